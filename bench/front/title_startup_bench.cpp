@@ -1,0 +1,101 @@
+// Start-up to the title menu taking input, with no opening movie: the drawing device, settings and
+// play record, sound, the scene table, the title and dialog layouts with their pictures and texts
+// on the real GL device (offscreen), and the frames of the title until its buttons count. Frames
+// run on a virtual clock, so the time measured is the work, not the authored animation lengths
+// (the counters show those). Argument 0: a title that goes straight to its menu; 1: the first
+// title of a run, whose logo plays whole (a first start) before the absent movie is skipped.
+// The offscreen window and its GL context are made once, outside the timing. Target: under 1 s.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/core/app_state.h"
+#include "app/core/game_file.h"
+#include "app/save/system_files.h"
+#include "app/shell/frame_services.h"
+#include "app/sound/sound.h"
+#include "front/front_scenes.h"
+#include "front/scene_title.h"
+#include "front/title_ports.h"
+#include "render/dg_manager.h"
+#include "tests/support/frame_driver.h"
+#include "ui/menus/menu_mgr.h"
+#include "ui/scenes/scene_frame_adapter.h"
+#include "ui/scenes/scene_mgr.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Graphics : public FrameGraphics {
+ public:
+  CDGManager* mgr = nullptr;
+  void UpdateRenderers() override { mgr->UpdateRenderers(); }
+  void SwapRenderQueues() override { mgr->SwapRenderQueues(); }
+  bool RenderFrame() override { return mgr->RenderFrame(); }
+  bool RenderMovieFrame() override { return true; }
+};
+
+void BM_StartupToTitleMenu(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("v4_title_bench_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::create_directory_symlink(fs::path(V4_TEST_GAME_DIR) / "Data", dir / "Data");
+  const std::string oldDir = GetModuleDir();
+  SetModuleDirFromHost(dir.string());
+  int frames = 0;
+  SceneFrameAdapter scenes;
+  Graphics graphics;
+  FrameDriver driver(FrameServices{&scenes, nullptr, &graphics});
+  if (!driver.CreateOffscreenGl(1280, 720)) {
+    state.SkipWithError("no GL 3.3 context");
+    return;
+  }
+  for (auto _ : state) {
+    graphics.mgr = new CDGManager();
+    graphics.mgr->CreateDevice(nullptr, true, 1280, 720, 32);
+    graphics.mgr->SetCameraByDistance(100000.0f, Vector3(0, 0, -1), Vector3(0, 0, 0), 0.0f, 1.0f, 200000.0f,
+                                      CDGManager::kOrthographic);
+    SetDGManager(graphics.mgr);
+    LoadSystemData();
+    PlayRecordBlock.startCounter = 1;
+    InitSound();
+    StartSoundStreams();
+    GetMenuMgr().Init(GetModuleDir());
+    CVSceneMgr& mgr = GetSceneMgr();
+    mgr.Reset();
+    InitSceneSystem();
+    RegisterFrontScenes(mgr);
+    GetTitlePorts().playFullScreenMovie = [](const char*) { return false; };  // no opening movie
+    ShowOpeningFlag = static_cast<uint8_t>(state.range(0));
+    frames = 0;
+    for (;;) {
+      driver.Tick();
+      ++frames;
+      auto* title = dynamic_cast<CVSceneTitle*>(GetSceneById(1));
+      if ((title && title->GetPhase() == CVSceneTitle::kPhaseMenu && title->GetStepValue() == 2) || frames > 2000)
+        break;
+    }
+    state.PauseTiming();
+    mgr.Reset();
+    GetMenuMgr().DeleteAllRoots();
+    SetDGManager(nullptr);
+    graphics.mgr->Release();
+    graphics.mgr = nullptr;
+    StopSoundStreams();
+    ShutdownSoundStreams();
+    ReleaseSound();
+    ResetTitlePorts();
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = frames;
+  state.counters["virtual_ms"] = frames * 18.0;
+  SetModuleDir(oldDir.c_str());
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_StartupToTitleMenu)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
