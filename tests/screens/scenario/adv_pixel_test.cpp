@@ -1,0 +1,154 @@
+// The message window drawn by the real GL device on an offscreen window: a background, a
+// standing picture with its face at its place, the name plate with the speaker and the page text.
+// With V4_ADV_DUMP_DIR set, the frame is written there as adv_message.png.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/frame_services.h"
+#include "core/game_file.h"
+#include "platform/image/png_file.h"
+#include "render/dg_manager.h"
+#include "save/system_files.h"
+#include "screens/scenario/adv_ports.h"
+#include "screens/scenario/scene_adv.h"
+#include "tests/support/frame_driver.h"
+#include "ui/menus/menu_mgr.h"
+#include "ui/scenes/scene_frame_adapter.h"
+#include "ui/scenes/scene_mgr.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DeviceGraphics : public FrameGraphics {
+ public:
+  explicit DeviceGraphics(CDGManager* mgr) : mgr_(mgr) {}
+  void UpdateRenderers() override { mgr_->UpdateRenderers(); }
+  void SwapRenderQueues() override { mgr_->SwapRenderQueues(); }
+  bool RenderFrame() override { return mgr_->RenderFrame(); }
+  bool RenderMovieFrame() override { return true; }
+
+ private:
+  CDGManager* mgr_;
+};
+
+class NoHooks : public FrameGameHooks {};
+
+class AdvPixels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path data = fs::path(V4_TEST_GAME_DIR) / "Data";
+    ASSERT_TRUE(fs::exists(data / "layout" / "adv.lay")) << "build the sample data first";
+    dir_ = fs::temp_directory_path() / ("v4_advpx_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::create_directory_symlink(data, dir_ / "Data");
+    oldModuleDir_ = GetModuleDir();
+    ASSERT_TRUE(SetModuleDirFromHost(dir_.string()));
+    LoadSystemData();
+    ResetAdvPorts();
+    GetAdvPorts().setting = [](int i) { return i == 0 ? 9 : (i == 2 ? 9 : (i == 3 ? 1 : 5)); };
+  }
+  void TearDown() override {
+    GetSceneMgr().Reset();
+    GetMenuMgr().DeleteAllRoots();
+    if (dg_) {
+      SetDGManager(nullptr);
+      dg_->Release();
+    }
+    driver_.reset();
+    ResetAdvPorts();
+    GameMode = 1;
+    if (!oldModuleDir_.empty()) SetModuleDir(oldModuleDir_.c_str());
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  bool StartGl() {
+    dg_ = new CDGManager();
+    graphics_ = std::make_unique<DeviceGraphics>(dg_);
+    FrameServices s;
+    s.scenes = &scenes_;
+    s.game = &hooks_;
+    s.graphics = graphics_.get();
+    driver_ = std::make_unique<FrameDriver>(s);
+    if (!driver_->CreateOffscreenGl(1280, 720)) return false;
+    if (!dg_->CreateDevice(nullptr, true, 1280, 720, 32)) return false;
+    dg_->SetCameraByDistance(100000.0f, Vector3(0, 0, -1), Vector3(0, 0, 0), 0.0f, 1.0f, 200000.0f,
+                             CDGManager::kOrthographic);
+    SetDGManager(dg_);
+    return true;
+  }
+
+  fs::path dir_;
+  std::string oldModuleDir_;
+  CDGManager* dg_ = nullptr;
+  SceneFrameAdapter scenes_{GetSceneMgr(), false};
+  NoHooks hooks_;
+  std::unique_ptr<DeviceGraphics> graphics_;
+  std::unique_ptr<FrameDriver> driver_;
+};
+
+TEST_F(AdvPixels, MessageWithNameAndCharacterAtItsPlace) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context";
+  GetMenuMgr().Init(GetModuleDir());
+  CVSceneMgr& mgr = GetSceneMgr();
+  mgr.Reset();
+  ASSERT_TRUE(InitSceneSystem());
+  RegisterScenarioScenes(mgr);
+  GameMode = 0;
+  ASSERT_TRUE(mgr.ChangeScene(2, 0));
+  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->Window(), nullptr);
+  ASSERT_TRUE(s->SwapBgPage(0, "Data\\Image\\adv\\bg_castle.png"));
+  // Position 0 of the sample definition: 400 x 600 at (440, 120); the face at (560..720, 200..360).
+  ASSERT_TRUE(s->LoadChar(0, "hana", 0));
+  ASSERT_TRUE(s->ShowChar(0, 440, 120, 440, 120, 0));
+  AdvTextRecord r;
+  r.text = "春の城に、風が吹いている。";
+  ASSERT_TRUE(s->SetMessage(1, "花", {r}, true));
+  s->ApplyWindowAlpha();
+  driver_->Ticks(6);
+
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(dg_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px));
+  if (const char* dump = std::getenv("V4_ADV_DUMP_DIR")) {
+    plat::Canvas c(1280, 720);
+    c.pixels() = px;
+    plat::WriteCanvasPng(std::string(dump) + "/adv_message.png", c, nullptr);
+  }
+  auto at = [&](int x, int y, int c) { return static_cast<int>(px[(static_cast<size_t>(y) * 1280 + x) * 4 + c]); };
+  // The background's sky at the top left: blue above red.
+  EXPECT_GT(at(60, 40, 2), at(60, 40, 0) + 30);
+  // The robe (#B03048) between the face and the window, at the character's place...
+  EXPECT_GT(at(640, 470, 0), 140);
+  EXPECT_LT(at(640, 470, 1), 90);
+  // ...and not where the character is not (the castle wall at 900, 400 is light).
+  EXPECT_GT(at(900, 300, 1), 150);
+  // The face layer's skin (#F2D2B6) at the face's centre.
+  EXPECT_GT(at(640, 300, 0), 200);
+  EXPECT_GT(at(640, 300, 1), 170);
+  // The name plate (#5A1820) left of its centred name, and light glyphs of the name.
+  EXPECT_GT(at(80, 482, 0), at(80, 482, 2) + 30);
+  int nameLight = 0;
+  for (int y = 466; y < 498; ++y)
+    for (int x = 150; x < 230; ++x) nameLight += at(x, y, 0) > 200 && at(x, y, 1) > 180;
+  EXPECT_GT(nameLight, 20) << "the speaker's name on the plate";
+  // The window frame (dark navy) and the first line's glyphs on it.
+  EXPECT_LT(at(1100, 640, 0), 40);
+  int textLight = 0;
+  for (int y = 522; y < 556; ++y)
+    for (int x = 88; x < 500; ++x) textLight += at(x, y, 0) > 200 && at(x, y, 1) > 200 && at(x, y, 2) > 200;
+  EXPECT_GT(textLight, 150) << "the page text";
+}
+
+}  // namespace
