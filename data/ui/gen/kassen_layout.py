@@ -2,48 +2,80 @@
 """Writes data/ui/layout/kassen.txt, the battle scene's layout (scene 8, menu type 90).
 
 Contract (docs/layouts.md "Battle scene"): the first Text is the message line, the six Texts after
-it list side 1's units, buttons 300..307 are the command buttons (their Text child is the label),
-200 is back (the right click), 2000..2005 are side 0's unit panels; the second top Window holds
-the twelve unit figures of the field. Run from the repository root;
-the output is committed.
+it list side 1's units, then the hint line and the round counter; buttons 300..307 are the command
+buttons (icon Window#0, label Text#0), 200 is back (the right click), 2000..2005 are side 0's unit
+panels (face Window#0, kind Window#1, morale gauge Window#2 with its fill Window#0, label Text#0), 402 browses the units. The
+second top Window holds the twelve unit figures of the field, the third the ten order icons
+(Window#0 with the number Text#0 and the name Text#1), the fourth the skill lists (Text#0..9,
+gauges Window#0..9; side 0's five rows first). Run from the repository root; the output is committed.
 """
 import os
 
+SPRITES = [
+    ("Data\\Image\\kassen\\cmd_btn.png", 200, 280, 1, 5),     # 0 command button looks
+    ("Data\\Model\\figure_walk.x", 0, 0, 1, 1),               # 1 unit figure
+    ("Data\\Image\\kassen\\cmd_icon.png", 384, 288, 8, 6),    # 2 command icons (state = picture)
+    ("Data\\Image\\kassen\\panel.png", 240, 280, 1, 5),       # 3 unit panel looks
+    ("Data\\Image\\face\\f00.png", 64, 64, 1, 1),             # 4 faces (picture by code)
+    ("Data\\Image\\slg\\kind.png", 72, 24, 3, 1),             # 5 kinds (state = kind - 1)
+    ("Data\\Image\\kassen\\gauge.png", 120, 8, 1, 1),         # 6 gauge
+    ("Data\\Image\\kassen\\gauge_back.png", 120, 8, 1, 1),    # 7 gauge back
+    ("Data\\Image\\kassen\\order.png", 96, 48, 2, 1),         # 8 order icons (state = side)
+    ("Data\\Image\\kassen\\skill_panel.png", 560, 300, 1, 1),  # 9 skill panel
+    ("Data\\Image\\dialog\\button.png", 160, 240, 1, 5),      # 10 small button looks
+]
+
 HEADER = """// Battle scene (scene 8, menu 0, type 90). Made by data/ui/gen/kassen_layout.py; edit that.
-// The first Text is the message line; the six Texts after it list side 1's units; buttons
-// 300..307 are the command buttons (their Text child is the label), 200 is back (the right
-// click), 2000..2005 are side 0's unit panels. See docs/layouts.md.
-[SpriteLocal]
-{
-:#0 "Data\\Image\\dialog\\button.png",160,240,1,5
-:#1 "Data\\Model\\figure_walk.x",0,0,1,1
-}"""
+// Window#0: the message line Text#0, side 1's units Text#1..6, the hint line Text#7, the round
+// counter Text#8; command buttons 300..307, back 200, side 0's unit panels 2000..2005, browse 402.
+// Window#1: the field's twelve figures. Window#2: ten order icons. Window#3: the skill lists.
+// See docs/layouts.md."""
 
 
-def text(i, x, y, w, h, size=22, col="255,240,210,255"):
+def text(i, x, y, w, h, size=22, col="255,240,210,255", align="0,1"):
     return ["[Text#%d]" % i, "{", ":pos %d,%d,0" % (x, y), ":area %d,%d" % (w, h), ":col %s" % col,
-            ":size %d,0,0" % size, ':text ""', ":align 0,1", "}"]
+            ":size %d,0,0" % size, ':text ""', ":align %s" % align, "}"]
 
 
-def button(i, bid, x, y, w=160, h=48, size=22):
-    return (["[Btn#%d]" % i, "{", ":pos %d,%d,0" % (x, y), ":id %d,-1" % bid, ":sprite 0,0,0,-1",
-             ":state 0,1,2,3,4", ":SE -1,0,1,-1,-1"] + text(0, 0, 0, w, h, size) + ["}"])
+def window(i, x, y, sprite, w=None, h=None, state=0, z=0, kids=()):
+    out = ["[Window#%d]" % i, "{", ":pos %d,%d,%d" % (x, y, z), ":sprite 0,%d,%d,-1" % (sprite, state)]
+    if w is not None:  # only for pictures of one cell: a size makes the sheet one cell
+        out.append(":size %d,%d" % (w, h))
+    return out + list(kids) + ["}"]
+
+
+def gauge(i, x, y):
+    # A gauge: its back with the fill in front (the scene sets the fill's drawn width).
+    return window(i, x, y, 7, kids=window(0, 0, 0, 6))
+
+
+def button(i, bid, x, y, sprite, kids):
+    return (["[Btn#%d]" % i, "{", ":pos %d,%d,0" % (x, y), ":id %d,-1" % bid, ":sprite 0,%d,0,-1" % sprite,
+             ":state 0,1,2,3,4", ":SE -1,0,1,-1,-1"] + kids + ["}"])
 
 
 def layout():
-    out = HEADER.split("\n") + ["[Window#0]", "{", ":pos 0,0,100"]
+    out = HEADER.split("\n") + ["[SpriteLocal]", "{"]
+    out += [':#%d "%s",%d,%d,%d,%d' % ((n,) + s) for n, s in enumerate(SPRITES)] + ["}"]
+    out += ["[Window#0]", "{", ":pos 0,0,100"]
+    n = 0
+    for i in range(8):  # command buttons: icon and label
+        kids = window(0, 4, 4, 2) + text(0, 56, 0, 140, 56, 17)
+        out += button(n, 300 + i, 40 + (i % 4) * 210, 540 + (i // 4) * 64, 0, kids)
+        n += 1
+    out += button(n, 200, 1080, 640, 10, text(0, 0, 0, 160, 48, 22, align="1,1"))
+    n += 1
+    for i in range(6):  # side 0's unit panels: face, kind, label, morale gauge
+        kids = window(0, 4, 4, 4, 48, 48) + window(1, 30, 30, 5, z=1) + gauge(2, 58, 40) + text(0, 58, 2, 178, 34, 15)
+        out += button(n, 2000 + i, 20, 110 + i * 62, 3, kids)
+        n += 1
+    out += button(n, 402, 1080, 580, 10, text(0, 0, 0, 160, 48, 22, align="1,1"))
+    n += 1
     out += text(0, 40, 20, 1200, 48, 26)
     for i in range(6):
         out += text(i + 1, 900, 120 + i * 56, 360, 48, 20, "255,200,190,255")
-    n = 0
-    for i in range(8):
-        out += button(n, 300 + i, 40 + (i % 4) * 170, 520 + (i // 4) * 60)
-        n += 1
-    out += button(n, 200, 1080, 640)
-    n += 1
-    for i in range(6):
-        out += button(n, 2000 + i, 40, 120 + i * 56, 160, 48, 18)
-        n += 1
+    out += text(7, 40, 496, 840, 36, 20, "240,220,150,255")
+    out += text(8, 1080, 20, 160, 48, 22, "255,240,210,255", "2,1")
     out += ["}"]
     # The field: twelve unit figures (side 0's units 0..5, then side 1's), placed by the scene.
     out += ["[Window#1]", "{", ":pos 0,0,50"]
@@ -51,6 +83,19 @@ def layout():
         col = "255,255,255,255" if i < 6 else "255,150,140,255"
         out += ["[Model#%d]" % i, "{", ":sprite 0,1,0,-1", ":pos %d,%d,0" % (300 + (i % 6) * 60, 150 + (i // 6) * 200),
                 ":rot 0,%d,0" % (90 if i < 6 else -90), ":col %s" % col, "}"]
+    out += ["}"]
+    # The order of action: ten icons, filled from the left with the units still to act.
+    out += ["[Window#2]", "{", ":pos 280,70,100"]
+    for i in range(10):
+        out += window(i, i * 56, 0, 8, None, None, 0, 0,
+                      text(0, 0, 0, 48, 34, 20, "255,255,255,255", "1,1") + text(1, -4, 40, 56, 20, 12, "255,240,210,255", "1,1"))
+    out += ["}"]
+    # The skill lists (shown while browsing): five rows per side.
+    out += ["[Window#3]", "{", ":pos 360,120,110", ":sprite 0,9,0,-1"]
+    for i in range(10):
+        out += gauge(i, 16 + (i // 5) * 280, 48 + (i % 5) * 54)
+    for i in range(10):
+        out += text(i, 16 + (i // 5) * 280, 16 + (i % 5) * 54, 250, 30, 17)
     out += ["}"]
     return "\n".join(out) + "\n"
 
