@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Writes the layout sources of the scene replay (layout/omake_scene.txt, scene 7 menu 2, type 82)
+and the lines gallery (layout/omake_ikki.txt, scene 7 menu 3, type 83), and adds their pictures to
+data/image/omake.json (pictures of the same name are replaced). Run by hand when the screens change:
+    python3 data/ui/gen/omake_layouts.py
+The widget-order contracts are in docs/layouts.md ("Extras")."""
+import json, os, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from slg_layouts import Node, write, UI  # noqa: E402
+
+IMG = "Data\\Image\\omake\\"
+SPR = [
+    (IMG + "bg.png", 1280, 720, 1, 1),          # 0 backdrop
+    (IMG + "btn_wide.png", 300, 280, 1, 5),     # 1 title / line row looks (300 x 56)
+    (IMG + "btn_small.png", 56, 200, 1, 5),     # 2 tab, page and arrow looks (56 x 40)
+    (IMG + "btn_mid.png", 160, 240, 1, 5),      # 3 category and back looks (160 x 48)
+    (IMG + "head_scene.png", 400, 64, 1, 1),    # 4 replay heading
+    (IMG + "head_ikki.png", 400, 64, 1, 1),     # 5 lines heading
+    (IMG + "frame.png", 64, 64, 1, 1),          # 6 frame (drawn at its :size)
+    (IMG + "preview.png", 256, 151, 1, 1),      # 7 preview frame
+    (IMG + "th001.png", 240, 135, 1, 1),        # 8 preview picture (by code: th%03d)
+    (IMG + "card.png", 200, 550, 1, 5),         # 9 general card looks (200 x 110)
+    ("Data\\Image\\face\\f00.png", 64, 64, 1, 1),  # 10 face (by code)
+    (IMG + "panel_lines.png", 1040, 600, 1, 1),  # 11 lines panel
+    (IMG + "digits.png", 320, 40, 10, 1),       # 12 percentage digits
+]
+TEXT = "255,240,210,255"
+CATEGORIES = ["序章", "本編", "外伝", "其の四", "其の五", "其の六", "其の七", "其の八", "其の九"]
+LINE_CATEGORIES = ["台詞", "評定", "出陣", "内政", "外交", "其他"]
+
+
+def label(parent, w, h, s, size=22, align="1,1", x=0, y=0):
+    return parent.add("Text", "pos %d,%d,0" % (x, y), "area %d,%d" % (w, h), "col " + TEXT, "size %d,0,0" % size,
+                      'text "%s"' % s, "align " + align)
+
+
+def button(parent, x, y, bid, sprite, w, h, s=None, size=22, align="1,1"):
+    b = parent.add("Btn", "pos %d,%d,0" % (x, y), "id %d,-1" % bid, "sprite 0,%d,0,-1" % sprite, "state 0,1,2,3,4")
+    if s is not None:
+        label(b, w, h, s, size, align)
+    return b
+
+
+def window(parent, x, y, sprite, size=None, col=None, z=0):
+    w = parent.add("Window", "pos %d,%d,%d" % (x, y, z), "sprite 0,%d,0,-1" % sprite)
+    if size:
+        w.props.append("size %d,%d" % size)
+    if col:
+        w.props.append("col " + col)
+    return w
+
+
+def counter(panel):
+    label(panel, 60, 40, "%", 30, "0,1", 1084, 60)
+    g = panel.add("WinGroup", "pos 980,60,0", "type 0", "num 3,0")
+    for i in range(3):
+        window(g, 32 * i, 0, 12)
+
+
+def scroll_bar(parent, x, y, length, first_id):
+    """A vertical bar: up and down arrows, the knob between them."""
+    bar = parent.add("SBar", "pos %d,%d,1" % (x, y), "type 0", "num 0")
+    button(bar, 0, 0, first_id, 2, 56, 40, "▲", 18)
+    button(bar, 0, length - 40, first_id + 1, 2, 56, 40, "▼", 18)
+    window(bar, 0, 40, 2)
+    return bar
+
+
+def scene_layout():
+    root = Node("Root")
+    panel = window(root, 0, 0, 0)
+    items = panel.add("Group", "pos 0,0,0")
+    for k in range(20):
+        button(items, 90 + 330 * (k // 10), 130 + 48 * (k % 10), 11000 + k, 1, 300, 56, "", 22)
+    tabs = panel.add("Group", "pos 0,0,0")
+    for k in range(13):
+        button(tabs, 90 + 60 * k, 640, 10000 + k, 2, 56, 40, str(k + 1), 20)
+    cats = panel.add("Group", "pos 0,0,0")
+    for k, name in enumerate(CATEGORIES):
+        button(cats, 1060, 130 + 54 * k, 12000 + k, 3, 160, 48, name, 22)
+    window(panel, 60, 40, 4)                                     # 0 heading
+    window(panel, 0, 0, 0, col="255,255,255,0")                  # 1 blend widget
+    window(panel, 80, 122, 6, size=(660, 496))                   # 2 frame of the titles
+    window(panel, 1050, 122, 6, size=(180, 496))                 # 3 frame of the categories
+    window(panel, 80, 632, 6, size=(800, 56))                    # 4 frame of the tabs
+    frame = window(panel, 760, 130, 7, z=2)                      # 5 preview frame
+    frame.props.append("AnimeMove#0 1,%0,%1,0,150,0,0")
+    window(frame, 8, 8, 8)
+    button(panel, 1060, 630, 1, 3, 160, 48, "戻る", 24)
+    counter(panel)
+    return root
+
+
+def ikki_layout():
+    root = Node("Root")
+    grid_panel = window(root, 0, 0, 0)
+    grid = grid_panel.add("Group", "pos 0,0,0")
+    for k in range(15):
+        b = button(grid, 90 + 210 * (k % 5), 150 + 130 * (k // 5), 11000 + k, 9, 200, 110)
+        window(b, 68, 8, 10)
+        label(b, 200, 30, "", 20, "1,1", 0, 76)
+    pages = grid_panel.add("Group", "pos 0,0,0")
+    for k in range(7):
+        button(pages, 480 + 60 * k, 52, 12000 + k, 2, 56, 40, str(k + 1), 20)
+    bars = grid_panel.add("Group", "pos 0,0,0")
+    scroll_bar(bars, 1160, 150, 370, 13000)
+    window(grid_panel, 60, 40, 5)                                # 0 heading
+    window(grid_panel, 0, 0, 0, col="255,255,255,0")             # 1 blend widget
+    button(grid_panel, 1060, 630, 1, 3, 160, 48, "戻る", 24)
+    counter(grid_panel)
+
+    lines = window(root, 120, 60, 11, z=2000)
+    header = lines.add("Group", "pos 0,0,0")
+    window(header, 660, 390, 1)                                  # name plate
+    window(header, 590, 386, 10)                                 # small face
+    label(header, 300, 56, "", 24, "1,1", 660, 390)
+    cats = lines.add("Group", "pos 0,0,0")
+    for k, name in enumerate(LINE_CATEGORIES):
+        button(cats, 40, 60 + 56 * k, 15000 + k, 3, 160, 48, name, 22)
+    rows = lines.add("Group", "pos 0,0,0")
+    for k in range(10):
+        b = button(rows, 230, 40 + 52 * k, 16000 + k, 1, 300, 56)
+        label(b, 280, 56, "", 20, "0,1", 14, 0)
+    bars = lines.add("Group", "pos 0,0,0")
+    scroll_bar(bars, 545, 40, 512, 13100)
+    window(lines, 660, 40, 6, size=(300, 4))                     # 0 rule
+    window(lines, 680, 90, 10, size=(256, 256))                  # 1 large face
+    button(lines, 840, 520, 20000, 3, 160, 48, "閉じる", 24)
+    return root
+
+
+def pictures():
+    def heading(name, s):
+        return {"file": "omake/" + name, "width": 400, "height": 64,
+                "shapes": [{"text": s, "box": [0, 0, 400, 64], "size": 40, "color": "#F4ECD8", "align": "left"}]}
+    fills = ["#2A2440", "#4A3C70", "#6A5090", "#3A3050", "#8A6A30"]
+    card = {"file": "omake/card.png", "width": 200, "height": 550, "grid": [1, 5], "shapes": [],
+            "cells": [[{"panel": [2, 2, 196, 106], "radius": 10, "color": c},
+                       {"border": [2, 2, 196, 106], "width": 2, "radius": 10, "color": "#D8B060"}] for c in fills]}
+    return [
+        heading("head_scene.png", "場面回想"),
+        heading("head_ikki.png", "台詞集"),
+        {"file": "omake/frame.png", "width": 64, "height": 64,
+         "shapes": [{"panel": [0, 0, 64, 64], "radius": 6, "color": "#10101880"},
+                    {"border": [0, 0, 64, 64], "width": 2, "radius": 6, "color": "#D8B06080"}]},
+        {"file": "omake/preview.png", "width": 256, "height": 151,
+         "shapes": [{"rect": [0, 0, 256, 151], "color": "#101018"},
+                    {"border": [0, 0, 256, 151], "width": 3, "radius": 0, "color": "#D8B060"}]},
+        card,
+        {"file": "omake/panel_lines.png", "width": 1040, "height": 600,
+         "shapes": [{"panel": [0, 0, 1040, 600], "radius": 16, "color": "#141A2CF4"},
+                    {"border": [0, 0, 1040, 600], "width": 3, "radius": 16, "color": "#D8B060"}]},
+    ]
+
+
+def update_pictures():
+    path = os.path.join(os.path.dirname(UI), "image", "omake.json")
+    with open(path, encoding="utf-8") as f:
+        doc = json.load(f)
+    new = pictures()
+    names = {p["file"] for p in new}
+    doc["pictures"] = [p for p in doc["pictures"] if p["file"] not in names] + new
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(doc, f, ensure_ascii=False, indent=1)
+
+
+if __name__ == "__main__":
+    hdr = "Found by kind and order (docs/layouts.md \"Extras\"); written by data/ui/gen/omake_layouts.py."
+    print("omake_scene.txt:", write("omake_scene.txt", "Extras scene replay (scene 7, menu 2, type 82). " + hdr
+                                    + "\npanel = Window#0: Group#0 titles 11000..11019, Group#1 tabs 10000..10012,"
+                                    + "\nGroup#2 categories 12000..12008, Window#5 the preview frame, WinGroup#0 the"
+                                    + " percentage.", SPR, scene_layout()), "nodes")
+    print("omake_ikki.txt:", write("omake_ikki.txt", "Extras lines gallery (scene 7, menu 3, type 83). " + hdr
+                                   + "\ngrid panel = Window#0: Group#0 generals 11000..11014, Group#1 pages"
+                                   + " 12000..12006, Group#2 the grid scroll bar;\nlines panel = Window#1 (z 2000):"
+                                   + " Group#0 name and face, Group#1 categories 15000..15005, Group#2 rows"
+                                   + " 16000..16009,\nGroup#3 the lines scroll bar, Btn#0 close 20000.",
+                                   SPR, ikki_layout()), "nodes")
+    update_pictures()
