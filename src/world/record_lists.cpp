@@ -61,6 +61,14 @@ bool KuniHasForceBusyo(uint32_t kuni, uint8_t force) {
   return any;
 }
 
+int ListKuniBusyoOfDaimyo(uint32_t kuni, uint32_t clan, CTenkaList_Busyo& out) {
+  out.clear();
+  // 255 here is no clan, never "any clan" as for ListKuniBusyo.
+  if (clan >= kNoDaimyo) return 0;
+  ListKuniBusyo(kuni, static_cast<uint8_t>(clan), out);
+  return out.empty() ? 0 : 1;
+}
+
 void ListDaimyoBusyo(uint32_t clan, CTenkaList_Busyo& out) {
   out.clear();
   if (clan >= kDaimyoSlots) return;

@@ -18,6 +18,9 @@ void ListSiroBusyo(uint32_t siro, uint8_t force, CTenkaList_Busyo& out);
 void ListSiroBusyoAll(uint32_t siro, CTenkaList_Busyo& out);
 void ListKuniBusyo(uint32_t kuni, uint8_t force, CTenkaList_Busyo& out);
 bool KuniHasForceBusyo(uint32_t kuni, uint8_t force);
+// The clan's generals stationed in the province's castles; 1 when there is any, else 0 (the map
+// shows a held province without them in another colour).
+int ListKuniBusyoOfDaimyo(uint32_t kuni, uint32_t clan, CTenkaList_Busyo& out);
 void ListDaimyoBusyo(uint32_t clan, CTenkaList_Busyo& out);
 void ListBusyoByKuniAndDaimyo(uint32_t kuni, uint32_t clan, CTenkaList_Busyo& out);
 void ListPoachCandidates(uint32_t clan, uint32_t kuni, CTenkaList_Busyo& out);

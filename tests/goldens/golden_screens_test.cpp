@@ -33,6 +33,7 @@
 #include "screens/scenario/adv_ports.h"
 #include "screens/scenario/menu_adv.h"
 #include "screens/scenario/scene_adv.h"
+#include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
 #include "shell/adv_wiring.h"
 #include "sound/sound.h"
@@ -280,6 +281,48 @@ TEST_F(GoldenScreens, StrategyMap) {
   driver_->SetPointer(400, 300);
   driver_->Ticks(60);
   EXPECT_TRUE(Golden("strategy_map"));
+  SetSlgScenePort(nullptr);
+}
+
+// The country map in the clan's first season with the legend open: the clan's provinces blue (paler
+// where none of its generals stand), every other province in the colour of the clan holding most of
+// it.
+TEST_F(GoldenScreens, StrategyCountryMap) {
+  REQUIRE_GL();
+  ScenarioNumber = 0;
+  LoadWorldSystemTable();
+  StartNewGame();
+  PlayerDaimyoId = 0;
+  TurnSubPhase = 1;
+  PlayRecordBlock.optionFlags |= 1;  // the legend is open
+  const int home = GetDaimyoHomeKuni(0);
+  // A castle of the next province becomes the clan's, its garrison still the old clan's.
+  int taken = -1;
+  for (int s = 0; s < kSiroCount && taken < 0; ++s) {
+    if (!IsSiroInUse(static_cast<uint32_t>(s)) || SiroTable[s].kuni != home) continue;
+    for (uint16_t n : SiroTable[s].neighbours)
+      if (taken < 0 && n < kSiroCount && SiroTable[n].kuni != home && SiroTable[n].kuni < 67) {
+        SiroTable[n].owner = 0;
+        taken = SiroTable[n].kuni;
+      }
+  }
+  ASSERT_GE(taken, 0);
+  RegisterStrategyScenes(GetSceneMgr(), true);
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(3, 0));
+  auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+  ASSERT_NE(scene, nullptr);
+  scene->SetCurrentDaimyo(0);
+  scene->SetSelMode(0);
+  scene->ShowInfoPanel();
+  scene->ShowMessage("軍事の段です。", 0, true);
+  scene->MapMenu()->SelectKuni(home);
+  scene->MapMenu()->Refresh();
+  GameMode = game_mode::kSlg;
+  driver_->SetPointer(400, 300);
+  driver_->Ticks(60);
+  EXPECT_EQ(scene->MapMenu()->KuniAnime(0, home), 2);
+  EXPECT_EQ(scene->MapMenu()->KuniAnime(0, taken), 3);
+  EXPECT_TRUE(Golden("strategy_country_map"));
   SetSlgScenePort(nullptr);
 }
 

@@ -170,6 +170,14 @@ TEST_F(RecordListsTest, GeneralListsFollowTheStationing) {
   ListKuniBusyo(k, 0, out);
   EXPECT_EQ(out, (CTenkaList_Busyo{h, v}));
   EXPECT_TRUE(KuniHasForceBusyo(k, kNoDaimyo));
+  // A clan's own generals of the province, and whether there are any; no clan has none.
+  EXPECT_EQ(ListKuniBusyoOfDaimyo(k, 0, out), 1);
+  EXPECT_EQ(out, (CTenkaList_Busyo{h, v}));
+  EXPECT_EQ(ListKuniBusyoOfDaimyo(k, 2, out), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ListKuniBusyoOfDaimyo(k, kNoDaimyo, out), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ListKuniBusyoOfDaimyo(kKuniSlots, 0, out), 0);
   ListPoachCandidates(1, k, out);  // for clan 1: the bonded head is no candidate
   EXPECT_EQ(out, (CTenkaList_Busyo{v, l}));
   ListPoachCandidates(0, k, out);  // for clan 0: only the independent

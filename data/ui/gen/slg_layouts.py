@@ -248,12 +248,26 @@ def map_screen():
     win(tint, 0, 0, 5, load=0, col="255,255,255,0")
     hl = group(g3, 0, 0)
     h = win(hl, 0, 0, 5, load=0, col="255,255,255,0")
-    # Highlight colours by animation number (the map picks them); 1 restarts a pulse.
-    anim = {1: "255,255,255,140", 2: "120,200,255,150", 3: "90,170,255,190", 4: "255,210,90,170",
+    # Highlight colours by animation number (the map picks them); 1 restarts a pulse. A held
+    # province (2 with the clan's generals, 3 paler without) lights up and settles to its blue
+    # (through 22 and 23): the map starts it again for the selected and the hovered province.
+    anim = {1: "255,255,255,140", 2: "70,150,255,175", 3: "120,190,255,135", 4: "255,210,90,170",
             5: "255,240,150,120", 6: "120,255,140,150", 7: "190,255,190,110", 8: "255,255,255,0",
             9: "255,120,60,170", 13: "40,40,40,120"}
-    for i, (n, c) in enumerate(sorted(anim.items())):
-        h.props.append("AnimeColor#%d %d,%s,120,0,0" % (i, n, c))
+    lit = {2: "200,230,255,230", 3: "200,230,255,200"}
+
+    def highlight_animes(w):
+        i = 0
+        for n, c in sorted(anim.items()):
+            if n in lit:
+                w.props.append("AnimeColor#%d %d,%s,90,0,%d" % (i, n, lit[n], 20 + n))
+                w.props.append("AnimeColor#%d %d,%s,500,0,0" % (i + 1, 20 + n, c))
+                i += 2
+            else:
+                w.props.append("AnimeColor#%d %d,%s,120,0,0" % (i, n, c))
+                i += 1
+
+    highlight_animes(h)
     names = group(g3, 0, 0)
     prov = json.load(open(os.path.join(WORLD, "provinces.json"), encoding="utf-8"))["provinces"]
     xs = [p[0] for k in prov for p in k["polygon"]]
@@ -314,8 +328,7 @@ def map_screen():
     win(mini, 13, 325, 8)
     mh = group(mini, 0, 0)
     h2 = win(mh, 0, 0, 6, load=0, col="255,255,255,0")
-    for i, (n, c) in enumerate(sorted(anim.items())):
-        h2.props.append("AnimeColor#%d %d,%s,120,0,0" % (i, n, c))
+    highlight_animes(h2)
     info = group(g4, 10, 110)
     win(info, 0, 0, 4, size=(310, 205), col="255,255,255,235")
     text(info, 14, 8, 280, 32, "", 24)

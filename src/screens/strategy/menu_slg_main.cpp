@@ -332,6 +332,7 @@ void CVMenuSLGMain::BuildHighlights() {
     }
     Show(tmpl, false);
   }
+  for (auto& map : kuniAnime_) std::fill(std::begin(map), std::end(map), -1);
 }
 
 void CVMenuSLGMain::Refresh() {
@@ -408,6 +409,7 @@ void CVMenuSLGMain::UpdateLegend() {
 void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
   const int32_t st = GetState();
   SlgCommandRules& rules = GetSlgCommandRules();
+  CTenkaList_Busyo stationed;
   for (int k = 0; k < kKuni; ++k) {
     bool enabled;
     if (st == 2) {
@@ -432,71 +434,85 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
       const Color c = ClanColour(best, best >= 0 && count[best] == total ? 120.0f : 70.0f);
       t->SetColour(c);
       t->SetAlpha(c.a);
-      // The clans' tints lie in front of the highlights: they give way to the holding and alliance views.
-      Show(t, !(stateFlags_ & (kHoverOwn | kHoverAlly)));
+      ShowTint(k);
     }
     if (st == 1) continue;
-    const bool own = DaimyoHasSiroInKuni(static_cast<uint32_t>(k), static_cast<uint32_t>(currentDaimyo_));
-    const bool whole = DaimyoOwnsWholeKuni(static_cast<uint32_t>(k), static_cast<uint32_t>(currentDaimyo_));
+    const auto kuni = static_cast<uint32_t>(k), clan = static_cast<uint32_t>(currentDaimyo_);
+    // Held: 2 with some of the clan's generals stationed there, 3 with none.
+    const auto held = [&] { return 3 - ListKuniBusyoOfDaimyo(kuni, clan, stationed); };
     int anime;
     if (stateFlags_ & kHoverOwn) {
       // The pointer rests on the button, so no province is hovered: every province shows how much
       // of it the clan holds (taking only the hovered one would never change the map).
-      anime = whole ? 4 : own ? 5 : 8;
+      anime = DaimyoOwnsWholeKuni(kuni, clan) ? 4 : DaimyoHasSiroInKuni(kuni, clan) ? 5 : 8;
     } else if (stateFlags_ & kHoverAlly) {
       std::vector<uint8_t> set(std::begin(KuniDaimyoSet[k]), std::end(KuniDaimyoSet[k]));
-      anime = HasAllyInSetSmall(static_cast<uint32_t>(currentDaimyo_), set) ? 6
-              : HasAllyInSet(static_cast<uint32_t>(currentDaimyo_), set)    ? 7
-                                                                            : 8;
+      anime = HasAllyInSetSmall(clan, set) ? 6 : HasAllyInSet(clan, set) ? 7 : 8;
     } else if (st == 2) {
-      anime = own ? 2 : 8;
+      anime = DaimyoHasSiroInKuni(kuni, clan) ? held() : 8;
     } else if (st == 3) {
       anime = !enabled ? 13 : (KuniTable[k].doneFlags & 8) ? 3 : 2;
     } else {
-      anime = own ? 2 : 8;
-      if (enabled && (k == selectedKuni_ || k == hovered)) anime = 3;
+      anime = enabled ? held() : 8;
     }
-    PlayKuniAnime(k, anime);
+    // The selected and the hovered province start their animation again, which is how they stand out.
+    PlayKuniAnime(k, anime, enabled && (k == selectedKuni_ || k == hovered));
   }
 }
 
-void CVMenuSLGMain::PlayKuniAnime(int32_t kuni, int32_t anime) {
+void CVMenuSLGMain::PlayKuniAnime(int32_t kuni, int32_t anime, bool restart) {
   if (kuni < 0 || kuni >= kKuni) return;
-  for (CVMenuBase* w : {hlZ_[kuni], hlK_[kuni]}) {
-    if (!w) continue;
-    // Animation 8 is "no highlight": a picture that draws nothing is not drawn at all.
-    w->SetFlag(kWfShown, anime != 8);
-    if (w->IsAnimePlaying(anime)) continue;
-    w->ClearAnimeQueue();
-    w->PlayAnime(anime);
-    if (anime == 8) w->FinishAnime();
+  for (int map = 0; map < 2; ++map) {
+    CVMenuBase* w = map == 0 ? hlZ_[kuni] : hlK_[kuni];
+    // The small map keeps the province the view shows marked.
+    const int32_t n = map == 1 && (stateFlags_ & kFocused) && kuni == selectedKuni_ ? kFocusedMark : anime;
+    int32_t& shown = kuniAnime_[map][kuni];
+    if (w && (n != shown || restart)) {
+      // Animation 8 is "no highlight": a picture that draws nothing is not drawn at all.
+      w->SetFlag(kWfShown, n != 8);
+      w->ClearAnimeQueue();
+      w->PlayAnime(n);
+      if (n == 8) w->FinishAnime();
+    }
+    shown = n;
   }
+  ShowTint(kuni);
 }
 
-void CVMenuSLGMain::SetKuniColor(int32_t kuni, int32_t anime) { PlayKuniAnime(kuni, anime); }
+void CVMenuSLGMain::ShowTint(int32_t kuni) {
+  // A clan's tint lies in front of the highlights: it gives way wherever a highlight is shown
+  // (held provinces are blue, as the legend says) and to the holding and alliance views.
+  if (CVMenuBase* t = kuni >= 0 && kuni < kKuni ? tintZ_[kuni] : nullptr)
+    Show(t, !(stateFlags_ & (kHoverOwn | kHoverAlly)) && (kuniAnime_[0][kuni] == 8 || kuniAnime_[0][kuni] < 0));
+}
+
+void CVMenuSLGMain::SetKuniColor(int32_t kuni, int32_t anime) { PlayKuniAnime(kuni, anime, false); }
 
 namespace {
 
 // The province view's fades (1 in, 2 out) belong to whichever widgets of the layer carry them (the
 // view picture lies a level down); each such widget is set running, or its queue never moves.
-void PlayLayerFade(CVMenuBase* w, int32_t n, bool finish) {
+void PlayLayerFade(CVMenuBase* w, int32_t n, bool finish, const CVMenuBase* skip) {
+  // The small map's highlights carry colour animations of the same numbers: they are not fades.
+  if (w == skip) return;
   if (w->AnimeKeys().count(static_cast<uint32_t>(n))) {
     w->SetFlag(kWfAnimRunning, true);
     w->StopAnime(n == 1 ? 2 : 1);
     w->PlayAnime(n);
     if (finish) w->FinishAnime();
   }
-  ForEachChild(w, [&](CVMenuBase* c) { PlayLayerFade(c, n, finish); });
+  ForEachChild(w, [&](CVMenuBase* c) { PlayLayerFade(c, n, finish, skip); });
 }
 
 // Whether a fade of the layer is still under way. Only a fade that can advance counts: a request
 // on a hidden or stopped widget, or a looping marker pulse, must not hold the layer open.
-bool LayerFading(CVMenuBase* w, int32_t n) {
+bool LayerFading(CVMenuBase* w, int32_t n, const CVMenuBase* skip) {
+  if (w == skip) return false;
   if (w->AnimeKeys().count(static_cast<uint32_t>(n)) && w->IsAnimePlaying(n) && w->TestFlag(kWfShown) &&
       w->TestFlag(kWfAnimRunning))
     return true;
   bool fading = false;
-  ForEachChild(w, [&](CVMenuBase* c) { fading = fading || LayerFading(c, n); });
+  ForEachChild(w, [&](CVMenuBase* c) { fading = fading || LayerFading(c, n, skip); });
   return fading;
 }
 
@@ -514,7 +530,7 @@ void CVMenuSLGMain::FocusKuni(int32_t kuni, bool immediate) {
   if (!wasShown && layers_[4]) {
     Show(layers_[4], true);
     Show(castleTip_, false);
-    PlayLayerFade(layers_[4], 1, immediate);
+    PlayLayerFade(layers_[4], 1, immediate, hlHolderK_);
     if (layers_[3]) {
       layers_[3]->SetFlagAll(kWfNoHit, true);
       layers_[3]->SetFlag(kWfShown, false);
@@ -532,8 +548,7 @@ void CVMenuSLGMain::FocusKuni(int32_t kuni, bool immediate) {
   RebuildCastleIcons();
   if (commandInProgress_ == -1) ShowCommandMenu();
   FillInfoPanel(kuni);
-  for (int k = 0; k < kKuni; ++k)
-    if (hlK_[k]) PlayKuniAnime(k, k == kuni ? 9 : (DaimyoHasSiroInKuni(k, currentDaimyo_) ? 2 : 8));
+  // The small map's colours are the country map's, with this province marked (SelectKuni above).
   FillBusyoList(kuni, -1, -1);
 }
 
@@ -548,7 +563,7 @@ void CVMenuSLGMain::ClearKuniFocus() {
   stateFlags_ &= static_cast<uint16_t>(~kFocused);
   selectedCastle_ = -1;
   if (layers_[4]) {
-    PlayLayerFade(layers_[4], 2, false);
+    PlayLayerFade(layers_[4], 2, false, hlHolderK_);
     layers_[4]->SetFlagAll(kWfNoHit, true);
   }
   if (layers_[3]) {
@@ -1250,7 +1265,7 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   ApplySubmenuRequest();
   // Closing of the province view ends when its children have played their leave animations.
   if ((stateFlags_ & kClosing) && layers_[4]) {
-    if (!LayerFading(layers_[4], 2)) {
+    if (!LayerFading(layers_[4], 2, hlHolderK_)) {
       Show(layers_[4], false);
       stateFlags_ &= static_cast<uint16_t>(~(kFocused | kClosing));
     }

@@ -71,6 +71,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   static constexpr int kRows = 6;
   static constexpr int kCastleIcons = 8;
   static constexpr int kContactIcons = 10;
+  static constexpr int32_t kFocusedMark = 9;  // the small map's mark of the province the view shows
 
   CVMenuSLGMain();
   ~CVMenuSLGMain() override;
@@ -91,7 +92,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   bool IsKuniFocused() const { return (stateFlags_ & kFocused) != 0; }
   void RecolorKuni(int32_t hovered);
   void SetKuniColor(int32_t kuni, int32_t anime);
-  void PlayKuniAnime(int32_t kuni, int32_t anime);
+  // Plays the animation on the province's highlights (both maps); a highlight already showing it is
+  // left as it is unless restart is set.
+  void PlayKuniAnime(int32_t kuni, int32_t anime, bool restart);
   // Modes 0 typed, 1 whole, 2 typed then wait, 3 whole then wait, 4 help text (whole).
   void ShowMessage(const char* text, int32_t mode);
   // A help text: shown at once, and after 2,000 ms the message it covered comes back, typed.
@@ -167,6 +170,10 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBase* Highlight(int k) const { return k >= 0 && k < kKuni ? hlZ_[k] : nullptr; }
   CVMenuBase* Tint(int k) const { return k >= 0 && k < kKuni ? tintZ_[k] : nullptr; }
   CVMenuBase* SmallHighlight(int k) const { return k >= 0 && k < kKuni ? hlK_[k] : nullptr; }
+  // The animation province k's highlight plays last, on the country map (0) or the small map (1).
+  int32_t KuniAnime(int map, int k) const {
+    return map >= 0 && map < 2 && k >= 0 && k < kKuni ? kuniAnime_[map][k] : -1;
+  }
   CVMenuBtn* CastleIcon(int i) const { return i >= 0 && i < kCastleIcons ? castleIcons_[i] : nullptr; }
   int32_t CastleIconValue(int i) const { return i >= 0 && i < kCastleIcons ? castleValue_[i] : 0xFFFF; }
   CVMenuBtn* ContactIcon(int i) const { return i >= 0 && i < kContactIcons ? contactIcons_[i] : nullptr; }
@@ -187,6 +194,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void HandleMapHit(int32_t x, int32_t y, uint32_t click);
   void UpdateStartChoice(int32_t decided, int32_t hovered, uint32_t click);
   void BuildHighlights();
+  void ShowTint(int32_t kuni);
   void RebuildCastleIcons();
   void FillInfoPanel(int32_t kuni);
   void ShowViewBackdrop(bool view);
@@ -237,6 +245,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBase* hlZ_[kKuni] = {};
   CVMenuBase* tintZ_[kKuni] = {};
   CVMenuBase* hlK_[kKuni] = {};
+  int32_t kuniAnime_[2][kKuni] = {};  // -1 until the highlights are built
 
   KuniPosTable kuniZ_{KuniPosTable::kCountryMap};
   KuniPosTable kuniK_{KuniPosTable::kSmallMap};

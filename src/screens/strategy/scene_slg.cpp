@@ -171,11 +171,11 @@ void CVSceneSLG::PlayCastleIconAnime(int icon, int anime, int restart) {
   // Only the 67 provinces have highlights.
   if (!map_ || icon < 0 || icon >= CVMenuSLGMain::kKuni) return;
   if (restart) {
-    map_->PlayKuniAnime(icon, 1);
+    map_->PlayKuniAnime(icon, 1, true);
     return;
   }
   if (anime == 8 && IsKuniFlagSet(static_cast<uint32_t>(icon))) anime = 13;
-  map_->PlayKuniAnime(icon, anime);
+  map_->PlayKuniAnime(icon, anime, false);
 }
 
 void CVSceneSLG::FocusKuni(int kuni, int flag) {

@@ -449,17 +449,24 @@ TEST_F(SlgCommands, LegendAndHoldingViewChangeTheMap) {
   Driver().Ticks(2);
   EXPECT_FALSE(map->Legend()->IsShown()) << "右クリック closes the legend";
 
-  EXPECT_TRUE(map->Tint(home)->IsShown());
+  // A province of another clan shows that clan's tint; the clan's own is blue (its highlight).
+  int other = -1;
+  for (int k = 0; k < CVMenuSLGMain::kKuni && other < 0; ++k)
+    if (map->Tint(k) && !DaimyoHasSiroInKuni(static_cast<uint32_t>(k), PlayerDaimyoId)) other = k;
+  ASSERT_GE(other, 0);
+  EXPECT_TRUE(map->Tint(other)->IsShown());
+  EXPECT_FALSE(map->Tint(home)->IsShown());
+  EXPECT_TRUE(map->Highlight(home)->IsShown());
   Hover(ButtonCentre(map, 11001));
   EXPECT_TRUE(map->StateFlags() & CVMenuSLGMain::kHoverOwn);
   EXPECT_TRUE(map->Legend()->IsShown());
   EXPECT_NE(TextsOf(map->Legend()).find("領有"), std::string::npos);
-  EXPECT_FALSE(map->Tint(home)->IsShown());
+  EXPECT_FALSE(map->Tint(other)->IsShown());
   EXPECT_TRUE(map->Highlight(home)->IsShown()) << "the home country is coloured as held";
   EXPECT_TRUE(map->Highlight(home)->IsAnimePlaying(4) || map->Highlight(home)->IsAnimePlaying(5));
   Hover({60, 580});
   EXPECT_FALSE(map->Legend()->IsShown());
-  EXPECT_TRUE(map->Tint(home)->IsShown());
+  EXPECT_TRUE(map->Tint(other)->IsShown());
 }
 
 // The turn-start event speaks of the season of the turn (it drew one at random): spring in the

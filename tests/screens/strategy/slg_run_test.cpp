@@ -313,12 +313,16 @@ TEST_F(SlgRun, PixelsHighlightUnderThePointerAndCastleIconAtItsPosition) {
   // A province the player does not hold: pointing at it changes nothing; his own lights up.
   const Pt p = PointInKuni(home);
   ASSERT_GE(p.x, 0);
-  Hover({5, 700}, 20);
+  Hover({5, 700}, 40);
   ASSERT_TRUE(Grab("map", before));
-  Hover(p, 20);
+  // The clan's own province reads blue, as the legend's "青：自家の国" says.
+  const size_t at = (static_cast<size_t>(p.y) * 1280 + p.x) * 4;
+  EXPECT_GT(before[at + 2], before[at] + 60) << "home is blue";
+  EXPECT_GT(before[at + 2], before[at + 1] + 20) << "home is blue";
+  Hover(p, 4);
   ASSERT_EQ(map->HoveredKuni(), home);
   ASSERT_TRUE(Grab("map_hover", after));
-  EXPECT_NE(Luma(before, p.x, p.y), Luma(after, p.x, p.y)) << "the province under the pointer is highlighted";
+  EXPECT_GT(Luma(after, p.x, p.y), Luma(before, p.x, p.y) + 200) << "the province under the pointer lights up";
   // Outside every province (the sea in the map's corner) nothing changed.
   EXPECT_EQ(Luma(before, 60, 580), Luma(after, 60, 580));
 

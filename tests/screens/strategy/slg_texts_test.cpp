@@ -246,4 +246,67 @@ TEST_F(SlgTexts, BattleOfThePlayerEndsWithItsResultOnTheMap) {
   EXPECT_NE(Map()->MessageText(), result) << "the click lets the war phase go on";
 }
 
+// A province's highlight on the country map: none where the clan holds no castle, 2 where it holds
+// one and has generals stationed, 3 where it holds one without them. The selected and the hovered
+// province start theirs again; the others keep playing theirs. Where a highlight shows, the clans'
+// tint gives way, so the clan's own provinces read blue, as the legend says.
+TEST_F(SlgTexts, ProvinceHighlightsShowHoldingAndStationing) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  CVMenuSLGMain* map = Map();
+  const uint8_t clan = PlayerDaimyoId;
+  const int home = GetDaimyoHomeKuni(clan);
+  map->ClearKuniFocus();
+  Driver().Ticks(40);
+  Hover({5, 700});
+  // A castle of a province the clan does not hold becomes the clan's: held, with nobody of it there.
+  int taken = -1, other = -1;
+  for (int c = 0; c < kSiroCount; ++c) {
+    const int k = SiroTable[c].kuni;
+    if (!IsSiroInUse(static_cast<uint32_t>(c)) || k >= CVMenuSLGMain::kKuni || !map->Highlight(k) ||
+        DaimyoHasSiroInKuni(static_cast<uint32_t>(k), clan))
+      continue;
+    if (taken < 0) {
+      taken = k;
+      SiroTable[c].owner = clan;
+    } else if (k != taken) {
+      other = k;
+      break;
+    }
+  }
+  ASSERT_GE(taken, 0);
+  ASSERT_GE(other, 0);
+  map->SelectKuni(-1);
+  map->Refresh();
+  struct Case {
+    int kuni;
+    int anime;
+    bool tint;
+  };
+  const Case cases[] = {{home, 2, false}, {taken, 3, false}, {other, 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(GetKuniName(static_cast<uint32_t>(c.kuni)));
+    EXPECT_EQ(map->KuniAnime(0, c.kuni), c.anime);
+    EXPECT_EQ(map->KuniAnime(1, c.kuni), c.anime) << "the small map shows the same";
+    EXPECT_EQ(map->Highlight(c.kuni)->IsShown(), c.anime != 8);
+    EXPECT_EQ(map->Tint(c.kuni)->IsShown(), c.tint);
+  }
+  // Played out, nothing plays; pointing at a held province starts its animation again, and only its.
+  Driver().Ticks(60);
+  ASSERT_FALSE(map->Highlight(home)->IsAnimePlaying(2));
+  const Pt p = PointInKuni(home);
+  ASSERT_GE(p.x, 0);
+  Hover(p, 2);
+  ASSERT_EQ(map->HoveredKuni(), home);
+  EXPECT_TRUE(map->Highlight(home)->IsAnimePlaying(2)) << "the hovered province starts again";
+  EXPECT_EQ(map->KuniAnime(0, home), 2) << "with its own animation";
+  EXPECT_FALSE(map->Highlight(taken)->IsAnimePlaying(3));
+  // The selected province starts again whenever the map is coloured.
+  Hover({5, 700}, 60);
+  map->SelectKuni(taken);
+  EXPECT_TRUE(map->Highlight(taken)->IsAnimePlaying(3));
+  EXPECT_EQ(map->KuniAnime(0, taken), 3);
+  EXPECT_FALSE(map->Highlight(home)->IsAnimePlaying(2));
+}
+
 }  // namespace
