@@ -319,6 +319,38 @@ TEST_F(SamplePictures, EveryFaceIsDrawnAtTheSizeItIsShown) {
     }
 }
 
+// A lane copy of a general's unit shows the generic picture of its number: a foot soldier, so the
+// copy reads as the general's men. At every size the battle shows it, the middle of the picture is
+// a face (skin, not a dark helmet that reads as a castle roof), and the coat below it is the side's:
+// blue for the player's numbers (even), red for the enemy's (odd).
+TEST_F(SamplePictures, EveryGenericBattleFaceShowsASoldierOfItsSide) {
+  std::set<int> sides = {64};
+  for (const PictureWindow& w : PictureWindows({"\\"}, nullptr))
+    if (IsFace(w.file) && w.layout.find("kassen.lay") != std::string::npos && w.w == w.h) sides.insert(w.w);
+  ASSERT_GE(sides.size(), 2u);
+  for (int side : sides)
+    for (int n = 400; n < 408; ++n) {
+      char name[96];
+      std::snprintf(name, sizeof name, PatternForSize("Data\\Image\\kassen\\face%03d.png", n, side, side).c_str(), n);
+      SCOPED_TRACE(name);
+      const plat::Canvas c = Picture(name);
+      ASSERT_EQ(c.width(), side);
+      int skin = 0, all = 0;
+      for (int y = side * 2 / 5; y < side * 3 / 5; ++y)
+        for (int x = side * 3 / 10; x < side * 11 / 20; ++x) {
+          const auto p = c.At(x, y);
+          skin += p.r > 180 && p.r > p.g && p.g > p.b && p.b > 100;
+          ++all;
+        }
+      EXPECT_GT(skin * 2, all) << "a face in the middle";
+      const auto coat = c.At(side * 3 / 10, side * 4 / 5);
+      if (n % 2 == 0)
+        EXPECT_GT(coat.b, coat.r + 40) << "the player's blue";
+      else
+        EXPECT_GT(coat.r, coat.b + 40) << "the enemy's red";
+    }
+}
+
 // The scene replay's title rows lie inside their frame and none covers another (a row taller than
 // its step would cover the next one's top).
 TEST_F(SamplePictures, ReplayRowsStayInTheirFrameApart) {

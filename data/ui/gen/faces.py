@@ -44,28 +44,51 @@ def general(i, side=BASE):
 
 
 # Generic faces by unit model number: 400 / 401 kind 1, 402 / 403 kind 3, 404 / 405 kind 2 (and river
-# crossings), 406 / 407 guns; odd numbers in the enemy's colours. A helmeted soldier with the kind's
-# letter.
-GENERIC = {400: "武", 402: "将", 404: "智", 406: "銃"}
+# crossings), 406 / 407 guns; odd numbers in the enemy's colours. A unit without a general of its own
+# to show (a lane copy of a general's unit) is a foot soldier of that unit: a face under a headband,
+# the side's coat and the weapon of the number. No letter: the number does not always follow the
+# kind (a river crossing shows 404 for every kind), and the panel shows the kind beside it.
+SOLDIER_SKIN = "#E8C098"
 
 
 def generic(n, side=BASE):
     k = side / BASE
-    robe = "#1C3C7A" if n % 2 == 0 else "#7A1C24"
+    coat = "#1C3C7A" if n % 2 == 0 else "#7A1C24"
+    weapon = n - n % 2
 
     def px(v):
         return round(v * k)
 
-    return [{"rect": [0, 0, side, side], "color": "#283048"},
-            {"ellipse": [32 * k, 62 * k, 28 * k, 18 * k], "color": robe},
-            {"ellipse": [32 * k, 30 * k, 15 * k, 18 * k], "color": "#3A3430"},
-            {"ellipse": [32 * k, 20 * k, 17 * k, 11 * k], "color": "#605848"},
-            {"rect": [px(13), px(19), px(38), px(5)], "color": "#605848"},
-            {"polygon": [[x * k, y * k] for x, y in [[22, 4], [32, 14], [42, 4], [38, 4], [32, 10], [26, 4]]],
-             "color": "#D8B048"},
-            {"text": GENERIC[n - n % 2], "box": [0, px(44), side, side - px(44)], "size": max(14 * k, 11),
-             "color": "#F0E0B0", "align": "center"},
-            {"border": [0, 0, side, side], "width": max(px(2), 2 if side >= 40 else 1), "radius": 0, "color": "#B08A48"}]
+    def thin(v, least):
+        return max(v * k, least)
+
+    def pts(points):
+        return [[x * k, y * k] for x, y in points]
+
+    shapes = [{"rect": [0, 0, side, side], "color": "#283048"},
+              {"ellipse": [30 * k, 62 * k, 27 * k, 18 * k], "color": coat},
+              {"ellipse": [30 * k, 32 * k, 14 * k, 17 * k], "color": SOLDIER_SKIN},
+              {"rect": [px(16), px(13), px(28), max(px(6), 2)], "color": "#201810"},
+              {"rect": [px(16), px(19), px(28), max(px(4), 2)], "color": "#F0ECE0"},
+              {"ellipse": [25 * k, 32 * k, thin(2, 1.2), thin(2, 1.2)], "color": "#201810"},
+              {"ellipse": [35 * k, 32 * k, thin(2, 1.2), thin(2, 1.2)], "color": "#201810"},
+              {"rect": [px(26), px(41), px(8), max(px(2), 1)], "color": "#804030"}]
+    if weapon == 400:  # a spear along the right edge
+        shapes += [{"rect": [px(52), px(12), max(px(3), 2), side - px(12)], "color": "#8A6A3C"},
+                   {"polygon": pts([[53.5, 2], [57, 13], [50, 13]]), "color": "#D0D4DC"}]
+    elif weapon == 402:  # a banner on its pole
+        shapes += [{"rect": [px(49), px(4), max(px(2), 1), side - px(4)], "color": "#8A6A3C"},
+                   {"rect": [px(51), px(5), px(10), px(20)], "color": coat},
+                   {"rect": [px(53), px(9), px(6), max(px(3), 1)], "color": "#D8B048"}]
+    elif weapon == 404:  # a sword held up
+        shapes += [{"polygon": pts([[47, 60], [58, 8], [61, 9], [51, 61]]), "color": "#D0D4DC"},
+                   {"rect": [px(44), px(50), px(12), max(px(3), 2)], "color": "#D8B048"}]
+    else:  # a matchlock across the coat
+        shapes += [{"polygon": pts([[6, 58], [60, 44], [61, 48], [8, 62]]), "color": "#4A3A2A"},
+                   {"polygon": pts([[36, 50], [61, 44], [61, 46], [36, 52]]), "color": "#202020"}]
+    shapes.append({"border": [0, 0, side, side], "width": max(px(2), 2 if side >= 40 else 1), "radius": 0,
+                   "color": "#B08A48"})
+    return shapes
 
 
 def layout_face_sizes():

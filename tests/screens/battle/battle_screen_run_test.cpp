@@ -1036,6 +1036,41 @@ TEST_F(BattleScreenRun, PanelTextsStayInsideTheirBoxes) {
   }
 }
 
+// The names under the order icons stand 56 pixels apart: the widest a name there can be, a lane
+// copy's "<family>分隊", fits its box for every general of both sample scenarios, so no two names
+// run together.
+TEST_F(BattleScreenRun, OrderIconNamesFitTheirStep) {
+  ASSERT_TRUE(Start(false));
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(8, 1));
+  CVMenuBase* frame = Scene()->FindMenu(0)->FirstChild();
+  CVMenuBase* icons = frame && frame->NextSibling() ? frame->NextSibling()->NextSibling() : nullptr;
+  ASSERT_NE(icons, nullptr);
+  CVMenuBase* first = icons->FindChild(kWidgetSprite, 0);
+  CVMenuBase* second = icons->FindChild(kWidgetSprite, 1);
+  ASSERT_TRUE(first && second);
+  const float step = second->position.x - first->position.x;
+  auto* name = dynamic_cast<CVMenuText*>(first->FindChild(kWidgetText, 1));
+  ASSERT_NE(name, nullptr);
+  EXPECT_LE(name->size.x, step) << "the name boxes do not overlap";
+  BattleUnit& copy = g_Battle.sides[0].units[1];
+  copy.copyMark = 16;
+  int measured = 0;
+  for (int n : {0, 1}) {
+    ASSERT_TRUE(LoadScenarioTables(ScenarioDirectory(n).c_str())) << n;
+    for (int g = 0; g < kBusyoCount; ++g) {
+      if (!BusyoTable[g].name[0]) continue;
+      copy.general = static_cast<uint16_t>(g);
+      const char* label = CVSceneKassen::UnitName(0, 1, true);
+      name->SetTextRaw(label, 0, 0, 0);
+      Vector3 used;
+      name->GetTextSize(used);
+      EXPECT_LE(used.x, name->size.x) << "scenario " << n << ": " << label;
+      ++measured;
+    }
+  }
+  EXPECT_GT(measured, 100);
+}
+
 // The close-up of a volley (the attack presentation, display mode 2) changes the screen under the
 // cover, a veil that darkens it: no frame of the change is a whole black frame.
 TEST_F(BattleScreenRun, AVolleysCloseUpNeverFlashesABlackFrame) {
