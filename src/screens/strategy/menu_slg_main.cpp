@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app_state.h"
+#include "core/debug_words.h"
 #include "core/error_box.h"
 #include "core/game_file.h"
 #include "platform/text/log.h"
@@ -419,7 +420,9 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
     } else if (st == 1) {
       enabled = true;  // every province can be pointed at when choosing where to start
     } else {
-      enabled = DaimyoHasSiroInKuni(static_cast<uint32_t>(k), static_cast<uint32_t>(currentDaimyo_));
+      // In debug mode the province asked for is open too (browsing the map by selection).
+      enabled = DaimyoHasSiroInKuni(static_cast<uint32_t>(k), static_cast<uint32_t>(currentDaimyo_)) ||
+                (GetDebugWords().debugMode != 0 && k == hovered);
     }
     kuniEnabled_[k] = enabled ? 1 : 0;
     if (CVMenuBase* t = tintZ_[k]) {

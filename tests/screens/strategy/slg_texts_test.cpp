@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/debug_words.h"
 #include "core/game_file.h"
 #include "formats/scramble/scramble.h"
 #include "platform/image/png_file.h"
@@ -307,6 +308,14 @@ TEST_F(SlgTexts, ProvinceHighlightsShowHoldingAndStationing) {
   EXPECT_TRUE(map->Highlight(taken)->IsAnimePlaying(3));
   EXPECT_EQ(map->KuniAnime(0, taken), 3);
   EXPECT_FALSE(map->Highlight(home)->IsAnimePlaying(2));
+  // In debug mode a province of another clan can be selected, and is coloured as open.
+  GetDebugWords().debugMode = 1;
+  map->SelectKuni(other);
+  EXPECT_EQ(map->KuniAnime(0, other), 3);
+  EXPECT_TRUE(map->Highlight(other)->IsShown());
+  GetDebugWords().debugMode = 0;
+  map->SelectKuni(home);
+  EXPECT_EQ(map->KuniAnime(0, other), 8);
 }
 
 }  // namespace
