@@ -87,9 +87,9 @@ void CVMenuSLG_infoall::FindWidgets() {
   frame_ = FindChild(kWidgetSprite, 0);
   CVMenuBase* panel = Child(frame_, kWidgetSprite, 1);
   Collect(Child(Child(panel, kWidgetWindow, 0), kWidgetBtn, 0), buttons_, kButtons);
-  list_panel_ = Child(panel, kWidgetWindow, 2);
-  scroll_ = dynamic_cast<CVMenuSBar*>(Child(list_panel_, kWidgetSBar, 0));
-  Collect(Child(Child(list_panel_, kWidgetWindow, 0), kWidgetBtn, 0), rows_, kRows);
+  listPanel_ = Child(panel, kWidgetWindow, 2);
+  scroll_ = dynamic_cast<CVMenuSBar*>(Child(listPanel_, kWidgetSBar, 0));
+  Collect(Child(Child(listPanel_, kWidgetWindow, 0), kWidgetBtn, 0), rows_, kRows);
   capacityGroup_ = Num(buttons_[2], 0);
   countGroup_ = Num(buttons_[2], 1);
   CVMenuBase* counters = Child(frame_, kWidgetSprite, 2);
@@ -99,7 +99,7 @@ void CVMenuSLG_infoall::FindWidgets() {
 
 bool CVMenuSLG_infoall::HasLayoutWidgets() {
   FindWidgets();
-  bool ok = frame_ && scroll_ && list_panel_ && capacityGroup_ && countGroup_ && counters_[0] && counters_[1];
+  bool ok = frame_ && scroll_ && listPanel_ && capacityGroup_ && countGroup_ && counters_[0] && counters_[1];
   for (CVMenuBtn* b : buttons_) ok = ok && b;
   for (CVMenuBtn* r : rows_) ok = ok && r && RowInner(r) && MarkButton(r);
   for (int32_t id = 2000; id <= 2012; ++id) ok = ok && FindButtonById(id);

@@ -84,7 +84,7 @@ class CVMenuSLG_infoall : public CVMenuSLG_CmdBase {
   CVMenuBtn* buttons_[kButtons] = {};
   CVMenuBtn* rows_[kRows] = {};
   CVMenuBtn* sortButton_ = nullptr;
-  CVMenuBase* list_panel_ = nullptr;
+  CVMenuBase* listPanel_ = nullptr;
   CVMenuWindowGroup* capacityGroup_ = nullptr;
   CVMenuWindowGroup* countGroup_ = nullptr;
   CVMenuWindowGroup* counters_[2] = {};  // the list count, the fixed counter
