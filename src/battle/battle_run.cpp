@@ -11,6 +11,7 @@
 #include "battle/battle_screen_port.h"
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
+#include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
 #include "world/turn/save_register.h"
 #include "world/world_queries.h"
@@ -449,7 +450,7 @@ bool AftermathStep() {
       int item = BattleAftermathFind();
       if (item > 0) {
         SlgScene().ShowMessage("", 7, true);
-        if (SlgScene().OpenDialog(19, item, 0, 0)) {
+        if (SlgScene().OpenDialog(slgdlg::kItem, item, 0, 0)) {
           SubStepSet(3);
           return false;
         }

@@ -9,6 +9,7 @@
 #include "core/step_machine.h"
 #include "world/placement.h"
 #include "world/scenario_tables.h"
+#include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -132,10 +133,10 @@ void StepFree(NewGameWork& w) {
           StepJump(kStepConfirm);
           return;
         }
-        scene.OpenDialog(17, 0, 0, 0);
-        scene.SetDialogValues(0, 0xFFFF);
+        scene.OpenDialog(slgdlg::kStartClan, 0, 0, 0);
+        scene.SetDialogValues(slgdlg::start_clan::kClear, 0xFFFF);
         for (uint8_t clan : KuniDaimyoSet[chosen])
-          if (clan != kNoDaimyo) scene.SetDialogValues(1, clan);
+          if (clan != kNoDaimyo) scene.SetDialogValues(slgdlg::start_clan::kAddClan, clan);
         w.dialogCursor = -1;
         SubStepSet(2);
         return;
@@ -156,12 +157,12 @@ void StepFree(NewGameWork& w) {
       return;
     }
     case 2: {
-      int cursor = scene.GetDialogResult(4);
+      int cursor = scene.GetDialogResult(slgdlg::start_clan::kFocused);
       if (cursor != w.dialogCursor) {
         w.dialogCursor = cursor;
         if (cursor >= 0 && cursor < kDaimyoInPlay) ShowAsPlayer(cursor);
       }
-      int chosen = scene.GetDialogResult(3);
+      int chosen = scene.GetDialogResult(slgdlg::start_clan::kChosen);
       if (chosen >= 0 && chosen < kDaimyoInPlay) {
         scene.FinishDialog();
         w.chosenClan = chosen;
@@ -208,7 +209,7 @@ void StepOptions(NewGameWork& w) {
   switch (SubStepGet()) {
     case 0:
       scene.ShowMessage(nullptr, 0, true);
-      scene.OpenDialog(18, 0, 0, 0);
+      scene.OpenDialog(slgdlg::kStartOptions, slgdlg::start_options::kOptionsPage, 0, 0);
       SubStepSet(1);
       return;
     case 1:
@@ -231,11 +232,11 @@ void StepOptions(NewGameWork& w) {
       return;
     case 2:
       scene.FinishDialog();
-      scene.OpenDialog(18, 1, w.chosenClan, 0);
+      scene.OpenDialog(slgdlg::kStartOptions, slgdlg::start_options::kCarryOverPage, w.chosenClan, 0);
       SubStepSet(3);
       return;
     case 3:
-      if (scene.GetDialogResult(0) <= 0) {
+      if (scene.GetDialogResult(slgdlg::start_options::kChoosable) <= 0) {
         scene.FinishDialog();
         StepJump(kStepStart);
         return;
@@ -255,8 +256,9 @@ void StepOptions(NewGameWork& w) {
     case 4: {
       PlayerDaimyoId = static_cast<uint8_t>(w.chosenClan);
       // The dialog hands out the chosen generals one at a time; bounded by the table size.
-      for (int guard = 0; guard < kBusyoCount && scene.GetDialogResult(1) > 0; ++guard) {
-        int g = scene.GetDialogResult(2);
+      for (int guard = 0; guard < kBusyoCount && scene.GetDialogResult(slgdlg::start_options::kChosenLeft) > 0;
+           ++guard) {
+        int g = scene.GetDialogResult(slgdlg::start_options::kNextChosen);
         if (!RecruitBusyoToPlayer(g)) {
           char msg[160];
           std::snprintf(msg, sizeof msg, "武将の引継ぎに失敗しました。\n%s", GetBusyoName(static_cast<uint32_t>(g)));

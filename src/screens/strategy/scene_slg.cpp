@@ -1,6 +1,7 @@
 #include "screens/strategy/scene_slg.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/error_box.h"
 #include "core/cv_input.h"
@@ -14,6 +15,7 @@
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/menu_window.h"
 #include "screens/strategy/commands/player_turn.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -24,9 +26,12 @@ constexpr int32_t kInfoDetailScene = 11;
 struct DialogKindGroup {
   int32_t kind, group;
 };
+// By dialog id (slgdlg::SlgDialogId): the kind is the scene-menu id the scene table attaches the
+// dialog's menu under.
 constexpr DialogKindGroup kDialogs[24] = {{1, 3}, {14, 0}, {1, 0}, {1, 4},  {1, 5},  {1, 1},  {1, 2},  {2, 0},
                                           {5, 0}, {12, 1}, {3, 0}, {4, 0},  {15, 0}, {6, 0},  {2, 0},  {2, 0},
                                           {7, 0}, {8, 0},  {9, 0}, {10, 0}, {11, 0}, {12, 0}, {13, 0}, {16, 0}};
+static_assert(std::size(kDialogs) == static_cast<size_t>(slgdlg::kEnding) + 1);
 
 bool g_installPort = false;
 
@@ -69,14 +74,17 @@ uint16_t CVSceneSLG::SelModeMask(int32_t mode, bool* valid) {
 }
 
 int32_t CVSceneSLG::GetDialogKind(int32_t id) {
-  if (id < 0 || id > 23) {
+  if (id < 0 || id > slgdlg::kEnding) {
     ShowErrorBox("不正なダイアログIDが指定されました。", "SceneSLG");
     return 1;
   }
   return kDialogs[id].kind;
 }
 
-int32_t CVSceneSLG::GetDialogGroup(int32_t id) { return id >= 0 && id <= 21 ? kDialogs[id].group : 0; }
+// Every id past the general table has group 0.
+int32_t CVSceneSLG::GetDialogGroup(int32_t id) {
+  return id >= 0 && id <= slgdlg::kGeneralTable ? kDialogs[id].group : 0;
+}
 
 int32_t CVSceneSLG::ResultOfHit(int32_t hit, uint16_t f) {
   if (hit >= 10000 && hit <= 10008) return hit - 9997;

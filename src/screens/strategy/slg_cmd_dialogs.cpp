@@ -18,6 +18,7 @@
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/menu_window_group.h"
 #include "world/record_lists.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -162,29 +163,29 @@ void CVMenuSLG_simple::Refresh() {
 
 void CVMenuSLG_simple::SetValue(int32_t selector, int32_t value) {
   switch (selector) {
-    case 0:
+    case slgdlg::bar::kFirstNumber:
       SetNum(num_[0], value);
       break;
-    case 1:
+    case slgdlg::bar::kSecondNumber:
       SetNum(num_[1], value);
       break;
-    case 2:
+    case slgdlg::bar::kMaximum:
       if (bar_) bar_->maximum = value;
       break;
-    case 3:
+    case slgdlg::bar::kValue:
       if (bar_) bar_->value = value;
       chosen_ = value;
       break;
-    case 4:
+    case slgdlg::bar::kGlideTo:
       if (bar_) bar_->SetTarget(value, 200.0f);
       break;
-    case 5:
+    case slgdlg::bar::kLock:
       LockInput(this, true);
       break;
-    case 6:
+    case slgdlg::bar::kMinimum:
       if (bar_) bar_->minimum = value;
       break;
-    case 7:
+    case slgdlg::bar::kLimit:
       limit_ = value;
       if (value < 15) {
         if (bar_) bar_->value = bar_->maximum = bar_->minimum;
@@ -245,9 +246,9 @@ void CVMenuSLG_chosyu::Refresh() {
 }
 
 void CVMenuSLG_chosyu::SetValue(int32_t selector, int32_t value) {
-  if (selector >= 0 && selector <= 2)
-    SetNum(num_[selector], value);
-  else if (selector == 3)
+  if (selector >= slgdlg::confirm::kFirstNumber && selector <= slgdlg::confirm::kThirdNumber)
+    SetNum(num_[selector - slgdlg::confirm::kFirstNumber], value);
+  else if (selector == slgdlg::confirm::kLock)
     LockInput(this, true);
 }
 
@@ -273,13 +274,13 @@ void CVMenuSLG_domei::Open(int32_t a, int32_t b, int32_t c) {
 }
 
 void CVMenuSLG_domei::SetValue(int32_t selector, int32_t value) {
-  if (selector == 0)
+  if (selector == slgdlg::alliance::kFirstNumber)
     value1_ = value;
-  else if (selector == 1)
+  else if (selector == slgdlg::alliance::kSecondNumber)
     value2_ = value;
-  else if (selector == 2)
+  else if (selector == slgdlg::alliance::kEnvoy)
     envoy_ = value;
-  else if (selector == 3)
+  else if (selector == slgdlg::alliance::kClan)
     clan_ = value;
   Refresh();
 }
@@ -367,22 +368,22 @@ void CVMenuSLG_hikinuki::FillRow(CVMenuBtn* row, int32_t busyo, bool selected) {
 
 void CVMenuSLG_hikinuki::SetValue(int32_t selector, int32_t value) {
   switch (selector) {
-    case 0:
+    case slgdlg::poach::kFirstNumber:
       SetNum(num_[0], value);
       break;
-    case 1:
+    case slgdlg::poach::kSecondNumber:
       SetNum(num_[1], value);
       break;
-    case 2:
+    case slgdlg::poach::kGaugeMaximum:
       if (bar_) bar_->maximum = value;
       break;
-    case 3:
+    case slgdlg::poach::kGaugeTarget:
       targets_.push_back(value);
       break;
-    case 4:
+    case slgdlg::poach::kGaugeStart:
       state_ |= 1;
       break;
-    case 5:
+    case slgdlg::poach::kLock:
       LockInput(this, true);
       break;
     default:
@@ -392,11 +393,11 @@ void CVMenuSLG_hikinuki::SetValue(int32_t selector, int32_t value) {
 
 int32_t CVMenuSLG_hikinuki::GetResult(int32_t selector) {
   switch (selector) {
-    case 6:
+    case slgdlg::poach::kCount:
       return list_.Count();
-    case 7:
+    case slgdlg::poach::kChosen:
       return selected_ >= 0 && selected_ < list_.Count() ? list_.At(selected_) : 0xFFFF;
-    case 8:
+    case slgdlg::poach::kGaugeDone:
       return (state_ & 1) ? 0 : 1;
     default:
       return 0;
@@ -451,13 +452,13 @@ void CVMenuSLG_shutsujin::Open(int32_t a, int32_t b, int32_t c) {
 }
 
 void CVMenuSLG_shutsujin::SetValue(int32_t selector, int32_t value) {
-  if (selector == 0)
+  if (selector == slgdlg::march::kFirstNumber)
     number0_ = value;
-  else if (selector == 1)
+  else if (selector == slgdlg::march::kSecondNumber)
     number1_ = value;
-  else if (selector == 2)
+  else if (selector == slgdlg::march::kAddGeneral)
     chosen_.Add(value);
-  else if (selector == 3)
+  else if (selector == slgdlg::march::kRefresh)
     Refresh();
 }
 
@@ -653,19 +654,19 @@ void CVMenuSLG_InfoSei::Open(int32_t a, int32_t b, int32_t c) {
   }
   state_ |= 1;
   LockInput(frame_, true);
-  SetState(0, 1);
+  SetState(slgdlg::clan_info::kChoosing, 1);
 }
 
 int32_t CVMenuSLG_InfoSei::SetState(int32_t state, int32_t force) {
   const bool changed = GetState() != state;
   const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
   if (!changed && !force) return r;
-  if (state == 0) {
+  if (state == slgdlg::clan_info::kChoosing) {
     SetText(message_, "勢力を選択してください。");
     selected_ = answer_ = -1;
     FillClanButtons();
     FillNumbers();
-  } else if (state == 1) {
+  } else if (state == slgdlg::clan_info::kAsking) {
     SetText(message_, Fmt("%sの勢力情報を調べます。", GetDaimyoName(static_cast<uint32_t>(selected_), true)));
     answer_ = -1;
     FillClanButtons();
@@ -677,20 +678,20 @@ int32_t CVMenuSLG_InfoSei::SetState(int32_t state, int32_t force) {
 
 void CVMenuSLG_InfoSei::SetValue(int32_t selector, int32_t value) {
   switch (selector) {
-    case 2:
+    case slgdlg::clan_info::kFirstNumber:
       value2_ = value;
       break;
-    case 3:
+    case slgdlg::clan_info::kSecondNumber:
       value3_ = value;
       break;
-    case 4:
+    case slgdlg::clan_info::kRefreshNumbers:
       FillNumbers();
       break;
-    case 5:
-      SetState(0, 1);
+    case slgdlg::clan_info::kReset:
+      SetState(slgdlg::clan_info::kChoosing, 1);
       selected_ = -1;
       break;
-    case 6:
+    case slgdlg::clan_info::kRefusal:
       switch_ = value != 0;
       break;
     default:
@@ -699,8 +700,8 @@ void CVMenuSLG_InfoSei::SetValue(int32_t selector, int32_t value) {
 }
 
 int32_t CVMenuSLG_InfoSei::GetResult(int32_t selector) {
-  if (selector == 0) return selected_;
-  if (selector == 1) return answer_;
+  if (selector == slgdlg::clan_info::kChosen) return selected_;
+  if (selector == slgdlg::clan_info::kAnswer) return answer_;
   return -1;
 }
 
@@ -762,11 +763,11 @@ void CVMenuSLG_InfoSei::WatchAnimations() {
 }
 
 void CVMenuSLG_InfoSei::Update(int32_t x, int32_t y, uint32_t click) {
-  if (GetState() == 0 && decidedId >= 3000 && decidedId < 3000 + kClans) {
-    // Only the pick: the rules fill the cost and then set state 1, which asks the question (asked
+  if (GetState() == slgdlg::clan_info::kChoosing && decidedId >= 3000 && decidedId < 3000 + kClans) {
+    // Only the pick: the rules fill the cost and then set kAsking, which asks the question (asked
     // here as well, it would come twice).
     selected_ = decidedId - 3000;
-  } else if (GetState() == 1) {
+  } else if (GetState() == slgdlg::clan_info::kAsking) {
     answer_ = ::GetDialogResult();
   }
   const bool wasOpen = IsOpen();
@@ -794,7 +795,7 @@ void CVMenuSLG_exp::FindWidgets() {
 void CVMenuSLG_exp::Open(int32_t a, int32_t b, int32_t c) {
   FindWidgets();
   CVMenuSLG_CmdBase::Open(a, b, c);
-  // A right click leaves the list (state 2).
+  // A right click leaves the list (kDismissed).
   cancelId = kBackId;
   Reload();
 }
@@ -810,7 +811,7 @@ void CVMenuSLG_exp::Reload() {
   list_.Clear();
   if (dialogScene_)
     for (int32_t id : dialogScene_->GetListA()->Items()) list_.Add(id);
-  if (GetState() == 1) list_.Filter(3, false);
+  if (GetState() == slgdlg::growth::kListGrown) list_.Filter(3, false);
   if (scroll_) {
     scroll_->SetMax(std::max(0, list_.Count() - kRows));
     scroll_->SetValue(0);
@@ -845,7 +846,7 @@ void CVMenuSLG_exp::Update(int32_t x, int32_t y, uint32_t click) {
       if (dialogScene_) dialogScene_->OpenInfoDetail(busyo, 0, &list_);
     }
   } else if (decidedId == kBackId) {
-    SetState(2, 0);
+    SetState(slgdlg::growth::kDismissed, 0);
   }
   FillRows(false);
   CVMenuSLG_CmdBase::Update(x, y, click);
@@ -876,7 +877,7 @@ void CVMenuSLG_event::Open(int32_t a, int32_t b, int32_t c) {
   if (sortButton_) MarkSortButton(sortButton_, 0);
   sortButton_ = nullptr;
   CVMenuSLG_CmdBase::Open(a, b, c);
-  SetState(0, 1);
+  SetState(slgdlg::visit::kList, 1);
   Reload(true);
 }
 
@@ -885,17 +886,17 @@ int32_t CVMenuSLG_event::SetState(int32_t state, int32_t force) {
   const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
   if (!changed && !force) return r;
   // Confirm only once a general is picked; his face shows then.
-  Enable(confirm_, state == 1);
-  Show(face_, state == 1);
+  Enable(confirm_, state == slgdlg::visit::kPicked);
+  Show(face_, state == slgdlg::visit::kPicked);
   return r;
 }
 
 void CVMenuSLG_event::SetValue(int32_t selector, int32_t value) {
-  if (selector == 1) {
+  if (selector == slgdlg::visit::kFace) {
     if (face_) face_->SetState(value != 0 ? 1 : 0, 1);
-  } else if (selector == 2) {
+  } else if (selector == slgdlg::visit::kReload) {
     Reload(false);
-  } else if (selector == 3) {
+  } else if (selector == slgdlg::visit::kSelectableAll) {
     selectableAll_ = value;
     Reload(false);
   }
@@ -968,7 +969,7 @@ void CVMenuSLG_event::Update(int32_t x, int32_t y, uint32_t click) {
     const int32_t busyo = index >= 0 && index < list_.Count() ? list_.At(index) : -1;
     if (busyo != -1 && busyo != 0xFFFF) {
       chosen_ = busyo;
-      SetState(1, 0);
+      SetState(slgdlg::visit::kPicked, 0);
       const auto it = SlgEventMap.find(static_cast<uint32_t>(busyo));
       if (it != SlgEventMap.end() && face_) face_->SetState(it->second.flags & 1, 1);
       selectedRow_ = index;

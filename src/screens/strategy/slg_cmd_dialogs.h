@@ -9,6 +9,7 @@
 
 #include "screens/strategy/slg_dialogs.h"
 #include "screens/strategy/tenka_list.h"
+#include "world/slg_dialog_contract.h"
 
 class CVMenuPBar;
 class CVMenuSBar;
@@ -23,7 +24,7 @@ class CVMenuSLG_simple : public CVMenuSLG_CmdBase {
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
   void SetValue(int32_t selector, int32_t value) override;
-  int32_t GetResult(int32_t selector) override { return selector == 3 ? chosen_ : 0; }
+  int32_t GetResult(int32_t selector) override { return selector == slgdlg::bar::kValue ? chosen_ : 0; }
   CVMenuBase* GetFrameWindow() override;
   void ApplyGroup();
   void Refresh();
@@ -146,7 +147,7 @@ class CVMenuSLG_hikinuki : public CVMenuSLG_CmdBase {
 // Menu type 36: a march on castle b with the chosen generals.
 class CVMenuSLG_shutsujin : public CVMenuSLG_CmdBase {
  public:
-  static constexpr int32_t kNoCastle = 513;
+  static constexpr int32_t kNoCastle = slgdlg::march::kNoCastle;
   void Open(int32_t a, int32_t b, int32_t c) override;
   void SetValue(int32_t selector, int32_t value) override;
   CVMenuBase* GetFrameWindow() override;
@@ -207,7 +208,7 @@ class CVMenuSLG_ending : public CVMenuSLG_CmdBase {
  public:
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
-  int32_t GetResult(int32_t selector) override { return selector == 0 && finished_ ? 1 : -1; }
+  int32_t GetResult(int32_t selector) override { return selector == slgdlg::ending::kFinished && finished_ ? 1 : -1; }
   CVMenuBase* GetFrameWindow() override { return pages_; }
   void CenterOnScreen(CVMenuBase*) override {}
   void Refresh(int32_t page);
@@ -268,10 +269,13 @@ class CVMenuSLG_exp : public CVMenuSLG_CmdBase {
   static constexpr int32_t kBackId = 200;
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
-  // States 0 and 1 show the list (1 only the generals that pass filter 3); 2 once dismissed.
+  // States kListAll and kListGrown show the list (the second only the generals that pass filter 3);
+  // kDismissed once dismissed.
   int32_t SetState(int32_t state, int32_t force) override;
-  // The season step waits on selector 2 for the dismissed state.
-  int32_t GetResult(int32_t selector) override { return selector == 0 || selector == 2 ? GetState() : 0; }
+  // The season step waits on kSeasonState for the dismissed state.
+  int32_t GetResult(int32_t selector) override {
+    return selector == slgdlg::growth::kState || selector == slgdlg::growth::kSeasonState ? GetState() : 0;
+  }
   CVMenuBase* GetFrameWindow() override { return frame_; }
   void Reload();
   void FillRows(bool force);
@@ -301,7 +305,7 @@ class CVMenuSLG_event : public CVMenuSLG_CmdBase {
   void Update(int32_t x, int32_t y, uint32_t click) override;
   int32_t SetState(int32_t state, int32_t force) override;
   void SetValue(int32_t selector, int32_t value) override;
-  int32_t GetResult(int32_t selector) override { return selector == 0 ? chosen_ : 0; }
+  int32_t GetResult(int32_t selector) override { return selector == slgdlg::visit::kChosen ? chosen_ : 0; }
   CVMenuBase* GetFrameWindow() override { return frame_; }
   static int32_t SortColumn(int32_t buttonId) { return buttonId == 2000 ? 1 : buttonId == 2001 ? 2 : 0; }
   void Reload(bool reset);

@@ -14,6 +14,7 @@
 #include "ui/widgets/menu_window.h"
 #include "world/record_lists.h"
 #include "world/scenario_tables.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -110,20 +111,20 @@ int32_t CVMenuSLG_SeiryokuSel::FirstRow() const { return scroll_ ? std::max(0, s
 
 void CVMenuSLG_SeiryokuSel::SetValue(int32_t selector, int32_t value) {
   switch (selector) {
-    case 0:
+    case slgdlg::start_clan::kClear:
       clans_.clear();
       break;
-    case 1:
+    case slgdlg::start_clan::kAddClan:
       clans_.push_back(value);
       break;
-    case 2:
+    case slgdlg::start_clan::kRewind:
       ApplyGroup();
       break;
     default:
       break;
   }
   // The rules fill the list after Open; the rows follow every change.
-  if (selector == 0 || selector == 1) {
+  if (selector == slgdlg::start_clan::kClear || selector == slgdlg::start_clan::kAddClan) {
     if (scroll_) scroll_->SetMax(std::max(0, static_cast<int32_t>(clans_.size()) - kRows));
     Refresh(true);
   }
@@ -140,8 +141,8 @@ void CVMenuSLG_SeiryokuSel::ApplyGroup() {
 }
 
 int32_t CVMenuSLG_SeiryokuSel::GetResult(int32_t selector) {
-  if (selector == 3) return selectedClan_;
-  if (selector == 4) return focusedClan_;
+  if (selector == slgdlg::start_clan::kChosen) return selectedClan_;
+  if (selector == slgdlg::start_clan::kFocused) return focusedClan_;
   return -1;
 }
 
@@ -221,11 +222,12 @@ void CVMenuSLG_StartHikitsugi::Open(int32_t a, int32_t b, int32_t c) {
   tab_ = 0;
   firstRow_ = 0;
   playerClan_ = static_cast<uint8_t>(b);
-  CVMenuBase::SetState(a == 1 ? 1 : 0, 1);
+  const bool carryOver = a == slgdlg::start_options::kCarryOverPage;
+  CVMenuBase::SetState(carryOver ? 1 : 0, 1);
   CVMenuSLG_CmdBase::Open(a, b, c);
-  Show(frame1_, a != 1);
-  Show(frame2_, a == 1);
-  if (a == 1) {
+  Show(frame1_, !carryOver);
+  Show(frame2_, carryOver);
+  if (carryOver) {
     pointsLeft_ = GetHikitugiCapacity(PlayRecordBlock.clearCount);
     ShowPoints(pointsLeft_);
     Reload();
@@ -241,11 +243,11 @@ void CVMenuSLG_StartHikitsugi::Close() {
 
 int32_t CVMenuSLG_StartHikitsugi::GetResult(int32_t selector) {
   switch (selector) {
-    case 0:
+    case slgdlg::start_options::kChoosable:
       return CountChoosable();
-    case 1:
+    case slgdlg::start_options::kChosenLeft:
       return static_cast<int32_t>(chosen_.size());
-    case 2: {
+    case slgdlg::start_options::kNextChosen: {
       if (chosen_.empty()) return -1;
       const int32_t g = *chosen_.begin();
       chosen_.erase(chosen_.begin());

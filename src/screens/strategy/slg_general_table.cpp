@@ -15,12 +15,15 @@
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/menu_window_group.h"
 #include "world/record_lists.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
 namespace {
 
 using namespace slgw;
+namespace gt = slgdlg::general_table;
+namespace tr = slgdlg::training;
 
 // The widget and its following siblings of the same kind.
 template <class T>
@@ -84,9 +87,9 @@ void CVMenuSLG_infoall::FindWidgets() {
   frame_ = FindChild(kWidgetSprite, 0);
   CVMenuBase* panel = Child(frame_, kWidgetSprite, 1);
   Collect(Child(Child(panel, kWidgetWindow, 0), kWidgetBtn, 0), buttons_, kButtons);
-  list_panel_ = Child(panel, kWidgetWindow, 2);
-  scroll_ = dynamic_cast<CVMenuSBar*>(Child(list_panel_, kWidgetSBar, 0));
-  Collect(Child(Child(list_panel_, kWidgetWindow, 0), kWidgetBtn, 0), rows_, kRows);
+  listPanel_ = Child(panel, kWidgetWindow, 2);
+  scroll_ = dynamic_cast<CVMenuSBar*>(Child(listPanel_, kWidgetSBar, 0));
+  Collect(Child(Child(listPanel_, kWidgetWindow, 0), kWidgetBtn, 0), rows_, kRows);
   capacityGroup_ = Num(buttons_[2], 0);
   countGroup_ = Num(buttons_[2], 1);
   CVMenuBase* counters = Child(frame_, kWidgetSprite, 2);
@@ -96,7 +99,7 @@ void CVMenuSLG_infoall::FindWidgets() {
 
 bool CVMenuSLG_infoall::HasLayoutWidgets() {
   FindWidgets();
-  bool ok = frame_ && scroll_ && list_panel_ && capacityGroup_ && countGroup_ && counters_[0] && counters_[1];
+  bool ok = frame_ && scroll_ && listPanel_ && capacityGroup_ && countGroup_ && counters_[0] && counters_[1];
   for (CVMenuBtn* b : buttons_) ok = ok && b;
   for (CVMenuBtn* r : rows_) ok = ok && r && RowInner(r) && MarkButton(r);
   for (int32_t id = 2000; id <= 2012; ++id) ok = ok && FindButtonById(id);
@@ -111,8 +114,8 @@ int32_t CVMenuSLG_infoall::SortColumn(int32_t id) {
 void CVMenuSLG_infoall::Open(int32_t a, int32_t b, int32_t c) {
   state_ = 0;
   a_ = a, b_ = b, c_ = c;
-  // The group comes with the arguments: the reserve command opens dialog 21 with b = 1 and the
-  // forced dismissal with b = 2.
+  // The group comes with the arguments (slgdlg::general_table): the reserve command opens the
+  // table with b = kReserve and the forced dismissal with b = kForcedDismissal.
   group_ = b;
   // Six places at most: a larger count would pick past the places there are.
   capacity_ = std::clamp(c, 0, kMaxPicked);
@@ -143,14 +146,14 @@ void CVMenuSLG_infoall::Open(int32_t a, int32_t b, int32_t c) {
   }
   state_ |= 1;
   LockInput(frame_, true);
-  if (group_ == 2) {
-    SetState(3, 1);
+  if (group_ == gt::kForcedDismissal) {
+    SetState(gt::kPickForcedDismissal, 1);
     Enable(buttons_[4], true);
-  } else if (group_ == 1) {
-    SetState(2, 1);
+  } else if (group_ == gt::kReserve) {
+    SetState(gt::kPickReserves, 1);
     showAll_ = false;
   } else {
-    SetState(0, 1);
+    SetState(gt::kPickOne, 1);
     showAll_ = true;
   }
   handOver_ = false;
@@ -183,8 +186,8 @@ void CVMenuSLG_infoall::ApplyButtons(int32_t state) {
     if (f.rest >= 0) b->SetFlag(kWfRest4, f.rest != 0);
   }
   // In the reserve group the dismissal state has no way to the map.
-  if (state == 1 && GroupIsReserve()) Show(buttons_[1], false);
-  Enable(buttons_[0], state != 3);
+  if (state == gt::kPickDismissal && GroupIsReserve()) Show(buttons_[1], false);
+  Enable(buttons_[0], state != gt::kPickForcedDismissal);
 }
 
 int32_t CVMenuSLG_infoall::SetState(int32_t state, int32_t force) {
@@ -192,9 +195,9 @@ int32_t CVMenuSLG_infoall::SetState(int32_t state, int32_t force) {
   const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
   if (!changed && !force) return r;
   ApplyButtons(state);
-  if (state == 0 || state == 3) showAll_ = true;
-  if (state == 1) showAll_ = !GroupIsReserve();
-  if (state == 2) {
+  if (state == gt::kPickOne || state == gt::kPickForcedDismissal) showAll_ = true;
+  if (state == gt::kPickDismissal) showAll_ = !GroupIsReserve();
+  if (state == gt::kPickReserves) {
     showAll_ = false;
     ShowPickCounts();
   }
@@ -210,15 +213,15 @@ void CVMenuSLG_infoall::ShowPickCounts() {
 
 void CVMenuSLG_infoall::SetValue(int32_t selector, int32_t value) {
   switch (selector) {
-    case 0:
+    case gt::kPicked:
       picked_ = value;
       choice_.clear();
       FillRows(true);
       break;
-    case 1:
+    case gt::kTarget:
       target_ = value;
       break;
-    case 2:
+    case gt::kClan:
       Reload(value, LastSortColumn(), descending_);
       break;
     default:
@@ -227,14 +230,14 @@ void CVMenuSLG_infoall::SetValue(int32_t selector, int32_t value) {
 }
 
 int32_t CVMenuSLG_infoall::GetResult(int32_t selector) {
-  const bool picking = GetState() == 1 || GetState() == 3;
+  const bool picking = GetState() == gt::kPickDismissal || GetState() == gt::kPickForcedDismissal;
   switch (selector) {
-    case 0:
+    case gt::kPicked:
       return ChosenGeneral();
-    case 3:
+    case gt::kAnswer:
       if (GroupIsReserve()) return handOver_ ? HandOver() : kNone;
       return picking ? kNone : picked_;
-    case 4:
+    case gt::kPickedWhilePicking:
       return picking ? picked_ : kNone;
     default:
       return 0;
@@ -258,7 +261,7 @@ bool CVMenuSLG_infoall::IsPicked(int32_t busyo) const {
 }
 
 void CVMenuSLG_infoall::Choose(int32_t index) {
-  if (group_ == 0) choice_.clear();
+  if (group_ == gt::kInformation) choice_.clear();
   if (!IsChosen(index)) choice_.push_back(index);
 }
 
@@ -280,9 +283,9 @@ void CVMenuSLG_infoall::Reload(int32_t clan, int32_t column, bool descending) {
   if (clan >= 0) ListDaimyoBusyo(static_cast<uint32_t>(clan), ids);
   list_.Assign(ids);
   const int32_t state = GetState();
-  if (state == 0 || state == 2) {
-    if (!showAll_ || state == 2) list_.Filter(1, false);
-  } else if (state == 1 || state == 3) {
+  if (state == gt::kPickOne || state == gt::kPickReserves) {
+    if (!showAll_ || state == gt::kPickReserves) list_.Filter(1, false);
+  } else if (state == gt::kPickDismissal || state == gt::kPickForcedDismissal) {
     if (!showAll_) list_.Filter(1, false);
     list_.Filter(0, false);
   }
@@ -390,7 +393,7 @@ void CVMenuSLG_infoall::PickRow(int32_t id) {
   const bool inside = index >= 0 && index < list_.Count();
   const int32_t g = inside ? list_.At(index) : kNone;
   switch (GetState()) {
-    case 0:
+    case gt::kPickOne:
       if (!inside) return;
       Enable(buttons_[1], !IsBusyoInKakuuSiro(static_cast<uint32_t>(g)));
       Enable(buttons_[3], true);
@@ -399,12 +402,12 @@ void CVMenuSLG_infoall::PickRow(int32_t id) {
       else if (dialogScene_)
         dialogScene_->OpenInfoDetail(g, 1, &list_);
       break;
-    case 1:
-    case 3:
+    case gt::kPickDismissal:
+    case gt::kPickForcedDismissal:
       if (inside) Choose(index);
       picked_ = g;
       break;
-    case 2: {
+    case gt::kPickReserves: {
       if (!inside) return;
       Enable(buttons_[2], true);
       Enable(buttons_[3], true);
@@ -442,10 +445,10 @@ void CVMenuSLG_infoall::Update(int32_t x, int32_t y, uint32_t click) {
     refill = true;
   } else if (id >= 3000 && id < 3000 + kRows) {
     PickRow(id);
-    refill = state != 1 && state != 3;
+    refill = state != gt::kPickDismissal && state != gt::kPickForcedDismissal;
   } else if (id >= 4000 && id < 4000 + kRows) {
     const int32_t index = firstRow_ + (id - 4000);
-    if (group_ == 0 && state == 0 && index >= 0 && index < list_.Count()) {
+    if (group_ == gt::kInformation && state == gt::kPickOne && index >= 0 && index < list_.Count()) {
       // The player's own mark on a general (saved with the world): none, one, two, none.
       const int32_t g = list_.At(index);
       if (ValidBusyo(g)) {
@@ -455,15 +458,15 @@ void CVMenuSLG_infoall::Update(int32_t x, int32_t y, uint32_t click) {
       refill = true;
     }
   } else if (id == 2500) {
-    if (state == 0 && !choice_.empty()) picked_ = ChosenGeneral();
+    if (state == gt::kPickOne && !choice_.empty()) picked_ = ChosenGeneral();
   } else if (id == 2501) {
     const int32_t g = ChosenGeneral();
     if (ValidBusyo(g) && dialogScene_) dialogScene_->OpenInfoDetail(g, 1, &list_);
   } else if (id == 2502) {
     if (buttons_[4] && buttons_[4]->TestFlag(kWfRest4))
-      SetState(GroupIsReserve() ? 2 : 0, 0);
+      SetState(GroupIsReserve() ? gt::kPickReserves : gt::kPickOne, 0);
     else
-      SetState(1, 0);
+      SetState(gt::kPickDismissal, 0);
     refill = true;
   } else if (id == 2503 || id == 2504) {
     showAll_ = id == 2504;
@@ -474,7 +477,7 @@ void CVMenuSLG_infoall::Update(int32_t x, int32_t y, uint32_t click) {
     Reload(a_, LastSortColumn(), descending_);
     refill = true;
   } else if (id == 2505) {
-    if (state == 2 && count_ > 0 && count_ <= capacity_) handOver_ = true;
+    if (state == gt::kPickReserves && count_ > 0 && count_ <= capacity_) handOver_ = true;
   }
   FillRows(refill);
   const bool wasOpen = IsOpen();
@@ -554,7 +557,7 @@ void CVMenuSLG_tanren::Open(int32_t a, int32_t b, int32_t c) {
   state_ = 0;
   a_ = a, b_ = b, c_ = c;
   FindWidgets();
-  CVMenuBase::SetState(0, 1);
+  CVMenuBase::SetState(tr::kPicking, 1);
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < kMaxMembers; ++i) shown_[k][i] = kNone;
   for (int32_t& n : next_) n = kNone;
@@ -584,15 +587,15 @@ int32_t CVMenuSLG_tanren::SetState(int32_t state, int32_t force) {
   const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
   if (!changed && !force) return r;
   switch (state) {
-    case 0:
+    case tr::kPicking:
       if (frame1_) frame1_->SetFlagAll(kWfEnabled, true);
       Show(frame2_, false);
       if (frame2_) frame2_->SetFlagAll(kWfEnabled, false);
       break;
-    case 1:
+    case tr::kResultAnimation:
       PlayResult();
       break;
-    case 2:
+    case tr::kResultsReady:
       if (resultScroll_) {
         resultScroll_->SetMax(std::max(0, static_cast<int32_t>(members_.size()) - kResultRows));
         resultScroll_->SetValue(0);
@@ -600,7 +603,7 @@ int32_t CVMenuSLG_tanren::SetState(int32_t state, int32_t force) {
       firstResultRow_ = 0;
       FillResultRows(0);
       break;
-    case 3:
+    case tr::kResultPage:
       if (frame1_) frame1_->SetFlagAll(kWfEnabled, false);
       Show(frame2_, true);
       if (frame2_) {
@@ -616,18 +619,18 @@ int32_t CVMenuSLG_tanren::SetState(int32_t state, int32_t force) {
 }
 
 void CVMenuSLG_tanren::SetValue(int32_t selector, int32_t value) {
-  if (selector == 0)
+  if (selector == tr::kMemberNumber)
     SetNum(memberNumber_, value);
-  else if (selector >= 13 && selector <= 22)
-    results_[selector - 13] = value;
+  else if (selector >= tr::kFirstResult && selector < tr::kFirstResult + tr::kMaxMembers)
+    results_[selector - tr::kFirstResult] = value;
 }
 
 int32_t CVMenuSLG_tanren::GetResult(int32_t selector) {
-  if (selector == -1) return GetState();
-  if (selector == 1) return (state_ & 8) ? 0 : 1;
-  if (selector == 2) return static_cast<int32_t>(members_.size());
-  if (selector >= 3 && selector <= 12) {
-    const size_t k = static_cast<size_t>(selector - 3);
+  if (selector == tr::kState) return GetState();
+  if (selector == tr::kAnimationDone) return (state_ & 8) ? 0 : 1;
+  if (selector == tr::kMemberCount) return static_cast<int32_t>(members_.size());
+  if (selector >= tr::kFirstMember && selector < tr::kFirstMember + tr::kMaxMembers) {
+    const size_t k = static_cast<size_t>(selector - tr::kFirstMember);
     return k < members_.size() ? members_[k] : kNone;
   }
   return 0;
@@ -697,7 +700,7 @@ void CVMenuSLG_tanren::ShowNumbers() {
 
 void CVMenuSLG_tanren::FillRows(bool force) {
   const int32_t state = GetState();
-  if (state == 0) {
+  if (state == tr::kPicking) {
     const int32_t first = candScroll_ ? std::max(0, candScroll_->value) : 0;
     if (first != firstRow_ || force) {
       for (int i = 0; i < kCandidateRows; ++i) {
@@ -707,7 +710,7 @@ void CVMenuSLG_tanren::FillRows(bool force) {
       }
       firstRow_ = first;
     }
-  } else if (state == 2 || state == 3) {
+  } else if (state == tr::kResultsReady || state == tr::kResultPage) {
     const int32_t first = resultScroll_ ? std::max(0, resultScroll_->value) : 0;
     if (first != firstResultRow_) {
       FillResultRows(first);
@@ -881,7 +884,7 @@ void CVMenuSLG_tanren::Update(int32_t x, int32_t y, uint32_t click) {
   const int32_t id = decidedId;
   const int32_t state = GetState();
   bool refill = false;
-  if (state == 0 && id >= 3000 && id < 3000 + kCandidateRows) {
+  if (state == tr::kPicking && id >= 3000 && id < 3000 + kCandidateRows) {
     const int32_t index = firstRow_ + (id - 3000);
     // A row past the list (the list shrank under a stale click) is no pick.
     if (index >= 0 && index < list_.Count()) {
@@ -892,7 +895,7 @@ void CVMenuSLG_tanren::Update(int32_t x, int32_t y, uint32_t click) {
         AddMember(g);
       refill = true;
     }
-  } else if (state == 0 && id >= 2000 && id <= 2003) {
+  } else if (state == tr::kPicking && id >= 2000 && id <= 2003) {
     Sort(id);
     refill = true;
   } else if (id >= 6000 && id < 6000 + kResultRows) {
@@ -902,7 +905,7 @@ void CVMenuSLG_tanren::Update(int32_t x, int32_t y, uint32_t click) {
       PlayGeneralVoice(0, BusyoTable[g].voice, 23);
       if (dialogScene_) dialogScene_->OpenInfoDetail(g, 0, nullptr);
     }
-  } else if (state == 3 && (id == kClosePageId || id == kCancelId)) {
+  } else if (state == tr::kResultPage && (id == kClosePageId || id == kCancelId)) {
     // The result page closed: there is nothing left to do in the dialog, which ends so that the
     // map takes input again (the training command waits for that).
     Show(frame2_, false);

@@ -8,6 +8,7 @@
 
 #include "screens/strategy/slg_dialogs.h"
 #include "screens/strategy/tenka_list.h"
+#include "world/slg_dialog_contract.h"
 
 class CVMenuBtn;
 class CVMenuSBar;
@@ -75,7 +76,7 @@ class CVMenuSLG_infoall : public CVMenuSLG_CmdBase {
   bool IsChosen(int32_t index) const;
   int32_t ChosenGeneral() const;
   int32_t LastSortColumn() const { return lastSortId_ < 0 ? -1 : SortColumn(lastSortId_); }
-  bool GroupIsReserve() const { return group_ == 1; }
+  bool GroupIsReserve() const { return group_ == slgdlg::general_table::kReserve; }
 
   uint16_t state_ = 0;  // bit 0 opening, bit 1 closing
   CVMenuBase* frame_ = nullptr;
@@ -83,7 +84,7 @@ class CVMenuSLG_infoall : public CVMenuSLG_CmdBase {
   CVMenuBtn* buttons_[kButtons] = {};
   CVMenuBtn* rows_[kRows] = {};
   CVMenuBtn* sortButton_ = nullptr;
-  CVMenuBase* list_panel_ = nullptr;
+  CVMenuBase* listPanel_ = nullptr;
   CVMenuWindowGroup* capacityGroup_ = nullptr;
   CVMenuWindowGroup* countGroup_ = nullptr;
   CVMenuWindowGroup* counters_[2] = {};  // the list count, the fixed counter
@@ -110,7 +111,7 @@ class CVMenuSLG_tanren : public CVMenuSLG_CmdBase {
  public:
   static constexpr int kCandidateRows = 7;
   static constexpr int kResultRows = 4;
-  static constexpr int kMaxMembers = 10;
+  static constexpr int kMaxMembers = slgdlg::training::kMaxMembers;
   static constexpr int kChains = 4;
   static constexpr int32_t kNone = 0xFFFF;
   static constexpr int32_t kClosePageId = 5000;

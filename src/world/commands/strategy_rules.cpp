@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -193,7 +194,7 @@ int SetPoachGauge(int keep, int a, int b) {
     g = b * 100 / a;
   else if (b > a)
     g = 200 - a * 100 / b;
-  SlgScene().SetDialogValues(3, g);
+  SlgScene().SetDialogValues(slgdlg::poach::kGaugeTarget, g);
   return g;
 }
 

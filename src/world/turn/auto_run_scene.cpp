@@ -1,5 +1,6 @@
 #include "world/turn/auto_run_scene.h"
 
+#include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -9,7 +10,7 @@ int AutoRunSlgScene::GetSceneResult() {
     startAnswers_.pop_front();
     return r;
   }
-  return openDialog_ == 20 ? 18 : -1;
+  return openDialog_ == slgdlg::kNewGeneral ? 18 : -1;
 }
 
 int AutoRunSlgScene::GetStartRegionChosen() {
@@ -31,21 +32,21 @@ bool AutoRunSlgScene::OpenDialog(int id, int, int, int) {
 
 int AutoRunSlgScene::GetDialogResult(int slot) {
   switch (openDialog_) {
-    case 16:
-      return slot == 2 ? 2 : -1;
-    case 17:
-      return slot == 3 ? clan_ : -1;
-    case 18:
-      return slot == 0 ? 0 : -1;
-    case 21: {
-      if (slot != 4 || PlayerDaimyoId >= kDaimyoInPlay) return -1;
+    case slgdlg::kGrowth:
+      return slot == slgdlg::growth::kSeasonState ? slgdlg::growth::kDismissed : -1;
+    case slgdlg::kStartClan:
+      return slot == slgdlg::start_clan::kChosen ? clan_ : -1;
+    case slgdlg::kStartOptions:
+      return slot == slgdlg::start_options::kChoosable ? 0 : -1;
+    case slgdlg::kGeneralTable: {
+      if (slot != slgdlg::general_table::kPickedWhilePicking || PlayerDaimyoId >= kDaimyoInPlay) return -1;
       const DaimyoRecord& d = DaimyoTable[PlayerDaimyoId];
       for (int i = kVassalScan - 1; i >= 0; --i)
         if (d.vassals[i] < kBusyoCount && d.vassals[i] != d.head) return d.vassals[i];
       return -1;
     }
-    case 23:
-      return slot == 0 ? 0 : -1;
+    case slgdlg::kEnding:
+      return slot == slgdlg::ending::kFinished ? 0 : -1;
     default:
       return -1;
   }

@@ -8,6 +8,7 @@
 #include "core/step_machine.h"
 #include "world/turn/step_child.h"
 #include "world/placement.h"
+#include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
 #include "world/turn/turn_ports.h"
 #include "world/turn/slg_sound_port.h"
@@ -506,11 +507,11 @@ int RunGrowBusyo() {
       StepFinish();
       return 0;
     }
-    scene.OpenDialog(16, 0, 0, 0);
+    scene.OpenDialog(slgdlg::kGrowth, 0, 0, 0);
     w.growthStage = 1;
     return kStepRunning;
   }
-  if (scene.IsNoDialog() || scene.GetDialogResult(2) == 2) {
+  if (scene.IsNoDialog() || scene.GetDialogResult(slgdlg::growth::kSeasonState) == slgdlg::growth::kDismissed) {
     scene.FinishDialog();
     StepFinish();
     return 0;
@@ -644,7 +645,7 @@ int RunBusyoAppearance() {
       case 1:
         if (player) {
           b.kizuna = 0;
-          scene.OpenDialog(20, static_cast<int>(g), 0, 0);
+          scene.OpenDialog(slgdlg::kNewGeneral, static_cast<int>(g), 0, 0);
           if (!IsAutoRun()) {
             w.appearStage = 2;
             return kStepRunning;

@@ -12,6 +12,7 @@
 #include "world/placement.h"
 #include "world/record_lists.h"
 #include "world/scenario_tables.h"
+#include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
 #include "world/turn/turn_ports.h"
 #include "world/turn/command_check.h"
@@ -65,14 +66,14 @@ void RunDismissal() {
   const uint8_t p = PlayerDaimyoId;
   switch (w.state) {
     case 0:
-      scene.OpenDialog(21, p, 2, 0);
+      scene.OpenDialog(slgdlg::kGeneralTable, p, slgdlg::general_table::kForcedDismissal, 0);
       scene.ShowMessage("", 7, true);
       w.listOpen = 1;
       w.chosen = 0xFFFF;
       w.state = 1;
       return;
     case 1: {
-      int g = scene.GetDialogResult(4);
+      int g = scene.GetDialogResult(slgdlg::general_table::kPickedWhilePicking);
       if (g < 0 || g >= kBusyoCount || GetBusyoDaimyo(static_cast<uint32_t>(g)) != p) return;
       if (p < kDaimyoInPlay && DaimyoTable[p].head == g) {
         // The head cannot leave his own clan.
@@ -90,10 +91,10 @@ void RunDismissal() {
       if (answer == -1) return;
       if (answer == 1) {
         RemoveBusyoFromCastle(w.chosen);
-        scene.SetDialogValues(2, p);  // the list without him
+        scene.SetDialogValues(slgdlg::general_table::kClan, p);  // the list without him
       }
       // The pick is spent either way: a "no" must not ask about the same general again at once.
-      scene.SetDialogValues(0, 0xFFFF);
+      scene.SetDialogValues(slgdlg::general_table::kPicked, 0xFFFF);
       w.chosen = 0xFFFF;
       if (CountDaimyoBusyo(p) > kMaxPlayerBusyo) {
         w.state = 1;

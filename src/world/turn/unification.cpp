@@ -2,6 +2,7 @@
 
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
+#include "world/slg_dialog_contract.h"
 #include "world/turn/step_child.h"
 #include "world/record_lists.h"
 #include "world/turn/slg_sound_port.h"
@@ -24,14 +25,14 @@ bool StoryEventsOn() { return StoryEventBlockFlag == 0; }
 
 // Opens the ending dialog in a form; false when there is none to wait for.
 bool OpenEndingDialog(int form, const char* bgm) {
-  bool open = SlgScene().OpenDialog(23, form, 0, 0);
+  bool open = SlgScene().OpenDialog(slgdlg::kEnding, form, 0, 0);
   SlgSound().PlaySlgBgm(bgm, 0);
   return open;
 }
 
 bool EndingDialogFinished() {
   SlgScenePort& scene = SlgScene();
-  return scene.IsNoDialog() || scene.GetDialogResult(0) != -1;
+  return scene.IsNoDialog() || scene.GetDialogResult(slgdlg::ending::kFinished) != -1;
 }
 
 int Finish(int r) {
@@ -135,7 +136,7 @@ int RunUnificationDeclaration() {
       RecordClearOnce();
       if (!StoryEventsOn()) {
         w.result = kUnifyEnded;
-        if (OpenEndingDialog(3, kBgmUnified)) {
+        if (OpenEndingDialog(slgdlg::ending::kAllCountries, kBgmUnified)) {
           StepJump(kUnifyAllHeld);
           return kStepRunning;
         }
@@ -179,7 +180,7 @@ int RunUnificationDeclaration() {
         Adv().StartAdvEvent(8, 0, nullptr, false);
         return Finish(w.result);
       }
-      if (!OpenEndingDialog(0, kBgmUnified)) return EndToTitle();
+      if (!OpenEndingDialog(slgdlg::ending::kUnification, kBgmUnified)) return EndToTitle();
       StepJump(kUnifyEnding);
       return kStepRunning;
     }
@@ -205,7 +206,7 @@ int CheckGameOverNoBusyo() {
       Adv().StartAdvEvent(8, 1, nullptr, false);
       return Finish(w.result);
     }
-    if (OpenEndingDialog(1, kBgmNoBusyo)) return kStepRunning;
+    if (OpenEndingDialog(slgdlg::ending::kNoGenerals, kBgmNoBusyo)) return kStepRunning;
     return EndToTitle();
   }
   if (!EndingDialogFinished()) return kStepRunning;

@@ -15,6 +15,7 @@
 #include "tests/world/world_fixture.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/widgets/menu_window.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_ports.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_F(SlgSceneTest, SelectionModeMasks) {
 TEST_F(SlgSceneTest, DialogKindsAndGroups) {
   const int kind[24] = {1, 14, 1, 1, 1, 1, 1, 2, 5, 12, 3, 4, 15, 6, 2, 2, 7, 8, 9, 10, 11, 12, 13, 16};
   const int group[24] = {3, 0, 0, 4, 5, 1, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int id = 0; id < 24; ++id) {
+  for (int id = 0; id <= slgdlg::kEnding; ++id) {
     EXPECT_EQ(CVSceneSLG::GetDialogKind(id), kind[id]) << id;
     EXPECT_EQ(CVSceneSLG::GetDialogGroup(id), group[id]) << id;
   }
@@ -95,7 +96,7 @@ TEST_F(SlgSceneTest, WithoutMapMenuEveryOperationAnswersItsDefault) {
   scene.ShowMessage("x", 0, true);
   scene.PlayCastleIconAnime(200, 8, 0);
   // A dialog kind without a menu is a failure, not an open dialog the caller would wait on.
-  EXPECT_FALSE(scene.OpenDialog(17, 0, 0, 0));
+  EXPECT_FALSE(scene.OpenDialog(slgdlg::kStartClan, 0, 0, 0));
   EXPECT_TRUE(scene.IsNoDialog());
   EXPECT_TRUE(boxes.Has("SceneSLG"));
   // The lists ignore the map: list A and B are the scene's own.
@@ -126,9 +127,9 @@ TEST_F(SlgSceneTest, DialogBaseCentresBindsAndRestoresTheDepthBound) {
   CVSceneSLG scene;
   CVMenuSLG_CmdBase* d = MakeDialog(scene, 8, 400, 300, 3);
   GetMenuMgr().SetDepthBound(2);
-  ASSERT_TRUE(scene.OpenDialog(17, 0, 0, 0));
+  ASSERT_TRUE(scene.OpenDialog(slgdlg::kStartClan, 0, 0, 0));
   EXPECT_EQ(scene.DialogMenu(), d);
-  EXPECT_EQ(d->GetDialogId(), 17);
+  EXPECT_EQ(d->GetDialogId(), slgdlg::kStartClan);
   EXPECT_EQ(d->Group(), 0);
   EXPECT_EQ(d->cancelId, CVMenuSLG_CmdBase::kCancelId);
   CVMenuBase* frame = d->GetFrameWindow();
@@ -138,7 +139,7 @@ TEST_F(SlgSceneTest, DialogBaseCentresBindsAndRestoresTheDepthBound) {
   const int32_t raised = GetMenuMgr().GetDepthBound();
   EXPECT_EQ(raised, static_cast<int32_t>(frame->GetWorldZ() + 1.1920929e-07f));
   // A second dialog is refused while one is held; nothing changes.
-  EXPECT_FALSE(scene.OpenDialog(18, 0, 0, 0));
+  EXPECT_FALSE(scene.OpenDialog(slgdlg::kStartOptions, 0, 0, 0));
   EXPECT_EQ(scene.DialogMenu(), d);
   // Open again: the first saved bound stays.
   d->Open(0, 0, 0);
@@ -156,9 +157,9 @@ TEST_F(SlgSceneTest, LateCloseForgetsOnlyItsOwnDialog) {
   CVSceneSLG scene;
   CVMenuSLG_CmdBase* a = MakeDialog(scene, 8, 100, 100, 3);
   CVMenuSLG_CmdBase* b = MakeDialog(scene, 9, 100, 100, 3);
-  ASSERT_TRUE(scene.OpenDialog(17, 0, 0, 0));
+  ASSERT_TRUE(scene.OpenDialog(slgdlg::kStartClan, 0, 0, 0));
   scene.ForgetDialog();
-  ASSERT_TRUE(scene.OpenDialog(18, 0, 0, 0));
+  ASSERT_TRUE(scene.OpenDialog(slgdlg::kStartOptions, 0, 0, 0));
   EXPECT_EQ(scene.DialogMenu(), b);
   a->Close();  // the earlier dialog closes late
   EXPECT_EQ(scene.DialogMenu(), b);
@@ -170,7 +171,7 @@ TEST_F(SlgSceneTest, DialogWithoutFrameIsNotCentredAndBindsAtZero) {
   CVSceneSLG scene;
   MakeDialog(scene, 8, 0, 0, 0);
   GetMenuMgr().SetDepthBound(4);
-  ASSERT_TRUE(scene.OpenDialog(17, 0, 0, 0));
+  ASSERT_TRUE(scene.OpenDialog(slgdlg::kStartClan, 0, 0, 0));
   EXPECT_EQ(GetMenuMgr().GetDepthBound(), 0);
   scene.FinishDialog();
   EXPECT_EQ(GetMenuMgr().GetDepthBound(), 4);
@@ -186,7 +187,7 @@ TEST_F(SlgSceneTest, CarryOverChoiceRules) {
   w.Clan("赤");
   w.Place();
   CVMenuSLG_StartHikitsugi d;
-  d.Open(0, 0, 0);  // options form; no widgets
+  d.Open(slgdlg::start_options::kOptionsPage, 0, 0);  // no widgets
   d.Candidates()[b] = {5, 0};
   d.Candidates()[a] = {4, 0};
   d.Candidates()[own] = {1, 0};
@@ -195,7 +196,7 @@ TEST_F(SlgSceneTest, CarryOverChoiceRules) {
   EXPECT_TRUE(d.CanChoose(a, 4));
   EXPECT_EQ(GetBusyoDaimyo(own), 0);
   EXPECT_FALSE(d.CanChoose(own, 1)) << "the player's own clan is never chosen";
-  EXPECT_EQ(d.GetResult(0), 1);
+  EXPECT_EQ(d.GetResult(slgdlg::start_options::kChoosable), 1);
   EXPECT_TRUE(d.Toggle(b));
   d.AddCost(b, true);
   EXPECT_EQ(d.PointsLeft(), 0);
@@ -204,11 +205,11 @@ TEST_F(SlgSceneTest, CarryOverChoiceRules) {
   EXPECT_EQ(d.PointsLeft(), 5);
   d.Toggle(b);
   d.Toggle(a);
-  EXPECT_EQ(d.GetResult(1), 2);
-  EXPECT_EQ(d.GetResult(2), std::min(a, b));
-  EXPECT_EQ(d.GetResult(2), std::max(a, b));
-  EXPECT_EQ(d.GetResult(2), -1);
-  EXPECT_EQ(d.GetResult(1), 0);
+  EXPECT_EQ(d.GetResult(slgdlg::start_options::kChosenLeft), 2);
+  EXPECT_EQ(d.GetResult(slgdlg::start_options::kNextChosen), std::min(a, b));
+  EXPECT_EQ(d.GetResult(slgdlg::start_options::kNextChosen), std::max(a, b));
+  EXPECT_EQ(d.GetResult(slgdlg::start_options::kNextChosen), -1);
+  EXPECT_EQ(d.GetResult(slgdlg::start_options::kChosenLeft), 0);
   d.Close();
 }
 

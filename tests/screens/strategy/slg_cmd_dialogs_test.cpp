@@ -19,6 +19,7 @@
 #include "ui/widgets/menu_pbar.h"
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window_group.h"
+#include "world/slg_dialog_contract.h"
 
 namespace {
 
@@ -154,74 +155,74 @@ TEST_F(CmdDialogs, EveryDialogNamesTheNumbersItShows) {
 }
 
 TEST_F(CmdDialogs, RewardBarChecksTheCostAsTheValueSteps) {
-  auto* d = Open<CVMenuSLG_simple>(2, 0, 0, 0);  // group 0
+  auto* d = Open<CVMenuSLG_simple>(slgdlg::kReward, 0, 0, 0);  // group 0
   ASSERT_NE(d, nullptr);
-  scene_.SetDialogValues(0, 0);
-  scene_.SetDialogValues(1, 5);
-  scene_.SetDialogValues(2, 2);
-  scene_.SetDialogValues(3, 1);
-  scene_.SetDialogValues(6, 1);
+  scene_.SetDialogValues(slgdlg::bar::kFirstNumber, 0);
+  scene_.SetDialogValues(slgdlg::bar::kSecondNumber, 5);
+  scene_.SetDialogValues(slgdlg::bar::kMaximum, 2);
+  scene_.SetDialogValues(slgdlg::bar::kValue, 1);
+  scene_.SetDialogValues(slgdlg::bar::kMinimum, 1);
   EXPECT_EQ(d->Number(1)->shownValue, 5);
   EXPECT_TRUE(d->Confirm()->TestFlag(kWfEnabled)) << "cost 5 is below the money 10";
   d->Bar()->value = 2;  // the player steps the bar up
   d->Update(0, 0, 0);
-  EXPECT_EQ(scene_.GetDialogResult(3), 2);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 2);
   EXPECT_EQ(d->Number(1)->shownValue, 15);
   EXPECT_FALSE(d->Confirm()->TestFlag(kWfEnabled)) << "cost 15 is not below the money 10";
   d->Bar()->value = 7;  // never beyond the maximum
   d->Update(0, 0, 0);
-  EXPECT_EQ(scene_.GetDialogResult(3), 2);
-  scene_.SetDialogValues(5, 0);  // locked: the answer stays
-  EXPECT_EQ(scene_.GetDialogResult(3), 2);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 2);
+  scene_.SetDialogValues(slgdlg::bar::kLock, 0);  // locked: the answer stays
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 2);
   EXPECT_EQ(scene_.GetDialogResult(0), 0);
   ExpectFinished(2);
 }
 
 TEST_F(CmdDialogs, RecruitBarLimitPinsOrFreesTheSteps) {
-  auto* d = Open<CVMenuSLG_simple>(0, 0, 0, 0);  // group 3
+  auto* d = Open<CVMenuSLG_simple>(slgdlg::kNumber, 0, 0, 0);  // group 3
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->Bar()->minimum, 1);
   EXPECT_TRUE(d->InnerPanel()->IsShown());
-  scene_.SetDialogValues(2, 30);
-  scene_.SetDialogValues(3, 10);
+  scene_.SetDialogValues(slgdlg::bar::kMaximum, 30);
+  scene_.SetDialogValues(slgdlg::bar::kValue, 10);
   EXPECT_EQ(d->Number(2)->shownValue, 10);
-  scene_.SetDialogValues(7, 14);
-  EXPECT_EQ(scene_.GetDialogResult(3), 1);
+  scene_.SetDialogValues(slgdlg::bar::kLimit, 14);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 1);
   EXPECT_EQ(d->Bar()->maximum, 1);
   EXPECT_FALSE(d->StepButton(0)->TestFlag(kWfEnabled));
   EXPECT_FALSE(d->StepButton(1)->TestFlag(kWfEnabled));
-  scene_.SetDialogValues(2, 30);
-  scene_.SetDialogValues(7, 15);
-  EXPECT_EQ(scene_.GetDialogResult(3), 30);
+  scene_.SetDialogValues(slgdlg::bar::kMaximum, 30);
+  scene_.SetDialogValues(slgdlg::bar::kLimit, 15);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 30);
   EXPECT_TRUE(d->StepButton(0)->TestFlag(kWfEnabled));
   ExpectFinished(0);
   // Flood control (group 1): the value is only watched, the steps are hidden and the bar glides.
-  d = Open<CVMenuSLG_simple>(5, 0, 0, 0);
+  d = Open<CVMenuSLG_simple>(slgdlg::kFlood, 0, 0, 0);
   EXPECT_FALSE(d->StepButton(0)->IsShown());
-  scene_.SetDialogValues(2, 100);
-  scene_.SetDialogValues(4, 40);
+  scene_.SetDialogValues(slgdlg::bar::kMaximum, 100);
+  scene_.SetDialogValues(slgdlg::bar::kGlideTo, 40);
   EXPECT_TRUE(d->Bar()->IsGliding());
   EXPECT_EQ(d->Bar()->target, 40);
   ExpectFinished(5);
 }
 
 TEST_F(CmdDialogs, ConfirmationShowsItsThreeNumbers) {
-  auto* d = Open<CVMenuSLG_chosyu>(7, 2, 30, 400);
+  auto* d = Open<CVMenuSLG_chosyu>(slgdlg::kLevy, 2, 30, 400);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->Number(0)->shownValue, 2);
   EXPECT_EQ(d->Number(1)->shownValue, 30);
   EXPECT_EQ(d->Number(2)->shownValue, 400);
-  scene_.SetDialogValues(1, 31);
+  scene_.SetDialogValues(slgdlg::confirm::kSecondNumber, 31);
   EXPECT_EQ(d->Number(1)->shownValue, 31);
   EXPECT_EQ(scene_.GetDialogResult(3), 0);
   ExpectFinished(7);
 }
 
 TEST_F(CmdDialogs, AllianceShowsTheOtherClan) {
-  auto* d = Open<CVMenuSLG_domei>(10, 60, 100, lord_);
+  auto* d = Open<CVMenuSLG_domei>(slgdlg::kAlliance, 60, 100, lord_);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(TextOf(d->Text(1)), "") << "clan 255 is no clan";
-  scene_.SetDialogValues(3, 1);
+  scene_.SetDialogValues(slgdlg::alliance::kClan, 1);
   EXPECT_EQ(d->Number(2)->shownValue, 1234) << "12345 koku shows as 1234";
   EXPECT_EQ(TextOf(d->Text(1)), GetDaimyoName(1, true));
   EXPECT_EQ(TextOf(d->Text(3)), GetBusyoName(static_cast<uint32_t>(rival_)));
@@ -232,30 +233,30 @@ TEST_F(CmdDialogs, AllianceShowsTheOtherClan) {
 
 TEST_F(CmdDialogs, PoachingListsSelectsAndPlaysItsProgressInOrder) {
   // Nobody to poach in the player's own country.
-  auto* d = Open<CVMenuSLG_hikinuki>(11, 0, SiroTable[home_].kuni, 0);
+  auto* d = Open<CVMenuSLG_hikinuki>(slgdlg::kPoach, 0, SiroTable[home_].kuni, 0);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(scene_.GetDialogResult(6), 0);
-  EXPECT_EQ(scene_.GetDialogResult(7), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::poach::kCount), 0);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::poach::kChosen), 0xFFFF);
   d->Update(0, 0, 0);
   EXPECT_FALSE(d->Row(0)->IsShown()) << "no candidate, no row";
   ExpectFinished(11);
-  d = Open<CVMenuSLG_hikinuki>(11, 0, SiroTable[other_].kuni, 0);
-  const int n = scene_.GetDialogResult(6);
+  d = Open<CVMenuSLG_hikinuki>(slgdlg::kPoach, 0, SiroTable[other_].kuni, 0);
+  const int n = scene_.GetDialogResult(slgdlg::poach::kCount);
   ASSERT_GE(n, 1);
   EXPECT_TRUE(d->Row(0)->IsShown());
   EXPECT_EQ(d->Row(2)->IsShown(), n >= 3);
   d->decidedId = 2100;
   d->Update(0, 0, 0);
-  EXPECT_EQ(scene_.GetDialogResult(7), d->List().At(0));
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::poach::kChosen), d->List().At(0));
   d->decidedId = 2100;  // the same row again changes nothing
   d->Update(0, 0, 0);
-  EXPECT_EQ(scene_.GetDialogResult(7), d->List().At(0));
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::poach::kChosen), d->List().At(0));
   d->decidedId = -1;
-  scene_.SetDialogValues(2, 100);
-  for (int v : {30, 60, 100}) scene_.SetDialogValues(3, v);
-  scene_.SetDialogValues(4, 0);
+  scene_.SetDialogValues(slgdlg::poach::kGaugeMaximum, 100);
+  for (int v : {30, 60, 100}) scene_.SetDialogValues(slgdlg::poach::kGaugeTarget, v);
+  scene_.SetDialogValues(slgdlg::poach::kGaugeStart, 0);
   std::vector<int> seen;
-  for (int frame = 0; frame < 10 && scene_.GetDialogResult(8) == 0; ++frame) {
+  for (int frame = 0; frame < 10 && scene_.GetDialogResult(slgdlg::poach::kGaugeDone) == 0; ++frame) {
     d->Update(0, 0, 0);
     if (d->Bar()->IsGliding()) {
       seen.push_back(d->Bar()->target);
@@ -263,17 +264,17 @@ TEST_F(CmdDialogs, PoachingListsSelectsAndPlaysItsProgressInOrder) {
     }
   }
   EXPECT_EQ(seen, (std::vector<int>{30, 60, 100}));
-  EXPECT_EQ(scene_.GetDialogResult(8), 1);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::poach::kGaugeDone), 1);
   EXPECT_EQ(d->Bar()->value, 100);
   ExpectFinished(11);
 }
 
 TEST_F(CmdDialogs, MarchAndMoveShowTheirSides) {
-  auto* m = Open<CVMenuSLG_shutsujin>(13, home_, other_, 0);
+  auto* m = Open<CVMenuSLG_shutsujin>(slgdlg::kMarch, home_, other_, 0);
   ASSERT_NE(m, nullptr);
-  for (int b = 1; b <= 3; ++b) scene_.SetDialogValues(2, b);
-  scene_.SetDialogValues(0, 25);
-  scene_.SetDialogValues(3, 0);
+  for (int b = 1; b <= 3; ++b) scene_.SetDialogValues(slgdlg::march::kAddGeneral, b);
+  scene_.SetDialogValues(slgdlg::march::kFirstNumber, 25);
+  scene_.SetDialogValues(slgdlg::march::kRefresh, 0);
   CVMenuBase* side = m->GetFrameWindow()->FindChild(kWidgetWindow, 1)->FindChild(kWidgetWindow, 0);
   CVMenuBase* faces = side->FindChild(kWidgetWindow, 0);
   int shown = 0, total = 0;
@@ -283,15 +284,15 @@ TEST_F(CmdDialogs, MarchAndMoveShowTheirSides) {
   EXPECT_EQ(TextOf(dynamic_cast<CVMenuText*>(side->FindChild(kWidgetText, 1))), GetSiroName(other_, true));
   ExpectFinished(13);
   // A target past the castle table leaves the widgets as they were.
-  m = Open<CVMenuSLG_shutsujin>(13, home_, 512, 0);
-  scene_.SetDialogValues(3, 0);
+  m = Open<CVMenuSLG_shutsujin>(slgdlg::kMarch, home_, 512, 0);
+  scene_.SetDialogValues(slgdlg::march::kRefresh, 0);
   EXPECT_EQ(TextOf(dynamic_cast<CVMenuText*>(side->FindChild(kWidgetText, 1))), GetSiroName(other_, true));
   ExpectFinished(13);
   // Moving from no castle yet: "---" and "居城"; the destination lists who is already there.
-  auto* d = Open<CVMenuSLG_idou>(8, CVMenuSLG_shutsujin::kNoCastle, home_, 0);
+  auto* d = Open<CVMenuSLG_idou>(slgdlg::kMove, CVMenuSLG_shutsujin::kNoCastle, home_, 0);
   ASSERT_NE(d, nullptr);
-  scene_.SetDialogValues(2, rival_);
-  scene_.SetDialogValues(3, 0);
+  scene_.SetDialogValues(slgdlg::march::kAddGeneral, rival_);
+  scene_.SetDialogValues(slgdlg::march::kRefresh, 0);
   CVMenuBase* sides = d->GetFrameWindow()->FindChild(kWidgetWindow, 1);
   CVMenuBase* src = sides->FindChild(kWidgetWindow, 0);
   CVMenuBase* dst = sides->FindChild(kWidgetWindow, 1);
@@ -309,13 +310,13 @@ TEST_F(CmdDialogs, ItemAndAppearedGeneralHideForIdsOutsideTheirTables) {
   SetFieldString(ItemTable[4].name, sizeof ItemTable[4].name, "名刀");
   ItemTable[4].cls = 2;
   for (int item : {0, 129, 5}) {
-    auto* d = Open<CVMenuSLG_item>(19, item, 0, 0);
+    auto* d = Open<CVMenuSLG_item>(slgdlg::kItem, item, 0, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->ItemPanel()->IsShown(), item == 5) << item;
     ExpectFinished(19);
   }
   for (int busyo : {-1, 2000, lord_}) {
-    auto* d = Open<CVMenuSLG_sikan>(20, busyo, 0, 0);
+    auto* d = Open<CVMenuSLG_sikan>(slgdlg::kNewGeneral, busyo, 0, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Face()->IsShown(), busyo == lord_) << busyo;
     ExpectFinished(20);
@@ -323,13 +324,13 @@ TEST_F(CmdDialogs, ItemAndAppearedGeneralHideForIdsOutsideTheirTables) {
 }
 
 TEST_F(CmdDialogs, EndingPageTakesAtMostThreeClicks) {
-  auto* d = Open<CVMenuSLG_ending>(23, 5, 0, 0);
+  auto* d = Open<CVMenuSLG_ending>(slgdlg::kEnding, 5, 0, 0);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->CurrentPage(), nullptr);
   d->Update(0, 0, 1);
-  EXPECT_EQ(scene_.GetDialogResult(0), -1);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::ending::kFinished), -1);
   ExpectFinished(23);
-  d = Open<CVMenuSLG_ending>(23, 0, 0, 0);
+  d = Open<CVMenuSLG_ending>(slgdlg::kEnding, 0, 0, 0);
   ASSERT_NE(d->CurrentPage(), nullptr);
   EXPECT_TRUE(d->CurrentPage()->IsShown());
   CVMenuBase* other = d->GetFrameWindow()->FindChild(kWidgetWindow, 1);
@@ -338,17 +339,17 @@ TEST_F(CmdDialogs, EndingPageTakesAtMostThreeClicks) {
   EXPECT_FALSE(other->IsShown()) << "one page at a time";
   EXPECT_FALSE(other->FindChild(kWidgetText, 0)->IsShown());
   int clicks = 0;
-  while (scene_.GetDialogResult(0) != 1 && clicks < 5) {
+  while (scene_.GetDialogResult(slgdlg::ending::kFinished) != 1 && clicks < 5) {
     d->Update(0, 0, 1);
     ++clicks;
   }
   EXPECT_LE(clicks, 3);
-  EXPECT_EQ(scene_.GetDialogResult(0), 1);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::ending::kFinished), 1);
   ExpectFinished(23);
 }
 
 TEST_F(CmdDialogs, ClanInformationPicksOnlyOtherLivingClansAndClosesWhenItEnds) {
-  auto* d = Open<CVMenuSLG_InfoSei>(22, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_InfoSei>(slgdlg::kClanInfo, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   EXPECT_GE(d->ClanButton(1)->GetWorldZ(), GetMenuMgr().GetDepthBound()) << "its buttons take input";
   EXPECT_FALSE(d->ClanButton(0)->TestFlag(kWfEnabled)) << "the player's own clan";
@@ -364,14 +365,14 @@ TEST_F(CmdDialogs, ClanInformationPicksOnlyOtherLivingClansAndClosesWhenItEnds) 
   d->decidedId = 3001;
   d->Update(0, 0, 0);
   d->decidedId = -1;
-  EXPECT_EQ(scene_.GetDialogResult(0), 1);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::clan_info::kChosen), 1);
   EXPECT_EQ(d->GetState(), 0) << "the pick alone asks nothing: the rules set the state that asks";
-  scene_.SetDialogState(1);
+  scene_.SetDialogState(slgdlg::clan_info::kAsking);
   EXPECT_EQ(d->GetState(), 1);
-  EXPECT_EQ(scene_.GetDialogResult(1), -1) << "no answer from the question yet";
-  scene_.SetDialogValues(5, 0);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::clan_info::kAnswer), -1) << "no answer from the question yet";
+  scene_.SetDialogValues(slgdlg::clan_info::kReset, 0);
   EXPECT_EQ(d->GetState(), 0);
-  EXPECT_EQ(scene_.GetDialogResult(0), -1);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::clan_info::kChosen), -1);
   // Ending it brings the bound down once its closing animation is over.
   ExpectFinished(22);
   EXPECT_FALSE(d->IsOpen());
@@ -379,7 +380,7 @@ TEST_F(CmdDialogs, ClanInformationPicksOnlyOtherLivingClansAndClosesWhenItEnds) 
 
 TEST_F(CmdDialogs, GeneralListPagesTheScenesListAndRightClickLeavesIt) {
   for (int b : {1, 2, 3}) scene_.AddToListA(b);
-  auto* d = Open<CVMenuSLG_exp>(16, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_exp>(slgdlg::kGrowth, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->List().Count(), 3);
   EXPECT_EQ(d->Scroll()->maximum, 0) << "three generals: no scrolling";
@@ -399,18 +400,18 @@ TEST_F(CmdDialogs, VisitListSortsPicksAndDisablesUnavailableRows) {
   RegisterSlgEvent(3, "三", 1, 0);
   RegisterSlgEvent(1, "一", 0, 0);  // not available for a visit
   RegisterSlgEvent(2, "二", 1, 0);
-  auto* d = Open<CVMenuSLG_event>(12, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_event>(slgdlg::kVisit, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->List().Count(), 3);
   EXPECT_EQ(d->GetState(), 0);
-  EXPECT_EQ(scene_.GetDialogResult(0), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::visit::kChosen), 0xFFFF);
   // Rows follow general id order; the general without the availability bit is shown but disabled.
   EXPECT_EQ(d->List().At(0), 1);
   EXPECT_TRUE(d->Row(0)->IsShown());
   EXPECT_FALSE(d->Row(0)->TestFlag(kWfEnabled));
   EXPECT_TRUE(d->Row(1)->TestFlag(kWfEnabled));
   EXPECT_FALSE(d->Row(3)->IsShown());
-  scene_.SetDialogValues(3, 1);  // every row selectable
+  scene_.SetDialogValues(slgdlg::visit::kSelectableAll, 1);  // every row selectable
   EXPECT_TRUE(d->Row(0)->TestFlag(kWfEnabled));
   // The same sort button twice sorts descending, a third time ascending again.
   for (bool want : {false, true, false}) {
@@ -421,7 +422,7 @@ TEST_F(CmdDialogs, VisitListSortsPicksAndDisablesUnavailableRows) {
   d->decidedId = 2101;
   d->Update(0, 0, 0);
   d->decidedId = -1;
-  EXPECT_EQ(scene_.GetDialogResult(0), d->List().At(1));
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::visit::kChosen), d->List().At(1));
   EXPECT_EQ(d->GetState(), 1);
   ExpectFinished(12);
   ClearSlgEventMap();

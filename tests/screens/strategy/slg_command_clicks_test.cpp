@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "world/placement.h"
+#include "world/slg_dialog_contract.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
   const struct {
     const char* name;
     int command, dialog, doneBit, cp;
-  } cases[] = {{"flood control", kCmdFloodControl, 5, 1, 2},
-               {"free markets", kCmdFreeMarket, 6, 2, 1},
-               {"levy", kCmdLevy, 7, 4, 2},
-               {"castle works", kCmdCastleWorks, 0, 0, 1}};
+  } cases[] = {{"flood control", kCmdFloodControl, slgdlg::kFlood, 1, 2},
+               {"free markets", kCmdFreeMarket, slgdlg::kMarket, 2, 1},
+               {"levy", kCmdLevy, slgdlg::kLevy, 4, 2},
+               {"castle works", kCmdCastleWorks, slgdlg::kNumber, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto free = FreeGenerals(clan, kuni);
@@ -89,7 +90,7 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
     ASSERT_TRUE(MarkThroughList(siro, g));
     CVMenuSLG_CmdBase* d = AwaitDialog(c.dialog, 800);
     ASSERT_NE(d, nullptr) << "the dialog opened for the marked general";
-    const int levels = c.command == kCmdCastleWorks ? SlgScene().GetDialogResult(3) : 0;
+    const int levels = c.command == kCmdCastleWorks ? SlgScene().GetDialogResult(slgdlg::bar::kValue) : 0;
     const int worksCost = c.command == kCmdCastleWorks ? SiroWorkCost(static_cast<uint16_t>(g), levels) : 0;
     Click(ButtonCentre(d, 1000));
     Driver().Ticks(10);
@@ -152,7 +153,7 @@ TEST_F(SlgCommandClicks, ReserveDismissesOneGeneralAndStationsAnotherByClicks) {
   Click(CommandAt(kCmdReserve));
   Driver().Ticks(10);
   ASSERT_TRUE(ClickCastleIcon(castle));
-  auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(21));
+  auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(slgdlg::kGeneralTable));
   ASSERT_NE(table, nullptr) << "the reserve list opened for the castle";
   Driver().Ticks(30);  // the opening
   ASSERT_EQ(table->List().Count(), reserve) << "the list holds the reserve";
@@ -190,7 +191,7 @@ TEST_F(SlgCommandClicks, ReserveDismissesOneGeneralAndStationsAnotherByClicks) {
   Driver().Ticks(2);
   EXPECT_TRUE(table->IsPicked(chosen));
   Click(ButtonCentre(table, 2505));
-  CVMenuSLG_CmdBase* confirm = AwaitDialog(8, 120);
+  CVMenuSLG_CmdBase* confirm = AwaitDialog(slgdlg::kMove, 120);
   ASSERT_NE(confirm, nullptr) << "the stationing is confirmed on the move dialog";
   Click(ButtonCentre(confirm, 1000));
   Driver().Ticks(10);
@@ -215,7 +216,7 @@ TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
   ASSERT_FALSE(SlgEventMap.empty()) << "the season's visitors are registered";
   const int cp = DaimyoTable[clan].cp;
   Click(CommandAt(kCmdVisit));
-  auto* list = dynamic_cast<CVMenuSLG_event*>(AwaitDialog(12));
+  auto* list = dynamic_cast<CVMenuSLG_event*>(AwaitDialog(slgdlg::kVisit));
   ASSERT_NE(list, nullptr) << "the visit list opened";
   Driver().Ticks(30);
   ASSERT_EQ(list->List().Count(), static_cast<int>(SlgEventMap.size()));
@@ -228,7 +229,7 @@ TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
   const bool metBefore = SlgEventMap[static_cast<uint32_t>(visitor)].flags & 1;
   Click(ButtonCentre(list, 2100 + row));
   Driver().Ticks(4);
-  EXPECT_EQ(SlgScene().GetDialogResult(0), visitor);
+  EXPECT_EQ(SlgScene().GetDialogResult(slgdlg::visit::kChosen), visitor);
   Click(ButtonCentre(list, 1000));
   // The meeting's scene plays (a click ends each of its waits); then the visit list comes back for
   // another visitor.
@@ -239,7 +240,7 @@ TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
             GetSceneMgr().GetCurrentSceneId() != 3;
     if (scene && GetSceneMgr().GetCurrentSceneId() == 3 && GameMode == game_mode::kSlg) {
       auto* d = dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu());
-      if (d && d->GetDialogId() == 12) again = d;
+      if (d && d->GetDialogId() == slgdlg::kVisit) again = d;
     }
     if (!again) Answer();
   }
@@ -285,7 +286,7 @@ TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
   ASSERT_TRUE(MarkThroughList(source, busyo));
   Driver().Ticks(4);
   ASSERT_TRUE(ClickCastleIcon(target));
-  CVMenuSLG_CmdBase* d = AwaitDialog(14);
+  CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kPlot);
   ASSERT_NE(d, nullptr) << "the plot dialog opened";
   Click(ButtonCentre(d, 1000));
   Driver().Ticks(4);
@@ -346,9 +347,9 @@ TEST_F(SlgCommandClicks, GunsAreBoughtAndGivenToAGeneralByClicks) {
   const int bought = DaimyoTable[clan].gunsLeft;
   ASSERT_GT(bought, 0);
   ASSERT_TRUE(MarkThroughList(castle, busyo));
-  CVMenuSLG_CmdBase* d = AwaitDialog(3, 200);
+  CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kGuns, 200);
   ASSERT_NE(d, nullptr) << "the number dialog opened";
-  const int offered = SlgScene().GetDialogResult(3);
+  const int offered = SlgScene().GetDialogResult(slgdlg::bar::kValue);
   ASSERT_GT(offered, 0);
   const int price = GetGunPrice(CurrentKuniId);
   Click(ButtonCentre(d, 1000));
@@ -389,7 +390,7 @@ TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   Click(CommandAt(kCmdPoach));
   Driver().Ticks(10);
   ASSERT_TRUE(MarkThroughList(poacher.first, poacher.second));
-  auto* d = dynamic_cast<CVMenuSLG_hikinuki*>(AwaitDialog(11));
+  auto* d = dynamic_cast<CVMenuSLG_hikinuki*>(AwaitDialog(slgdlg::kPoach));
   ASSERT_NE(d, nullptr) << "the poaching list opened";
   Driver().Ticks(20);
   ASSERT_GT(d->List().Count(), 0) << "the other forces' generals of the country";
@@ -398,7 +399,7 @@ TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   EXPECT_NE(GetBusyoDaimyo(static_cast<uint32_t>(target)), clan);
   Click(ButtonCentre(d, 2100));
   Driver().Ticks(4);
-  EXPECT_EQ(SlgScene().GetDialogResult(7), target);
+  EXPECT_EQ(SlgScene().GetDialogResult(slgdlg::poach::kChosen), target);
   Click(ButtonCentre(d, 1000));
   const bool told = Driver().TicksUntil(600, [&] {
     return Map()->MessageText() == "武将の引抜きに成功しました" || Map()->MessageText() == "武将の引抜きに失敗しました";
@@ -459,7 +460,7 @@ TEST_F(SlgCommandClicks, AnItemFoundInATakenCastleIsShownAndAnswered) {
   CVMenuSLG_CmdBase* march = nullptr;
   for (int i = 0; i < 6 && !march; ++i) {
     ASSERT_TRUE(ClickIcon(target));
-    march = AwaitDialog(13, 20);
+    march = AwaitDialog(slgdlg::kMarch, 20);
   }
   ASSERT_NE(march, nullptr) << "the march dialog opened";
   Click(ButtonCentre(march, 1000));

@@ -2,6 +2,7 @@
 // data: each command is chosen on the command panel, its general and its castle are picked on the
 // province view, its dialog is confirmed, and what it did is read back from the world.
 #include "tests/screens/strategy/slg_commands_fixture.h"
+#include "world/slg_dialog_contract.h"
 
 #include <cstring>
 #include <functional>
@@ -50,7 +51,7 @@ TEST_F(SlgCommands, MoveAGeneralToAnotherCastleByClicks) {
     if (Map()->CastleIconValue(i) == m.target) Hover(ButtonCentre(Map(), 300 + i));
   EXPECT_TRUE(Map()->StateFlags() & CVMenuSLGMain::kCastleTip);
   ASSERT_TRUE(ClickIcon(m.target));
-  CVMenuSLG_CmdBase* d = AwaitDialog(8);
+  CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kMove);
   ASSERT_NE(d, nullptr) << "the move dialog opened";
   Click(ButtonCentre(d, 1000));
   Driver().Ticks(10);
@@ -104,7 +105,7 @@ TEST_F(SlgCommands, PlotAgainstANeighbourCastleByClicks) {
   Driver().Ticks(4);
   ASSERT_TRUE(IconEnabled(t.target)) << "the target castle can be picked";
   ASSERT_TRUE(ClickIcon(t.target));
-  CVMenuSLG_CmdBase* d = AwaitDialog(14);
+  CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kPlot);
   ASSERT_NE(d, nullptr) << "the plot dialog opened";
   Click(ButtonCentre(d, 1000));
   Driver().Ticks(10);
@@ -143,7 +144,7 @@ TEST_F(SlgCommands, SecretContactWithAGeneralOfANeighbourCastleByClicks) {
   ASSERT_GE(row, 0) << "a general of the castle can be chosen";
   const int target = Map()->RowValue(row);
   Click(ButtonCentre(Map(), 500 + row));
-  CVMenuSLG_CmdBase* d = AwaitDialog(15);
+  CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kSecretContact);
   ASSERT_NE(d, nullptr) << "the secret contact dialog opened";
   Click(ButtonCentre(d, 1000));
   Driver().Ticks(10);
@@ -305,7 +306,7 @@ TEST_F(SlgCommands, AllianceAsksTheClanHoldingTheChosenCountryAndSaysWhatItRefus
     EXPECT_TRUE(Scene()->IsNoDialog());
   }
   Click(PointInKuni(other));
-  CVMenuSLG_CmdBase* d = AwaitDialog(10);
+  CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kAlliance);
   ASSERT_NE(d, nullptr) << "the alliance dialog opened for the clan holding the country";
   Click(ButtonCentre(d, 1000));
   Driver().Ticks(10);
@@ -414,14 +415,14 @@ TEST_F(SlgCommands, RewardDialogStepsItsSizeAndChargesTheSizeChosen) {
   const int g = Map()->RowValue(row);
   const int money = DaimyoTable[clan].money, loyalty = BusyoTable[g].loyalty;
   Click(ButtonCentre(Map(), 500 + row));
-  CVMenuSLG_CmdBase* base = AwaitDialog(2);
+  CVMenuSLG_CmdBase* base = AwaitDialog(slgdlg::kReward);
   auto* d = dynamic_cast<CVMenuSLG_simple*>(base);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->Number(0)->shownValue, 0) << "a reward costs no command point";
   EXPECT_EQ(d->Number(1)->shownValue, 15) << "the large reward is offered first";
   Click(ButtonCentre(d, 1200));  // －
   Driver().Ticks(2);
-  EXPECT_EQ(SlgScene().GetDialogResult(3), 1);
+  EXPECT_EQ(SlgScene().GetDialogResult(slgdlg::bar::kValue), 1);
   EXPECT_EQ(d->Number(1)->shownValue, 5);
   Click(ButtonCentre(d, 1201));  // ＋
   Driver().Ticks(2);

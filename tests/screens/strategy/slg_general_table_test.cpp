@@ -15,6 +15,7 @@
 #include "ui/widgets/menu_list.h"
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window_group.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -106,7 +107,7 @@ TEST_F(TableDialogs, DialogIdsOpenTheirDialogsWhichHideTheMapAndGiveTheBoundBack
 }
 
 TEST_F(TableDialogs, GeneralTableButtonsFollowTheStateMatrix) {
-  auto* d = Open<CVMenuSLG_infoall>(21, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_infoall>(slgdlg::kGeneralTable, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->HasLayoutWidgets());
   // By state: buttons 1-6 shown / enabled / not hittable / resting in state 4, and button 0 enabled.
@@ -153,7 +154,7 @@ TEST_F(TableDialogs, GeneralTableListsSortsMarksAndShowsItemBonuses) {
   ItemTable[0].bonus = 5;
   SetFieldString(ItemTable[0].name, sizeof ItemTable[0].name, "名刀");
   BusyoTable[vassals_[0]].items[0] = 1;
-  auto* d = Open<CVMenuSLG_infoall>(21, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_infoall>(slgdlg::kGeneralTable, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   // State 0 of the information table lists every general of the clan, reserve included.
   EXPECT_EQ(d->List().Count(), 8);
@@ -189,39 +190,39 @@ TEST_F(TableDialogs, GeneralTableListsSortsMarksAndShowsItemBonuses) {
 }
 
 TEST_F(TableDialogs, GroupZeroHoldsOneChoiceAndShowsItOnTheMap) {
-  auto* d = Open<CVMenuSLG_infoall>(21, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_infoall>(slgdlg::kGeneralTable, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   Decide(d, 3001);
   Decide(d, 3002);
   EXPECT_EQ(d->ChoiceCount(), 1) << "group 0 never holds two";
-  EXPECT_EQ(scene_.GetDialogResult(0), d->List().At(2));
-  EXPECT_EQ(scene_.GetDialogResult(3), 0xFFFF) << "nothing asked for the map yet";
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPicked), d->List().At(2));
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kAnswer), 0xFFFF) << "nothing asked for the map yet";
   Decide(d, 2500);
-  EXPECT_EQ(scene_.GetDialogResult(3), d->List().At(2));
-  EXPECT_EQ(scene_.GetDialogResult(4), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kAnswer), d->List().At(2));
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPickedWhilePicking), 0xFFFF);
   // A click past the list's end is ignored (no read past the list).
   d->List().Clear();
   Decide(d, 3008);
   Decide(d, 4008);
-  EXPECT_EQ(scene_.GetDialogResult(0), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPicked), 0xFFFF);
   ExpectFinished(21);
 }
 
 TEST_F(TableDialogs, ReserveGroupHandsThePickedGeneralsOverIntoListB) {
   scene_.ClearListB();
   // More places than the six there are: clamped.
-  auto* d = Open<CVMenuSLG_infoall>(21, 0, 1, 9);
+  auto* d = Open<CVMenuSLG_infoall>(slgdlg::kGeneralTable, 0, slgdlg::general_table::kReserve, 9);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->Capacity(), 6);
   ExpectFinished(21);
-  d = Open<CVMenuSLG_infoall>(21, 0, 1, 2);
-  scene_.SetDialogValues(1, other_);
+  d = Open<CVMenuSLG_infoall>(slgdlg::kGeneralTable, 0, slgdlg::general_table::kReserve, 2);
+  scene_.SetDialogValues(slgdlg::general_table::kTarget, other_);
   EXPECT_EQ(d->GetState(), 2);
   ASSERT_EQ(d->List().Count(), 3) << "only the reserve";
   EXPECT_EQ(d->CapacityGroup()->shownValue, 2);
   Decide(d, 2505);
   EXPECT_FALSE(d->HandOverArmed()) << "nothing picked";
-  EXPECT_EQ(scene_.GetDialogResult(3), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kAnswer), 0xFFFF);
   const int a = d->List().At(0), b = d->List().At(1), c = d->List().At(2);
   Decide(d, 3000);
   Decide(d, 3001);
@@ -241,7 +242,7 @@ TEST_F(TableDialogs, ReserveGroupHandsThePickedGeneralsOverIntoListB) {
   EXPECT_FALSE(scene_.IsListBNotEmpty());
   Decide(d, 2505);
   EXPECT_TRUE(d->HandOverArmed());
-  EXPECT_EQ(scene_.GetDialogResult(3), 2);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kAnswer), 2);
   EXPECT_EQ(scene_.GetListB()->Items(), (std::vector<int32_t>{c, b})) << "in slot order";
   EXPECT_EQ(static_cast<SlgScenePort&>(scene_).GetListB(), (std::vector<int32_t>{c, b}));
   // Dismissal from the reserve: 2502 to state 1, a pick answers selector 4, 2502 back to state 2.
@@ -249,34 +250,34 @@ TEST_F(TableDialogs, ReserveGroupHandsThePickedGeneralsOverIntoListB) {
   EXPECT_EQ(d->GetState(), 1);
   EXPECT_FALSE(d->HandOverArmed());
   Decide(d, 3000);
-  EXPECT_EQ(scene_.GetDialogResult(4), d->List().At(0));
-  EXPECT_EQ(scene_.GetDialogResult(3), 0xFFFF);
-  scene_.SetDialogValues(0, 0xFFFF);
-  EXPECT_EQ(scene_.GetDialogResult(4), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPickedWhilePicking), d->List().At(0));
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kAnswer), 0xFFFF);
+  scene_.SetDialogValues(slgdlg::general_table::kPicked, 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPickedWhilePicking), 0xFFFF);
   Decide(d, 2502);
   EXPECT_EQ(d->GetState(), 2);
   ExpectFinished(21);
 }
 
 TEST_F(TableDialogs, ForcedDismissalListsOnlyGeneralsWithoutABond) {
-  auto* d = Open<CVMenuSLG_infoall>(21, 0, 2, 0);
+  auto* d = Open<CVMenuSLG_infoall>(slgdlg::kGeneralTable, 0, slgdlg::general_table::kForcedDismissal, 0);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetState(), 3);
   EXPECT_TRUE(d->Button(4)->TestFlag(kWfEnabled));
   EXPECT_FALSE(d->Button(0)->TestFlag(kWfEnabled)) << "no way back from a dismissal that must be made";
   for (int32_t g : d->List().Items()) EXPECT_NE(g, lord_);
   EXPECT_EQ(d->List().Count(), 7);
-  EXPECT_EQ(scene_.GetDialogResult(4), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPickedWhilePicking), 0xFFFF);
   Decide(d, 3003);
-  EXPECT_EQ(scene_.GetDialogResult(4), d->List().At(3));
-  EXPECT_EQ(scene_.GetDialogResult(3), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPickedWhilePicking), d->List().At(3));
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kAnswer), 0xFFFF);
   Decide(d, 3008);  // past the list: no general
-  EXPECT_EQ(scene_.GetDialogResult(4), 0xFFFF);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kPickedWhilePicking), 0xFFFF);
   ExpectFinished(21);
 }
 
 TEST_F(TableDialogs, TrainingPicksWithinTenAndTheCommandPoints) {
-  auto* d = Open<CVMenuSLG_tanren>(1, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_tanren>(slgdlg::kTraining, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->HasLayoutWidgets());
   EXPECT_EQ(d->Capacity(), 4);
@@ -288,22 +289,22 @@ TEST_F(TableDialogs, TrainingPicksWithinTenAndTheCommandPoints) {
   BusyoTable[vassals_[3]].stage = 1;
   d->Reload(0);
   for (int id : {3000, 3001, 3002, 3003, 3004}) Decide(d, id);
-  EXPECT_EQ(scene_.GetDialogResult(2), 4) << "the fifth is beyond the command points";
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kMemberCount), 4) << "the fifth is beyond the command points";
   DaimyoTable[0].cp = 40;
   d->Reload(0);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(d->AddMember(d->List().At(i)));
   for (int g = 20; g < 25; ++g) EXPECT_TRUE(d->AddMember(g));
   EXPECT_FALSE(d->AddMember(25)) << "an eleventh member";
-  EXPECT_EQ(scene_.GetDialogResult(12), 24);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kFirstMember + 9), 24);
   d->RemoveMember(24);
-  EXPECT_EQ(scene_.GetDialogResult(12), 0xFFFF) << "past the count";
-  EXPECT_EQ(scene_.GetDialogResult(2), 9);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kFirstMember + 9), 0xFFFF) << "past the count";
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kMemberCount), 9);
   ExpectFinished(1);
 }
 
 TEST_F(TableDialogs, TrainingSortsMembersFirstAndMarksAnOddCount) {
   DaimyoTable[0].cp = 10;
-  auto* d = Open<CVMenuSLG_tanren>(1, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_tanren>(slgdlg::kTraining, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   const int second = d->List().At(3), first = d->List().At(1);
   Decide(d, 3000 + 3);
@@ -329,7 +330,7 @@ TEST_F(TableDialogs, TrainingSortsMembersFirstAndMarksAnOddCount) {
 
 TEST_F(TableDialogs, TrainingResultAnswersDoneOnlyAfterItsAnimations) {
   DaimyoTable[0].cp = 10;
-  auto* d = Open<CVMenuSLG_tanren>(1, 0, 0, 0);
+  auto* d = Open<CVMenuSLG_tanren>(slgdlg::kTraining, 0, 0, 0);
   ASSERT_NE(d, nullptr);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(d->AddMember(d->List().At(i)));
   // The member slots fade their faces in.
@@ -338,32 +339,32 @@ TEST_F(TableDialogs, TrainingResultAnswersDoneOnlyAfterItsAnimations) {
     d->Update(0, 0, 0);
   }
   for (int i = 0; i < 10; ++i) EXPECT_EQ(d->ChainWindow(0, i)->IsShown(), i < 5) << i;
-  scene_.SetDialogValues(13, 2);
+  scene_.SetDialogValues(slgdlg::training::kFirstResult, 2);
   EXPECT_EQ(d->ResultValue(0), 2);
-  scene_.SetDialogState(1);
+  scene_.SetDialogState(slgdlg::training::kResultAnimation);
   int lit = 0;
   for (int i = 0; i < d->ChainLength(1); ++i) lit += d->ChainWindow(1, i)->IsShown();
   EXPECT_EQ(lit, 3) << "five members light three";
   d->Update(0, 0, 0);
-  EXPECT_EQ(scene_.GetDialogResult(1), 0) << "animations still running";
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kAnimationDone), 0) << "animations still running";
   for (int k : {0, 1})
     for (int i = 0; i < d->ChainLength(k); ++i) d->ChainWindow(k, i)->FinishAnime();
   d->Update(0, 0, 0);
-  EXPECT_EQ(scene_.GetDialogResult(1), 1);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kAnimationDone), 1);
   // The first member's growth is still pending; the others' was taken up.
   BusyoTable[d->Members()[0]].growthMark = 1;
-  scene_.SetDialogState(2);
-  scene_.SetDialogState(3);
+  scene_.SetDialogState(slgdlg::training::kResultsReady);
+  scene_.SetDialogState(slgdlg::training::kResultPage);
   EXPECT_TRUE(d->Frame2()->IsShown());
   EXPECT_TRUE(d->ResultRow(3)->IsShown());
   EXPECT_FALSE(d->ResultRow(0)->FindChild(kWidgetSprite, 1)->IsShown());
   EXPECT_TRUE(d->ResultRow(1)->FindChild(kWidgetSprite, 1)->IsShown());
-  EXPECT_EQ(scene_.GetDialogResult(-1), 3);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kState), 3);
   // Closing the result page ends the dialog: the bound comes down and the command sees no dialog.
   Decide(d, CVMenuSLG_tanren::kClosePageId);
   EXPECT_TRUE(scene_.IsNoDialog());
   EXPECT_EQ(GetMenuMgr().GetDepthBound(), 2);
-  EXPECT_EQ(scene_.GetDialogResult(1), -1);
+  EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kAnimationDone), -1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/screens/strategy/slg_play_fixture.h"
 
 #include "screens/strategy/slg_cmd_dialogs.h"
+#include "world/slg_dialog_contract.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ TEST_F(SlgPlay, RecruitMarchOnANeighbourFightAndEndTheTurn) {
     if (!value) Answer();
   }
   ASSERT_NE(value, nullptr) << "the value dialog opened";
-  EXPECT_EQ(value->GetDialogId(), 0);
-  const int offered = SlgScene().GetDialogResult(3);
+  EXPECT_EQ(value->GetDialogId(), slgdlg::kNumber);
+  const int offered = SlgScene().GetDialogResult(slgdlg::bar::kValue);
   ASSERT_GT(offered, 0);
   Click(ButtonCentre(value, 1000));  // confirm the offered number
   Driver().Ticks(10);
@@ -132,7 +133,7 @@ TEST_F(SlgPlay, RecruitMarchOnANeighbourFightAndEndTheTurn) {
     }
   }
   ASSERT_NE(march, nullptr) << "the march dialog opened";
-  EXPECT_EQ(march->GetDialogId(), 13);
+  EXPECT_EQ(march->GetDialogId(), slgdlg::kMarch);
   Click(ButtonCentre(march, 1000));
   Driver().Ticks(10);
   EXPECT_EQ(BusyoTable[m.busyo].marchFlag, 1);
@@ -245,7 +246,8 @@ TEST_F(SlgPlay, GrowthListAtTheSeasonStartIsDismissedAndTheSeasonGoesOn) {
   EXPECT_TRUE(listed);
   Driver().Ticks(10);
   Click({640, 360}, true);
-  ASSERT_TRUE(PlayUntilCommands(1, 1000)) << "the season went on; dialog state " << SlgScene().GetDialogResult(2);
+  ASSERT_TRUE(PlayUntilCommands(1, 1000))
+      << "the season went on; dialog state " << SlgScene().GetDialogResult(slgdlg::growth::kSeasonState);
   EXPECT_TRUE(Scene()->IsNoDialog());
   EXPECT_TRUE(SeasonIndex != season || GameYear != year);
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);

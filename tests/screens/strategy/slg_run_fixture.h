@@ -49,6 +49,7 @@
 #include "ui/widgets/menu_list.h"
 #include "ui/widgets/menu_text.h"
 #include "world/record_lists.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -206,7 +207,7 @@ class SlgRun : public ::testing::Test {
     Driver().Ticks(4);
     auto* options = dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu());
     ASSERT_NE(options, nullptr);
-    EXPECT_EQ(options->GetDialogId(), 18);
+    EXPECT_EQ(options->GetDialogId(), slgdlg::kStartOptions);
     if (gl_) Grab("start_options", px);
     Click(ButtonCentre(options, 1100));
     ASSERT_TRUE(Driver().TicksUntil(400, NewGameChosen));

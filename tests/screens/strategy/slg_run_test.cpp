@@ -10,6 +10,7 @@
 #include "screens/strategy/slg_general_table.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "world/placement.h"
+#include "world/slg_dialog_contract.h"
 
 namespace {
 
@@ -180,19 +181,19 @@ TEST_F(SlgRun, ScriptedMapOperations) {
   EXPECT_FALSE(map->StateFlags() & CVMenuSLGMain::kWaiting);
 
   // The clan choice dialog lists only clans with a head.
-  ASSERT_TRUE(scene->OpenDialog(17, 0, 0, 0));
+  ASSERT_TRUE(scene->OpenDialog(slgdlg::kStartClan, 0, 0, 0));
   auto* sel = dynamic_cast<CVMenuSLG_SeiryokuSel*>(scene->DialogMenu());
   ASSERT_NE(sel, nullptr);
   const uint16_t head = DaimyoTable[1].head;
   DaimyoTable[1].head = 1999;
-  scene->SetDialogValues(0, 0xFFFF);
-  scene->SetDialogValues(1, 0);
-  scene->SetDialogValues(1, 1);
-  scene->SetDialogValues(2, 0);
+  scene->SetDialogValues(slgdlg::start_clan::kClear, 0xFFFF);
+  scene->SetDialogValues(slgdlg::start_clan::kAddClan, 0);
+  scene->SetDialogValues(slgdlg::start_clan::kAddClan, 1);
+  scene->SetDialogValues(slgdlg::start_clan::kRewind, 0);
   EXPECT_TRUE(sel->RowButton(0)->TestFlag(kWfShown));
   EXPECT_FALSE(sel->RowButton(1)->TestFlag(kWfShown));
   Click(ButtonCentre(sel, 3000));
-  EXPECT_EQ(scene->GetDialogResult(3), 0);
+  EXPECT_EQ(scene->GetDialogResult(slgdlg::start_clan::kChosen), 0);
   // A right click answers the cancel id: the scene's back result.
   Driver().SetPointer(640, 360);
   Driver().Ticks(2);
@@ -283,7 +284,7 @@ TEST_F(SlgRun, FreeStartPicksAProvinceThenAClanInTheClanChoice) {
   ASSERT_EQ(static_cast<int>(sel->Clans().size()), KuniDaimyoCount[kuni]);
   const int second = sel->Clans()[1];
   Hover(ButtonCentre(sel, 3001));
-  EXPECT_EQ(Scene()->GetDialogResult(4), second);
+  EXPECT_EQ(Scene()->GetDialogResult(slgdlg::start_clan::kFocused), second);
   Click(ButtonCentre(sel, 3001));
   for (int i = 0; i < 100 && !(Map()->StateFlags() & CVMenuSLGMain::kWaiting); ++i) Driver().Tick();
   ASSERT_TRUE(Map()->StateFlags() & CVMenuSLGMain::kWaiting) << "the confirmation question";
@@ -365,12 +366,23 @@ TEST_F(SlgRun, EveryCommandDialogDrawsOverTheMapAndGivesInputBack) {
   const struct {
     int id, a, b, c;
     const char* name;
-  } cases[] = {{0, 0, 0, 0, "dlg_recruit"},      {2, 0, 0, 0, "dlg_reward"},          {5, 0, 0, 0, "dlg_flood"},
-               {7, 2, 30, 400, "dlg_levy"},      {10, 60, 100, lord, "dlg_alliance"}, {11, clan, 0, 0, "dlg_poach"},
-               {13, siro, siro, 0, "dlg_march"}, {8, 513, siro, 0, "dlg_move"},       {19, 1, 0, 0, "dlg_item"},
-               {20, lord, 0, 0, "dlg_appeared"}, {22, clan, 0, 0, "dlg_clan_info"},   {23, 0, 0, 0, "dlg_ending"},
-               {16, 0, 0, 0, "dlg_exp"},         {12, 0, 0, 0, "dlg_visit"},          {21, clan, 0, 0, "dlg_table"},
-               {21, clan, 1, 3, "dlg_reserve"},  {1, clan, 0, 0, "dlg_training"}};
+  } cases[] = {{slgdlg::kNumber, 0, 0, 0, "dlg_recruit"},
+               {slgdlg::kReward, 0, 0, 0, "dlg_reward"},
+               {slgdlg::kFlood, 0, 0, 0, "dlg_flood"},
+               {slgdlg::kLevy, 2, 30, 400, "dlg_levy"},
+               {slgdlg::kAlliance, 60, 100, lord, "dlg_alliance"},
+               {slgdlg::kPoach, clan, 0, 0, "dlg_poach"},
+               {slgdlg::kMarch, siro, siro, 0, "dlg_march"},
+               {slgdlg::kMove, slgdlg::march::kNoCastle, siro, 0, "dlg_move"},
+               {slgdlg::kItem, 1, 0, 0, "dlg_item"},
+               {slgdlg::kNewGeneral, lord, 0, 0, "dlg_appeared"},
+               {slgdlg::kClanInfo, clan, 0, 0, "dlg_clan_info"},
+               {slgdlg::kEnding, slgdlg::ending::kUnification, 0, 0, "dlg_ending"},
+               {slgdlg::kGrowth, 0, 0, 0, "dlg_exp"},
+               {slgdlg::kVisit, 0, 0, 0, "dlg_visit"},
+               {slgdlg::kGeneralTable, clan, slgdlg::general_table::kInformation, 0, "dlg_table"},
+               {slgdlg::kGeneralTable, clan, slgdlg::general_table::kReserve, 3, "dlg_reserve"},
+               {slgdlg::kTraining, clan, 0, 0, "dlg_training"}};
   // Generals for the list of the general list and for the visits.
   std::vector<int32_t> own;
   for (int32_t b = 0; b < 2000 && own.size() < 6; ++b)
@@ -382,19 +394,19 @@ TEST_F(SlgRun, EveryCommandDialogDrawsOverTheMapAndGivesInputBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SlgScene().OpenDialog(c.id, c.a, c.b, c.c));
-    if (c.id == 0 || c.id == 2) {
-      SlgScene().SetDialogValues(2, c.id == 2 ? 2 : 20);
-      SlgScene().SetDialogValues(3, c.id == 2 ? 1 : 10);
+    if (c.id == slgdlg::kNumber || c.id == slgdlg::kReward) {
+      SlgScene().SetDialogValues(slgdlg::bar::kMaximum, c.id == slgdlg::kReward ? 2 : 20);
+      SlgScene().SetDialogValues(slgdlg::bar::kValue, c.id == slgdlg::kReward ? 1 : 10);
     }
-    if (c.id == 5) {
-      SlgScene().SetDialogValues(2, 100);
-      SlgScene().SetDialogValues(4, 60);
+    if (c.id == slgdlg::kFlood) {
+      SlgScene().SetDialogValues(slgdlg::bar::kMaximum, 100);
+      SlgScene().SetDialogValues(slgdlg::bar::kGlideTo, 60);
     }
-    if (c.id == 10) SlgScene().SetDialogValues(3, (clan + 1) % 8);
-    if (c.id == 13 || c.id == 8) {
-      SlgScene().SetDialogValues(2, lord);
-      SlgScene().SetDialogValues(0, 12);
-      SlgScene().SetDialogValues(3, 0);
+    if (c.id == slgdlg::kAlliance) SlgScene().SetDialogValues(slgdlg::alliance::kClan, (clan + 1) % 8);
+    if (c.id == slgdlg::kMarch || c.id == slgdlg::kMove) {
+      SlgScene().SetDialogValues(slgdlg::march::kAddGeneral, lord);
+      SlgScene().SetDialogValues(slgdlg::march::kFirstNumber, 12);
+      SlgScene().SetDialogValues(slgdlg::march::kRefresh, 0);
     }
     Driver().Ticks(30);
     ASSERT_TRUE(Grab(c.name, shot));
@@ -433,7 +445,7 @@ TEST_F(SlgRun, GeneralListRowOpensTheDetailPageAndRightClickReturns) {
   ASSERT_GE(own.size(), 2u);
   for (int32_t b : own) Scene()->AddToListA(b);
   const int32_t mapBound = GetMenuMgr().GetDepthBound();
-  ASSERT_TRUE(SlgScene().OpenDialog(16, 0, 0, 0));
+  ASSERT_TRUE(SlgScene().OpenDialog(slgdlg::kGrowth, 0, 0, 0));
   Driver().Ticks(10);
   auto* list = dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu());
   ASSERT_NE(list, nullptr);
@@ -547,7 +559,7 @@ TEST_F(SlgRun, GeneralTableMarksAGeneralAndShowsOneOnTheMap) {
   ASSERT_GE(row, 0);
   const int32_t g = table->List().At(row);
   Click(ButtonCentre(table, 3000 + row));
-  EXPECT_EQ(table->GetResult(0), g);
+  EXPECT_EQ(table->GetResult(slgdlg::general_table::kPicked), g);
   ASSERT_TRUE(table->Button(1)->TestFlag(kWfEnabled));
   Click(ButtonCentre(table, 2500));
   Driver().Ticks(20);
@@ -641,7 +653,7 @@ TEST_F(SlgRun, ItemDialogAnswersWhatTheBattleAftermathWaitsFor) {
   const int32_t mapBound = GetMenuMgr().GetDepthBound();
   for (const bool right : {false, true}) {
     SCOPED_TRACE(right ? "right click" : "its button");
-    ASSERT_TRUE(SlgScene().OpenDialog(19, 1, 0, 0));
+    ASSERT_TRUE(SlgScene().OpenDialog(slgdlg::kItem, 1, 0, 0));
     Driver().Ticks(20);
     auto* dialog = Scene()->DialogMenu();
     ASSERT_NE(dialog, nullptr);
@@ -709,11 +721,11 @@ TEST_F(SlgRun, ClanInformationAsksOnceShowsTheClanAndTheWayBackWorks) {
   Driver().Ticks(20);
   Click({60, 580}, true);
   ASSERT_TRUE(Driver().TicksUntil(60, listShown)) << "a right click returns to the clan list";
-  EXPECT_EQ(list->GetResult(0), -1) << "nothing picked";
+  EXPECT_EQ(list->GetResult(slgdlg::clan_info::kChosen), -1) << "nothing picked";
   Driver().Ticks(30);
   ASSERT_TRUE(pickAndAnswer(2)) << "one question, answered no";
   EXPECT_TRUE(listShown()) << "no keeps the clan list";
-  EXPECT_EQ(list->GetResult(0), -1);
+  EXPECT_EQ(list->GetResult(slgdlg::clan_info::kChosen), -1);
   Click(ButtonCentre(list, 1001));  // 戻る
   ASSERT_TRUE(Driver().TicksUntil(60, [&] { return Scene()->IsNoDialog(); }));
   ASSERT_TRUE(Driver().TicksUntil(60, [&] { return SlgCommandCode == 255; })) << "the command ended";

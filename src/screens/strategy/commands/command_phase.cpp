@@ -144,7 +144,7 @@ void AwaitConfirm(uint16_t backCastle, int backStep) {
 }
 
 bool DismissalAsked() {
-  const int dismiss = SlgScene().GetDialogResult(4);
+  const int dismiss = SlgScene().GetDialogResult(slgdlg::general_table::kPickedWhilePicking);
   if (dismiss < 0 || dismiss >= kBusyoCount) return false;
   g_CommandWork.target = static_cast<uint16_t>(dismiss);
   return true;
@@ -161,9 +161,9 @@ bool DismissalAnswered(bool (*mayDismiss)(uint16_t busyo)) {
   const uint16_t target = g_CommandWork.target;
   if (a == 1 && mayDismiss(target)) {
     RemoveBusyoFromCastle(target);
-    s.SetDialogValues(2, PlayerDaimyoId);
+    s.SetDialogValues(slgdlg::general_table::kClan, PlayerDaimyoId);
   }
-  s.SetDialogValues(0, 0xFFFF);
+  s.SetDialogValues(slgdlg::general_table::kPicked, 0xFFFF);
   return true;
 }
 

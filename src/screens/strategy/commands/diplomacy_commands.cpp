@@ -109,11 +109,11 @@ int CmdDiplomacy() {
     case 4: {
       if (cmd::FirstPass()) {
         s.ShowMessage("", 7, false);
-        if (s.OpenDialog(10, 0, 0, 0)) {
-          s.SetDialogValues(0, 1);
-          s.SetDialogValues(1, kDiplomacyCost);
-          s.SetDialogValues(2, dw.busyo);
-          s.SetDialogValues(3, dw.clan);
+        if (s.OpenDialog(slgdlg::kAlliance, 0, 0, 0)) {
+          s.SetDialogValues(slgdlg::alliance::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::alliance::kSecondNumber, kDiplomacyCost);
+          s.SetDialogValues(slgdlg::alliance::kEnvoy, dw.busyo);
+          s.SetDialogValues(slgdlg::alliance::kClan, dw.clan);
         }
         s.ShowMessage("これでよろしいですか？", 7, false);
         return kStepRunning;
@@ -201,15 +201,15 @@ int CmdPoach() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(11, PlayerDaimyoId, CurrentKuniId, 0)) {
-          s.SetDialogValues(0, 3);
-          s.SetDialogValues(1, kPoachCost);
-          s.SetDialogValues(2, 200);
+        if (s.OpenDialog(slgdlg::kPoach, PlayerDaimyoId, CurrentKuniId, 0)) {
+          s.SetDialogValues(slgdlg::poach::kFirstNumber, 3);
+          s.SetDialogValues(slgdlg::poach::kSecondNumber, kPoachCost);
+          s.SetDialogValues(slgdlg::poach::kGaugeMaximum, 200);
         }
         s.SetDialogKey("引き抜く武将を選択してください");
         return kStepRunning;
       }
-      if (s.GetDialogResult(6) == 0) {
+      if (s.GetDialogResult(slgdlg::poach::kCount) == 0) {
         // Nothing to choose in this country: the dialog closes itself.
         PushSlgKeyFromScene(0);
         StepJump(1);
@@ -228,7 +228,7 @@ int CmdPoach() {
       }
       if (r == kResultConfirm) dw.confirmed = true;
       if (!dw.confirmed) return kStepRunning;
-      const int t = s.GetDialogResult(7);
+      const int t = s.GetDialogResult(slgdlg::poach::kChosen);
       if (t < 0 || t >= kBusyoCount) return kStepRunning;
       // Only a general the rules allow (another clan's or an independent, not yet targeted).
       if (GetBusyoDaimyo(static_cast<uint32_t>(t)) == PlayerDaimyoId ||
@@ -238,7 +238,7 @@ int CmdPoach() {
         return kStepRunning;
       }
       dw.target = static_cast<uint16_t>(t);
-      s.SetDialogValues(5, 0);
+      s.SetDialogValues(slgdlg::poach::kLock, 0);
       StepNext();
       return kStepRunning;
     }
@@ -261,14 +261,14 @@ int CmdPoach() {
           return kStepRunning;
         case 2:
           dw.won = PoachSucceeds(GetBusyoDaimyo(t), t, g);
-          s.SetDialogValues(4, 0);
+          s.SetDialogValues(slgdlg::poach::kGaugeStart, 0);
           SubStepSet(3);
           return kStepRunning;
         default:
           break;
       }
-      // The dialog's gauge has run (value 8); a closed dialog does not hold the command.
-      if (s.GetDialogResult(8) == 0) return kStepRunning;
+      // The dialog's gauge has run; a closed dialog does not hold the command.
+      if (s.GetDialogResult(slgdlg::poach::kGaugeDone) == 0) return kStepRunning;
       if (dw.won) {
         cmd::Voice(g, 3);
         BusyoRecord& b = BusyoTable[t];

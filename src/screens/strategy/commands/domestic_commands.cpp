@@ -53,8 +53,8 @@ void CarryOutFlood(uint16_t g, uint8_t kuni) {
   k.doneFlags |= 1;
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
-  if (gain > 0) SlgScene().SetDialogValues(4, k.land);
-  SlgScene().SetDialogValues(5, 0);
+  if (gain > 0) SlgScene().SetDialogValues(slgdlg::bar::kGlideTo, k.land);
+  SlgScene().SetDialogValues(slgdlg::bar::kLock, 0);
   if (gain == 0) {
     SlgScene().ShowMessage(kNoEffect, 7, false);
     cmd::Voice(g, 4);
@@ -87,8 +87,8 @@ void CarryOutMarket(uint16_t g, uint8_t kuni) {
   RecalcDaimyoTotals(0);
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
-  if (gain > 0) SlgScene().SetDialogValues(4, k.town);
-  SlgScene().SetDialogValues(5, 0);
+  if (gain > 0) SlgScene().SetDialogValues(slgdlg::bar::kGlideTo, k.town);
+  SlgScene().SetDialogValues(slgdlg::bar::kLock, 0);
   if (gain == 0) {
     SlgScene().ShowMessage(kNoEffect, 7, false);
     cmd::Voice(g, 4);
@@ -139,21 +139,21 @@ void OpenKuniDialog(KuniCmd kind, uint8_t kuni) {
   const KuniRecord& k = KuniTable[kuni];
   switch (kind) {
     case KuniCmd::kFlood:
-      if (!s.OpenDialog(5, 0, 0, 0)) return;
-      s.SetDialogValues(0, 2);
-      s.SetDialogValues(1, FloodControlCost());
-      s.SetDialogValues(2, k.landLimit);
-      s.SetDialogValues(3, k.land);
+      if (!s.OpenDialog(slgdlg::kFlood, 0, 0, 0)) return;
+      s.SetDialogValues(slgdlg::bar::kFirstNumber, 2);
+      s.SetDialogValues(slgdlg::bar::kSecondNumber, FloodControlCost());
+      s.SetDialogValues(slgdlg::bar::kMaximum, k.landLimit);
+      s.SetDialogValues(slgdlg::bar::kValue, k.land);
       break;
     case KuniCmd::kMarket:
-      if (!s.OpenDialog(6, 0, 0, 0)) return;
-      s.SetDialogValues(0, 1);
-      s.SetDialogValues(1, FreeMarketCost());
-      s.SetDialogValues(2, k.townLimit);
-      s.SetDialogValues(3, k.town);
+      if (!s.OpenDialog(slgdlg::kMarket, 0, 0, 0)) return;
+      s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
+      s.SetDialogValues(slgdlg::bar::kSecondNumber, FreeMarketCost());
+      s.SetDialogValues(slgdlg::bar::kMaximum, k.townLimit);
+      s.SetDialogValues(slgdlg::bar::kValue, k.town);
       break;
     case KuniCmd::kLevy:
-      s.OpenDialog(7, 2, 0, 0);
+      s.OpenDialog(slgdlg::kLevy, 2, 0, 0);
       break;
   }
 }
@@ -315,23 +315,23 @@ int CmdExtendCastle() {
         return kStepRunning;
       }
       if (SubStepGet() == 1) {
-        if (s.OpenDialog(0, w.busyo, 0, 0)) {
-          s.SetDialogValues(0, 1);
-          s.SetDialogValues(1, SiroWorkCost(w.busyo, w.levels));
-          s.SetDialogValues(2, w.levels);
-          s.SetDialogValues(3, w.levels);
-          s.SetDialogValues(6, 1);
+        if (s.OpenDialog(slgdlg::kNumber, w.busyo, 0, 0)) {
+          s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::bar::kSecondNumber, SiroWorkCost(w.busyo, w.levels));
+          s.SetDialogValues(slgdlg::bar::kMaximum, w.levels);
+          s.SetDialogValues(slgdlg::bar::kValue, w.levels);
+          s.SetDialogValues(slgdlg::bar::kMinimum, 1);
         }
         SubStepSet(2);
         return kStepRunning;
       }
       // The dialog's chosen count, kept within what was offered.
-      const int chosen = s.GetDialogResult(3);
+      const int chosen = s.GetDialogResult(slgdlg::bar::kValue);
       if (chosen >= 0) {
         const int v = std::clamp(chosen, 1, std::max(w.count, 1));
         if (v != w.levels) {
           w.levels = v;
-          s.SetDialogValues(1, SiroWorkCost(w.busyo, w.levels));
+          s.SetDialogValues(slgdlg::bar::kSecondNumber, SiroWorkCost(w.busyo, w.levels));
         }
       }
       if (!cmd::DialogConfirmed(2)) return kStepRunning;
@@ -443,11 +443,11 @@ int CmdMoveBusyo() {
           StepJump(3);
           return kStepRunning;
         }
-        if (s.OpenDialog(8, w.siro, w.target, 0)) {
-          for (int32_t g : marked) s.SetDialogValues(2, g);
-          s.SetDialogValues(0, 1);
-          s.SetDialogValues(1, price);
-          s.SetDialogValues(3, 0);
+        if (s.OpenDialog(slgdlg::kMove, w.siro, w.target, 0)) {
+          for (int32_t g : marked) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
+          s.SetDialogValues(slgdlg::march::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::march::kSecondNumber, price);
+          s.SetDialogValues(slgdlg::march::kRefresh, 0);
         }
         s.ShowMessage(kConfirm, 7, false);
         return kStepRunning;
@@ -523,14 +523,15 @@ int CmdStationBusyo() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(21, PlayerDaimyoId, 1, w.levels)) s.SetDialogValues(1, w.siro);
+        if (s.OpenDialog(slgdlg::kGeneralTable, PlayerDaimyoId, slgdlg::general_table::kReserve, w.levels))
+          s.SetDialogValues(slgdlg::general_table::kTarget, w.siro);
         return kStepRunning;
       }
       if (s.GetSceneResult() == kResultDialogBack) {
         StepJump(kStepLeave);
         return kStepRunning;
       }
-      const int confirmed = s.GetDialogResult(3);
+      const int confirmed = s.GetDialogResult(slgdlg::general_table::kAnswer);
       if (confirmed != 0xFFFF && confirmed >= 0) {
         StepJump(5);
         return kStepRunning;
@@ -554,11 +555,11 @@ int CmdStationBusyo() {
       }
       if (SubStepGet() == 1) {
         if (!s.IsNoDialog()) return kStepRunning;
-        if (s.OpenDialog(8, 513, w.siro, 0)) {
-          for (int32_t g : s.GetListB()) s.SetDialogValues(2, g);
-          s.SetDialogValues(0, 0);
-          s.SetDialogValues(1, 0);
-          s.SetDialogValues(3, 0);
+        if (s.OpenDialog(slgdlg::kMove, slgdlg::march::kNoCastle, w.siro, 0)) {
+          for (int32_t g : s.GetListB()) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
+          s.SetDialogValues(slgdlg::march::kFirstNumber, 0);
+          s.SetDialogValues(slgdlg::march::kSecondNumber, 0);
+          s.SetDialogValues(slgdlg::march::kRefresh, 0);
         }
         s.ShowMessage(kConfirm, 7, false);
         SubStepSet(2);

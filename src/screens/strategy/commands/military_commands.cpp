@@ -157,15 +157,15 @@ int CmdRecruitSoldiers() {
       return kStepRunning;
     case 6: {
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(0, w.busyo, 0, 0)) {
-          s.SetDialogValues(0, 1);
-          s.SetDialogValues(1, w.count);
-          s.SetDialogValues(2, w.count);
-          s.SetDialogValues(3, w.count);
+        if (s.OpenDialog(slgdlg::kNumber, w.busyo, 0, 0)) {
+          s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::bar::kSecondNumber, w.count);
+          s.SetDialogValues(slgdlg::bar::kMaximum, w.count);
+          s.SetDialogValues(slgdlg::bar::kValue, w.count);
         }
         return kStepRunning;
       }
-      const int chosen = s.GetDialogResult(3);
+      const int chosen = s.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       // The number never passes the offered count, so soldiers, applicants and money stay in range.
       const int v = std::clamp(chosen < 0 ? w.count : chosen, 0, w.count);
@@ -253,15 +253,15 @@ int CmdDistributeGuns() {
     case 6: {
       const int price = GetGunPrice(CurrentKuniId);
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(3, w.busyo, 0, 0)) {
-          s.SetDialogValues(0, p.gunRate);
-          s.SetDialogValues(1, price);
-          s.SetDialogValues(2, w.count);
-          s.SetDialogValues(3, w.count);
+        if (s.OpenDialog(slgdlg::kGuns, w.busyo, 0, 0)) {
+          s.SetDialogValues(slgdlg::bar::kFirstNumber, p.gunRate);
+          s.SetDialogValues(slgdlg::bar::kSecondNumber, price);
+          s.SetDialogValues(slgdlg::bar::kMaximum, w.count);
+          s.SetDialogValues(slgdlg::bar::kValue, w.count);
         }
         return kStepRunning;
       }
-      const int chosen = s.GetDialogResult(3);
+      const int chosen = s.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       int v = std::clamp(chosen < 0 ? w.count : chosen, 0, w.count);
       v = std::min(v, p.money / price);
@@ -327,17 +327,17 @@ int CmdReward() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(2, w.busyo, 0, 0)) {
-          s.SetDialogValues(0, 0);
-          s.SetDialogValues(1, GetRewardMinChoice());
-          s.SetDialogValues(2, 2);
-          s.SetDialogValues(3, P().money < 15 ? 1 : 2);
-          s.SetDialogValues(6, 1);
+        if (s.OpenDialog(slgdlg::kReward, w.busyo, 0, 0)) {
+          s.SetDialogValues(slgdlg::bar::kFirstNumber, 0);
+          s.SetDialogValues(slgdlg::bar::kSecondNumber, GetRewardMinChoice());
+          s.SetDialogValues(slgdlg::bar::kMaximum, 2);
+          s.SetDialogValues(slgdlg::bar::kValue, P().money < 15 ? 1 : 2);
+          s.SetDialogValues(slgdlg::bar::kMinimum, 1);
         }
         return kStepRunning;
       }
       // The bar's chosen value: 1 the small reward, 2 the large one.
-      const int choice = s.GetDialogResult(3);
+      const int choice = s.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(1)) return kStepRunning;
       const bool large = choice == 2 && P().money >= 15;
       const int cost = large ? 15 : 5;
@@ -380,11 +380,11 @@ int CmdTrain() {
       return kStepRunning;
     case 2: {
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(1, PlayerDaimyoId, 0, 0)) s.SetDialogState(0);
+        if (s.OpenDialog(slgdlg::kTraining, PlayerDaimyoId, 0, 0)) s.SetDialogState(slgdlg::training::kPicking);
         w.trainedCount = 0;
         return kStepRunning;
       }
-      const int n = std::max(s.GetDialogResult(2), 0);
+      const int n = std::max(s.GetDialogResult(slgdlg::training::kMemberCount), 0);
       const int r = s.GetSceneResult();
       if (r == kResultDialogBack) {
         StepJump(kStepLeave);
@@ -392,10 +392,10 @@ int CmdTrain() {
       }
       if (r == kResultConfirm && n > 0) {
         // One CP per trained general: never more generals than CP (nor than the list holds).
-        const int most = std::min<int>({n, P().cp, 10});
+        const int most = std::min<int>({n, P().cp, slgdlg::training::kMaxMembers});
         w.trainedCount = 0;
         for (int i = 0; i < most; ++i) {
-          const int g = s.GetDialogResult(3 + i);
+          const int g = s.GetDialogResult(slgdlg::training::kFirstMember + i);
           if (g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId)
             w.trained[w.trainedCount++] = g;
         }
@@ -405,7 +405,7 @@ int CmdTrain() {
       }
       if (n != w.count) {
         w.count = n;
-        s.SetDialogValues(0, n);
+        s.SetDialogValues(slgdlg::training::kMemberNumber, n);
       }
       return kStepRunning;
     }
@@ -416,7 +416,7 @@ int CmdTrain() {
       const int n = w.trainedCount;
       for (int i = 0; i < n; ++i) {
         const int gain = Battle().BusyoGainExperience4(w.trained[i], n > 1 ? 1 : 0, n);
-        s.SetDialogValues(13 + i, gain);
+        s.SetDialogValues(slgdlg::training::kFirstResult + i, gain);
       }
       cmd::SpendCp(n);
       w.speaker = n > 1 ? SlgRandom(static_cast<uint8_t>(n - 1)) : 0;
@@ -429,30 +429,30 @@ int CmdTrain() {
       const int speaker = w.trained[w.speaker];
       switch (SubStepGet()) {
         case 0:
-          s.SetDialogState(1);
+          s.SetDialogState(slgdlg::training::kResultAnimation);
           cmd::Voice(static_cast<uint16_t>(speaker), 24);
           SubStepNext();
           break;
         case 1:
-          if (s.GetDialogResult(1) <= 0) break;
+          if (s.GetDialogResult(slgdlg::training::kAnimationDone) <= 0) break;
           cmd::Voice(static_cast<uint16_t>(speaker), 25);
           SubStepNext();
           break;
         case 2:
-          s.SetDialogState(2);
+          s.SetDialogState(slgdlg::training::kResultsReady);
           SubStepNext();
           break;
         case 3:
-          if (s.GetDialogResult(1) > 0) SubStepNext();
+          if (s.GetDialogResult(slgdlg::training::kAnimationDone) > 0) SubStepNext();
           break;
         case 4:
           for (int i = 0; i < w.trainedCount; ++i)
             if (StageUpBusyo(static_cast<uint32_t>(w.trained[i]))) BusyoTable[w.trained[i]].growthMark = 0;
-          s.SetDialogState(3);
+          s.SetDialogState(slgdlg::training::kResultPage);
           SubStepNext();
           break;
         case 5:
-          if (s.GetDialogResult(1) == -1 || s.IsNoDialog()) SubStepNext();
+          if (s.GetDialogResult(slgdlg::training::kAnimationDone) == -1 || s.IsNoDialog()) SubStepNext();
           break;
         default:
           for (int i = 0; i < w.trainedCount; ++i) BusyoTable[w.trained[i]].growthMark = 0;
@@ -472,7 +472,7 @@ int CmdBusyoInfo() {
   SlgScenePort& s = SlgScene();
   CommandWork& w = W();
   if (StepBegin()) {
-    s.OpenDialog(21, PlayerDaimyoId, 0, 0);
+    s.OpenDialog(slgdlg::kGeneralTable, PlayerDaimyoId, slgdlg::general_table::kInformation, 0);
     StepJump(2);
     return kStepRunning;
   }
@@ -482,7 +482,7 @@ int CmdBusyoInfo() {
         StepJump(5);
         return kStepRunning;
       }
-      const int show = s.GetDialogResult(3);
+      const int show = s.GetDialogResult(slgdlg::general_table::kAnswer);
       if (show >= 0 && show < kBusyoCount) {
         w.busyo = static_cast<uint16_t>(show);
         StepJump(4);
@@ -555,9 +555,9 @@ int CmdSelectKuniInfo() {
         StepJump(4);
         return kStepRunning;
       }
-      if (s.OpenDialog(7, 1, GetInfoCost(P().rank), 0)) {
-        s.SetDialogValues(0, 1);
-        s.SetDialogValues(1, GetInfoCost(P().rank));
+      if (s.OpenDialog(slgdlg::kLevy, 1, GetInfoCost(P().rank), 0)) {
+        s.SetDialogValues(slgdlg::confirm::kFirstNumber, 1);
+        s.SetDialogValues(slgdlg::confirm::kSecondNumber, GetInfoCost(P().rank));
       }
       StepNext();
       return kStepRunning;
@@ -613,15 +613,15 @@ int CmdDaimyoInfo() {
     case 1:
       switch (SubStepGet()) {
         case 0:
-          if (s.OpenDialog(22, PlayerDaimyoId, 0, 0)) {
-            s.SetDialogValues(5, -1);
-            s.SetDialogValues(6, 0);
+          if (s.OpenDialog(slgdlg::kClanInfo, PlayerDaimyoId, 0, 0)) {
+            s.SetDialogValues(slgdlg::clan_info::kReset, -1);
+            s.SetDialogValues(slgdlg::clan_info::kRefusal, 0);
           }
           SubStepSet(1);
           return kStepRunning;
         case 1:
           if (IsCommandGreyed(kCmdClanInfo)) {
-            s.SetDialogValues(6, 1);
+            s.SetDialogValues(slgdlg::clan_info::kRefusal, 1);
             s.SetDialogKey("これ以上はできません");
             SubStepSet(2);
           } else {
@@ -638,7 +638,7 @@ int CmdDaimyoInfo() {
             StepFinish();
             return 0;
           }
-          const int c = s.GetDialogResult(0);
+          const int c = s.GetDialogResult(slgdlg::clan_info::kChosen);
           if (c >= 0 && c < kDaimyoInPlay) {
             w.chosenClan = static_cast<uint8_t>(c);
             StepJump(2);
@@ -652,18 +652,18 @@ int CmdDaimyoInfo() {
       // Unbought information the clan cannot pay for is refused instead of spent into a wrap.
       const bool payable = P().cp >= 1 && P().money >= cost;
       if (cmd::FirstPass()) {
-        s.SetDialogValues(2, bought ? 0 : 1);
-        s.SetDialogValues(3, bought ? 0 : cost);
-        s.SetDialogValues(4, 0);
-        s.SetDialogState(1);
+        s.SetDialogValues(slgdlg::clan_info::kFirstNumber, bought ? 0 : 1);
+        s.SetDialogValues(slgdlg::clan_info::kSecondNumber, bought ? 0 : cost);
+        s.SetDialogValues(slgdlg::clan_info::kRefreshNumbers, 0);
+        s.SetDialogState(slgdlg::clan_info::kAsking);
         if (!bought && !payable) s.SetDialogKey(CommandRefusalReason(P().cp < 1 ? 1 : 5));
         return kStepRunning;
       }
       // The question's answer as the clan list took it from the dialog scene (-1 until answered).
-      const int a = s.GetDialogResult(1);
+      const int a = s.GetDialogResult(slgdlg::clan_info::kAnswer);
       if (a == 2 || (a == 1 && !bought && !payable)) {
         // Back to the clan list with nothing picked, or the same pick would ask again at once.
-        s.SetDialogValues(5, -1);
+        s.SetDialogValues(slgdlg::clan_info::kReset, -1);
         StepJump(1);
         SubStepSet(3);
       } else if (a == 1) {
@@ -713,19 +713,19 @@ int CmdVisitBusyo() {
       return kStepRunning;
     case 2: {
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(12, 0, 0, 0)) {
-          s.SetDialogValues(3, P().cp);
-          s.SetDialogState(0);
+        if (s.OpenDialog(slgdlg::kVisit, 0, 0, 0)) {
+          s.SetDialogValues(slgdlg::visit::kSelectableAll, P().cp);
+          s.SetDialogState(slgdlg::visit::kList);
         }
         w.value = -1;
         return kStepRunning;
       }
-      const int entry = s.GetDialogResult(0);
+      const int entry = s.GetDialogResult(slgdlg::visit::kChosen);
       if (entry != w.value && entry >= 0) {
         w.value = entry;
         auto it = SlgEventMap.find(static_cast<uint32_t>(entry));
-        s.SetDialogValues(1, it != SlgEventMap.end() ? (it->second.flags & 1) : 0);
-        s.SetDialogState(1);
+        s.SetDialogValues(slgdlg::visit::kFace, it != SlgEventMap.end() ? (it->second.flags & 1) : 0);
+        s.SetDialogState(slgdlg::visit::kPicked);
       }
       const int r = s.GetSceneResult();
       if (r == kResultDialogBack) StepJump(kStepLeave);

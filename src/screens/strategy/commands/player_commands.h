@@ -7,6 +7,7 @@
 #include <span>
 
 #include "world/commands/command_work.h"
+#include "world/slg_dialog_contract.h"
 
 // Wait after a command shows its result.
 inline constexpr int kResultWait = 200;

@@ -232,7 +232,7 @@ int CmdInvade() {
       if (static_cast<int>(ok.size()) != sw.marked) {
         sw.marked = static_cast<int>(ok.size());
         sw.costSum = SumInvadeCost(ok);
-        for (int32_t g : ok) s.SetDialogValues(2, g);
+        for (int32_t g : ok) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
       }
       const uint16_t siro = s.GetSelectedCastle();
       if (siro == kNoSiro || siro == sw.source || siro >= kSiroSlots) return kStepRunning;
@@ -250,11 +250,11 @@ int CmdInvade() {
       s.GetMarkedBusyoList(marked);
       if (cmd::FirstPass()) {
         sw.costSum = SumInvadeCost(marked);
-        if (s.OpenDialog(13, sw.source, sw.siro, 0)) {
-          for (int32_t g : marked) s.SetDialogValues(2, g);
-          s.SetDialogValues(0, 0);
-          s.SetDialogValues(1, sw.costSum);
-          s.SetDialogValues(3, 0);
+        if (s.OpenDialog(slgdlg::kMarch, sw.source, sw.siro, 0)) {
+          for (int32_t g : marked) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
+          s.SetDialogValues(slgdlg::march::kFirstNumber, 0);
+          s.SetDialogValues(slgdlg::march::kSecondNumber, sw.costSum);
+          s.SetDialogValues(slgdlg::march::kRefresh, 0);
         }
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
         s.SetSelectedCastle(sw.source);
@@ -345,7 +345,7 @@ int CmdPlot() {
     case 4: {
       if (cmd::FirstPass()) {
         s.SetSelectedCastle(sw.source);
-        s.OpenDialog(14, 3, kPoachCost, 0);
+        s.OpenDialog(slgdlg::kPlot, 3, kPoachCost, 0);
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
         return kStepRunning;
       }
@@ -488,8 +488,8 @@ int CmdSecretContact() {
     case 5:
       s.SetSelectedCastle(sw.siro);
       // The dialog shows its three numbers (command points, money, none); a value set on it would
-      // overwrite the third number or, with selector 3, lock the dialog against its confirmation.
-      s.OpenDialog(15, 1, kSecretContactCost, 0);
+      // overwrite the third number or, with confirm::kLock, lock the dialog against its confirmation.
+      s.OpenDialog(slgdlg::kSecretContact, 1, kSecretContactCost, 0);
       StepNext();
       return kStepRunning;
     case 6: {

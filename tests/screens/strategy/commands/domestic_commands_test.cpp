@@ -5,6 +5,7 @@
 #include "command_fixture.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
+#include "world/slg_dialog_contract.h"
 #include "world/turn/world_hash.h"
 #include "world/world_queries.h"
 
@@ -28,7 +29,7 @@ class DomesticTest : public CommandTest {
 };
 
 TEST_F(DomesticTest, FloodControlRaisesKokuMoodAndPrestigeAndCostsTwoCpAndAHundred) {
-  RunCountryCommand(4, pGen, 5);
+  RunCountryCommand(4, pGen, slgdlg::kFlood);
   const KuniRecord& k = KuniTable[kuniA];
   EXPECT_EQ(k.land, 520);  // 2 x (50 / 5) x 1
   EXPECT_EQ(k.mood, 52);   // 20 x 100 / 1000
@@ -49,13 +50,13 @@ TEST_F(DomesticTest, FloodControlRaisesKokuMoodAndPrestigeAndCostsTwoCpAndAHundr
 
 TEST_F(DomesticTest, FloodControlStopsAtTheLimit) {
   KuniTable[kuniA].land = 995;
-  RunCountryCommand(4, pGen, 5);
+  RunCountryCommand(4, pGen, slgdlg::kFlood);
   EXPECT_EQ(KuniTable[kuniA].land, 1000);
   EXPECT_TRUE(cs.SaidSomething("この国の石高が( 5)千石上がりました"));
 }
 
 TEST_F(DomesticTest, FreeMarketsRaiseTheTownForATenthOfIt) {
-  RunCountryCommand(5, pGen, 6);
+  RunCountryCommand(5, pGen, slgdlg::kMarket);
   EXPECT_EQ(KuniTable[kuniA].town, 330);
   EXPECT_EQ(KuniTable[kuniA].mood, 51);
   EXPECT_EQ(DaimyoTable[player].money, 970);
@@ -66,7 +67,7 @@ TEST_F(DomesticTest, FreeMarketsRaiseTheTownForATenthOfIt) {
 }
 
 TEST_F(DomesticTest, LevyPaysAndCostsLandTownAndMood) {
-  RunCountryCommand(6, pGen, 7);
+  RunCountryCommand(6, pGen, slgdlg::kLevy);
   EXPECT_EQ(DaimyoTable[player].money, 1077);  // (2500 + 600) x 0.25 x 100 / 1000
   EXPECT_EQ(DaimyoTable[player].cp, 18);
   EXPECT_EQ(KuniTable[kuniA].land, 450);
@@ -81,7 +82,7 @@ TEST_F(DomesticTest, ALargeLevySaturatesAndMoneyStopsAtItsTop) {
   KuniTable[kuniA].land = 60000;
   KuniTable[kuniA].landLimit = 60000;
   DaimyoTable[player].money = 65500;
-  RunCountryCommand(6, pGen, 7);
+  RunCountryCommand(6, pGen, slgdlg::kLevy);
   EXPECT_EQ(DaimyoTable[player].money, 65535);
   EXPECT_TRUE(cs.SaidSomething("この国で( 255)徴税できました"));
 }
@@ -91,11 +92,11 @@ TEST_F(DomesticTest, CastleWorksOneBelowTheMaximumOfferOneLevel) {
   Answer(3);
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("この城は( 3)より\n増築できません"));
-  ASSERT_EQ(cs.openDialog, 0);
-  EXPECT_EQ(cs.given[2], 1);
-  EXPECT_EQ(cs.given[1], SiroWorkCost(pGen, 1));
+  ASSERT_EQ(cs.openDialog, slgdlg::kNumber);
+  EXPECT_EQ(cs.given[slgdlg::bar::kMaximum], 1);
+  EXPECT_EQ(cs.given[slgdlg::bar::kSecondNumber], SiroWorkCost(pGen, 1));
   // A count beyond the offer read back from the dialog stays within it.
-  cs.dialogSlots[3] = {5};
+  cs.dialogSlots[slgdlg::bar::kValue] = {5};
   Answer(kResultConfirm, 10);
   EXPECT_EQ(SiroTable[1].level, 3);
   EXPECT_EQ(SiroTable[1].turnFlags & 1, 1);
@@ -113,13 +114,13 @@ TEST_F(DomesticTest, CastleWorksAreCappedByTheClanSize) {
   Answer(3);
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("現在の我が家の規模での増築は\n( 6)までです"));
-  EXPECT_EQ(cs.given[2], 2);
+  EXPECT_EQ(cs.given[slgdlg::bar::kMaximum], 2);
   DaimyoTable[player].revenue = 2000;
   DaimyoTable[player].money = 10;  // three levels cost 14, two 11, one 8
   Answer(kResultDialogBack);
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("この予算で普請可能レベルは\n( 1)で最大です"));
-  EXPECT_EQ(cs.given[2], 1);
+  EXPECT_EQ(cs.given[slgdlg::bar::kMaximum], 1);
   Answer(kResultConfirm, 10);
   EXPECT_EQ(SiroTable[1].level, 5);
   EXPECT_EQ(DaimyoTable[player].money, 2);
@@ -134,8 +135,8 @@ TEST_F(DomesticTest, MovingThreeGeneralsAtRankTwoCostsNineAndOneCp) {
   Mark({pGen, g3, g4});
   cs.selectedCastle = 0;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 8);
-  EXPECT_EQ(cs.given[1], 9);
+  ASSERT_EQ(cs.openDialog, slgdlg::kMove);
+  EXPECT_EQ(cs.given[slgdlg::march::kSecondNumber], 9);
   Answer(kResultConfirm, 10);
   for (int g : {pGen, g3, g4}) {
     EXPECT_EQ(BusyoTable[g].siro, 0);
@@ -179,19 +180,19 @@ TEST_F(DomesticTest, StationingReserveGeneralsEndsWhenTheReserveIsEmpty) {
   Answer(8);
   cs.selectedCastle = 0;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 21);
-  EXPECT_EQ(cs.given[1], 0);
+  ASSERT_EQ(cs.openDialog, slgdlg::kGeneralTable);
+  EXPECT_EQ(cs.given[slgdlg::general_table::kTarget], 0);
   // Dismissing one of them, answered no, changes nothing.
-  cs.dialogSlots[4] = {r2, -1};
+  cs.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {r2, -1};
   cs.dialogSceneAnswers = {2};
   for (int i = 0; i < 8; ++i) Frame();
   EXPECT_EQ(cs.dialogScenes.back(), 9);
   EXPECT_EQ(GetBusyoDaimyo(r2), player);
   // Both ticked and confirmed: two places were free.
   cs.listB = {r1, r2};
-  cs.dialogSlots[3] = {1};
+  cs.dialogSlots[slgdlg::general_table::kAnswer] = {1};
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 8);
+  ASSERT_EQ(cs.openDialog, slgdlg::kMove);
   cs.dialogSlots.clear();
   Answer(kResultConfirm, 10);
   EXPECT_EQ(BusyoTable[r1].siro, 0);
@@ -214,14 +215,14 @@ TEST_F(DomesticTest, TheReserveDialogDismissesOnlyReserveGenerals) {
   Answer(8);
   cs.selectedCastle = 0;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 21);
+  ASSERT_EQ(cs.openDialog, slgdlg::kGeneralTable);
   // Answered yes, a general in a castle stays and a reserve general goes; the dialog stays open.
   for (const auto& [g, stays] : {std::pair{stationed, true}, {reserve, false}}) {
-    cs.dialogSlots[4] = {g, -1};
+    cs.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {g, -1};
     cs.dialogSceneAnswers = {1};
     for (int i = 0; i < 8; ++i) Frame();
     EXPECT_EQ(GetBusyoDaimyo(g) == player, stays) << g;
-    EXPECT_EQ(cs.openDialog, 21) << g;
+    EXPECT_EQ(cs.openDialog, slgdlg::kGeneralTable) << g;
   }
   Answer(kResultDialogBack);
   EXPECT_EQ(SlgCommandCode, 255);
@@ -280,9 +281,9 @@ TEST_F(DomesticTest, VisitingAGeneralStartsHisEventAndAFirstMeetingCostsOneCp) {
   SlgEventMap[indep] = e;
   RefreshCommandMenus(2);
   Answer(11);
-  ASSERT_EQ(cs.openDialog, 12);
-  EXPECT_EQ(cs.given[3], 20);  // the CP shown
-  cs.dialogSlots[0] = {indep};
+  ASSERT_EQ(cs.openDialog, slgdlg::kVisit);
+  EXPECT_EQ(cs.given[slgdlg::visit::kSelectableAll], 20);  // the CP shown
+  cs.dialogSlots[slgdlg::visit::kChosen] = {indep};
   Answer(kResultConfirm, 8);
   EXPECT_EQ(adv.events, std::vector<int>{4});
   EXPECT_EQ(DaimyoTable[player].cp, 19);
@@ -309,7 +310,7 @@ TEST_F(DomesticTest, AVisitWithoutCpIsRefusedInsteadOfWrapping) {
 TEST_F(DomesticTest, TheMenuChoiceMadeOnACommandsLastFrameIsNotLost) {
   Answer(4);
   Mark({pGen});
-  ASSERT_EQ(cs.openDialog, 5);
+  ASSERT_EQ(cs.openDialog, slgdlg::kFlood);
   Answer(kResultDialogBack);  // back to the choice of a general
   cs.sceneResults = {2, 15};  // back out, and at once "end phase"
   bool sawLeave = false;
@@ -340,11 +341,11 @@ TEST_F(DomesticTest, AFullCastleCannotTakeReserveGenerals) {
   EXPECT_EQ(cs.selectedCastle, 0xFFFF);
   cs.selectedCastle = 1;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 21);
+  ASSERT_EQ(cs.openDialog, slgdlg::kGeneralTable);
   cs.listB = {r1};
-  cs.dialogSlots[3] = {1};
+  cs.dialogSlots[slgdlg::general_table::kAnswer] = {1};
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 8);
+  ASSERT_EQ(cs.openDialog, slgdlg::kMove);
   cs.dialogSlots.clear();
   Answer(kResultConfirm, 10);
   EXPECT_EQ(BusyoTable[r1].siro, 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 
 namespace {
@@ -21,8 +22,8 @@ class MilitaryTest : public CommandTest {
   }
   void Recruit(int general, int number) {
     Mark({general});
-    ASSERT_EQ(cs.openDialog, 0);
-    cs.dialogSlots[3] = {number};
+    ASSERT_EQ(cs.openDialog, slgdlg::kNumber);
+    cs.dialogSlots[slgdlg::bar::kValue] = {number};
     Answer(kResultConfirm, 10);
     cs.dialogSlots.clear();
   }
@@ -52,9 +53,9 @@ TEST_F(MilitaryTest, RecruitingTwiceInACountryAsksAndChargesCpOnce) {
   BusyoTable[pHead].soldiers = 48;
   Mark({pHead});
   EXPECT_TRUE(cs.SaidSomething("武将たちは兵(  50)を\n管理するので精一杯です"));
-  ASSERT_EQ(cs.openDialog, 0);
-  EXPECT_EQ(cs.given[3], 2);
-  cs.dialogSlots[3] = {99};  // more than offered: kept to the offer
+  ASSERT_EQ(cs.openDialog, slgdlg::kNumber);
+  EXPECT_EQ(cs.given[slgdlg::bar::kValue], 2);
+  cs.dialogSlots[slgdlg::bar::kValue] = {99};  // more than offered: kept to the offer
   Answer(kResultConfirm, 10);
   EXPECT_EQ(BusyoTable[pHead].soldiers, 50);
   EXPECT_EQ(DaimyoTable[player].cp, 19);
@@ -87,9 +88,9 @@ TEST_F(MilitaryTest, GunsAreBoughtAtThePriceAndNeverPastTheSoldiers) {
   EXPECT_TRUE(cs.MessageContains("入手鉄砲数は(10)です"));
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("殆どの兵が鉄砲を持っています"));
-  ASSERT_EQ(cs.openDialog, 3);
-  EXPECT_EQ(cs.given[1], 10);
-  EXPECT_EQ(cs.given[3], 3);
+  ASSERT_EQ(cs.openDialog, slgdlg::kGuns);
+  EXPECT_EQ(cs.given[slgdlg::bar::kSecondNumber], 10);
+  EXPECT_EQ(cs.given[slgdlg::bar::kValue], 3);
   Answer(kResultConfirm, 10);
   EXPECT_EQ(BusyoTable[pGen].guns, 10);
   EXPECT_EQ(DaimyoTable[player].money, 970);
@@ -105,8 +106,8 @@ TEST_F(MilitaryTest, RewardRaisesLoyaltyUpToSixteenAndRefusesBondedGenerals) {
   EXPECT_TRUE(cs.SaidSomething("絆の武将には使用できません"));
   EXPECT_EQ(cs.openDialog, -1);
   Mark({pGen});
-  ASSERT_EQ(cs.openDialog, 2);
-  cs.dialogSlots[3] = {2};  // the large reward (the bar's chosen size)
+  ASSERT_EQ(cs.openDialog, slgdlg::kReward);
+  cs.dialogSlots[slgdlg::bar::kValue] = {2};  // the large reward (the bar's chosen size)
   Answer(kResultConfirm, 10);
   EXPECT_EQ(BusyoTable[pGen].loyalty, 16);
   EXPECT_EQ(DaimyoTable[player].money, 985);
@@ -118,11 +119,11 @@ TEST_F(MilitaryTest, RewardRaisesLoyaltyUpToSixteenAndRefusesBondedGenerals) {
 
 TEST_F(MilitaryTest, TrainingChargesOneCpPerGeneralAndMarksTheClan) {
   Answer(9);
-  ASSERT_EQ(cs.openDialog, 1);
-  cs.dialogSlots[2] = {2};
-  cs.dialogSlots[3] = {pHead};
-  cs.dialogSlots[4] = {pGen};
-  cs.dialogSlots[1] = {1, 1, -1};  // each stage read on, then the dialog closes
+  ASSERT_EQ(cs.openDialog, slgdlg::kTraining);
+  cs.dialogSlots[slgdlg::training::kMemberCount] = {2};
+  cs.dialogSlots[slgdlg::training::kFirstMember] = {pHead};
+  cs.dialogSlots[slgdlg::training::kFirstMember + 1] = {pGen};
+  cs.dialogSlots[slgdlg::training::kAnimationDone] = {1, 1, -1};  // each stage read on, then the dialog closes
   Answer(kResultConfirm, 20);
   EXPECT_EQ(DaimyoTable[player].cp, 18);
   EXPECT_TRUE(DaimyoTable[player].turnFlags & 4);
@@ -132,24 +133,24 @@ TEST_F(MilitaryTest, TrainingChargesOneCpPerGeneralAndMarksTheClan) {
 
 TEST_F(MilitaryTest, ClanInformationIsFreeTheSecondTimeThisTurn) {
   Answer(14);
-  ASSERT_EQ(cs.openDialog, 22);
-  cs.dialogSlots[0] = {enemy};
+  ASSERT_EQ(cs.openDialog, slgdlg::kClanInfo);
+  cs.dialogSlots[slgdlg::clan_info::kChosen] = {enemy};
   for (int i = 0; i < 6; ++i) Frame();
-  EXPECT_EQ(cs.given[3], 10);
+  EXPECT_EQ(cs.given[slgdlg::clan_info::kSecondNumber], 10);
   // The question's answer as the list took it from the dialog scene: yes.
   cs.dialogSlots.clear();
-  cs.dialogSlots[1] = {1};
+  cs.dialogSlots[slgdlg::clan_info::kAnswer] = {1};
   for (int i = 0; i < 4; ++i) Frame();
   cs.dialogSlots.clear();
   Answer(1, 4);  // seen; back to the list
   EXPECT_EQ(DaimyoTable[player].money, 990);
   EXPECT_EQ(DaimyoTable[player].cp, 19);
-  ASSERT_EQ(cs.openDialog, 22);
-  cs.dialogSlots[0] = {enemy};
+  ASSERT_EQ(cs.openDialog, slgdlg::kClanInfo);
+  cs.dialogSlots[slgdlg::clan_info::kChosen] = {enemy};
   for (int i = 0; i < 6; ++i) Frame();
-  EXPECT_EQ(cs.given[3], 0);
+  EXPECT_EQ(cs.given[slgdlg::clan_info::kSecondNumber], 0);
   cs.dialogSlots.clear();
-  cs.dialogSlots[1] = {1};
+  cs.dialogSlots[slgdlg::clan_info::kAnswer] = {1};
   for (int i = 0; i < 4; ++i) Frame();
   cs.dialogSlots.clear();
   Answer(1, 4);
@@ -163,10 +164,10 @@ TEST_F(MilitaryTest, UnpaidClanInformationIsRefusedInsteadOfWrapping) {
   DaimyoTable[player].money = 3;
   DaimyoTable[player].cp = 0;
   Answer(14);
-  cs.dialogSlots[0] = {enemy};
+  cs.dialogSlots[slgdlg::clan_info::kChosen] = {enemy};
   for (int i = 0; i < 6; ++i) Frame();
   cs.dialogSlots.clear();
-  cs.dialogSlots[1] = {1};  // yes, were the question asked
+  cs.dialogSlots[slgdlg::clan_info::kAnswer] = {1};  // yes, were the question asked
   for (int i = 0; i < 4; ++i) Frame();
   cs.dialogSlots.clear();
   EXPECT_EQ(DaimyoTable[player].money, 3);
@@ -184,7 +185,7 @@ TEST_F(MilitaryTest, CountryInformationCostsOnlyWhereThePlayerHasNoCastle) {
   for (int i = 0; i < 6; ++i) Frame();
   cs.selectedKuni = kuniB;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 7);
+  ASSERT_EQ(cs.openDialog, slgdlg::kLevy);
   Answer(kResultConfirm, 6);
   EXPECT_EQ(DaimyoTable[player].money, 990);
   EXPECT_EQ(DaimyoTable[player].cp, 19);
@@ -196,13 +197,13 @@ TEST_F(MilitaryTest, CountryInformationCostsOnlyWhereThePlayerHasNoCastle) {
 
 TEST_F(MilitaryTest, DismissingAGeneralFromTheListAskedYes) {
   Answer(12);
-  ASSERT_EQ(cs.openDialog, 21);
-  cs.dialogSlots[4] = {pGen, -1};
+  ASSERT_EQ(cs.openDialog, slgdlg::kGeneralTable);
+  cs.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pGen, -1};
   cs.dialogSceneAnswers = {1};
   for (int i = 0; i < 8; ++i) Frame();
   EXPECT_NE(GetBusyoDaimyo(pGen), player);
   // The head is never dismissed.
-  cs.dialogSlots[4] = {pHead, -1};
+  cs.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pHead, -1};
   cs.dialogSceneAnswers = {1};
   for (int i = 0; i < 8; ++i) Frame();
   EXPECT_EQ(GetBusyoDaimyo(pHead), player);

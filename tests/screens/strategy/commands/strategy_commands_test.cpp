@@ -4,6 +4,7 @@
 
 #include "command_fixture.h"
 #include "world/commands/strategy_rules.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 
 namespace {
@@ -140,8 +141,8 @@ TEST_F(StrategyPhaseTest, AttackOrderChargesTheShownCostOnce) {
   Mark({pGen});
   cs.selectedCastle = 2;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 13);
-  EXPECT_EQ(cs.given[1], 20);
+  ASSERT_EQ(cs.openDialog, slgdlg::kMarch);
+  EXPECT_EQ(cs.given[slgdlg::march::kSecondNumber], 20);
   EXPECT_TRUE(cs.SaidSomething("これでよろしいですか？"));
   Answer(kResultConfirm, 10);
   EXPECT_EQ(DaimyoTable[player].money, 1000 - 20);
@@ -179,7 +180,7 @@ TEST_F(StrategyPhaseTest, DeclarationEndsTheGameAtTheNextTurn) {
   EXPECT_EQ(UnificationStage, 2);
   EXPECT_TRUE(cs.SaidSomething("次ターンで天下統一を宣言します"));
   Answer(15);
-  cs.dialogSlots[0] = {1};  // the ending dialog, once it opens, is read to its end
+  cs.dialogSlots[slgdlg::ending::kFinished] = {1};  // the ending dialog, once it opens, is read to its end
   EXPECT_TRUE(RunUntil([&] { return cs.SaidSomething("天下統一の条件を満たしました！"); }, 20000));
   EXPECT_TRUE(RunUntil([&] { return adv.titleRequests > 0 || GameMode != game_mode::kSlg; }, 20000));
 }
@@ -192,7 +193,7 @@ TEST_F(StrategyPhaseTest, PlotLowersTheCastleAndChargesItsCost) {
   Mark({pGen});
   cs.selectedCastle = 2;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 14);
+  ASSERT_EQ(cs.openDialog, slgdlg::kPlot);
   Answer(kResultConfirm, 20);
   EXPECT_TRUE(cs.SaidSomething("計略に成功しました"));
   EXPECT_EQ(SiroTable[2].level, 8);  // 10 - 15 %
@@ -219,8 +220,8 @@ TEST_F(PoliticsDiplomacyTest, FailedAllianceCostsOneCpAndHalfTheMoney) {
   Mark({pGen});
   cs.selectedKuni = kuniB;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 10);
-  EXPECT_EQ(cs.given[3], enemy);
+  ASSERT_EQ(cs.openDialog, slgdlg::kAlliance);
+  EXPECT_EQ(cs.given[slgdlg::alliance::kClan], enemy);
   Answer(kResultConfirm, 10);
   EXPECT_TRUE(cs.SaidSomething("同盟交渉に失敗しました"));
   EXPECT_EQ(DaimyoTable[player].cp, 19);
@@ -257,10 +258,10 @@ TEST_F(PoliticsDiplomacyTest, PoachingWinsTheGeneralOver) {
   RefreshCommandMenus(2);
   Answer(10);
   Mark({pGen});
-  ASSERT_EQ(cs.openDialog, 11);
-  cs.dialogSlots[6] = {1};
-  cs.dialogSlots[7] = {eGen};
-  cs.dialogSlots[8] = {1};
+  ASSERT_EQ(cs.openDialog, slgdlg::kPoach);
+  cs.dialogSlots[slgdlg::poach::kCount] = {1};
+  cs.dialogSlots[slgdlg::poach::kChosen] = {eGen};
+  cs.dialogSlots[slgdlg::poach::kGaugeDone] = {1};
   Answer(kResultConfirm, 12);
   EXPECT_TRUE(cs.SaidSomething("武将の引抜きに成功しました"));
   EXPECT_EQ(GetBusyoDaimyo(static_cast<uint32_t>(eGen)), player);
@@ -298,7 +299,7 @@ TEST_F(SecretContactTest, ContactWinsTheTargetUntilTheNextStrategyPhase) {
   EXPECT_EQ(cs.openDialog, -1);
   cs.marked = {pGen, eGen};
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 15);
+  ASSERT_EQ(cs.openDialog, slgdlg::kSecretContact);
   // The dialog shows the numbers it opens with; a value 3 would lock it against its confirmation.
   EXPECT_TRUE(cs.given.empty());
   Answer(kResultConfirm, 10);
@@ -339,8 +340,8 @@ TEST_F(SecretContactTest, AttackOrderTakesOnlyGeneralsTheMoneyAndCastleAllow) {
   Mark({pGen, pHead});  // the head stands in another castle
   cs.selectedCastle = 2;
   for (int i = 0; i < 6; ++i) Frame();
-  ASSERT_EQ(cs.openDialog, 13);
-  EXPECT_EQ(cs.given[1], each);
+  ASSERT_EQ(cs.openDialog, slgdlg::kMarch);
+  EXPECT_EQ(cs.given[slgdlg::march::kSecondNumber], each);
   EXPECT_EQ(cs.marked, std::vector<int32_t>{pGen});
   Answer(kResultConfirm, 10);
   EXPECT_EQ(DaimyoTable[player].money, 1000 - each);
