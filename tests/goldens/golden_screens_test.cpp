@@ -49,6 +49,8 @@
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace fs = std::filesystem;
 
@@ -267,6 +269,7 @@ TEST_F(GoldenScreens, StrategyMap) {
   StartNewGame();
   PlayerDaimyoId = 0;
   TurnSubPhase = 1;
+  ScopedServices<WorldServices> world;  // the strategy scene's ports go with the test
   RegisterStrategyScenes(GetSceneMgr(), true);
   ASSERT_TRUE(GetSceneMgr().ChangeScene(3, 0));
   auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
@@ -280,7 +283,6 @@ TEST_F(GoldenScreens, StrategyMap) {
   driver_->SetPointer(400, 300);
   driver_->Ticks(60);
   EXPECT_TRUE(Golden("strategy_map"));
-  SetSlgScenePort(nullptr);
 }
 
 // The 3-D battle field: sky, moat water, field, twelve figures (five lanes and the reserve place of
