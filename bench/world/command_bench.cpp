@@ -25,6 +25,7 @@
 #include "world/turn/turn_state.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -85,10 +86,12 @@ double NowMs() {
 bool StartSampleGame() {
   if (!SetModuleDirFromHost(V4_TEST_GAME_DIR) || !LoadWorldSystemTable()) return false;
   SetErrorBoxPresenter(&g_boxes);
-  SetSlgScenePort(&g_start);
-  SetSlgRulesPort(&g_rules);
-  InstallAiRules();
-  SetPlayerTurnPort(&PlayerCommandFlows());
+  WorldServices world;
+  world.slgScene = &g_start;
+  world.slgRules = &g_rules;
+  world.aiTurn = &RulesAiTurnPort();
+  world.playerTurn = &PlayerCommandFlows();
+  WorldServices::Install(world);
   g_start = AutoRunSlgScene(0);
   ResetTurnWork();
   StepReset();
@@ -114,7 +117,8 @@ bool StartSampleGame() {
   for (int s = 0; s < kSiroCount && g_scene.dest == 0xFFFF; ++s)
     if (s != from && IsSiroInUse(s) && SiroTable[s].owner == PlayerDaimyoId) g_scene.dest = static_cast<uint16_t>(s);
   g_kuni = static_cast<uint8_t>(GetBusyoKuni(g_scene.busyo));
-  SetSlgScenePort(&g_scene);
+  world.slgScene = &g_scene;
+  WorldServices::Install(world);
   return true;
 }
 

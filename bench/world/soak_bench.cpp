@@ -11,6 +11,7 @@
 
 #include "core/error_box.h"
 #include "core/game_file.h"
+#include "world/world_services.h"
 #include "tests/world/ai/soak_play.h"
 
 namespace {
@@ -45,11 +46,14 @@ void RunGames(benchmark::State& state, int turns) {
   for (auto _ : state) {
     soak::SoakScene scene;
     soak::SoakBattles port;
-    SetSlgScenePort(&scene);
-    SetBattlePort(&port);
+    WorldServices world = WorldServices::Installed();
+    world.slgScene = &scene;
+    world.battle = &port;
+    WorldServices::Install(world);
     soak::SoakResult r = soak::PlayGames(turns, static_cast<uint32_t>(state.range(0)), scene);
-    SetSlgScenePort(nullptr);
-    SetBattlePort(nullptr);
+    world.slgScene = nullptr;
+    world.battle = nullptr;
+    WorldServices::Install(world);
     SetAutoRun(false);
     if (!r.broken.empty() || boxes.shown) {
       state.SkipWithError((r.broken.empty() ? boxes.first : r.broken).c_str());

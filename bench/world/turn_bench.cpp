@@ -24,6 +24,7 @@
 #include "world/turn/war_phase.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -40,9 +41,11 @@ TurnRulesPort g_rules;
 bool StartSampleGame() {
   if (!SetModuleDirFromHost(V4_TEST_GAME_DIR) || !LoadWorldSystemTable()) return false;
   SetErrorBoxPresenter(&g_boxes);
-  SetSlgScenePort(&g_scene);
-  SetSlgRulesPort(&g_rules);
-  InstallAiRules();
+  WorldServices world;
+  world.slgScene = &g_scene;
+  world.slgRules = &g_rules;
+  world.aiTurn = &RulesAiTurnPort();
+  WorldServices::Install(world);
   g_scene = AutoRunSlgScene(0);
   ResetTurnWork();
   StepReset();

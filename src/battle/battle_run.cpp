@@ -25,6 +25,7 @@ BattleState& B() { return g_Battle; }
 BattleConfigSource g_configSource = nullptr;
 BattleScreenPort g_nullScreen;
 BattleScreenPort* g_screen = &g_nullScreen;
+BattleServices g_installed;
 bool g_inScene = false;
 bool g_deployed = false;
 // How the battle ended, its last two result lines, told again on the map afterwards.
@@ -39,20 +40,23 @@ int BattleWaitParam() { return GameSpeedParams[0]; }
 }  // namespace
 
 BattleScreenPort& BattleScreen() { return *g_screen; }
-void SetBattleScreenPort(BattleScreenPort* port) { g_screen = port ? port : &g_nullScreen; }
-void SetBattleConfigSource(BattleConfigSource source) { g_configSource = source; }
 
-namespace {
-void WorldBattleConfig(BattleConfig& c) {
+const BattleServices& BattleServices::Installed() { return g_installed; }
+
+void BattleServices::Install(const BattleServices& services) {
+  g_installed = services;
+  g_screen = services.screen ? services.screen : &g_nullScreen;
+  g_configSource = services.config;
+}
+
+void ReadWorldBattleConfig(BattleConfig& c) {
   c.turnLimit = NoKakuuSiroFlag;
   c.eventBlock = StoryEventBlockFlag;
 }
-}  // namespace
 
-void InstallBattleRules(BattleConfigSource source) {
+BattlePort& BattleRulesPort() {
   static RulesBattlePort port;
-  SetBattleConfigSource(source ? source : &WorldBattleConfig);
-  SetBattlePort(&port);
+  return port;
 }
 bool IsBattleSaveAllowed() { return !g_deployed; }
 

@@ -4,21 +4,19 @@
 #pragma once
 #include <cstdint>
 
+#include "battle/battle_services.h"
 #include "battle/battle_state.h"
 #include "world/world_ports.h"
 
 // The step routine. Its first entry after a push sets the battle up for the castle.
 int BattleRun(int castle);
 
-// Fills the battle's settings before each battle (the program copies its settings and system
-// tables; without a source the values stay as set).
-using BattleConfigSource = void (*)(BattleConfig& config);
-void SetBattleConfigSource(BattleConfigSource source);
-
-// Installs the rules' battle port for the war phase (the game, the simulation runner and the AI
-// soak). Without a settings source the battle reads only the world's auto-run and event-block
-// words before each battle.
-void InstallBattleRules(BattleConfigSource source = nullptr);
+// The rules' battle port for the war phase, for the world's services of the game, the simulation
+// runner and the AI soak. It goes with a settings source (battle/battle_services.h): the program's
+// copies its settings and system tables; ReadWorldBattleConfig reads only the world's auto-run and
+// event-block words before each battle.
+BattlePort& BattleRulesPort();
+void ReadWorldBattleConfig(BattleConfig& config);
 
 // Save points: a battle can be saved until its deployment begins (the save block holds no
 // deployed field), and not again until it has ended.

@@ -75,5 +75,5 @@ class BattleScreenPort {
   static constexpr int kOrderByAi = -2;
 };
 
+// The installed port (battle/battle_services.h); the default when none is.
 BattleScreenPort& BattleScreen();
-void SetBattleScreenPort(BattleScreenPort* port);  // null restores the default

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/core_services.h"
 #include "core/display_layout.h"
 
 std::atomic<bool> g_InputActive{true};
@@ -14,6 +15,7 @@ std::atomic<int32_t> g_WheelWord{0};
 
 namespace {
 std::atomic<InputSource*> g_source{nullptr};
+CoreServices g_installed;
 constexpr int kPolledKeys[] = {VK_CONTROL, VK_LEFT,    VK_RIGHT,   VK_SPACE, VK_RETURN,
                                VK_ESCAPE,  VK_LBUTTON, VK_RBUTTON, VK_F1};
 
@@ -30,7 +32,11 @@ bool PeekHeld(int vk) {
 }
 }  // namespace
 
-void SetInputSource(InputSource* source) { g_source.store(source, std::memory_order_release); }
+const CoreServices& CoreServices::Installed() { return g_installed; }
+void CoreServices::Install(const CoreServices& services) {
+  g_installed = services;
+  g_source.store(services.input, std::memory_order_release);
+}
 InputSource* GetInputSource() { return g_source.load(std::memory_order_acquire); }
 
 void CVInput::Update() {

@@ -28,8 +28,7 @@ struct InputSource {
   // Pointer in drawable pixels of the window, possibly outside it.
   virtual void GetCursor(int32_t& x, int32_t& y) = 0;
 };
-// Null: every key up, pointer at (0, 0).
-void SetInputSource(InputSource* source);
+// The installed source (core/core_services.h); null: every key up, pointer at (0, 0).
 InputSource* GetInputSource();
 
 // 1 while the window is active (written by the main thread). Inactive: keys read up, the pointer

@@ -15,6 +15,7 @@
 #include "ui/scenes/cv_scene.h"
 #include "ui/scenes/scene_mgr.h"
 #include "world/world_ports.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -117,5 +118,9 @@ void EnsureAdvScene() {
 void InstallScenarioEngine() {
   SetAdvServices(&g_services);
   SetAdvSceneEnsurer(&EnsureAdvScene);
-  SetAdvPort(&GetScenarioAdvPort());
+  // The world's scenario port is the engine's (the game's services hold it too; a test starting
+  // the engine alone gets it here).
+  WorldServices world = WorldServices::Installed();
+  world.adv = &GetScenarioAdvPort();
+  WorldServices::Install(world);
 }

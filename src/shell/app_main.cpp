@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/app_state.h"
+#include "core/core_services.h"
 #include "core/cv_input.h"
 #include "core/debug_words.h"
 #include "core/display_layout.h"
@@ -157,7 +158,10 @@ void InitGame(App& app, int selector) {
   services.game = s.gameHooks;
   SetFrameServices(services);
   SetDeviceControl(app.graphics.get());
-  SetInputSource(&app.input);
+  // The window's input is the core's for as long as the frame thread runs.
+  CoreServices core = CoreServices::Installed();
+  core.input = &app.input;
+  CoreServices::Install(core);
   GameMode = game_mode::kIdle;
 
   plat::Window* w = app.window.get();
@@ -247,7 +251,9 @@ void ShutdownGame(App& app) {
   if (current) app.window->ReleaseCurrent();
   SetFrameServices(FrameServices{});
   SetDeviceControl(nullptr);
-  SetInputSource(nullptr);
+  CoreServices core = CoreServices::Installed();
+  core.input = nullptr;
+  CoreServices::Install(core);
   SetErrorBoxPresenter(nullptr);
   SetBoxShower(nullptr);
   SetWindowModeHost(nullptr);

@@ -13,6 +13,7 @@
 #include "movie/movie_mixer_sink.h"
 #include "shell/app_main.h"
 #include "shell/game_graphics.h"
+#include "shell/game_services.h"
 #include "core/frame_services.h"
 #include "shell/main_window.h"
 #include "sound/sound.h"
@@ -23,6 +24,7 @@
 #include "screens/scenario/scene_adv.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
+#include "screens/strategy/commands/player_turn.h"
 #include "world/ai/ai_entry.h"
 #include "world/turn/command_check.h"
 #include "world/scenario_tables.h"
@@ -106,9 +108,6 @@ SceneFrameAdapter g_scenes;
 
 void InitScenes() {
   GetMenuMgr().Init(GetModuleDir());
-  InstallMovieWidgetPort();
-  InstallRenderWidgetShaders();
-  InstallRenderMenuModels();
   if (!InitSceneSystem()) plat::Log("scene", "the scene table is missing or incomplete");
   RegisterFrontScenes(GetSceneMgr());
   RegisterOmakeScenes(GetSceneMgr());
@@ -117,7 +116,6 @@ void InitScenes() {
   RegisterStrategyScenes(GetSceneMgr(), true);
   // Battles the player fights open scene 8; the battle rules ask him through its port.
   RegisterBattleScenes(GetSceneMgr());
-  SetBattleScreenPort(&GetKassenScreenPort());
 }
 
 void InitSoundAndMovieAudio() {
@@ -132,6 +130,27 @@ void StartMusicStreams() { StartSoundStreams(); }
 void EndSound() {
   ShutdownSoundStreams();
   ReleaseSound();
+}
+
+// Every layer's ports as the game fills them; the strategy scene makes itself the world's scene
+// port while it exists.
+GameServices TheGameServices() {
+  GameServices g;
+  g.world.slgRules = &g_gameRules;
+  g.world.aiTurn = &RulesAiTurnPort();
+  g.world.slgSound = &g_slgSound;
+  g.world.battle = &BattleRulesPort();
+  g.world.adv = &GetScenarioAdvPort();
+  g.world.playerTurn = &PlayerCommandFlows();
+  // Battles the player fights ask him through the battle scene's port.
+  g.battle.screen = &GetKassenScreenPort();
+  g.battle.config = &ReadBattleConfig;
+  g.ui.movies = MovieWidgetPort();
+  g.ui.shaders = &CreateRenderWidgetShader;
+  g.ui.models = &CreateRenderMenuModel;
+  g.render.shaderMovies = MovieShaderPort();
+  g.shell.windowModeSetting = &GetSysConfigWindowMode;
+  return g;
 }
 
 }  // namespace
@@ -152,7 +171,6 @@ void InstallGameSubsystems() {
   // The play record, then the persistent script switches (both inside SaveSystemFiles).
   s.saveSystemFiles = [] { SaveSystemFiles(); };
   s.purgeTextures = [] { GetTextureMgr()->DeleteAll(-1); };
-  SetWindowModeSettingSource(&GetSysConfigWindowMode);
   // The device gets the inverse of the settings' render option.
   s.applyRenderOptionSetting = [] { SetGamePictureSmooth(SysConfigBlock[kCfgRenderOption] == 0); };
   // The settings screen applies the window mode and the render option as soon as it confirms.
@@ -191,9 +209,6 @@ void InstallGameSubsystems() {
   commands.refreshCommandMenus = [](int menu) { RefreshCommandMenus(menu); };
   commands.quickSave = [] { return QuickSave(GameMode); };
   commands.quickLoad = [] { return QuickLoad(-1); };
-  SetSlgRulesPort(&g_gameRules);
-  InstallAiRules();
-  SetSlgSoundPort(&g_slgSound);
-  InstallBattleRules(&ReadBattleConfig);
   InstallScenarioEngine();
+  GameServices::Install(TheGameServices());
 }

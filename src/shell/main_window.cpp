@@ -30,7 +30,7 @@ BoxShower g_shower;
 std::thread::id g_mainThread = std::this_thread::get_id();
 
 SoundFocusHooks g_soundHooks;
-int (*g_windowModeSource)() = nullptr;
+ShellServices g_shellServices;
 WindowModeHost* g_windowHost = nullptr;
 std::atomic<int> g_windowMode{0};
 
@@ -190,8 +190,9 @@ void OnActivateApp(bool active, bool minimized) {
   }
 }
 
-void SetWindowModeSettingSource(int (*source)()) { g_windowModeSource = source; }
-int GetWindowModeSetting() { return g_windowModeSource ? g_windowModeSource() : 0; }
+const ShellServices& ShellServices::Installed() { return g_shellServices; }
+void ShellServices::Install(const ShellServices& services) { g_shellServices = services; }
+int GetWindowModeSetting() { return g_shellServices.windowModeSetting ? g_shellServices.windowModeSetting() : 0; }
 
 void SetWindowModeHost(WindowModeHost* host) { g_windowHost = host; }
 int GetWindowMode() { return g_windowMode.load(); }

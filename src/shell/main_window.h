@@ -86,10 +86,17 @@ void SetSoundFocusHooks(const SoundFocusHooks& hooks);
 // active: the input-active flag and the sound hooks.
 void OnActivateApp(bool active, bool minimized);
 
-// The window mode setting (word 5 of the settings: 1 full screen, else window). Until the settings
-// file is read the source answers 0.
-void SetWindowModeSettingSource(int (*source)());
+// The window mode setting (word 5 of the settings: 1 full screen, else window), read through the
+// shell's services; without a source, or until the settings file is read, it is 0.
 int GetWindowModeSetting();
+
+// What the shell reads of the game through, held as one object; the game's wiring installs it.
+struct ShellServices {
+  int (*windowModeSetting)() = nullptr;
+
+  static const ShellServices& Installed();
+  static void Install(const ShellServices& services);
+};
 
 // What the window-mode code needs of the window (the SDL window; tests use a fake).
 struct WindowModeHost {

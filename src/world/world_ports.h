@@ -147,12 +147,8 @@ class SlgRulesPort {
   virtual bool IsSiroWorkCostAffordable(int siro, int level) { return true; }
 };
 
-// Installed ports (never null: a null argument restores the default port).
+// The installed ports (world/world_services.h); never null: a port left out is the default.
 SlgScenePort& SlgScene();
 AdvPort& Adv();
 BattlePort& Battle();
 SlgRulesPort& SlgRules();
-void SetSlgScenePort(SlgScenePort* port);
-void SetAdvPort(AdvPort* port);
-void SetBattlePort(BattlePort* port);
-void SetSlgRulesPort(SlgRulesPort* port);

@@ -14,12 +14,13 @@
 #include "core/step_machine.h"
 #include "tests/world/world_fixture.h"
 #include "world/placement.h"
+#include "tests/support/scoped_services.h"
+#include "battle/battle_services.h"
 
 // Resets the battle block and its settings.
 inline void ResetBattle() {
   g_Battle = BattleState();
   g_BattleConfig = BattleConfig();
-  SetBattleScreenPort(nullptr);
 }
 
 // A field set by hand: lanes, and units placed in lanes at columns.
@@ -91,6 +92,8 @@ inline int DriveBattle(int castle, int maxFrames = 10000) {
 // a neighbour of D's with room, and a castle of the player's clan in a second country.
 class BattleWorldTest : public WorldTest {
  protected:
+  // The battle screen a test installs; the default comes back after the test.
+  ScopedServices<BattleServices> battleServices;
   void SetUp() override {
     WorldTest::SetUp();
     ResetBattle();
@@ -115,8 +118,6 @@ class BattleWorldTest : public WorldTest {
     SiroTable[target].battlefield = 1;
   }
   void TearDown() override {
-    SetBattlePort(nullptr);
-    SetBattleScreenPort(nullptr);
     SetGameRandOverride(nullptr);
     WorldTest::TearDown();
   }

@@ -8,6 +8,8 @@
 #include "battle/battle_screen_port.h"
 #include "core/frame_wait.h"
 #include "tests/battle/battle_fixture.h"
+#include "battle/battle_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -152,10 +154,7 @@ struct VoiceScreen : BattleScreenPort {
 
 class PlayerDeployTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetBattleScreenPort(nullptr);
-    g_FrameWaitCounter.store(0);
-  }
+  void TearDown() override { g_FrameWaitCounter.store(0); }
   void SetUp() override {
     FieldBuilder f(2);
     f.Unit(0, -1, 0, 10, 50, 0, 80);
@@ -175,7 +174,7 @@ TEST_F(PlayerDeployTest, PlacesCommanderAndLanesThenConfirms) {
   link.picks = {10, 301, 300, 301, 302};  // formation 0, commander unit 1, lanes: 0 then 1
   link.answers = {1};
   VoiceScreen screen;
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.screen = &screen; });
   ASSERT_EQ(Poll([&] { return orders.Deploy() ? 1 : -1; }), 1);
   // The commander speaks when named (8), each unit when it takes its lane (9).
   EXPECT_EQ(screen.voices, (std::vector<std::pair<int, int>>{{11, 8}, {10, 9}, {11, 9}}));
@@ -313,12 +312,12 @@ class PlayerPickTest : public ::testing::Test {
     g_Battle.sides[0].units[UnitOf(0, 12)].morale = 75;
     g_Battle.sides[0].units[UnitOf(0, 13)].morale = 30;  // below what the AI would take
     port.orders = &orders;
-    SetBattleScreenPort(&port);
+    services_.Change([this](BattleServices& s) { s.screen = &port; });
   }
-  void TearDown() override { SetBattleScreenPort(nullptr); }
   ScriptedLink link;
   PlayerOrders orders{link};
   PickPort port;
+  ScopedServices<BattleServices> services_;
 };
 
 TEST_F(PlayerPickTest, TheSwapBringsInThePlayersPick) {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "battle_fixture.h"
+#include "battle/battle_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -35,11 +37,11 @@ int TargetLaneOf(int order) { return 1 + (order - kOrderAttackFirst) % 3 - 1; }
 struct ShownField {
   explicit ShownField(int lanes, int weather = 0) : f(lanes, weather) {
     g_Battle.mode = 2;
-    SetBattleScreenPort(&screen);
+    services.Change([this](BattleServices& s) { s.screen = &screen; });
   }
-  ~ShownField() { SetBattleScreenPort(nullptr); }
   FieldBuilder f;
   RecordingScreen screen;
+  ScopedServices<BattleServices> services;
 };
 
 // Each attack, charge and volley reaches the scene with its kind (by the lane it strikes) and the
@@ -143,7 +145,7 @@ TEST(BattlePresentation, EachEventAsksForItsVoiceLine) {
   {
     FieldBuilder f(2);
     RecordingScreen screen;
-    SetBattleScreenPort(&screen);
+    ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.screen = &screen; });
     f.Unit(0, 0, 3, 10, 20, 0, 100).commander = 1;
     f.Unit(0, -1, 0, 12, 20, 0, 100);
     f.Unit(1, 0, 4, 20, 20, 0, 100);
@@ -154,7 +156,6 @@ TEST(BattlePresentation, EachEventAsksForItsVoiceLine) {
     UnitAction(0, 0, 28);
     EXPECT_TRUE(screen.voices.empty());
     EXPECT_TRUE(screen.actions.empty());
-    SetBattleScreenPort(nullptr);
   }
 }
 

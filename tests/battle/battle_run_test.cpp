@@ -6,6 +6,9 @@
 #include "world/turn/save_register.h"
 
 #include "battle_fixture.h"
+#include "battle/battle_services.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -231,10 +234,7 @@ class RecordingMap : public SlgScenePort {
 
 class BattleShownTest : public BattleRunTest {
  protected:
-  void TearDown() override {
-    SetSlgScenePort(nullptr);
-    BattleRunTest::TearDown();
-  }
+  void TearDown() override { BattleRunTest::TearDown(); }
   // One logic step of the war phase: push, the battle, pop; true when the battle finished.
   bool Frame() {
     StepPush();
@@ -247,9 +247,9 @@ TEST_F(BattleShownTest, ABattleInThePlayersCountryIsShownOnTheMapWithWaits) {
   Build({30, 30}, {20});
   SiroTable[refuge].owner = static_cast<uint8_t>(clanP);
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &port; });
   RecordingMap map;
-  SetSlgScenePort(&map);
+  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) { sv.slgScene = &map; });
   StepReset();
   SetGameRandState(99);
   int frames = 0;
@@ -273,7 +273,7 @@ TEST_F(BattleShownTest, SavedBeforeDeploymentALoadResumesTheSameBattle) {
   Build({30, 25, 20}, {25, 20});
   SiroTable[refuge].owner = static_cast<uint8_t>(clanP);  // shown on the map: the battle takes many steps
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld3([&](WorldServices& sv) { sv.battle = &port; });
   StepReset();
   SetGameRandState(4242);
   // Run until the battle's start has begun, as when the opening event offers a save.
@@ -362,9 +362,9 @@ TEST_F(BattleShownTest, ThePlayersBattleIsFoughtThroughTheBattleScreen) {
   // The player's clan attacks.
   PlayerDaimyoId = static_cast<uint8_t>(clanA);
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld4([&](WorldServices& sv) { sv.battle = &port; });
   SlowScreen screen;
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle5([&](BattleServices& sv) { sv.screen = &screen; });
   StepReset();
   SetGameRandState(5);
   int frames = 0;
@@ -419,9 +419,9 @@ TEST_F(BattleShownTest, AHandFoughtBattleWaitsWhileTheSceneShowsAnAction) {
   Build({25, 25, 20}, {40, 40, 30});
   PlayerDaimyoId = static_cast<uint8_t>(clanA);
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld6([&](WorldServices& sv) { sv.battle = &port; });
   PresentingScreen screen(3, false);
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle7([&](BattleServices& sv) { sv.screen = &screen; });
   StepReset();
   SetGameRandState(5);
   int frames = 0;
@@ -448,9 +448,9 @@ TEST_F(BattleShownTest, AHandFoughtBattleHandsTheSceneOneEntryPerStepWithTheAisW
   Build({25, 25, 20}, {40, 40, 30});
   PlayerDaimyoId = static_cast<uint8_t>(clanA);
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld8([&](WorldServices& sv) { sv.battle = &port; });
   CountingScreen screen;
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle9([&](BattleServices& sv) { sv.screen = &screen; });
   StepReset();
   SetGameRandState(5);
   int frames = 0, aiTurns = 0, aiTurnsWaited = 0, mostTurns = 0;
@@ -485,9 +485,9 @@ TEST_F(BattleShownTest, ABattleOnTheMapNeverWaitsOnTheBattleScene) {
   Build({30, 30}, {20});
   SiroTable[refuge].owner = static_cast<uint8_t>(clanP);
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld10([&](WorldServices& sv) { sv.battle = &port; });
   PresentingScreen screen(0, true);
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle11([&](BattleServices& sv) { sv.screen = &screen; });
   StepReset();
   SetGameRandState(99);
   int frames = 0;
@@ -499,7 +499,8 @@ TEST_F(BattleShownTest, ABattleOnTheMapNeverWaitsOnTheBattleScene) {
 
 TEST_F(BattleRunTest, TheInstalledRulesFightTheWarPhasesBattles) {
   Build({30, 30}, {10});
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld12([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle13([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   EXPECT_STREQ(Battle().BattleResolverName(), "lane battles: field battle, siege and results");
   NoKakuuSiroFlag = 1;                           // auto-run: the player never takes part
   PlayerDaimyoId = static_cast<uint8_t>(clanA);  // even when his clan attacks
@@ -526,7 +527,7 @@ TEST_F(BattleShownTest, ADamagedBattleBlockNeverCrashesTheBattle) {
   Build({30, 25}, {20, 15});
   SiroTable[refuge].owner = static_cast<uint8_t>(clanP);
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld14([&](WorldServices& sv) { sv.battle = &port; });
   StepReset();
   SetGameRandState(8);
   while (g_StepMachine.step[1] != 2 || g_StepMachine.subStep[1] < 4) ASSERT_FALSE(Frame());
@@ -572,7 +573,7 @@ TEST_F(BattleShownTest, BattleGroupsAreThePlayersSideAndClearedByAHiddenBattle) 
   Build({30, 25}, {20, 15});
   PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player defends
   RulesBattlePort port;
-  SetBattlePort(&port);
+  ScopedServices<WorldServices> scopedWorld15([&](WorldServices& sv) { sv.battle = &port; });
   StepReset();
   SetGameRandState(21);
   while (g_StepMachine.step[1] != 3) ASSERT_FALSE(Frame());

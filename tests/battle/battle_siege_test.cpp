@@ -5,6 +5,8 @@
 
 #include "battle_fixture.h"
 #include "core/frame_wait.h"
+#include "battle/battle_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -186,7 +188,6 @@ class SiegeScreen : public BattleScreenPort {
 class SiegeDisplayTest : public BattleSiegeTest {
  protected:
   void TearDown() override {
-    SetBattleScreenPort(nullptr);
     g_BattleConfig.animation = 1;
     BattleSiegeTest::TearDown();
   }
@@ -198,7 +199,7 @@ class SiegeDisplayTest : public BattleSiegeTest {
     def.clear();
     BattleSiegeTest::SetUp();
     screen.calls.clear();
-    SetBattleScreenPort(&screen);
+    battleServices.Change([this](BattleServices& s) { s.screen = &screen; });
     SetGameRandState(7);
   }
   SiegeScreen screen;
@@ -307,7 +308,7 @@ TEST_F(SiegeDisplayTest, TheSkillPhaseRunsOnceARoundWhileThePlayerChooses) {
   r.effects[6] = {8, 10};
   Att().units[0].skills[0] = 1;
   screen.byHand = true;
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.screen = &screen; });
   BeginBattleSiege();
   for (int i = 0; i < 5; ++i) ASSERT_FALSE(BattleSiegeStep());
   EXPECT_EQ(screen.polls, 5);
@@ -331,7 +332,7 @@ TEST_F(SiegeDisplayTest, EachSiegeOrderAndTheSurrenderHaveTheirVoiceAndEffect) {
   Rosters();
   g_Battle.mode = 2;
   g_Battle.round = 1;
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle2([&](BattleServices& sv) { sv.screen = &screen; });
   const int commander = att[CommanderUnit(g_Battle.attackerSide)];
   ScriptedDraws draws({0, 0, 0, 99, 19});  // storm (2), besiege (1), then the surrender
   SiegeAction(kOrderStorm);
@@ -573,7 +574,7 @@ TEST_P(SurrenderQuestionTest, ThePlayerDecidesOnAGeneralWhoSurrenders) {
   BusyoTable[def[1]].kizuna = 0;
   BusyoTable[def[1]].loyalty = 16;
   AskingScreen screen(GetParam());
-  SetBattleScreenPort(&screen);
+  ScopedServices<BattleServices> scopedBattle3([&](BattleServices& sv) { sv.screen = &screen; });
   ScriptedDraws draws({99, 17});
   int steps = 0;
   while (!BattleResultsStep()) ASSERT_LT(++steps, 10);

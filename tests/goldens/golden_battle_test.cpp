@@ -31,6 +31,10 @@
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/widget_model.h"
 #include "world/world_ports.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
+#include "battle/battle_services.h"
+#include "world/world_services.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +66,7 @@ class GoldenBattle : public BattleWorldTest {
     driver_ = std::make_unique<FrameDriver>(&scenes_, &hooks_, graphics_.get());
     haveGl_ = v4test::StartGlDevice(*driver_, dg_);
     if (!haveGl_) return;
-    InstallRenderMenuModels();
+    uiServices_.Change([](UiServices& s) { s.models = &CreateRenderMenuModel; });
     GetMenuMgr().Init(GetModuleDir());
     GetSceneMgr().Reset();
     ASSERT_TRUE(InitSceneSystem());
@@ -149,14 +153,15 @@ class GoldenBattle : public BattleWorldTest {
   BattleHooks hooks_;
   std::unique_ptr<v4test::DeviceFrameGraphics> graphics_;
   std::unique_ptr<FrameDriver> driver_;
+  ScopedServices<UiServices> uiServices_;
 };
 
 TEST_F(GoldenBattle, DeploymentAndTheFirstOrder) {
   if (!haveGl_) GTEST_SKIP() << "no GL 3.3 context";
   Build({25, 25, 20}, {40, 40, 30});
   PlayerDaimyoId = static_cast<uint8_t>(clanA);
-  SetBattlePort(&rulesPort_);
-  SetBattleScreenPort(&GetKassenScreenPort());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &rulesPort_; });
+  ScopedServices<BattleServices> scopedBattle2([&](BattleServices& sv) { sv.screen = &GetKassenScreenPort(); });
   SetGameRandState(5);
   StepReset();
   g_target = target;

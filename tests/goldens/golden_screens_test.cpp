@@ -50,6 +50,8 @@
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace fs = std::filesystem;
 
@@ -268,6 +270,7 @@ TEST_F(GoldenScreens, StrategyMap) {
   StartNewGame();
   PlayerDaimyoId = 0;
   TurnSubPhase = 1;
+  ScopedServices<WorldServices> world;  // the strategy scene's ports go with the test
   RegisterStrategyScenes(GetSceneMgr(), true);
   ASSERT_TRUE(GetSceneMgr().ChangeScene(3, 0));
   auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
@@ -281,7 +284,6 @@ TEST_F(GoldenScreens, StrategyMap) {
   driver_->SetPointer(400, 300);
   driver_->Ticks(60);
   EXPECT_TRUE(Golden("strategy_map"));
-  SetSlgScenePort(nullptr);
 }
 
 // The country map in the clan's first season with the legend open: the clan's provinces blue (paler

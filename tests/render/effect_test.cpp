@@ -16,6 +16,7 @@
 #include "render/texture_holder.h"
 #include "tests/support/null_graphics.h"
 #include "tests/support/temp_module_dir.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ TEST(MovieTransition, ClosesTheMovieBeforeFreeingItsTexture) {
     bool finished = false, textureAliveAtClose = false;
     int32_t closed = -1;
   } port;
-  SetShaderMoviePort(&port);
+  ScopedServices<RenderServices> scopedRender([&](RenderServices& sv) { sv.shaderMovies = &port; });
   {
     CVShaderMovieTransition m("Data\\movie\\wipe.mdm");
     EXPECT_EQ(m.MovieTexture()->GetWidth(), 640);
@@ -306,7 +307,6 @@ TEST(MovieTransition, ClosesTheMovieBeforeFreeingItsTexture) {
   }
   EXPECT_EQ(port.closed, 7);
   EXPECT_TRUE(port.textureAliveAtClose);
-  SetShaderMoviePort(nullptr);
 }
 
 TEST(EffectFile, BrokenFilesGiveAnErrorNamingTheLine) {

@@ -9,10 +9,13 @@
 #include "scenario/script/adv_script.h"
 #include "shell/adv_wiring.h"
 #include "world/world_ports.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
 TEST(GameScriptServices, BattleFunctionsReadTheLastBattle) {
+  ScopedServices<WorldServices> world;  // the engine's port goes with the test
   InstallScenarioEngine();
   struct Case {
     uint32_t outcome, enemy;
@@ -27,7 +30,6 @@ TEST(GameScriptServices, BattleFunctionsReadTheLastBattle) {
   g_Battle.enemyClan = 255;
   SetAdvServices(nullptr);
   SetAdvSceneEnsurer(nullptr);
-  SetAdvPort(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "world/turn/unification.h"
 #include "world/world_ports.h"
 #include "world/world_tables.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace v4test {
 namespace {
@@ -38,15 +40,13 @@ class StepTest : public InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    SetSlgScenePort(&slg_);
-    SetAdvPort(&GetScenarioAdvPort());
-  }
-  void TearDown() override {
-    SetSlgScenePort(nullptr);
-    SetAdvPort(nullptr);
-    InterpTest::TearDown();
+    ports_.Change([this](WorldServices& s) {
+      s.slgScene = &slg_;
+      s.adv = &GetScenarioAdvPort();
+    });
   }
   RecordingSlgScene slg_{log_};
+  ScopedServices<WorldServices> ports_;
 };
 
 TEST_F(StepTest, GameModeTransitions) {

@@ -13,6 +13,7 @@
 #include "core/error_box.h"
 #include "shell/frame.h"
 #include "shell/main_window.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -198,7 +199,8 @@ int g_setting = 0;
 TEST(WindowModeTest, AppliesTheSetting) {
   FakeHost host;
   SetWindowModeHost(&host);
-  SetWindowModeSettingSource([] { return g_setting; });
+  ScopedServices<ShellServices> scopedShell(
+      [&](ShellServices& sv) { sv.windowModeSetting = [] { return g_setting; }; });
   g_setting = 0;
   ApplyWindowModeSetting(true);  // forced: applied even when unchanged
   EXPECT_EQ(host.calls, 1);
@@ -220,7 +222,6 @@ TEST(WindowModeTest, AppliesTheSetting) {
   EXPECT_EQ(SetWindowMode(false), 1);
   EXPECT_EQ(GetDisplayLayout().pictureW, 1280);
   SetWindowModeHost(nullptr);
-  SetWindowModeSettingSource(nullptr);
   SetDisplayLayout(DisplayLayout{});
 }
 

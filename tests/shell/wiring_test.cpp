@@ -34,6 +34,8 @@
 #include "tests/support/temp_folder.h"
 #include "world/world_misc.h"
 #include "world/world_ports.h"
+#include "tests/support/scoped_services.h"
+#include "shell/game_services.h"
 
 namespace fs = std::filesystem;
 
@@ -79,6 +81,7 @@ TEST(WiringTest, EveryStepIsInstalledAndRunsOnceInOrder) {
   ASSERT_TRUE(dir.Made());
   fs::create_directory_symlink(std::string(V4_TEST_GAME_DIR) + "/Data", dir.Path() + "/Data");
 
+  ScopedServices<GameServices> game;  // the game's services go with the test
   InstallGameSubsystems();
   StartupSteps& s = GetStartupSteps();
   g_real = s;
@@ -146,7 +149,6 @@ TEST(WiringTest, EveryStepIsInstalledAndRunsOnceInOrder) {
   plat::ClearTerminationRequest();
   EXPECT_EQ(GameMain({"vornakest4"}, o), 0);
   plat::ClearTerminationRequest();
-  SetSlgRulesPort(nullptr);
 
   const std::vector<std::string> expect = {"clearScriptWatchList", "loadStartLabelList", "initMovieManager",
                                            "loadSystemData",       "initSound",          "applyRenderOptionSetting",
@@ -177,6 +179,7 @@ TEST(WiringTest, SystemFilesAreWrittenOnceEach) {
   const std::string moduleDir = GetModuleDir();
   ASSERT_TRUE(SetModuleDirFromHost(dir.Path()));
   ASSERT_TRUE(GetAdvScript().LoadScriptFiles(0));
+  ScopedServices<GameServices> game;
   InstallGameSubsystems();
   const int fd = inotify_init1(IN_NONBLOCK);
   ASSERT_GE(fd, 0);
@@ -198,7 +201,6 @@ TEST(WiringTest, SystemFilesAreWrittenOnceEach) {
   EXPECT_EQ(switches, 1);
   EXPECT_EQ(record, 1);
   GetStartupSteps() = StartupSteps{};
-  SetSlgRulesPort(nullptr);
   SetModuleDir(moduleDir.c_str());
 }
 

@@ -10,7 +10,8 @@
 
 FrameDriver::FrameDriver(const FrameServices& services) : FrameDriver(services, Options{}) {}
 
-FrameDriver::FrameDriver(const FrameServices& services, Options options) : options_(options), nowMs_(options.startMs) {
+FrameDriver::FrameDriver(const FrameServices& services, Options options)
+    : options_(options), nowMs_(options.startMs), inputServices_([this](CoreServices& s) { s.input = &input_; }) {
   ResetFrameState();
   ResetMouseState();
   g_QuitRequested = false;
@@ -18,14 +19,12 @@ FrameDriver::FrameDriver(const FrameServices& services, Options options) : optio
   GameMode = 1;
   SetDisplayLayout(ComputeDisplayLayout(false, kBackBufferW, kBackBufferH));
   SetGameClockOverride(&FrameDriver::Clock, this);
-  SetInputSource(&input_);
   SetFrameServices(services);
   g_FrameTimerId = kTimerId;
 }
 
 FrameDriver::~FrameDriver() {
   SetFrameServices(FrameServices{});
-  SetInputSource(nullptr);
   SetGameClockOverride(nullptr, nullptr);
   ResetFrameState();
   ResetMouseState();

@@ -94,5 +94,7 @@ class FrameDriver {
   Options options_;
   uint32_t nowMs_;
   ScriptedInput input_;
+  // The scripted input is the core's while the driver lives.
+  ScopedServices<CoreServices> inputServices_;
   std::unique_ptr<plat::Window> window_;
 };

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/core_services.h"
 #include "core/cv_input.h"
+#include "tests/support/scoped_services.h"
 
 // Keys by virtual-key code, pointer in drawable pixels.
 class ScriptedInput : public InputSource {
@@ -29,18 +31,14 @@ class ScriptedInput : public InputSource {
 class ScopedInputSource {
  public:
   explicit ScopedInputSource(InputSource* source, bool active = true)
-      : oldSource_(GetInputSource()), oldActive_(g_InputActive.load()) {
-    SetInputSource(source);
+      : services_([source](CoreServices& s) { s.input = source; }), oldActive_(g_InputActive.load()) {
     g_InputActive = active;
   }
-  ~ScopedInputSource() {
-    SetInputSource(oldSource_);
-    g_InputActive = oldActive_;
-  }
+  ~ScopedInputSource() { g_InputActive = oldActive_; }
   ScopedInputSource(const ScopedInputSource&) = delete;
   ScopedInputSource& operator=(const ScopedInputSource&) = delete;
 
  private:
-  InputSource* oldSource_;
+  ScopedServices<CoreServices> services_;
   bool oldActive_;
 };

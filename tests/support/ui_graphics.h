@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/null_graphics.h"
+#include "tests/support/scoped_services.h"
 #include "ui/widgets/widget_services.h"
 
 namespace v4test {
@@ -41,12 +42,12 @@ class NullLayoutUi {
 // parameters only, installed while the object lives.
 class ParamOnlyWidgetShaders {
  public:
-  ParamOnlyWidgetShaders() { SetWidgetShaderFactory(&Create); }
-  ~ParamOnlyWidgetShaders() { SetWidgetShaderFactory(nullptr); }
+  ParamOnlyWidgetShaders() : services_([](UiServices& s) { s.shaders = &Create; }) {}
   ParamOnlyWidgetShaders(const ParamOnlyWidgetShaders&) = delete;
   ParamOnlyWidgetShaders& operator=(const ParamOnlyWidgetShaders&) = delete;
 
  private:
+  ScopedServices<UiServices> services_;
   static WidgetShader* Create(int32_t kind) { return kind == 0 || kind == 1 ? new WidgetShader(kind) : nullptr; }
 };
 

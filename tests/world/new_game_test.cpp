@@ -14,7 +14,7 @@ class NewGameTest : public WorldTest {
     WorldTest::SetUp();
     ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
     ASSERT_TRUE(LoadWorldSystemTable());
-    SetSlgScenePort(&scene);
+    worldServices.Change([this](WorldServices& s) { s.slgScene = &scene; });
     ScenarioNumber = 0;
     PreferredStartDaimyo = -1;
     ASSERT_TRUE(StartNewGame());

@@ -4,6 +4,8 @@
 #include "core/game_rand.h"
 #include "world/world_names.h"
 #include "world_fixture.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -315,7 +317,7 @@ struct RecordingBattle : BattlePort {
 
 TEST_F(PlacementTest, BattleStateSeesLossesAndRosterChanges) {
   RecordingBattle battle;
-  SetBattlePort(&battle);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &battle; });
   BusyoTable[vassal0].charFlag = 1;
   RemoveBusyoFromCastle(vassal0);  // castle b's second list has room
   EXPECT_EQ(battle.losses, 1);

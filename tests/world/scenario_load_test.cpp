@@ -6,6 +6,8 @@
 #include "world/record_lists.h"
 #include "world/world_file.h"
 #include "world_fixture.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ TEST_F(ScenarioLoadTest, AStartSlotIsLoadedOnceInsteadOfANewGame) {
       return true;
     }
   } rules;
-  SetSlgRulesPort(&rules);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.slgRules = &rules; });
   StartSlot = 5;
   ActingSideFlag = 1;
   BeginGameOrLoad();
@@ -267,7 +269,7 @@ TEST_F(ScenarioLoadTest, StartNewGameSetsTheNewGameState) {
     int recalcs = 0;
     void RecalcDaimyoTotals(int flag) override { recalcs += flag == 1; }
   } rules;
-  SetSlgRulesPort(&rules);
+  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) { sv.slgRules = &rules; });
   ScenarioNumber = 1;
   PreferredStartDaimyo = 3;
   ASSERT_TRUE(StartNewGame());

@@ -5,6 +5,8 @@
 #include "core/game_file.h"
 #include "world/record_lists.h"
 #include "world_fixture.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ TEST_F(SecondReadingTest, AStartSlotThatCannotBeLoadedIsReportedAndANewGameStart
       return false;
     }
   } rules;
-  SetSlgRulesPort(&rules);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.slgRules = &rules; });
   ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
   ScenarioNumber = 0;
   StartSlot = 7;

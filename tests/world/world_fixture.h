@@ -17,6 +17,8 @@
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 // Builds a world directly in the global tables. Castles of one country must be added together
 // (a country's castles are consecutive ids).
@@ -108,12 +110,9 @@ class WorldBuilder {
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override { SetErrorBoxPresenter(&boxes); }
-  void TearDown() override {
-    SetErrorBoxPresenter(nullptr);
-    SetSlgScenePort(nullptr);
-    SetBattlePort(nullptr);
-    SetSlgRulesPort(nullptr);
-  }
+  void TearDown() override { SetErrorBoxPresenter(nullptr); }
+  // The ports a test installs; the defaults come back after the test.
+  ScopedServices<WorldServices> worldServices;
   void ExpectClean() {
     std::vector<std::string> problems = CollectWorldProblems();
     EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());

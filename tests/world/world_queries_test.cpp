@@ -11,6 +11,8 @@
 #include "world/slg_util.h"
 #include "world/world_misc.h"
 #include "world_fixture.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -500,7 +502,7 @@ struct AnimeRecorder : SlgScenePort {
 
 TEST_F(QueriesTest, EventEffectOnlyForProvinces) {
   AnimeRecorder scene;
-  SetSlgScenePort(&scene);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.slgScene = &scene; });
   ShowKuniEventEffect(67, 2, 2);
   ShowKuniEventEffect(-1, 2, 2);
   ShowKuniEventEffect(5, 2, 2);

@@ -29,6 +29,7 @@
 #include "world/world_check.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
+#include "world/world_services.h"
 #include "world/world_tables.h"
 
 namespace {
@@ -184,9 +185,19 @@ int RunSim(const std::vector<std::string>& args) {
                  "                  [--messages]\n");
     return 2;
   }
-  // The battles are fought by the battle rules, as in the game (hidden battles: no screen).
-  InstallBattleRules();
-  InstallAiRules();
+  // The battles are fought by the battle rules, as in the game (hidden battles: no screen); the
+  // scene prints what the map would say.
+  SimRules rules;
+  SimScene scene(0, o.messages);
+  WorldServices world;
+  world.battle = &BattleRulesPort();
+  world.aiTurn = &RulesAiTurnPort();
+  world.slgRules = &rules;
+  world.slgScene = &scene;
+  WorldServices::Install(world);
+  BattleServices battle;
+  battle.config = &ReadWorldBattleConfig;
+  BattleServices::Install(battle);
   std::printf("battles: %s\n", Battle().BattleResolverName());
   if (!SetModuleDirFromHost(o.gameDir) || !LoadWorldSystemTable()) {
     std::printf("sim: %s is not a built game folder (Data/sys/system.dat missing)\n", o.gameDir.c_str());
@@ -194,10 +205,6 @@ int RunSim(const std::vector<std::string>& args) {
   }
   SimBoxes boxes;
   SetErrorBoxPresenter(&boxes);
-  SimRules rules;
-  SetSlgRulesPort(&rules);
-  SimScene scene(0, o.messages);
-  SetSlgScenePort(&scene);
   ResetTurnWork();
   StepReset();
   GameMode = game_mode::kSlg;
@@ -268,9 +275,8 @@ int RunSim(const std::vector<std::string>& args) {
   }
   std::printf("world-hash %016" PRIx64 "\n", WorldHash());
   SetErrorBoxPresenter(nullptr);
-  SetSlgScenePort(nullptr);
-  SetSlgRulesPort(nullptr);
-  SetBattlePort(nullptr);
+  WorldServices::Install({});
+  BattleServices::Install({});
   return rc;
 }
 

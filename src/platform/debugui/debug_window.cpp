@@ -119,13 +119,19 @@ std::unique_ptr<DebugWindow> DebugWindow::Create(const Options& o) {
     Log("debug", "debug window: the ImGui backends did not start");
     return nullptr;
   }
-  SetForeignEventSink([](const void* e, void* self) { static_cast<DebugWindow*>(self)->HandleEvent(e); }, w.get());
+  PlatformServices services = PlatformServices::Installed();
+  services.foreignEvents = [](const void* e, void* self) { static_cast<DebugWindow*>(self)->HandleEvent(e); };
+  services.foreignEventContext = w.get();
+  PlatformServices::Install(services);
   return w;
 }
 
 DebugWindow::~DebugWindow() {
   Impl& m = *impl_;
-  SetForeignEventSink(nullptr, nullptr);
+  PlatformServices services = PlatformServices::Installed();
+  services.foreignEvents = nullptr;
+  services.foreignEventContext = nullptr;
+  PlatformServices::Install(services);
   if (m.context) {
     if (m.gl) SDL_GL_MakeCurrent(m.window, m.gl);
     ImGui::SetCurrentContext(m.context);

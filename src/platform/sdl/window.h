@@ -106,6 +106,15 @@ int ShowStandaloneMessageBox(const std::string& titleUtf8, const std::string& te
 // Events of other windows (the debug window) that the game window's pump takes from the queue
 // are handed to this sink (an SDL_Event*); null: dropped.
 using ForeignEventSink = void (*)(const void* sdlEvent, void* context);
-void SetForeignEventSink(ForeignEventSink sink, void* context);
+
+// What the platform's window hands on outside itself, held as one object. The debug window installs
+// its event sink while it lives (on the main thread, which pumps the events).
+struct PlatformServices {
+  ForeignEventSink foreignEvents = nullptr;
+  void* foreignEventContext = nullptr;
+
+  static const PlatformServices& Installed();
+  static void Install(const PlatformServices& services);
+};
 
 }  // namespace plat

@@ -12,12 +12,13 @@
 #include "render/texture_holder.h"
 
 namespace {
-ShaderMoviePort* g_moviePort = nullptr;
+RenderServices g_installed;
 constexpr float kEpsilon = 1.1920929e-7f;
 }  // namespace
 
-void SetShaderMoviePort(ShaderMoviePort* port) { g_moviePort = port; }
-ShaderMoviePort* GetShaderMoviePort() { return g_moviePort; }
+const RenderServices& RenderServices::Installed() { return g_installed; }
+void RenderServices::Install(const RenderServices& services) { g_installed = services; }
+ShaderMoviePort* GetShaderMoviePort() { return g_installed.shaderMovies; }
 
 // ---------------------------------------------------------------------------------------------
 // Base
@@ -365,12 +366,12 @@ CVShaderMovieTransition::CVShaderMovieTransition(const char* movieFile) {
   movie_ = new CVTexture(-1);
   movie_->CreateEmpty(640, 360);
   const std::string path = std::string(GetModuleDir()) + (movieFile ? movieFile : "");
-  if (g_moviePort && movieFile) movieId_ = g_moviePort->Open(path.c_str(), movie_);
+  if (g_installed.shaderMovies && movieFile) movieId_ = g_installed.shaderMovies->Open(path.c_str(), movie_);
 }
 
 // The movie is stopped before its texture goes: the decoder must not write into freed memory.
 CVShaderMovieTransition::~CVShaderMovieTransition() {
-  if (movieId_ >= 0 && g_moviePort) g_moviePort->Close(movieId_);
+  if (movieId_ >= 0 && g_installed.shaderMovies) g_installed.shaderMovies->Close(movieId_);
   movieId_ = -1;
   delete movie_;
 }
@@ -380,7 +381,7 @@ void CVShaderMovieTransition::Load() { LoadEffect("Data\\effect\\movieTransition
 void CVShaderMovieTransition::SetParams() {
   CDGTexture* src = Source();
   if (!effect_ || !src || !movie_ || !movie_->GetTexture()) return;
-  const bool movieDone = movieId_ < 0 || !g_moviePort || g_moviePort->IsFinished(movieId_);
+  const bool movieDone = movieId_ < 0 || !g_installed.shaderMovies || g_installed.shaderMovies->IsFinished(movieId_);
   if (!finished_ && !movieDone) {
     effect_->SetTexture("MeshTex", src);
     effect_->SetTexture("PatternTex", movie_->GetTexture());

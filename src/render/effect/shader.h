@@ -30,8 +30,17 @@ struct ShaderMoviePort {
   // Stops the movie; it no longer touches its texture afterwards.
   virtual void Close(int32_t id) = 0;
 };
-void SetShaderMoviePort(ShaderMoviePort* port);
+// The installed port, or null: a movie transition then shows no movie.
 ShaderMoviePort* GetShaderMoviePort();
+
+// What the renderer's shaders reach outside the renderer through, held as one object; the program
+// installs its own once.
+struct RenderServices {
+  ShaderMoviePort* shaderMovies = nullptr;
+
+  static const RenderServices& Installed();
+  static void Install(const RenderServices& services);
+};
 
 class CVShader {
  public:

@@ -17,6 +17,7 @@
 #include "screens/strategy/commands/player_turn.h"
 #include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
+#include "world/world_services.h"
 #include "world/world_tables.h"
 
 namespace {
@@ -35,6 +36,14 @@ static_assert(std::size(kDialogs) == static_cast<size_t>(slgdlg::kEnding) + 1);
 
 bool g_installPort = false;
 
+// The strategy scene, while it exists, is the world's scene port: it changes that one member of
+// the installed world services when it comes and when it goes.
+void InstallSlgScenePort(SlgScenePort* port) {
+  WorldServices services = WorldServices::Installed();
+  services.slgScene = port;
+  WorldServices::Install(services);
+}
+
 CVScene* CreateSlgScene(int32_t id) { return new CVSceneSLG(id); }
 CVMenuSceneRoot* MakeMap(int32_t) { return new CVMenuSLGMain(); }
 CVMenuSceneRoot* MakeSeiryoku(int32_t) { return new CVMenuSLG_SeiryokuSel(); }
@@ -45,7 +54,11 @@ CVMenuSceneRoot* MakeHikitsugi(int32_t) { return new CVMenuSLG_StartHikitsugi();
 void RegisterStrategyScenes(CVSceneMgr& mgr, bool installPort) {
   g_installPort = installPort;
   // The player's command flows run the player's phases of the turn.
-  if (installPort) SetPlayerTurnPort(&PlayerCommandFlows());
+  if (installPort) {
+    WorldServices services = WorldServices::Installed();
+    services.playerTurn = &PlayerCommandFlows();
+    WorldServices::Install(services);
+  }
   mgr.SetSceneFactory(3, &CreateSlgScene);
   RegisterMenuType(30, &MakeMap);
   RegisterMenuType(38, &MakeSeiryoku);
@@ -55,11 +68,11 @@ void RegisterStrategyScenes(CVSceneMgr& mgr, bool installPort) {
 }
 
 CVSceneSLG::CVSceneSLG(int32_t sceneId) : CVScene(-1, sceneId) {
-  if (g_installPort) SetSlgScenePort(this);
+  if (g_installPort) InstallSlgScenePort(this);
 }
 
 CVSceneSLG::~CVSceneSLG() {
-  if (&::SlgScene() == this) SetSlgScenePort(nullptr);
+  if (&::SlgScene() == this) InstallSlgScenePort(nullptr);
 }
 
 // ---- tables ----

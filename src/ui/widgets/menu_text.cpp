@@ -10,11 +10,11 @@
 #include "render/text/text_renderer.h"
 
 namespace {
-TextRendererFactory g_textFactory = nullptr;
 
 CDGTextRenderer* MakeRenderer(CDGManager* mgr, float x, float y, float z, std::string_view text, std::string_view face,
                               int32_t height, int32_t ls, int32_t cs, uint8_t perGlyph, uint32_t argb) {
-  if (g_textFactory) return g_textFactory(mgr, x, y, z, text, face, height, ls, cs, perGlyph, argb);
+  if (TextRendererFactory make = GetTextRendererFactory())
+    return make(mgr, x, y, z, text, face, height, ls, cs, perGlyph, argb);
   if (!mgr) return nullptr;
   return new CDGTextRenderer(mgr, x, y, z, text, face, height, ls, cs, perGlyph, argb);
 }
@@ -30,8 +30,6 @@ size_t CutAtCharBoundary(const char* t, size_t n) {
   return i;
 }
 }  // namespace
-
-void SetTextRendererFactory(TextRendererFactory factory) { g_textFactory = factory; }
 
 CVMenuText::CVMenuText() { colour = Color(255, 255, 255, 255); }
 

@@ -9,15 +9,10 @@
 
 #include "core/fixed_path.h"
 #include "ui/widgets/widget_base.h"
+#include "ui/widgets/widget_services.h"
 
 class CDGManager;
 class CDGTextRenderer;
-
-// Makes the renderer of a text widget; tests install one that counts layouts.
-using TextRendererFactory = CDGTextRenderer* (*)(CDGManager* manager, float x, float y, float z, std::string_view text,
-                                                 std::string_view face, int32_t height, int32_t lineSpacing,
-                                                 int32_t charSpacing, uint8_t perGlyph, uint32_t argb);
-void SetTextRendererFactory(TextRendererFactory factory);
 
 class CVMenuText : public CVMenuBase {
  public:

@@ -75,6 +75,4 @@ bool RenderMenuModel::IsDrawable(float, float, float, float a, uint32_t) {
   return true;
 }
 
-void InstallRenderMenuModels() {
-  SetMenuModelRendererFactory([]() -> MenuModelRenderer* { return new RenderMenuModel(); });
-}
+MenuModelRenderer* CreateRenderMenuModel() { return new RenderMenuModel(); }

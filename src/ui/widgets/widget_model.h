@@ -25,4 +25,5 @@ class RenderMenuModel : public MenuModelRenderer {
   CDGModelRenderer* model_ = nullptr;
 };
 
-void InstallRenderMenuModels();
+// The factory model widgets use (UiServices::models): the renderer's models.
+MenuModelRenderer* CreateRenderMenuModel();

@@ -98,10 +98,12 @@ void MovieMgrWidgetPort::Close(int32_t id) {
   targets_.erase(id);
 }
 
-void InstallMovieWidgetPort() {
-  // Kept to the end of the process, like the movie manager it talks to.
+WidgetMoviePort* MovieWidgetPort() {
   static MovieMgrWidgetPort* port = new MovieMgrWidgetPort();
-  SetWidgetMoviePort(port);
-  static MovieMgrShaderPort* shaderPort = new MovieMgrShaderPort();
-  SetShaderMoviePort(shaderPort);
+  return port;
+}
+
+ShaderMoviePort* MovieShaderPort() {
+  static MovieMgrShaderPort* port = new MovieMgrShaderPort();
+  return port;
 }

@@ -56,5 +56,7 @@ class MovieMgrShaderPort : public ShaderMoviePort {
   std::map<int32_t, std::unique_ptr<CDGTextureMovieTarget>> targets_;
 };
 
-// Installs one port of each kind for the program (start-up, after the movie manager exists).
-void InstallMovieWidgetPort();
+// The program's one port of each kind (UiServices::movies, RenderServices::shaderMovies), made on
+// first use and kept to the end of the process, like the movie manager they talk to.
+WidgetMoviePort* MovieWidgetPort();
+ShaderMoviePort* MovieShaderPort();

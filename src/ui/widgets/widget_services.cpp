@@ -23,26 +23,22 @@ class DefaultSound : public WidgetSoundSink {
 
 DefaultInput g_defaultInput;
 DefaultSound g_defaultSound;
-WidgetInput* g_input = nullptr;
-WidgetSoundSink* g_sound = nullptr;
-WidgetShaderFactory g_shaderFactory = nullptr;
-MenuModelRendererFactory g_modelFactory = nullptr;
-WidgetMoviePort* g_moviePort = nullptr;
+UiServices g_installed;
 
 }  // namespace
 
-void SetWidgetInput(WidgetInput* input) { g_input = input; }
-WidgetInput& GetWidgetInput() { return g_input ? *g_input : g_defaultInput; }
+const UiServices& UiServices::Installed() { return g_installed; }
+void UiServices::Install(const UiServices& services) { g_installed = services; }
 
-void SetWidgetSoundSink(WidgetSoundSink* sink) { g_sound = sink; }
-WidgetSoundSink& GetWidgetSoundSink() { return g_sound ? *g_sound : g_defaultSound; }
+WidgetInput& GetWidgetInput() { return g_installed.input ? *g_installed.input : g_defaultInput; }
 
-void SetWidgetShaderFactory(WidgetShaderFactory factory) { g_shaderFactory = factory; }
-WidgetShader* CreateWidgetShader(int32_t kind) { return g_shaderFactory ? g_shaderFactory(kind) : nullptr; }
+WidgetSoundSink& GetWidgetSoundSink() { return g_installed.sound ? *g_installed.sound : g_defaultSound; }
+
+WidgetShader* CreateWidgetShader(int32_t kind) { return g_installed.shaders ? g_installed.shaders(kind) : nullptr; }
 WidgetShader* CreateMultiplyAlphaShader() { return CreateWidgetShader(kMultiplyAlphaKind); }
 
-void SetMenuModelRendererFactory(MenuModelRendererFactory factory) { g_modelFactory = factory; }
-MenuModelRenderer* CreateMenuModelRenderer() { return g_modelFactory ? g_modelFactory() : nullptr; }
+MenuModelRenderer* CreateMenuModelRenderer() { return g_installed.models ? g_installed.models() : nullptr; }
 
-void SetWidgetMoviePort(WidgetMoviePort* port) { g_moviePort = port; }
-WidgetMoviePort* GetWidgetMoviePort() { return g_moviePort; }
+WidgetMoviePort* GetWidgetMoviePort() { return g_installed.movies; }
+
+TextRendererFactory GetTextRendererFactory() { return g_installed.textRenderer; }

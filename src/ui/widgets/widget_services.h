@@ -1,9 +1,11 @@
 // What widgets use of the world around them, behind small seams so that widget logic runs
-// headless: the mouse buttons and wheel (the scene manager's input), the button sound, shaders and
-// the model renderer. Each has a program default; tests and the scene manager install their own.
+// headless: the mouse buttons and wheel, the button sound, shaders, the model renderer, movies and
+// the text renderer. They are held as one object (UiServices, at the end); each has a program
+// default, the program installs its own once and tests install theirs.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Vector3;
@@ -16,8 +18,7 @@ struct WidgetInput {
   // Signed wheel delta of this logic step (positive: rotated away from the user), 0 when none.
   virtual int32_t GetWheelDelta() = 0;
 };
-// Null restores the default, which reads the published mouse state and the wheel word.
-void SetWidgetInput(WidgetInput* input);
+// The default reads the published mouse state and the wheel word.
 WidgetInput& GetWidgetInput();
 
 // Button state sounds.
@@ -26,8 +27,7 @@ struct WidgetSoundSink {
   // Effect `number` on `channel`, one-shot (the player adds one to the number for the file name).
   virtual void PlayEffect(int32_t channel, int32_t number) = 0;
 };
-// Null restores the default (the strategy sound effect player).
-void SetWidgetSoundSink(WidgetSoundSink* sink);
+// The default is the strategy sound effect player.
 WidgetSoundSink& GetWidgetSoundSink();
 
 // A widget effect: three float parameters, an enable switch and its kind as id.
@@ -57,7 +57,6 @@ class WidgetShader {
 // Kind 0 (vertex add colour) and kind 1 (HSV) make a shader, other kinds null. The shaders come
 // from the installed factory (the renderer's shader classes); without one no widget has effects.
 using WidgetShaderFactory = WidgetShader* (*)(int32_t kind);
-void SetWidgetShaderFactory(WidgetShaderFactory factory);
 WidgetShader* CreateWidgetShader(int32_t kind);
 // The multiply-alpha shader used while widgets are drawn into one texture (the factory is asked
 // for kind kMultiplyAlphaKind).
@@ -77,7 +76,6 @@ class MenuModelRenderer {
 };
 // Null until the model renderer is installed: model widgets then load nothing.
 using MenuModelRendererFactory = MenuModelRenderer* (*)();
-void SetMenuModelRendererFactory(MenuModelRendererFactory factory);
 MenuModelRenderer* CreateMenuModelRenderer();
 
 // Movies shown in a window's sprite. Null until installed: a movie then fails to open.
@@ -92,5 +90,26 @@ struct WidgetMoviePort {
   virtual bool IsFinished(int32_t id) = 0;
   virtual void Close(int32_t id) = 0;
 };
-void SetWidgetMoviePort(WidgetMoviePort* port);
 WidgetMoviePort* GetWidgetMoviePort();
+
+class CDGManager;
+class CDGTextRenderer;
+// Makes the renderer of a text widget; tests install one that counts layouts. Null: the renderer's
+// own text.
+using TextRendererFactory = CDGTextRenderer* (*)(CDGManager* manager, float x, float y, float z, std::string_view text,
+                                                 std::string_view face, int32_t height, int32_t lineSpacing,
+                                                 int32_t charSpacing, uint8_t perGlyph, uint32_t argb);
+TextRendererFactory GetTextRendererFactory();
+
+// The widgets' services as one object; a null member is the default named above.
+struct UiServices {
+  WidgetInput* input = nullptr;
+  WidgetSoundSink* sound = nullptr;
+  WidgetShaderFactory shaders = nullptr;
+  MenuModelRendererFactory models = nullptr;
+  WidgetMoviePort* movies = nullptr;
+  TextRendererFactory textRenderer = nullptr;
+
+  static const UiServices& Installed();
+  static void Install(const UiServices& services);
+};

@@ -97,5 +97,3 @@ WidgetShader* CreateRenderWidgetShader(int32_t kind) {
   s->SetId(kind);
   return new RenderWidgetShader(kind, s);
 }
-
-void InstallRenderWidgetShaders() { SetWidgetShaderFactory(&CreateRenderWidgetShader); }

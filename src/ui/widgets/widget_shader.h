@@ -38,7 +38,6 @@ class RenderWidgetShader : public WidgetShader, public ShaderOwner {
   CDGRendererBase* renderer_ = nullptr;  // one reference while the effect is attached
 };
 
-// The factory widgets use: kinds 0 and 1 through the shader manager, the multiply-alpha kind.
+// The factory widgets use (UiServices::shaders): kinds 0 and 1 through the shader manager, the
+// multiply-alpha kind.
 WidgetShader* CreateRenderWidgetShader(int32_t kind);
-// Installs it (SetWidgetShaderFactory).
-void InstallRenderWidgetShaders();

@@ -37,7 +37,8 @@ int RunSuccession();
 // Resolves the fixed country-name lists of the events (revolt, mine and port countries).
 void ResolveKuniNameTables();
 
-// ---- Installation ----
-// Makes these rules the turn's AI port (the game, the simulation runner, the tests and benchmarks
-// that run turns).
-void InstallAiRules();
+// ---- The turn's AI port ----
+// These rules as the turn's AI port, for the world's services of the game, the simulation runner
+// and the tests and benchmarks that run turns.
+class AiTurnPort;
+AiTurnPort& RulesAiTurnPort();

@@ -21,7 +21,7 @@ class RulesAiTurn : public AiTurnPort {
 
 }  // namespace
 
-void InstallAiRules() {
+AiTurnPort& RulesAiTurnPort() {
   static RulesAiTurn port;
-  SetAiTurnPort(&port);
+  return port;
 }

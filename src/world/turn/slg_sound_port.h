@@ -1,5 +1,5 @@
 // Music, sound effects and voices as the turn rules use them. The sound library implements the
-// port (the shell installs it); the default does nothing, so headless runs are silent.
+// port (the shell installs it with the world's services); the default does nothing, so headless runs are silent.
 #pragma once
 
 class SlgSoundPort {
@@ -13,5 +13,5 @@ class SlgSoundPort {
   virtual void ForgetSlgBgm() {}
 };
 
+// The installed port (world/world_services.h); the silent default when none is.
 SlgSoundPort& SlgSound();
-void SetSlgSoundPort(SlgSoundPort* port);  // null: the silent default

@@ -12,11 +12,6 @@ int FinishAtOnce() {
   return 0;
 }
 
-AiTurnPort g_nullAi;
-PlayerTurnPort g_nullPlayer;
-AiTurnPort* g_ai = &g_nullAi;
-PlayerTurnPort* g_player = &g_nullPlayer;
-
 }  // namespace
 
 int AiTurnPort::PoliticsThink(int) { return FinishAtOnce(); }
@@ -28,8 +23,3 @@ int AiTurnPort::RunSuccession() { return FinishAtOnce(); }
 int PlayerTurnPort::MilitaryPhase() { return FinishAtOnce(); }
 int PlayerTurnPort::PoliticsPhase() { return FinishAtOnce(); }
 int PlayerTurnPort::StrategyPhase() { return FinishAtOnce(); }
-
-AiTurnPort& AiTurn() { return *g_ai; }
-PlayerTurnPort& PlayerTurn() { return *g_player; }
-void SetAiTurnPort(AiTurnPort* port) { g_ai = port ? port : &g_nullAi; }
-void SetPlayerTurnPort(PlayerTurnPort* port) { g_player = port ? port : &g_nullPlayer; }

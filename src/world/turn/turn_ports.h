@@ -50,8 +50,6 @@ class PlayerTurnPort {
   virtual int StrategyPhase();  // strategy commands (menu 3)
 };
 
-// Installed ports (never null: a null argument restores the default port).
+// The installed ports (world/world_services.h); never null: a port left out is the default.
 AiTurnPort& AiTurn();
 PlayerTurnPort& PlayerTurn();
-void SetAiTurnPort(AiTurnPort* port);
-void SetPlayerTurnPort(PlayerTurnPort* port);

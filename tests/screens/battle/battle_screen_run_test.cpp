@@ -45,6 +45,8 @@
 #include "ui/widgets/widget_model.h"
 #include "world/scenario_tables.h"
 #include "world/world_queries.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +81,7 @@ class BattleScreenRun : public BattleWorldTest {
     graphics_ = std::make_unique<v4test::DeviceFrameGraphics>(dg_);
     driver_ = std::make_unique<FrameDriver>(&scenes_, &hooks_, graphics_.get());
     if (!(gl ? v4test::StartGlDevice(*driver_, dg_) : v4test::StartNullDevice(dg_))) return false;
-    InstallRenderMenuModels();
+    uiServices_.Change([](UiServices& s) { s.models = &CreateRenderMenuModel; });
     GetMenuMgr().Init(GetModuleDir());
     GetSceneMgr().Reset();
     if (!InitSceneSystem()) return false;
@@ -124,8 +126,8 @@ class BattleScreenRun : public BattleWorldTest {
   // The player's clan attacks the target; the war phase's battle step runs in game mode 11.
   void BeginPlayerBattle() {
     PlayerDaimyoId = static_cast<uint8_t>(clanA);
-    SetBattlePort(&rulesPort_);
-    SetBattleScreenPort(&GetKassenScreenPort());
+    worldServices.Change([this](WorldServices& s) { s.battle = &rulesPort_; });
+    battleServices.Change([](BattleServices& s) { s.screen = &GetKassenScreenPort(); });
     SetGameRandState(5);
     StepReset();
     g_target = target;
@@ -259,6 +261,7 @@ class BattleScreenRun : public BattleWorldTest {
   BattleHooks hooks_;
   std::unique_ptr<v4test::DeviceFrameGraphics> graphics_;
   std::unique_ptr<FrameDriver> driver_;
+  ScopedServices<UiServices> uiServices_;
   std::set<int> phasesSeen_;
   int clicks_ = 0;
   int orders_ = 0;

@@ -39,6 +39,8 @@
 #include "world/turn/world_hash.h"
 #include "world/world_ports.h"
 #include "world/world_tables.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +93,6 @@ class FrontSlgRun : public ::testing::Test {
     driver_.reset();
     ReleaseSound();
     ResetTitlePorts();
-    SetSlgScenePort(nullptr);
     SetErrorBoxPresenter(nullptr);
     GetSlgCommandRules().quickSave = [] { return false; };
     GetSlgCommandRules().quickLoad = [] { return false; };
@@ -120,7 +121,7 @@ class FrontSlgRun : public ::testing::Test {
     ASSERT_TRUE(InitSceneSystem());
     RegisterFrontScenes(GetSceneMgr());
     RegisterStrategyScenes(GetSceneMgr(), true);
-    InstallAiRules();
+    worldServices_.Change([](WorldServices& s) { s.aiTurn = &RulesAiTurnPort(); });
     driver_->TicksUntil(200, [] { return GetSceneById(1) && GetSceneById(1)->GetStepValue() == 2; });
     Click({640, 320 + 140 + 32});  // the strategy button
     ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 3);
@@ -144,6 +145,8 @@ class FrontSlgRun : public ::testing::Test {
   std::unique_ptr<v4test::DeviceFrameGraphics> graphics_;
   std::unique_ptr<FrameDriver> driver_;
   v4test::RecordingBoxes boxes_;
+  // The strategy scene's and the AI's ports go with the test.
+  ScopedServices<WorldServices> worldServices_;
 };
 
 // "はい" of the centred question panel.

@@ -112,8 +112,6 @@ uint32_t TitleTest::Clock(void* self) { return static_cast<TitleTest*>(self)->no
 TitleTest::TitleTest() {
   g_current = this;
   SetGameClockOverride(&Clock, this);
-  SetInputSource(&keys_);
-  SetWidgetInput(&mouse_);
   ButtonClickLatch = 0;
   GetMenuMgr().SetDepthBound(0);
   dg_ = new CDGManager();
@@ -168,8 +166,6 @@ TitleTest::~TitleTest() {
   SetDGManager(nullptr);
   dg_->Release();
   ResetTitlePorts();
-  SetWidgetInput(nullptr);
-  SetInputSource(nullptr);
   SetGameClockOverride(nullptr, nullptr);
   ButtonClickLatch = 0;
   GameMode = 1;

@@ -12,6 +12,8 @@
 #include "ui/widgets/widget_base.h"
 #include "ui/widgets/widget_services.h"
 #include "tests/support/scripted_input.h"
+#include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 class CDGManager;
 
@@ -70,6 +72,9 @@ class TitleTest {
 
   ScriptedInput keys_;
   MouseFromScenes mouse_;
+  // The scripted keys and mouse are the program's while the test runs.
+  ScopedServices<CoreServices> keysInstalled_{[this](CoreServices& s) { s.input = &keys_; }};
+  ScopedServices<UiServices> mouseInstalled_{[this](UiServices& s) { s.input = &mouse_; }};
   uint32_t now_ = 5000;
   CDGManager* dg_ = nullptr;
 };

@@ -50,6 +50,8 @@
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/widget_base.h"
 #include "ui/widgets/widget_shader.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace fs = std::filesystem;
 
@@ -783,7 +785,7 @@ TEST_F(TitleRun, BackdropFilterMatchesTheSeparateEffects) {
 TEST_F(TitleRun, BackdropWipesInThroughTheTransitionEffect) {
   ShowOpeningFlag = 0;
   if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context";
-  InstallRenderWidgetShaders();
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.shaders = &CreateRenderWidgetShader; });
   StartScenes();
   ASSERT_TRUE(RunUntil(CVSceneTitle::kPhaseMenu, -1, 200));
   std::vector<uint8_t> px;
@@ -804,7 +806,6 @@ TEST_F(TitleRun, BackdropWipesInThroughTheTransitionEffect) {
   ASSERT_TRUE(Grab("wipe_end", px));
   EXPECT_GT(sum(200, 640), 10) << "the whole backdrop is drawn";
   EXPECT_TRUE(Title()->MainPanel()->Shaders().empty()) << "the finished wipe is taken off";
-  SetWidgetShaderFactory(nullptr);
 }
 
 }  // namespace

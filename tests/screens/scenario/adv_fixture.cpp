@@ -29,8 +29,6 @@ void AdvSceneTest::SetUp() {
   ASSERT_TRUE(folder_.Ready()) << "no temporary game folder";
 
   SetGameClockOverride(&Clock, this);
-  SetInputSource(&keys_);
-  SetWidgetInput(&mouse_);
   ButtonClickLatch = 0;
   GetMenuMgr().SetDepthBound(0);
   dg_ = new CDGManager();
@@ -95,8 +93,6 @@ void AdvSceneTest::TearDown() {
   SetDGManager(nullptr);
   if (dg_) dg_->Release();
   ResetAdvPorts();
-  SetWidgetInput(nullptr);
-  SetInputSource(nullptr);
   SetGameClockOverride(nullptr, nullptr);
   ButtonClickLatch = 0;
   GameMode = 1;

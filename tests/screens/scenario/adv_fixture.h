@@ -15,6 +15,8 @@
 #include "screens/scenario/scene_adv.h"
 #include "ui/widgets/widget_services.h"
 #include "tests/support/game_data_folder.h"
+#include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 class CDGManager;
 
@@ -85,6 +87,9 @@ class AdvSceneTest : public ::testing::Test {
 
   Keys keys_;
   Mouse mouse_;
+  // The scripted keys and mouse are the program's while the test runs.
+  ScopedServices<CoreServices> keysInstalled_{[this](CoreServices& s) { s.input = &keys_; }};
+  ScopedServices<UiServices> mouseInstalled_{[this](UiServices& s) { s.input = &mouse_; }};
   uint32_t now_ = 5000;
   CDGManager* dg_ = nullptr;
 };

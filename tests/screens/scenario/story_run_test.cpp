@@ -48,6 +48,8 @@
 #include "ui/widgets/widget_movie_port.h"
 #include "world/world_tables.h"
 #include "render/effect/shader.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace fs = std::filesystem;
 
@@ -367,7 +369,8 @@ TEST_F(StoryRun, TitleButtonAnsweredYesReturnsToTheTitle) {
 // wipe; the petal sprite shows one 64 x 64 cell of its four at a time and turns through them; it
 // is gone when the interlude ends, so neither the next scenes nor their saves keep it.
 TEST_F(StoryRun, TheDawnInterludeRunsItsTransitionsAndLeavesNoSpriteBehind) {
-  InstallMovieWidgetPort();
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.movies = MovieWidgetPort(); });
+  ScopedServices<RenderServices> scopedRender2([&](RenderServices& sv) { sv.shaderMovies = MovieShaderPort(); });
   StartStory();
   ASSERT_EQ(GameMode, 0);
   bool movie = false, pattern = false, sprite = false, wholeSheet = false;
@@ -404,7 +407,6 @@ TEST_F(StoryRun, TheDawnInterludeRunsItsTransitionsAndLeavesNoSpriteBehind) {
       EXPECT_EQ(l.visible, 0) << "nor the light that went out";
     }
   }
-  SetShaderMoviePort(nullptr);
 }
 
 // The window breaks its lines off closing punctuation: the council's line whose 35th character is

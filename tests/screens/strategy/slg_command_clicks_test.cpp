@@ -9,6 +9,9 @@
 #include <utility>
 
 #include "world/placement.h"
+#include "battle/battle_services.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 #include "world/slg_dialog_contract.h"
 
 namespace {
@@ -50,7 +53,8 @@ Country Read(uint8_t clan, int kuni) {
 // dialog confirmed; each is paid for, marks the general and does what it does to the country.
 TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle2([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(2)) << "politics phase";
   const uint8_t clan = PlayerDaimyoId;
@@ -136,7 +140,8 @@ namespace {
 // in the castle after the confirmation.
 TEST_F(SlgCommandClicks, ReserveDismissesOneGeneralAndStationsAnotherByClicks) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld3([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle4([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(2)) << "politics phase";
   const uint8_t clan = PlayerDaimyoId;
@@ -209,7 +214,8 @@ TEST_F(SlgCommandClicks, ReserveDismissesOneGeneralAndStationsAnotherByClicks) {
 // confirmation plays the meeting's scene and the map comes back with the visitor met.
 TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld5([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle6([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(2)) << "politics phase";
   const uint8_t clan = PlayerDaimyoId;
@@ -258,7 +264,8 @@ TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
 // the plot's marker then plays on that castle's icon while the map's buttons wait.
 TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld7([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle8([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(3)) << "strategy phase";
   const uint8_t clan = PlayerDaimyoId;
@@ -321,7 +328,8 @@ namespace {
 // of the country with soldiers to arm is marked, the number dialog gives him the guns offered.
 TEST_F(SlgCommandClicks, GunsAreBoughtAndGivenToAGeneralByClicks) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld9([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle10([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
   ASSERT_EQ(TurnSubPhase, 1) << "military phase";
@@ -367,7 +375,8 @@ TEST_F(SlgCommandClicks, GunsAreBoughtAndGivenToAGeneralByClicks) {
 // is paid for either way and a success brings him over.
 TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld11([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle12([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(2)) << "politics phase";
   const uint8_t clan = PlayerDaimyoId;
@@ -499,7 +508,8 @@ namespace {
 // says the declaration comes next turn, moves the stage on and takes the row away.
 TEST_F(SlgCommandClicks, TheDeclarationOfUnificationIsGivenByItsRow) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld13([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle14([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   EXPECT_NE(CheckCommandAvailable(kCmdDeclareUnification, kNoBusyo, kNoSiro, PlayerDaimyoId, kNoBusyo), 0)
       << "refused before the realm is ready";

@@ -2,6 +2,9 @@
 // data: each command is chosen on the command panel, its general and its castle are picked on the
 // province view, its dialog is confirmed, and what it did is read back from the world.
 #include "tests/screens/strategy/slg_commands_fixture.h"
+#include "battle/battle_services.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 #include "world/slg_dialog_contract.h"
 
 #include <cstring>
@@ -91,7 +94,8 @@ Target FindTarget(uint8_t clan, int command, const std::function<bool(int)>& onM
 
 TEST_F(SlgCommands, PlotAgainstANeighbourCastleByClicks) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle2([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(3)) << "strategy phase";
   const uint8_t clan = PlayerDaimyoId;
@@ -272,7 +276,8 @@ std::string TextsOf(CVMenuBase* w) {
 // and the player's own, are refused with a word; the proposal is paid for and the clan is marked.
 TEST_F(SlgCommands, AllianceAsksTheClanHoldingTheChosenCountryAndSaysWhatItRefuses) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld3([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle4([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(2)) << "politics phase";
   const uint8_t clan = PlayerDaimyoId;
@@ -345,7 +350,8 @@ TEST_F(SlgCommands, AGreyCommandClickedSaysWhy) {
 // map's general list (6 rows), the general table (9) and the training candidates (7).
 TEST_F(SlgCommands, LongListsScrollWithTheWheelAndTheirBar) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();
+  ScopedServices<WorldServices> scopedWorld5([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle6([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   // The map's list: the generals of the home province.
   Scene()->FocusKuni(GetDaimyoHomeKuni(PlayerDaimyoId), 1);

@@ -16,17 +16,14 @@ namespace {
 
 class SlgPlay : public SlgRun {
  protected:
-  void TearDown() override {
-    SetBattleScreenPort(nullptr);
-    SetBattlePort(nullptr);
-    SlgRun::TearDown();
-  }
-
   // The game's own battle wiring: the rules' battle port and the battle scene's screen port.
   void StartBattles() {
     RegisterBattleScenes(GetSceneMgr());
-    SetBattleScreenPort(&GetKassenScreenPort());
-    InstallBattleRules();
+    worldServices_.Change([](WorldServices& s) { s.battle = &BattleRulesPort(); });
+    battleServices_.Change([](BattleServices& s) {
+      s.screen = &GetKassenScreenPort();
+      s.config = &ReadWorldBattleConfig;
+    });
   }
 
   // Clicks a shown, hittable button of the current scene's menus; false when there is none.

@@ -53,6 +53,9 @@
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
+#include "battle/battle_services.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +112,6 @@ class SlgRun : public ::testing::Test {
     driver_.reset();
     ReleaseSound();
     ResetTitlePorts();
-    SetSlgScenePort(nullptr);
     SetErrorBoxPresenter(nullptr);
     ShowOpeningFlag = 1;
     GameMode = 1;
@@ -140,7 +142,7 @@ class SlgRun : public ::testing::Test {
     ASSERT_TRUE(InitSceneSystem());
     RegisterFrontScenes(mgr);
     RegisterStrategyScenes(mgr, true);
-    InstallAiRules();
+    worldServices_.Change([](WorldServices& s) { s.aiTurn = &RulesAiTurnPort(); });
   }
 
   FrameDriver& Driver() {
@@ -236,6 +238,10 @@ class SlgRun : public ::testing::Test {
   v4test::RecordingBoxes boxes_;
   int chosenClan_ = -1;
   bool gl_ = false;
+  // The ports a test installs (the strategy scene's, the AI's, the battles'); the defaults come
+  // back after the test.
+  ScopedServices<WorldServices> worldServices_;
+  ScopedServices<BattleServices> battleServices_;
 };
 
 }  // namespace

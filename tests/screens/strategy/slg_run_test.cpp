@@ -490,10 +490,9 @@ namespace {
 // command points pay for it, and once the result page is closed the map is back and takes input.
 TEST_F(SlgRun, TrainingThroughItsDialogTrainsTheChosenGeneral) {
   ASSERT_TRUE(StartNull());
-  InstallBattleRules();  // the experience rules, as the program installs them
-  struct Uninstall {
-    ~Uninstall() { SetBattlePort(nullptr); }
-  } uninstall;
+  // The experience rules, as the program installs them.
+  worldServices_.Change([](WorldServices& s) { s.battle = &BattleRulesPort(); });
+  battleServices_.Change([](BattleServices& s) { s.config = &ReadWorldBattleConfig; });
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
   const int cp = DaimyoTable[clan].cp;

@@ -6,6 +6,8 @@
 
 #include "platform/text/log.h"
 #include "scene_test_support.h"
+#include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 using namespace scene_test;
 
@@ -24,14 +26,8 @@ class PhaseScene : public CVScene {
 
 class CVSceneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetInputSource(&keys);
-    GetSceneMgr().Reset();
-  }
-  void TearDown() override {
-    GetSceneMgr().Reset();
-    SetInputSource(nullptr);
-  }
+  void SetUp() override { GetSceneMgr().Reset(); }
+  void TearDown() override { GetSceneMgr().Reset(); }
   // Sets the buttons and polls them into the manager's input, as a logic step does.
   void Buttons(bool left, bool right) {
     keys.SetKey(VK_LBUTTON, left);
@@ -39,6 +35,7 @@ class CVSceneTest : public ::testing::Test {
     GetSceneMgr().GetInput().Update();
   }
   Keys keys;
+  ScopedServices<CoreServices> input_{[this](CoreServices& s) { s.input = &keys; }};
 };
 
 TEST_F(CVSceneTest, ClickIsReportedOnceAfterTheRelease) {

@@ -13,6 +13,8 @@
 #include "platform/text/log.h"
 #include "scene_test_support.h"
 #include "ui/scenes/scene_dlg.h"
+#include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 using namespace scene_test;
 
@@ -20,13 +22,9 @@ namespace {
 
 class SceneMgrTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetInputSource(&keys);
-    plat::SetLogEnabled(false);
-  }
+  void SetUp() override { plat::SetLogEnabled(false); }
   void TearDown() override {
     GetSceneMgr().Reset();
-    SetInputSource(nullptr);
     plat::SetLogEnabled(true);
   }
   // Runs one manager step with a 16.67 ms frame.
@@ -35,6 +33,7 @@ class SceneMgrTest : public ::testing::Test {
   static LoggingScene* Scene(int id) { return static_cast<LoggingScene*>(mgr().GetScene(id)); }
   static std::vector<int> Stack() { return {mgr().GetStack().begin(), mgr().GetStack().end()}; }
   Keys keys;
+  ScopedServices<CoreServices> input_{[this](CoreServices& s) { s.input = &keys; }};
   Clock clock;
 };
 

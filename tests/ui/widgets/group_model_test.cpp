@@ -11,6 +11,8 @@
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/menu_window_group.h"
 #include "widget_fixture.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace {
 
@@ -159,7 +161,8 @@ TEST(Model, StartAndEndFlagsLastOneFrame) {
   WidgetEnv env;
   v4test::TempModuleDir dir;
   dir.Write("Data/Model/cube.x", v4test::SolidPng(2, 2, 0xFFFFFFFF));  // any bytes: the scripted renderer reads none
-  SetMenuModelRendererFactory([]() -> MenuModelRenderer* { return new ScriptedModel(); });
+  ScopedServices<UiServices> scopedUi(
+      [&](UiServices& sv) { sv.models = []() -> MenuModelRenderer* { return new ScriptedModel(); }; });
   ScriptedModel::loads = 0;
   ScriptedModel::playing = false;
   auto* root = new CVMenuSceneRoot();
@@ -190,7 +193,6 @@ TEST(Model, StartAndEndFlagsLastOneFrame) {
   m->namePattern.Assign("Data\\Model\\%s%d.x");
   EXPECT_FALSE(m->SetModelF(1));  // "%s" stays literal: no such file
   EXPECT_STREQ(m->modelName.CStr(), "Data\\Model\\%s1.x");
-  SetMenuModelRendererFactory(nullptr);
 }
 
 TEST(Model, WithoutAModelRendererNothingLoads) {

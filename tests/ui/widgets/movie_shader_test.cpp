@@ -16,6 +16,8 @@
 #include "render/texture_holder.h"
 #include "tests/support/null_graphics.h"
 #include "ui/widgets/widget_movie_port.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ TEST(MovieTransition, PlaysTheSampleMovieIntoItsTextureAndFinishes) {
     v4test::NullDeviceManager nm;
     GetMovieMgr().Init();
     GetMovieMgr().SetWaitForDecoder(true);
-    InstallMovieWidgetPort();
+    ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.movies = MovieWidgetPort(); });
+    ScopedServices<RenderServices> scopedRender2([&](RenderServices& sv) { sv.shaderMovies = MovieShaderPort(); });
     auto* source = new CDGTexture(nm.mgr);
     ASSERT_TRUE(source->CreateEmpty(64, 64));
     Owner owner;
@@ -80,7 +83,6 @@ TEST(MovieTransition, PlaysTheSampleMovieIntoItsTextureAndFinishes) {
     spy->Release();
     source->Release();
     GetMovieMgr().CloseAll();
-    SetShaderMoviePort(nullptr);
   }
   SetGameClockOverride(nullptr, nullptr);
   SetModuleDir(oldDir.c_str());

@@ -21,6 +21,8 @@
 #include "ui/widgets/widget_movie_port.h"
 #include "ui/widgets/widget_shader.h"
 #include "widget_fixture.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ TEST(RenderBridge, WidgetShadersRunOnTheSpriteRenderer) {
   v4test::NullDeviceManager nm;
   v4test::TempModuleDir dir;
   dir.Write("Data/Image/p.png", v4test::SolidPng(32, 16, 0xFFFFFFFFu));
-  InstallRenderWidgetShaders();
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.shaders = &CreateRenderWidgetShader; });
   auto* root = new CVMenuSceneRoot();
   GetMenuMgr().RegisterRoot(root);
   SpriteWindowParams p;
@@ -70,7 +72,6 @@ TEST(RenderBridge, WidgetShadersRunOnTheSpriteRenderer) {
   EXPECT_NE(dynamic_cast<CVShaderMultipleAlpha*>(static_cast<RenderWidgetShader*>(ma)->Shader()), nullptr);
   delete ma;
   root->Close();
-  SetWidgetShaderFactory(nullptr);
 }
 
 TEST(RenderBridge, ModelWidgetLoadsAndQueuesItsModel) {
@@ -79,7 +80,7 @@ TEST(RenderBridge, ModelWidgetLoadsAndQueuesItsModel) {
   v4test::TempModuleDir dir;
   const std::string text = kTwoFrameModel;
   dir.Write("Data/Model/wave.x", std::vector<uint8_t>(text.begin(), text.end()));
-  InstallRenderMenuModels();
+  ScopedServices<UiServices> scopedUi2([&](UiServices& sv) { sv.models = &CreateRenderMenuModel; });
   auto* root = new CVMenuSceneRoot();
   GetMenuMgr().RegisterRoot(root);
   CVMenuModel* m = GetMenuMgr().CreateMenuModel(root, "Data\\Model\\wave.x", Vector3(640, 360, 0), Vector3(10, 10, 1),
@@ -97,7 +98,6 @@ TEST(RenderBridge, ModelWidgetLoadsAndQueuesItsModel) {
   EXPECT_NE(std::find(queue.begin(), queue.end(), r->Model()), queue.end());
   EXPECT_FLOAT_EQ(r->Model()->GetWorldMatrix()->m[3][0], 0.0f);  // the screen centre
   root->Close();
-  SetMenuModelRendererFactory(nullptr);
 }
 
 TEST(RenderBridge, MoviePicturesFollowTheTextureOntoARecreatedDevice) {

@@ -10,6 +10,7 @@
 #include "ui/menus/menu_root.h"
 #include "ui/widgets/menu_text.h"
 #include "widget_fixture.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -50,17 +51,14 @@ CDGTextRenderer* MakeCounting(CDGManager* m, float, float, float, std::string_vi
 
 struct TextScreen {
   WidgetEnv env;
+  ScopedServices<UiServices> text{[](UiServices& s) { s.textRenderer = &MakeCounting; }};
   CVMenuSceneRoot* root = nullptr;
   TextScreen() {
-    SetTextRendererFactory(&MakeCounting);
     g_layouts = g_colours = 0;
     root = new CVMenuSceneRoot();
     GetMenuMgr().RegisterRoot(root);
   }
-  ~TextScreen() {
-    GetMenuMgr().DeleteAllRoots();
-    SetTextRendererFactory(nullptr);
-  }
+  ~TextScreen() { GetMenuMgr().DeleteAllRoots(); }
   CVMenuText* Text(float areaW, float areaH, int32_t h, int32_t v, bool vertical = false) {
     TextParams p;
     p.fontSize = 20;

@@ -1,15 +1,11 @@
 #include "widget_fixture.h"
 
 WidgetEnv::WidgetEnv() {
-  SetWidgetInput(&input);
-  SetWidgetSoundSink(&sound);
   ButtonClickLatch = 0;
   GetMenuMgr().SetDepthBound(0);
 }
 
 WidgetEnv::~WidgetEnv() {
-  SetWidgetInput(nullptr);
-  SetWidgetSoundSink(nullptr);
   ButtonClickLatch = 0;
   GetMenuMgr().SetDepthBound(0);
   GetMenuMgr().DeleteAllRoots();

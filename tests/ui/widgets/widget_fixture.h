@@ -14,6 +14,7 @@
 #include "ui/menus/menu_mgr.h"
 #include "ui/widgets/widget_base.h"
 #include "ui/widgets/widget_services.h"
+#include "tests/support/scoped_services.h"
 
 class FakeWidgetInput : public WidgetInput {
  public:
@@ -36,6 +37,12 @@ class WidgetEnv {
   ~WidgetEnv();
   FakeWidgetInput input;
   RecordingSound sound;
+
+ private:
+  ScopedServices<UiServices> services_{[this](UiServices& s) {
+    s.input = &input;
+    s.sound = &sound;
+  }};
 };
 
 // One frame as a scene runs a menu: the latch step, then the root's Update with time and click.

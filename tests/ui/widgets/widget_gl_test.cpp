@@ -26,6 +26,9 @@
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/widget_movie_port.h"
 #include "widget_fixture.h"
+#include "render/effect/shader.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace {
 
@@ -96,7 +99,7 @@ std::array<uint8_t, 3> Rgb(uint32_t rgba) {
 
 TEST(WidgetPixels, ScriptedClickPressesAndDecidesTheButton) {
   WidgetEnv env;
-  SetWidgetInput(nullptr);  // the real published mouse state
+  ScopedServices<UiServices> realMouse([](UiServices& s) { s.input = nullptr; });  // the real published mouse state
   v4test::TempModuleDir dir;
   dir.Write("Data/Image/demo/panel.png", v4test::SolidPng(400, 300, 0x404040FF));
   dir.Write("Data/Image/demo/btn.png", v4test::StripPng(100, 40, {kLooks, kLooks + 5}));
@@ -192,7 +195,7 @@ TEST(WidgetPixels, ScriptedClickPressesAndDecidesTheButton) {
 // drawn cell follows its look frame by frame and the scene sees the decision once.
 TEST(WidgetFrames, HeadlessClickThroughTheFrameDriver) {
   WidgetEnv env;
-  SetWidgetInput(nullptr);
+  ScopedServices<UiServices> realMouse([](UiServices& s) { s.input = nullptr; });
   v4test::TempModuleDir dir;
   dir.Write("Data/Image/demo/btn.png", v4test::StripPng(100, 40, {kLooks, kLooks + 5}));
   v4test::NullUiGraphics gfx;
@@ -251,7 +254,8 @@ TEST(WidgetMovie, MoviePlaysIntoTheWindowTexture) {
   MovieMgr& movies = GetMovieMgr();
   movies.SetWaitForDecoder(true);
   movies.Init();
-  InstallMovieWidgetPort();
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.movies = MovieWidgetPort(); });
+  ScopedServices<RenderServices> scopedRender2([&](RenderServices& sv) { sv.shaderMovies = MovieShaderPort(); });
   v4test::RecordingBoxes boxes;
   SetErrorBoxPresenter(&boxes);
 
@@ -289,7 +293,6 @@ TEST(WidgetMovie, MoviePlaysIntoTheWindowTexture) {
 
   movies.CloseAll();
   SetErrorBoxPresenter(nullptr);
-  SetWidgetMoviePort(nullptr);
   SetGameClockOverride(nullptr, nullptr);
   GetMenuMgr().Init("");
 }

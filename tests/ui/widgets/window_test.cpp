@@ -13,6 +13,8 @@
 #include "ui/menus/menu_root.h"
 #include "ui/widgets/menu_window.h"
 #include "widget_fixture.h"
+#include "tests/support/scoped_services.h"
+#include "ui/widgets/widget_services.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ class FakeMovies : public WidgetMoviePort {
 TEST(Window, LoadImageFileDispatchesByExtension) {
   WindowWorld w;
   FakeMovies movies;
-  SetWidgetMoviePort(&movies);
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.movies = &movies; });
   CVMenuWindow* win = w.Window("", false);
   struct Case {
     const char* name;
@@ -101,7 +103,6 @@ TEST(Window, LoadImageFileDispatchesByExtension) {
   win->LoadImageFile("Data\\img\\a.PNG", false);  // a new picture closes the movie
   EXPECT_EQ(movies.closed, std::vector<int32_t>{3});
   EXPECT_EQ(win->movieId, -1);
-  SetWidgetMoviePort(nullptr);
 }
 
 TEST(Window, MovieThatDoesNotOpenShowsTheBoxAndKeepsTheName) {
@@ -109,13 +110,12 @@ TEST(Window, MovieThatDoesNotOpenShowsTheBoxAndKeepsTheName) {
   FakeMovies movies;
   movies.fail = true;
   v4test::RecordingBoxes boxes;
-  SetWidgetMoviePort(&movies);
+  ScopedServices<UiServices> scopedUi2([&](UiServices& sv) { sv.movies = &movies; });
   SetErrorBoxPresenter(&boxes);
   CVMenuWindow* win = w.Window("", false);
   win->SetTexture("Data\\img\\b.png", false);
   win->SetMovie("Data\\media\\gone.mdm", false);
   SetErrorBoxPresenter(nullptr);
-  SetWidgetMoviePort(nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, std::string("Data\\media\\gone.mdm\nの読み込みに失敗しました。"));
   EXPECT_EQ(boxes.boxes[0].title, std::string("ファイルロードエラー"));

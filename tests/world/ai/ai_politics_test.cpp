@@ -8,6 +8,8 @@
 #include "world/ai/ai_politics.h"
 #include "world/ai/ai_strategy.h"
 #include "world/ai/ai_entry.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ TEST_F(AiPoliticsTest, AllianceStandingsAgeAndComeUpForReview) {
       {1, {50, 99, 3}, 100, 20},      // review draw 4 or below: renewed
       {255, {99}, 100, 254},          // marked to be broken
   };
-  SetSlgScenePort(&scene);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.slgScene = &scene; });
   for (const Case& c : cases) {
     ally(c.standing);
     o.revenue = static_cast<uint16_t>(c.otherKoku);
@@ -123,7 +125,7 @@ TEST_F(AiPoliticsTest, AProposalToThePlayerWaitsForTheAnswer) {
   d.revenue = 1000;
   d.prestige = 10;
   ExpectClean();
-  SetSlgScenePort(&scene);
+  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) { sv.slgScene = &scene; });
   ScriptedDraws draws({0, 0}, 99);  // propose; the first candidate
   StepReset();
   int frames = 0;
@@ -166,7 +168,7 @@ TEST_F(AiPoliticsTest, LuringTakesOnlyUnbondedGeneralsAndMovesThemWhole) {
   DaimyoTable[2].rank = 2;
   DaimyoTable[0].prestige = 0;
   ExpectClean();
-  SetSlgScenePort(&scene);
+  ScopedServices<WorldServices> scopedWorld3([&](WorldServices& sv) { sv.slgScene = &scene; });
   // Bonded: never.
   BusyoTable[g].kizuna = 1;
   {
@@ -275,7 +277,7 @@ TEST_F(AiPoliticsTest, GeneralsInAClosedCountryNeitherDefendNorAttack) {
 namespace {
 
 TEST_F(AiPoliticsTest, OnTheFirstTurnTheComputerClansOnlyShowTheirMessages) {
-  SetSlgScenePort(&scene);
+  ScopedServices<WorldServices> scopedWorld4([&](WorldServices& sv) { sv.slgScene = &scene; });
   FirstTurnFlag = 1;
   DaimyoTable[clan].money = 1000;
   DaimyoTable[clan].allies[0] = 2;

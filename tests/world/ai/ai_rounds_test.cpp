@@ -11,6 +11,8 @@
 #include "world/ai/ai_common.h"
 #include "world/scenario_tables.h"
 #include "world/ai/ai_entry.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ TEST_F(AiRoundsTest, TwentyRoundsOfEveryRoutineKeepTheSampleWorldClean) {
   ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
   ASSERT_TRUE(LoadScenarioTables(ScenarioDirectory(0).c_str()));
   CountingScene scene;
-  SetSlgScenePort(&scene);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.slgScene = &scene; });
   SetGameRandState(12345);
   PlayerDaimyoId = 0;
   NoKakuuSiroFlag = 1;  // the player's clan is played by the rules
@@ -110,7 +112,6 @@ TEST_F(AiRoundsTest, TwentyRoundsOfEveryRoutineKeepTheSampleWorldClean) {
     }
   }
   EXPECT_GT(scene.alliances, 0);
-  SetSlgScenePort(nullptr);
 }
 
 }  // namespace

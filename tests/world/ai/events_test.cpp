@@ -9,6 +9,8 @@
 #include "world/ai/independents.h"
 #include "world/ai/random_events.h"
 #include "world/ai/ai_entry.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ class EventsTest : public WorldTest {
     }
     KuniTable[k0].holder = 1;
     ResolveKuniNameTables();
-    SetSlgScenePort(&scene);
+    worldServices.Change([this](WorldServices& s) { s.slgScene = &scene; });
     ExpectClean();
   }
   void Run(int season, std::vector<int> draws, int rest = 99) {
@@ -145,7 +147,7 @@ TEST(RebellionTest, ARebellionNeverTakesTheCountrysLastCastle) {
   BusyoTable[rebel].loyalty = 1;
   ResolveKuniNameTables();
   ScriptedSlgScene scene;
-  SetSlgScenePort(&scene);
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.slgScene = &scene; });
   SeasonIndex = 1;
   // Misses for the disaster, drought, plague, envoy, submission and fortification draws; then the
   // rebellion: chance 5, the vassal, 20 above loyalty + 4, the coin.
@@ -159,7 +161,6 @@ TEST(RebellionTest, ARebellionNeverTakesTheCountrysLastCastle) {
   EXPECT_TRUE(Contains(scene.messages, "謀反"));
   std::vector<std::string> problems = CollectWorldProblems();
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
-  SetSlgScenePort(nullptr);
   SetErrorBoxPresenter(nullptr);
 }
 

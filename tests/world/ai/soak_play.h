@@ -25,6 +25,8 @@
 #include "world/world_check.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
+#include "tests/support/scoped_services.h"
+#include "world/world_services.h"
 
 namespace soak {
 
@@ -106,8 +108,11 @@ inline double NowMs() {
 inline SoakResult PlayTurns(int turns, uint32_t seed, SoakScene& scene) {
   SoakResult r;
   static TurnRulesPort rules;  // the turn engine's totals, shares and revenues
-  SetSlgRulesPort(&rules);
-  InstallAiRules();
+  // The turn's AI and rules for this game; whatever was installed comes back when it stops.
+  ScopedServices<WorldServices> ports([](WorldServices& s) {
+    s.slgRules = &rules;
+    s.aiTurn = &RulesAiTurnPort();
+  });
   // A game starts from a program state that earlier games or tests in this process may have left.
   ResetToEmptyWorld();
   std::memset(BusyoFlagTable, 0, sizeof BusyoFlagTable);
@@ -157,8 +162,6 @@ inline SoakResult PlayTurns(int turns, uint32_t seed, SoakScene& scene) {
       if (!r.broken.empty()) {
         r.broken += " (turn " + std::to_string(TurnCounter) + ", step " + std::to_string(lastStep) + "." +
                     std::to_string(lastSub) + ")";
-        SetSlgRulesPort(nullptr);
-        SetAiTurnPort(nullptr);
         return r;
       }
       lastStep = step;
@@ -174,8 +177,6 @@ inline SoakResult PlayTurns(int turns, uint32_t seed, SoakScene& scene) {
     }
     if (g_TurnWork.main.turnsCompleted != before) ++r.turns;
   }
-  SetSlgRulesPort(nullptr);
-  SetAiTurnPort(nullptr);
   r.games = 1;
   return r;
 }

@@ -21,8 +21,10 @@ class SoakTest : public WorldTest {
     WorldTest::SetUp();
     ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
     ASSERT_TRUE(LoadWorldSystemTable());
-    SetSlgScenePort(&scene);
-    SetBattlePort(&battles);
+    worldServices.Change([this](WorldServices& s) {
+      s.slgScene = &scene;
+      s.battle = &battles;
+    });
   }
   void TearDown() override {
     SetAutoRun(false);

@@ -111,13 +111,15 @@ class TurnTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    SetSlgScenePort(&scene);
+    worldServices.Change([this](WorldServices& s) {
+      s.slgScene = &scene;
+      s.adv = &adv;
+      s.slgSound = &sound;
+      s.battle = &battle;
+      s.slgRules = &rules;
+      s.aiTurn = &RulesAiTurnPort();
+    });
     scene.whenIdle = 15;  // unless a test scripts the player, he ends each command phase at once
-    SetAdvPort(&adv);
-    SetSlgSoundPort(&sound);
-    SetBattlePort(&battle);
-    SetSlgRulesPort(&rules);
-    InstallAiRules();
     ResetTurnWork();
     StepReset();
     GameMode = game_mode::kSlg;
@@ -132,10 +134,6 @@ class TurnTest : public WorldTest {
     g_StepMachine.waitPending = 0;
   }
   void TearDown() override {
-    SetAiTurnPort(nullptr);
-    SetPlayerTurnPort(nullptr);
-    SetAdvPort(nullptr);
-    SetSlgSoundPort(nullptr);
     SetGameRandOverride(nullptr);
     g_FrameWaitCounter.store(0);
     SetStepWaitPending(false);

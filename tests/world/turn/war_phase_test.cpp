@@ -230,7 +230,7 @@ namespace {
 TEST_F(WarPhaseTest, InterimResolverKeepsTheSampleWorldClean) {
   ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
   ASSERT_TRUE(LoadScenarioTables(ScenarioDirectory(0).c_str()));
-  SetBattlePort(nullptr);  // the default port: the interim resolver
+  worldServices.Change([](WorldServices& s) { s.battle = nullptr; });  // the default port: the interim resolver
   SetGameRandState(7);
   ExpectClean();
   uint8_t owners[kSiroCount];

@@ -56,9 +56,11 @@ class CommandTest : public TurnTest {
  protected:
   void SetUp() override {
     TurnTest::SetUp();
-    SetSlgScenePort(&cs);
-    SetSlgRulesPort(&saving);
-    SetPlayerTurnPort(&PlayerCommandFlows());
+    worldServices.Change([this](WorldServices& s) {
+      s.slgScene = &cs;
+      s.slgRules = &saving;
+      s.playerTurn = &PlayerCommandFlows();
+    });
     cs.whenIdle = -1;
     BuildSmallWorld();
     ResetCommandWork();
@@ -77,10 +79,6 @@ class CommandTest : public TurnTest {
       BusyoTable[b].cur.stat[2] = 50;  // third stat
       BusyoTable[b].loyalty = 10;
     }
-  }
-  void TearDown() override {
-    SetSlgRulesPort(nullptr);
-    TurnTest::TearDown();
   }
   // Runs the turn loop into the player's phase of the given sub-phase (1 military, 2 politics).
   void EnterPhase(uint8_t subPhase) {

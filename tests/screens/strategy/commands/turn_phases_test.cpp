@@ -15,12 +15,8 @@ class PlayerTurnTest : public TurnTest {
  protected:
   void SetUp() override {
     TurnTest::SetUp();
-    SetPlayerTurnPort(&PlayerCommandFlows());
+    worldServices.Change([](WorldServices& s) { s.playerTurn = &PlayerCommandFlows(); });
     BuildSmallWorld();
-  }
-  void TearDown() override {
-    SetPlayerTurnPort(nullptr);
-    TurnTest::TearDown();
   }
 };
 

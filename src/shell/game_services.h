@@ -1,0 +1,24 @@
+// The game's services: every layer's ports, factories and sources that the program fills from the
+// layers above, as one object installed once at start-up. A null member is that layer's default
+// (silent, headless or empty), so an object left empty gives a program with no game wired in.
+// Two bindings follow objects with their own lifetimes and are not part of it: the window's input
+// (CoreServices, installed while the frame thread runs) and the debug window's event sink
+// (plat::PlatformServices, installed while that window exists).
+#pragma once
+#include "battle/battle_services.h"
+#include "render/effect/shader.h"
+#include "shell/main_window.h"
+#include "ui/widgets/widget_services.h"
+#include "world/world_services.h"
+
+struct GameServices {
+  WorldServices world;
+  RenderServices render;
+  BattleServices battle;
+  UiServices ui;
+  ShellServices shell;
+
+  // Every layer's services in force, and every layer's installed at once.
+  static GameServices Installed();
+  static void Install(const GameServices& services);
+};
