@@ -63,6 +63,7 @@ class FrameHashDevice : public GfxDevice {
   void SetProjection(const float m[16]) override;
   void SetBlend(BlendFactor src, BlendFactor dst) override;
   void SetPremultipliedOutput(bool on) override;
+  bool GetPremultipliedOutput() const override { return state_.premultiplied; }
   void SetZEnable(bool on) override;
   bool GetZEnable() const override;
   void SetFlatShading(bool flat) override;

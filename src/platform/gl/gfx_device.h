@@ -92,6 +92,7 @@ class GfxDevice {
   // pixel stage multiplied by its alpha, and a SrcAlpha source factor acts as One, so the target
   // holds premultiplied colour and the usual "over" alpha.
   virtual void SetPremultipliedOutput(bool on) {}
+  virtual bool GetPremultipliedOutput() const { return false; }
   virtual void SetZEnable(bool on) = 0;
   virtual bool GetZEnable() const = 0;
   virtual void SetFlatShading(bool flat) = 0;  // flat: each triangle takes its first vertex's colour

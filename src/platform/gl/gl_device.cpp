@@ -537,6 +537,7 @@ class GlDevice final : public GfxDevice {
     dst_ = d;
   }
   void SetPremultipliedOutput(bool on) override { premul_ = on; }
+  bool GetPremultipliedOutput() const override { return premul_; }
   void SetZEnable(bool on) override { zEnable_ = on; }
   bool GetZEnable() const override { return zEnable_; }
   void SetFlatShading(bool flat) override { flat_ = flat; }
