@@ -712,6 +712,7 @@ class GlDevice final : public GfxDevice {
     if (it == programs_.end()) return;
     Flush();
     if (!frame_.commands.empty()) DrawKeptWhole();
+    lastValid_ = false;  // the last frame's draws with it can no longer be placed
     if (applied_.prog == it->second.prog) applied_.prog = 0;
     glDeleteProgram(it->second.prog);
     programs_.erase(it);
