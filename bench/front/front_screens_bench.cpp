@@ -155,6 +155,9 @@ void BM_CoverBackdrop(benchmark::State& state) {
     scene.AddMenu(menu, 0);
     CVMenuBase* panel = menu->FindChild(kWidgetSprite, 0);
     if (state.range(0) == 1) ReleaseCoverBackdropChain();
+    // The cover's own drawing (not timed) is finished here; software GL would otherwise draw it
+    // at the backdrop's first read-back, inside the timing.
+    if (CDGManager* mgr = GetDGManager()) mgr->Device()->Finish();
     state.ResumeTiming();
     made += BuildCoverBackdrop(scene, panel, panel ? panel->FindChild(kWidgetSprite, 3) : nullptr);
   }

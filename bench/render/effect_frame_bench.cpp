@@ -76,8 +76,16 @@ struct Scene {
     gauss.SetDispersion(0.02f);
     board->AttachResource(gauss.GetEffect(), false, false);
 
+    // A picture in every cell: an empty (clear) atlas would draw nothing at all.
     atlas = GetTextureMgr()->CreateTexture();
     if (!atlas->CreateEmpty(256, 256)) return false;
+    std::vector<uint8_t> cells(256 * 256 * 4);
+    for (size_t i = 0; i < cells.size(); i += 4) {
+      cells[i] = static_cast<uint8_t>(i * 7), cells[i + 1] = static_cast<uint8_t>(i >> 8), cells[i + 2] = 200;
+      cells[i + 3] = 255;
+    }
+    const DGRect all{0, 0, 256, 256};
+    atlas->GetTexture()->UpdateFromMemory(cells.data(), 256 * 4, 256, 256, nullptr, &all, kFmtA8R8G8B8);
     for (int i = 0; i < kSprites; ++i) {
       auto* s = new CVSprite();
       s->Setup("", Vector3(), Color(255, 255, 255, 255), 32, 32, 8, 8, 0, 0, 0, 0, 0, 256, 256, false, false, false);

@@ -167,15 +167,15 @@ void CDGBoardRenderer::TargetSize(int* w, int* h) const {
   }
 }
 
-CDGTexture* CDGBoardRenderer::EnsureTarget(int i) {
-  if (targets_[i] && targets_[i]->HasTexture()) return targets_[i];
+CDGTexture* CDGBoardRenderer::EnsureTarget(CDGTexture*& slot) {
+  if (slot && slot->HasTexture()) return slot;
   if (!manager_) return nullptr;
   int w = 0, h = 0;
   TargetSize(&w, &h);
   if (w <= 0 || h <= 0) return nullptr;
-  if (targets_[i]) targets_[i]->Release();
-  targets_[i] = manager_->CreateRenderTarget(w, h);
-  return targets_[i];
+  if (slot) slot->Release();
+  slot = manager_->CreateRenderTarget(w, h);
+  return slot;
 }
 
 bool CDGBoardRenderer::DrawIntoTarget(CDGTexture* target, bool clear, plat::TextureId source,
@@ -210,7 +210,7 @@ void CDGBoardRenderer::Draw(bool first, bool notFirst, bool notLast) {
       // Pass 0: the board's texture into the first target, unless the target still holds what
       // the same pass drew from the same picture (a blurred backdrop that stands still).
       current_ = 0;
-      if (CDGTexture* t = EnsureTarget(0)) {
+      if (CDGTexture* t = EnsureTarget(targets_[0])) {
         const uint64_t key = FirstPassKey(own, t);
         plat::FrameHashDevice* front = manager_->HashDevice();
         if (key == 0 || key != firstPassKey_) {
@@ -225,11 +225,15 @@ void CDGBoardRenderer::Draw(bool first, bool notFirst, bool notLast) {
       // Middle pass: read the latest result, write the other target.
       const int next = 1 - current_;
       if (next == 0) firstPassKey_ = 0;  // the first pass's picture is drawn over
-      CDGTexture* dst = EnsureTarget(next);
+      CDGTexture* dst = EnsureTarget(targets_[next]);
       if (dst && DrawIntoTarget(dst, true, targets_[current_]->DeviceId(), middleQuad_)) current_ = next;
     }
   } else {
     const bool showTarget = multi && notFirst;  // last of several passes
+    if (showTarget && DrawCachedLastPass()) {
+      if (additive) SetAlphaBlend();
+      return;
+    }
     dev->BindTexture(showTarget ? targets_[current_]->DeviceId() : own);
     if (mode_ == kWorld) {
       const bool noZ = !depthTestKept;
@@ -269,20 +273,80 @@ uint64_t CDGBoardRenderer::FirstPassKey(plat::TextureId source, const CDGTexture
   return h == 0 ? 1 : h;
 }
 
+// The copy of the cached pass is exact where the board shows its target one texel per pixel (a
+// screen board at whole pixels, unturned, at the target's size) in white, in straight output: the
+// pass then gives each pixel what it gave the target's texel there, and the plain stage passes it
+// on unchanged to the same blending.
+bool CDGBoardRenderer::LastPassCacheable() const {
+  if (mode_ != kScreen) return false;
+  for (uint32_t c : colors_)
+    if (c != 0xFFFFFFFFu) return false;
+  int w = 0, h = 0;
+  TargetSize(&w, &h);
+  return xAxis_.x == 1.0f && xAxis_.y == 0.0f && yAxis_.x == 0.0f && yAxis_.y == 1.0f &&
+         width_ == static_cast<float>(w) && height_ == static_cast<float>(h) &&
+         position_.x == std::floor(position_.x) && position_.y == std::floor(position_.y);
+}
+
+// The last of two passes over a picture that stands still (the first pass was not drawn again)
+// gives the same pixels every frame: it is drawn once, unblended, into a target of its own, and
+// that target is shown by the plain stage with the pass's blending, as long as the first pass's
+// picture and the pass's state stay the same. A blurred backdrop then costs a copy a frame.
+bool CDGBoardRenderer::DrawCachedLastPass() {
+  plat::FrameHashDevice* front = manager_->HashDevice();
+  if (!keepLastPass || firstPassKey_ == 0 || current_ != 0 || !targets_[0] || !front->InFrame() ||
+      front->GetPremultipliedOutput() || !LastPassCacheable())
+    return false;
+  CDGTexture* cache = EnsureTarget(lastPassTarget_);
+  if (!cache) return false;
+  struct {
+    uint64_t first, state, source, target;
+  } key{firstPassKey_, front->DrawStateKey(), targets_[0]->DeviceId(), cache->DeviceId()};
+  uint64_t h = 0xCBF29CE484222325ull;
+  const auto* p = reinterpret_cast<const uint8_t*>(&key);
+  for (size_t i = 0; i < sizeof key; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  if (h == 0) h = 1;
+  plat::GfxDevice* dev = manager_->Device();
+  if (h != lastPassKey_) {
+    plat::BlendFactor src, dst;
+    dev->GetBlend(&src, &dst);
+    dev->SetBlend(plat::BlendFactor::One, plat::BlendFactor::Zero);
+    const bool drawn = DrawIntoTarget(cache, false, targets_[0]->DeviceId(), middleQuad_);
+    dev->SetBlend(src, dst);
+    if (!front->InDryFrame()) lastPassKey_ = drawn ? h : 0;  // a dry frame draws nothing into it
+    if (!drawn) return false;
+  }
+  const plat::ProgramId program = dev->CurrentProgram();
+  dev->UseProgram(0);
+  dev->BindTexture(cache->DeviceId());
+  DisableZ();
+  dev->DrawScreenQuad(copyScreen_);
+  RestoreZ();
+  dev->BindTexture(0);
+  dev->UseProgram(program);
+  return true;
+}
+
 void CDGBoardRenderer::OnMultiPass() {
   OnSinglePass();
   if (!manager_ || !manager_->Device()) return;
-  EnsureTarget(0);
+  EnsureTarget(targets_[0]);
+  // Made now rather than at its first use, which would change the content count and so draw the
+  // first pass once more.
+  if (LastPassCacheable()) EnsureTarget(lastPassTarget_);
   current_ = 0;
   BuildVertices();
 }
 
 void CDGBoardRenderer::OnSinglePass() {
   firstPassKey_ = 0;
+  lastPassKey_ = 0;
   for (CDGTexture*& t : targets_) {
     if (t) t->Release();
     t = nullptr;
   }
+  if (lastPassTarget_) lastPassTarget_->Release();
+  lastPassTarget_ = nullptr;
   current_ = 0;
 }
 

@@ -53,6 +53,8 @@ class CDGBoardRenderer : public CDGRendererBase {
   // Written directly by the owner: 1 = additive blending; 0 = no depth test while drawing.
   uint32_t additive = 0;
   uint8_t depthTestKept = 1;
+  // 0: the last of two effect passes is drawn every frame, never kept (tests compare the two).
+  uint8_t keepLastPass = 1;
   uint8_t flag2 = 0;
 
   // Read-outs for the owner and tests.
@@ -71,7 +73,9 @@ class CDGBoardRenderer : public CDGRendererBase {
   // Solves the point against the board; s, t along the x and y edges.
   bool Locate(float x, float y, float* s, float* t);
   void TargetSize(int* w, int* h) const;
-  CDGTexture* EnsureTarget(int i);
+  CDGTexture* EnsureTarget(CDGTexture*& slot);
+  bool LastPassCacheable() const;
+  bool DrawCachedLastPass();
   bool DrawIntoTarget(CDGTexture* target, bool clear, plat::TextureId source, const plat::ScreenVertex* quad);
 
   Matrix44 world_;
@@ -90,6 +94,10 @@ class CDGBoardRenderer : public CDGRendererBase {
   // target still holds that picture, so the pass is not drawn again.
   uint64_t firstPassKey_ = 0;
   uint64_t FirstPassKey(plat::TextureId source, const CDGTexture* target) const;
+  // The last of two passes drawn once into a target of its own while its input stands still, and
+  // what it was drawn from (0: nothing known).
+  CDGTexture* lastPassTarget_ = nullptr;
+  uint64_t lastPassKey_ = 0;
   uint32_t builtMode_ = 0, mode_ = kWorld;
   bool built_ = false;
   bool savedZ_ = true;

@@ -197,9 +197,9 @@ TEST_F(EffectGlTest, GaussFilterSpreadsAPointEvenlyInTwoPasses) {
   dot->Release();
 }
 
-// A blurred picture that stands still is blurred once into the board's target and kept; a new
-// picture or new blur weights are blurred again, frame by frame as drawn afresh.
-TEST_F(EffectGlTest, GaussFilterKeepsItsFirstPassOnlyWhileNothingChanged) {
+// A blurred picture that stands still is blurred once through the board's targets and kept; a
+// new picture or new blur weights are blurred again, frame by frame as drawn afresh.
+TEST_F(EffectGlTest, GaussFilterKeepsItsPassesOnlyWhileNothingChanged) {
   CDGTexture* dot = Texture(64, 64, [](int x, int y) { return x == 32 && y == 32 ? 0xFFFFFFFFu : 0x000000FFu; });
   CDGBoardRenderer* b = Board(dot, 200, 200, 64, 64);
   Owner owner;
@@ -220,25 +220,72 @@ TEST_F(EffectGlTest, GaussFilterKeepsItsFirstPassOnlyWhileNothingChanged) {
     Frame();
     return dev->GetCounts().quads - before;
   };
-  EXPECT_EQ(frameQuads(), 2u);
+  EXPECT_EQ(frameQuads(), 3u) << "both passes into targets, then the copy";
   const std::vector<uint8_t> first = frame;
-  EXPECT_EQ(frameQuads(), 1u) << "the first pass is kept";
+  EXPECT_EQ(frameQuads(), 1u) << "both passes are kept";
   EXPECT_EQ(frame, first);
   // The dot moves: blurred afresh, where it now is.
   std::vector<uint8_t> px(64 * 64 * 4, 0);
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
   for (int c = 0; c < 4; ++c) px[(10 * 64 + 10) * 4 + c] = 255;
   ASSERT_TRUE(dev->UpdateTexture(dot->DeviceId(), plat::Rect{0, 0, 64, 64}, px.data(), 64 * 4));
-  EXPECT_EQ(frameQuads(), 2u);
+  EXPECT_EQ(frameQuads(), 3u);
   EXPECT_GT(At(210, 210)[0], 0);
   EXPECT_EQ(At(232, 232)[0], 0);
   const std::vector<uint8_t> moved = frame;
   // Wider weights: blurred afresh too.
   g.SetDispersion(0.2f);
-  EXPECT_EQ(frameQuads(), 2u);
+  EXPECT_EQ(frameQuads(), 3u);
   EXPECT_NE(frame, moved);
   b->Release();
   dot->Release();
+}
+
+// The kept last pass shows the very pixels the pass gives when drawn every frame: a translucent,
+// uneven picture blended over another, at the board's place and kept or not.
+TEST_F(EffectGlTest, AKeptBlurShowsThePixelsOfABlurDrawnEveryFrame) {
+  CDGTexture* back = Texture(128, 96, [](int x, int y) {
+    return static_cast<uint32_t>(x * 2) << 24 | static_cast<uint32_t>(y * 2) << 16 | 90u << 8 | 0xFFu;
+  });
+  CDGTexture* pic = Texture(96, 64, [](int x, int y) {
+    const uint32_t a = static_cast<uint32_t>((x * 7 + y * 13) % 256);
+    return static_cast<uint32_t>((x * 37) % 256) << 24 | static_cast<uint32_t>((y * 53) % 256) << 16 |
+           static_cast<uint32_t>((x * y) % 256) << 8 | a;
+  });
+  CDGBoardRenderer* under = Board(back, 300, 100, 128, 96);
+  CDGBoardRenderer* b = Board(pic, 310, 110, 96, 64);
+  b->SetPosition(310, 110, 1);
+  Owner owner;
+  owner.texture = pic;
+  CVShaderGaussFilter g;
+  g.SetUserData(&owner);
+  g.Load();
+  g.Enable();
+  ASSERT_TRUE(g.GetEffect()->HasEffect()) << g.GetEffect()->LastError();
+  g.SetDispersion(0.03f);
+  b->AttachResource(g.GetEffect(), false, false);
+  auto draw = [&](uint8_t keep) {
+    b->keepLastPass = keep;
+    g.SetParams();
+    under->Queue(true);
+    b->Queue(true);
+    Frame();
+    return frame;
+  };
+  const std::vector<uint8_t> everyFrame = draw(0);
+  EXPECT_EQ(draw(0), everyFrame);
+  EXPECT_EQ(draw(1), everyFrame) << "drawn into the kept target";
+  EXPECT_EQ(draw(1), everyFrame) << "shown from the kept target";
+  // Not one texel per pixel: the pass is drawn every frame, as before.
+  b->SetSize(95, 64, true);
+  const uint64_t before = mgr->HashDevice()->GetCounts().quads;
+  draw(1);
+  draw(1);
+  EXPECT_EQ(mgr->HashDevice()->GetCounts().quads - before, 2u * 2u) << "the board under it and the last pass";
+  b->Release();
+  under->Release();
+  pic->Release();
+  back->Release();
 }
 
 // The cursor shows only texels whose mask code equals the province code, read from the part of

@@ -63,6 +63,8 @@ class FrameHashDevice : public GfxDevice {
   void SetProjection(const float m[16]) override;
   void SetBlend(BlendFactor src, BlendFactor dst) override;
   void SetPremultipliedOutput(bool on) override;
+  bool GetPremultipliedOutput() const override { return state_.premultiplied; }
+  void SetRedrawWhole(bool on) override { inner_->SetRedrawWhole(on); }
   void SetZEnable(bool on) override;
   bool GetZEnable() const override;
   void SetFlatShading(bool flat) override;

@@ -92,6 +92,7 @@ class GfxDevice {
   // pixel stage multiplied by its alpha, and a SrcAlpha source factor acts as One, so the target
   // holds premultiplied colour and the usual "over" alpha.
   virtual void SetPremultipliedOutput(bool on) {}
+  virtual bool GetPremultipliedOutput() const { return false; }
   virtual void SetZEnable(bool on) = 0;
   virtual bool GetZEnable() const = 0;
   virtual void SetFlatShading(bool flat) = 0;  // flat: each triangle takes its first vertex's colour
@@ -151,6 +152,9 @@ class GfxDevice {
   virtual bool Present(const Rect& source, const Rect& dst, int drawableW, int drawableH) = 0;
   // Reads back-buffer pixels (row 0 = top).
   virtual bool ReadBackBuffer(const Rect& r, std::vector<uint8_t>* rgba) = 0;
+  // The back buffer keeps its picture between frames, and a device may draw again only where the
+  // frame's draws differ from the frame before. On: every frame is drawn whole (tests compare).
+  virtual void SetRedrawWhole(bool on) {}
 
   // Loss: a test hook puts the device into the lost state; Reset clears it. Render-target
   // contents are undefined after a reset (they are cleared); every handle stays valid.

@@ -6,6 +6,12 @@
 // row, as images are uploaded; sampling v = 0 then reads the top, and render-target textures keep
 // their orientation. The flip, the [0,1] clip-z range and the integer pixel centres are applied by
 // one matrix (ClipFixup / ScreenToClip) and nowhere else.
+//
+// The back buffer keeps its picture between frames. Its draws and clears are kept, not drawn, until
+// the frame is shown; the frame is then compared with the one before, command by command, and drawn
+// again only inside the rectangle around the commands that differ (nothing at all when none does).
+// A kept command reads textures, programs and meshes as they are when it is drawn, so anything that
+// would change one it reads first draws the frame's commands whole.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -14,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <map>
 #include <unordered_map>
 
 #include "platform/gl/gfx_device.h"
@@ -205,11 +212,34 @@ GLuint Link(const char* vs, const char* fs) {
   return p;
 }
 
+// A uniform's value as last set (int values kept as their bits).
+struct UniformValue {
+  uint8_t type = 0;  // 0 floats, 1 ints, 2 a matrix
+  int components = 0, count = 0;
+  std::vector<uint32_t> words;
+  bool operator==(const UniformValue& o) const {
+    return type == o.type && components == o.components && count == o.count && words == o.words;
+  }
+};
+
 struct GlProgram {
   GLuint prog = 0;
   GLint locM = -1;
   float m[16] = {};  // the clip matrix last given to locM
   bool mSet = false;
+  bool ownVertexStage = false;           // vertices may be placed anywhere
+  std::map<int, UniformValue> uniforms;  // by location
+};
+
+// A texture unit 1..7 as a program reads it.
+struct UnitBinding {
+  uint32_t id = 0;  // TextureId, 0 = none (white)
+  GLuint tex = 0;
+  uint64_t generation = 0;
+  bool linear = false, wrap = false;
+  bool operator==(const UnitBinding& o) const {
+    return id == o.id && tex == o.tex && generation == o.generation && linear == o.linear && wrap == o.wrap;
+  }
 };
 
 struct GlMesh {
@@ -239,11 +269,13 @@ struct GlTexture {
   GLuint depth = 0;  // render targets only
   int w = 0, h = 0;
   Coverage coverage = Coverage::Mixed;
+  uint64_t generation = 0;  // counts changes of the contents
 };
 
 struct BatchState {
   TextureId target = 0;
   GLuint tex = 0;
+  TextureId texId = 0;  // 0: none (white)
   BlendFactor src = BlendFactor::SrcAlpha, dst = BlendFactor::InvSrcAlpha;
   bool zEnable = true;
   bool flat = false;
@@ -254,9 +286,50 @@ struct BatchState {
   ProgramId program = 0;
   float m[16];
   bool operator==(const BatchState& o) const {
-    return target == o.target && tex == o.tex && src == o.src && dst == o.dst && zEnable == o.zEnable &&
-           flat == o.flat && linear == o.linear && wrap == o.wrap && premul == o.premul && opaque == o.opaque &&
-           program == o.program && std::memcmp(m, o.m, sizeof m) == 0;
+    return target == o.target && tex == o.tex && texId == o.texId && src == o.src && dst == o.dst &&
+           zEnable == o.zEnable && flat == o.flat && linear == o.linear && wrap == o.wrap && premul == o.premul &&
+           opaque == o.opaque && program == o.program && std::memcmp(m, o.m, sizeof m) == 0;
+  }
+};
+
+// What a program draw read besides its texture: its uniforms and units.
+struct ProgramInputs {
+  std::map<int, UniformValue> uniforms;
+  UnitBinding units[GfxDevice::kTextureUnits];
+  bool operator==(const ProgramInputs& o) const {
+    if (uniforms != o.uniforms) return false;
+    for (int i = 0; i < GfxDevice::kTextureUnits; ++i)
+      if (!(units[i] == o.units[i])) return false;
+    return true;
+  }
+};
+
+// A draw or clear of the back buffer, kept until the frame is shown.
+struct BackCommand {
+  enum Kind : uint8_t { kQuads, kClear, kMesh } kind = kQuads;
+  BatchState s{};
+  uint64_t texGeneration = 0;
+  int vx = 0, vy = 0, vw = 0, vh = 0;
+  float minZ = 0, maxZ = 1;
+  size_t first = 0, count = 0;  // quads: vertices of the frame's list
+  int inputs = -1;              // a program's draw: its inputs in the frame's list
+  bool color = false, depth = false;
+  uint32_t argb = 0;
+  float z = 1;
+  MeshId mesh = 0;
+  int firstIndex = 0, indexCount = 0;
+};
+
+struct BackFrame {
+  std::vector<BackCommand> commands;
+  std::vector<GpuVertex> vertices;
+  std::vector<ProgramInputs> inputs;
+  std::vector<TextureId> read;  // textures the commands read
+  void Clear() {
+    commands.clear();
+    vertices.clear();
+    inputs.clear();
+    read.clear();
   }
 };
 
@@ -417,6 +490,9 @@ class GlDevice final : public GfxDevice {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
     Flush();
+    if (Reads(id)) DrawKeptWhole();
+    for (UnitBinding& u : units_)
+      if (u.id == id) u = UnitBinding{};
     if (state_.target == id) BindTarget(0);
     if (state_.tex == it->second.tex) state_.tex = white_;
     if (bound_ == id) bound_ = 0;
@@ -430,6 +506,7 @@ class GlDevice final : public GfxDevice {
         dst.y + dst.h > t->h || pitch < dst.w * 4 || pitch % 4 != 0)
       return false;
     Flush();
+    Changing(id);
     const Coverage part = CoverageOf(rgba, dst.w, dst.h, pitch);
     if (dst.w == t->w && dst.h == t->h)
       t->coverage = part;
@@ -450,6 +527,7 @@ class GlDevice final : public GfxDevice {
         dx < 0 || dy < 0 || dx + r.w > d->w || dy + r.h > d->h)
       return false;
     Flush();
+    Changing(dst);
     d->coverage = Coverage::Mixed;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo_[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->tex, 0);
@@ -505,12 +583,27 @@ class GlDevice final : public GfxDevice {
     vy_ = y;
     vw_ = w;
     vh_ = h;
+    minZ_ = minZ;
+    maxZ_ = maxZ;
     glViewport(x, y, w, h);  // memory row 0 is the top row, so y counts from the top
     glDepthRange(minZ, maxZ);
   }
 
   void Clear(bool color, bool depth, uint32_t argb, float z) override {
     Flush();
+    if (!color && !depth) return;
+    if (Keeping()) {
+      BackCommand c;
+      c.kind = BackCommand::kClear;
+      KeepViewport(&c);
+      c.color = color;
+      c.depth = depth;
+      c.argb = argb;
+      c.z = z;
+      frame_.commands.push_back(c);
+      return;
+    }
+    if (state_.target) Changing(state_.target);
     GLbitfield bits = 0;
     if (color) {
       glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
@@ -537,6 +630,7 @@ class GlDevice final : public GfxDevice {
     dst_ = d;
   }
   void SetPremultipliedOutput(bool on) override { premul_ = on; }
+  bool GetPremultipliedOutput() const override { return premul_; }
   void SetZEnable(bool on) override { zEnable_ = on; }
   bool GetZEnable() const override { return zEnable_; }
   void SetFlatShading(bool flat) override { flat_ = flat; }
@@ -603,6 +697,7 @@ class GlDevice final : public GfxDevice {
     }
     GlProgram gp;
     gp.prog = p;
+    gp.ownVertexStage = vertexSrc != nullptr;
     gp.locM = glGetUniformLocation(p, "uM");
     UseProgramObject(p);
     const GLint t0 = glGetUniformLocation(p, "Tex0");
@@ -616,6 +711,8 @@ class GlDevice final : public GfxDevice {
     auto it = programs_.find(id);
     if (it == programs_.end()) return;
     Flush();
+    if (!frame_.commands.empty()) DrawKeptWhole();
+    lastValid_ = false;  // the last frame's draws with it can no longer be placed
     if (applied_.prog == it->second.prog) applied_.prog = 0;
     glDeleteProgram(it->second.prog);
     programs_.erase(it);
@@ -629,8 +726,9 @@ class GlDevice final : public GfxDevice {
 
   void SetUniformFloats(ProgramId id, int loc, int components, int count, const float* v) override {
     const GLuint p = ProgramObject(id);
-    if (!p || loc < 0 || count <= 0 || !v) return;
+    if (!p || loc < 0 || count <= 0 || !v || components < 1 || components > 4) return;
     Flush();
+    Remember(id, loc, 0, components, count, v);
     UseProgramObject(p);
     switch (components) {
       case 1:
@@ -654,6 +752,7 @@ class GlDevice final : public GfxDevice {
     const GLuint p = ProgramObject(id);
     if (!p || loc < 0 || count <= 0 || !v) return;
     Flush();
+    Remember(id, loc, 1, 1, count, v);
     UseProgramObject(p);
     glUniform1iv(loc, count, v);
   }
@@ -662,6 +761,7 @@ class GlDevice final : public GfxDevice {
     const GLuint p = ProgramObject(id);
     if (!p || loc < 0) return;
     Flush();
+    Remember(id, loc, 2, 16, 1, m);
     UseProgramObject(p);
     glUniformMatrix4fv(loc, 1, GL_FALSE, m);
     // The clip matrix may have been set this way: the next draw sets it again.
@@ -675,15 +775,19 @@ class GlDevice final : public GfxDevice {
   void BindTextureUnit(int unit, TextureId id, bool linear, bool wrap) override {
     if (unit < 1 || unit >= kTextureUnits) return;
     Flush();
-    GLuint tex = white_;
+    UnitBinding b;
+    b.tex = white_;
+    b.linear = linear;
+    b.wrap = wrap;
     if (id && id != state_.target) {
       auto it = textures_.find(id);
-      if (it != textures_.end()) tex = it->second.tex;
+      if (it != textures_.end()) {
+        b.id = id;
+        b.tex = it->second.tex;
+      }
     }
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glBindSampler(unit, SamplerFor(unit, linear, wrap));
-    glActiveTexture(GL_TEXTURE0);
+    units_[unit] = b;
+    BindUnit(unit, b);
   }
 
   void GetBlend(BlendFactor* s, BlendFactor* d) const override {
@@ -724,6 +828,7 @@ class GlDevice final : public GfxDevice {
     auto it = meshes_.find(id);
     if (it == meshes_.end()) return;
     Flush();
+    if (!frame_.commands.empty()) DrawKeptWhole();
     FreeMesh(&it->second);
     meshes_.erase(it);
   }
@@ -739,8 +844,25 @@ class GlDevice final : public GfxDevice {
     ClipFixup(vw_, vh_, fix);
     MatMul(wvp, fix, s.m);
     state_ = s;
+    if (Keeping()) {
+      BackCommand c;
+      c.kind = BackCommand::kMesh;
+      c.s = s;
+      KeepViewport(&c);
+      KeepReads(&c);
+      c.mesh = id;
+      c.firstIndex = first;
+      c.indexCount = count;
+      frame_.commands.push_back(c);
+      return;
+    }
+    if (s.target) Changing(s.target);
+    DrawMeshNow(s, it->second, first, count);
+  }
+
+  void DrawMeshNow(const BatchState& s, const GlMesh& mesh, int first, int count) {
     ApplyState(s);
-    glBindVertexArray(it->second.vao);
+    glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint16_t)));
     glBindVertexArray(vao_);
@@ -748,22 +870,39 @@ class GlDevice final : public GfxDevice {
 
   void Flush() override {
     if (vertices_.empty()) return;
-    ApplyState(state_);
+    if (Keeping()) {
+      BackCommand c;
+      c.kind = BackCommand::kQuads;
+      c.s = state_;
+      KeepViewport(&c);
+      KeepReads(&c);
+      c.first = frame_.vertices.size();
+      c.count = vertices_.size();
+      frame_.vertices.insert(frame_.vertices.end(), vertices_.begin(), vertices_.end());
+      frame_.commands.push_back(c);
+      vertices_.clear();
+      return;
+    }
+    if (state_.target) Changing(state_.target);
+    DrawVertices(state_, vertices_.data(), vertices_.size());
+    vertices_.clear();
+  }
+
+  void DrawVertices(const BatchState& s, const GpuVertex* v, size_t count) {
+    ApplyState(s);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // Batches are appended to the stream buffer; it is replaced (orphaned) only when full, as
     // replacing it costs an allocation and a clear of the whole buffer in software GL.
-    const size_t count = vertices_.size();
     if (streamPos_ + count > static_cast<size_t>(kMaxBatchQuads) * 4) {
       glBufferData(GL_ARRAY_BUFFER, kMaxBatchQuads * 4 * sizeof(GpuVertex), nullptr, GL_STREAM_DRAW);
       streamPos_ = 0;
     }
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamPos_ * sizeof(GpuVertex)),
-                    static_cast<GLsizeiptr>(count * sizeof(GpuVertex)), vertices_.data());
+                    static_cast<GLsizeiptr>(count * sizeof(GpuVertex)), v);
     glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_INT, nullptr,
                              static_cast<GLint>(streamPos_));
     streamPos_ += count;
-    vertices_.clear();
   }
 
   void Finish() override {
@@ -773,6 +912,7 @@ class GlDevice final : public GfxDevice {
 
   bool Present(const Rect& s, const Rect& d, int drawableW, int drawableH) override {
     Flush();
+    DrawKeptChanges();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, drawableW, drawableH);
     glDisable(GL_SCISSOR_TEST);
@@ -796,6 +936,7 @@ class GlDevice final : public GfxDevice {
   bool ReadBackBuffer(const Rect& r, std::vector<uint8_t>* rgba) override {
     if (!rgba || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > width_ || r.y + r.h > height_) return false;
     Flush();
+    if (!frame_.commands.empty()) DrawKeptWhole();
     rgba->assign(static_cast<size_t>(r.w) * r.h * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -804,10 +945,17 @@ class GlDevice final : public GfxDevice {
     return glGetError() == GL_NO_ERROR;
   }
 
+  void SetRedrawWhole(bool on) override {
+    redrawWhole_ = on;
+    lastValid_ = false;
+  }
+
   bool IsLost() const override { return lost_; }
   void SimulateLoss() override { lost_ = true; }
   bool Reset() override {
     Flush();
+    if (!frame_.commands.empty()) DrawKeptWhole();
+    lastValid_ = false;
     // Render targets lose their contents, as the default pool does; every handle stays valid.
     const TextureId keep = state_.target;
     for (auto& [id, t] : textures_) {
@@ -826,7 +974,251 @@ class GlDevice final : public GfxDevice {
   }
 
  private:
+  // --- the back buffer's kept commands ---
+  bool Keeping() const { return state_.target == 0 && !drawnWhole_; }
+
+  void KeepViewport(BackCommand* c) const {
+    c->vx = vx_;
+    c->vy = vy_;
+    c->vw = vw_;
+    c->vh = vh_;
+    c->minZ = minZ_;
+    c->maxZ = maxZ_;
+  }
+
+  void NoteRead(TextureId id) {
+    if (id && std::find(frame_.read.begin(), frame_.read.end(), id) == frame_.read.end()) frame_.read.push_back(id);
+  }
+
+  // The texture and, for a program's draw, its uniforms and units as they are now.
+  void KeepReads(BackCommand* c) {
+    NoteRead(c->s.texId);
+    if (const GlTexture* t = c->s.texId ? Find(c->s.texId) : nullptr) c->texGeneration = t->generation;
+    auto it = c->s.program ? programs_.find(c->s.program) : programs_.end();
+    if (it == programs_.end()) return;
+    ProgramInputs in;
+    in.uniforms = it->second.uniforms;
+    for (int u = 1; u < kTextureUnits; ++u) {
+      in.units[u] = units_[u];
+      NoteRead(units_[u].id);
+      if (const GlTexture* t = units_[u].id ? Find(units_[u].id) : nullptr) in.units[u].generation = t->generation;
+    }
+    c->inputs = static_cast<int>(frame_.inputs.size());
+    frame_.inputs.push_back(std::move(in));
+  }
+
+  bool Reads(TextureId id) const {
+    return !frame_.commands.empty() && std::find(frame_.read.begin(), frame_.read.end(), id) != frame_.read.end();
+  }
+
+  // The contents of a texture are about to change: kept commands that read it draw first.
+  void Changing(TextureId id) {
+    if (Reads(id)) DrawKeptWhole();
+    if (GlTexture* t = Find(id)) ++t->generation;
+  }
+
+  // Draws the kept commands whole; the rest of the frame is drawn as it comes and the next frame
+  // whole.
+  void DrawKeptWhole() {
+    if (frame_.commands.empty()) return;
+    Replay(frame_, Rect{0, 0, width_, height_});
+    frame_.Clear();
+    drawnWhole_ = true;
+  }
+
+  // At the frame's end: the kept commands again, inside the rectangle where they differ from the
+  // frame before.
+  void DrawKeptChanges() {
+    if (drawnWhole_) {
+      drawnWhole_ = false;
+      lastValid_ = false;
+      frame_.Clear();
+      return;
+    }
+    Rect damage{0, 0, width_, height_};
+    if (lastValid_ && !redrawWhole_ && !Damage(&damage)) damage = Rect{0, 0, width_, height_};
+    if (damage.w > 0 && damage.h > 0) Replay(frame_, damage);
+    std::swap(last_, frame_);
+    frame_.Clear();
+    lastValid_ = true;
+  }
+
+  bool SameCommand(const BackCommand& a, const BackCommand& b) const {
+    if (a.kind != b.kind || a.vx != b.vx || a.vy != b.vy || a.vw != b.vw || a.vh != b.vh || a.minZ != b.minZ ||
+        a.maxZ != b.maxZ)
+      return false;
+    if (a.kind == BackCommand::kClear)
+      return a.color == b.color && a.depth == b.depth && (!a.color || a.argb == b.argb) && (!a.depth || a.z == b.z);
+    if (!(a.s == b.s) || a.texGeneration != b.texGeneration || a.count != b.count || (a.inputs < 0) != (b.inputs < 0))
+      return false;
+    if (a.inputs >= 0 && !(last_.inputs[a.inputs] == frame_.inputs[b.inputs])) return false;
+    if (a.kind == BackCommand::kMesh)
+      return a.mesh == b.mesh && a.firstIndex == b.firstIndex && a.indexCount == b.indexCount;
+    return std::memcmp(&last_.vertices[a.first], &frame_.vertices[b.first], a.count * sizeof(GpuVertex)) == 0;
+  }
+
+  // Grows the box (in target pixels, top row 0) by a command's quads; false when their place is
+  // not known (a mesh, a program with its own vertex stage, a vertex behind the eye).
+  bool Extend(const BackCommand& c, const std::vector<GpuVertex>& verts, float* box) const {
+    if (c.kind != BackCommand::kQuads) return false;
+    auto it = c.s.program ? programs_.find(c.s.program) : programs_.end();
+    if (it != programs_.end() && it->second.ownVertexStage) return false;
+    const float* m = c.s.m;
+    for (size_t i = c.first; i < c.first + c.count; ++i) {
+      const GpuVertex& g = verts[i];
+      const float cx = g.x * m[0] + g.y * m[4] + g.z * m[8] + m[12];
+      const float cy = g.x * m[1] + g.y * m[5] + g.z * m[9] + m[13];
+      const float cw = g.x * m[3] + g.y * m[7] + g.z * m[11] + m[15];
+      if (!(cw > 1e-6f)) return false;
+      const float x = (cx / cw + 1.0f) * 0.5f * static_cast<float>(c.vw) + static_cast<float>(c.vx);
+      const float y = (cy / cw + 1.0f) * 0.5f * static_cast<float>(c.vh) + static_cast<float>(c.vy);
+      if (!std::isfinite(x) || !std::isfinite(y)) return false;
+      box[0] = std::min(box[0], x);
+      box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x);
+      box[3] = std::max(box[3], y);
+    }
+    return true;
+  }
+
+  // The rectangle around every command of this frame that differs from the last frame's (empty
+  // when none does); false when only the whole buffer will do.
+  bool Damage(Rect* out) const {
+    if (last_.commands.size() != frame_.commands.size()) return false;
+    float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (size_t i = 0; i < frame_.commands.size(); ++i) {
+      const BackCommand& a = last_.commands[i];
+      const BackCommand& b = frame_.commands[i];
+      if (SameCommand(a, b)) continue;
+      if (a.kind != b.kind || a.kind == BackCommand::kClear) return false;
+      if (!Extend(a, last_.vertices, box) || !Extend(b, frame_.vertices, box)) return false;
+    }
+    if (box[0] > box[2]) {
+      *out = Rect{};
+      return true;
+    }
+    // A pixel of margin around the corners: rasterisation and filtering reach no further.
+    const int x0 = std::max(0, static_cast<int>(std::floor(box[0])) - 1);
+    const int y0 = std::max(0, static_cast<int>(std::floor(box[1])) - 1);
+    const int x1 = std::min(width_, static_cast<int>(std::ceil(box[2])) + 1);
+    const int y1 = std::min(height_, static_cast<int>(std::ceil(box[3])) + 1);
+    *out = x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+    return true;
+  }
+
+  void SetUniform(GLint loc, const UniformValue& v) {
+    const auto* f = reinterpret_cast<const float*>(v.words.data());
+    const auto* i = reinterpret_cast<const GLint*>(v.words.data());
+    if (v.type == 2) {
+      glUniformMatrix4fv(loc, 1, GL_FALSE, f);
+    } else if (v.type == 1) {
+      glUniform1iv(loc, v.count, i);
+    } else {
+      switch (v.components) {
+        case 1:
+          glUniform1fv(loc, v.count, f);
+          break;
+        case 2:
+          glUniform2fv(loc, v.count, f);
+          break;
+        case 3:
+          glUniform3fv(loc, v.count, f);
+          break;
+        default:
+          glUniform4fv(loc, v.count, f);
+          break;
+      }
+    }
+  }
+
+  // Gives a program the uniforms and units it had (the clip matrix is the draw's own).
+  void ApplyInputs(GlProgram& p, const ProgramInputs& in) {
+    UseProgramObject(p.prog);
+    for (const auto& [loc, v] : in.uniforms)
+      if (loc != p.locM) SetUniform(loc, v);
+    p.mSet = false;
+    for (int u = 1; u < kTextureUnits; ++u) BindUnit(u, in.units[u]);
+  }
+
+  // Draws a frame's commands inside the rectangle (target pixels, top row 0) into the back buffer,
+  // then puts back the target, viewport, uniforms and units of now.
+  void Replay(const BackFrame& f, const Rect& area) {
+    glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+    glEnable(GL_SCISSOR_TEST);
+    std::vector<ProgramId> touched;
+    for (const BackCommand& c : f.commands) {
+      glViewport(c.vx, c.vy, c.vw, c.vh);
+      glDepthRange(c.minZ, c.maxZ);
+      if (c.kind == BackCommand::kClear) {
+        const int x0 = std::max(c.vx, area.x), y0 = std::max(c.vy, area.y);
+        const int x1 = std::min(c.vx + c.vw, area.x + area.w), y1 = std::min(c.vy + c.vh, area.y + area.h);
+        if (x1 <= x0 || y1 <= y0) continue;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        GLbitfield bits = 0;
+        if (c.color) {
+          glClearColor(((c.argb >> 16) & 255) / 255.0f, ((c.argb >> 8) & 255) / 255.0f, (c.argb & 255) / 255.0f,
+                       ((c.argb >> 24) & 255) / 255.0f);
+          bits |= GL_COLOR_BUFFER_BIT;
+        }
+        if (c.depth) {
+          glClearDepth(c.z);
+          glDepthMask(GL_TRUE);
+          bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        }
+        glClear(bits);
+        continue;
+      }
+      glScissor(area.x, area.y, area.w, area.h);
+      if (c.inputs >= 0) {
+        auto it = programs_.find(c.s.program);
+        if (it == programs_.end()) continue;
+        ApplyInputs(it->second, f.inputs[c.inputs]);
+        if (std::find(touched.begin(), touched.end(), c.s.program) == touched.end()) touched.push_back(c.s.program);
+      }
+      if (c.kind == BackCommand::kMesh) {
+        auto it = meshes_.find(c.mesh);
+        if (it != meshes_.end()) DrawMeshNow(c.s, it->second, c.firstIndex, c.indexCount);
+      } else {
+        DrawVertices(c.s, &f.vertices[c.first], c.count);
+      }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    for (ProgramId id : touched) {
+      GlProgram& p = programs_[id];
+      UseProgramObject(p.prog);
+      for (const auto& [loc, v] : p.uniforms)
+        if (loc != p.locM) SetUniform(loc, v);
+      p.mSet = false;
+    }
+    for (int u = 1; u < kTextureUnits; ++u) BindUnit(u, units_[u]);
+    RebindTargetFbo();
+    glViewport(vx_, vy_, vw_, vh_);
+    glDepthRange(minZ_, maxZ_);
+  }
+
+  void Remember(ProgramId id, int loc, uint8_t type, int components, int count, const void* v) {
+    auto it = programs_.find(id);
+    if (it == programs_.end()) return;
+    UniformValue& u = it->second.uniforms[loc];
+    u.type = type;
+    u.components = components;
+    u.count = count;
+    u.words.resize(static_cast<size_t>(components) * count);
+    std::memcpy(u.words.data(), v, u.words.size() * sizeof(uint32_t));
+  }
+
+  void BindUnit(int unit, const UnitBinding& b) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, b.tex ? b.tex : white_);
+    glBindSampler(unit, SamplerFor(unit, b.linear, b.wrap));
+    glActiveTexture(GL_TEXTURE0);
+  }
+
   GlTexture* Find(TextureId id) {
+    auto it = textures_.find(id);
+    return it == textures_.end() ? nullptr : &it->second;
+  }
+  const GlTexture* Find(TextureId id) const {
     auto it = textures_.find(id);
     return it == textures_.end() ? nullptr : &it->second;
   }
@@ -956,6 +1348,7 @@ class GlDevice final : public GfxDevice {
       auto it = textures_.find(bound_);
       if (it != textures_.end() && bound_ != state_.target) {
         s.tex = it->second.tex;
+        s.texId = bound_;
         if (tex) *tex = &it->second;
       }
     }
@@ -1087,6 +1480,12 @@ class GlDevice final : public GfxDevice {
   int vx_ = 0, vy_ = 0, vw_ = 1, vh_ = 1;
 
   BatchState state_{};  // state of the batch being collected
+  float minZ_ = 0.0f, maxZ_ = 1.0f;
+  UnitBinding units_[kTextureUnits];
+  BackFrame frame_, last_;    // the back buffer's commands of this frame and of the one shown last
+  bool lastValid_ = false;    // the back buffer holds last_'s picture
+  bool drawnWhole_ = false;   // this frame's commands are drawn as they come
+  bool redrawWhole_ = false;  // every frame is drawn whole
   std::vector<GpuVertex> vertices_;
   bool lost_ = false;
 };

@@ -310,4 +310,75 @@ TEST_F(GlDeviceTest, ResetKeepsHandlesAndClearsTargets) {
   EXPECT_EQ(u[0], 1);
 }
 
+// A frame drawn again only where it differs from the frame before shows what the frame drawn whole
+// shows: quads that move or change colour, a picture whose contents change, a target drawn anew
+// and shown, a program whose uniform changes, depth-tested quads, and frames that stay the same.
+TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangedShowWhatWholeFramesShow) {
+  auto pattern = [](int seed) {
+    std::vector<uint8_t> px(8 * 8 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + seed * 101);
+    return px;
+  };
+  const plat::TextureId tex = dev_->CreateTexture(8, 8, pattern(0).data());
+  const plat::TextureId target = dev_->CreateRenderTarget(16, 16);
+  ASSERT_NE(tex, 0u);
+  ASSERT_NE(target, 0u);
+  std::string log;
+  const plat::ProgramId tint = dev_->CreateProgram(nullptr, R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D Tex0;
+uniform vec4 tint;
+out vec4 oColor;
+void main() { oColor = texture(Tex0, vUv) * vColor * tint; }
+)",
+                                                   &log);
+  ASSERT_NE(tint, 0u) << log;
+  const int tintAt = dev_->UniformLocation(tint, "tint");
+  auto frame = [&](int i) {
+    if (i == 0 || i == 7) {
+      const std::vector<uint8_t> px = pattern(i);
+      EXPECT_TRUE(dev_->UpdateTexture(tex, plat::Rect{0, 0, 8, 8}, px.data(), 8 * 4));
+    }
+    if (i % 3 == 0) {
+      EXPECT_TRUE(dev_->SetRenderTarget(target));
+      dev_->Clear(true, true, 0xFF000000u | static_cast<uint32_t>(i * 20), 1.0f);
+      dev_->SetZEnable(false);
+      dev_->BindTexture(0);
+      Quad(static_cast<float>(i % 5), 4, 6, 6, 0xFFFFFF00u);
+      EXPECT_TRUE(dev_->SetRenderTarget(0));
+    }
+    dev_->Clear(true, true, 0xFF102030u, 1.0f);
+    dev_->SetZEnable(false);
+    dev_->BindTexture(tex);
+    dev_->SetLinearFilter(true);
+    Quad(10.0f + static_cast<float>(i % 4) * 5.5f, 20, 32, 32, 0xFFFFFFFFu);
+    dev_->SetLinearFilter(false);
+    dev_->BindTexture(0);
+    Quad(200, 10, 20, 20, i == 5 ? 0xFF00FF00u : 0x80FF0000u);
+    dev_->BindTexture(target);
+    Quad(100, 60, 16, 16, 0xFFFFFFFFu);
+    const float t[4] = {1.0f, i >= 4 ? 0.5f : 1.0f, 1.0f, 1.0f};
+    dev_->SetUniformFloats(tint, tintAt, 4, 1, t);
+    dev_->UseProgram(tint);
+    dev_->BindTexture(tex);
+    Quad(150, 80, 24, 24, 0xFFFFFFFFu);
+    dev_->UseProgram(0);
+    dev_->BindTexture(0);
+    dev_->SetZEnable(true);
+    Quad(60, 60, 30, 30, 0xFF0000FFu, 0.3f);
+    Quad(70.0f + static_cast<float>(i % 2) * 4.0f, 65, 30, 30, 0xFF00FF00u, 0.6f);
+    EXPECT_TRUE(dev_->Present(plat::Rect{0, 0, 256, 128}, plat::Rect{0, 0, 256, 128}, 320, 200));
+    std::vector<uint8_t> all;
+    EXPECT_TRUE(dev_->ReadBackBuffer(plat::Rect{0, 0, 256, 128}, &all));
+    return all;
+  };
+  const int frames[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 8, 8, 9};
+  dev_->SetRedrawWhole(true);
+  std::vector<std::vector<uint8_t>> whole;
+  for (int i : frames) whole.push_back(frame(i));
+  dev_->SetRedrawWhole(false);
+  for (size_t k = 0; k < std::size(frames); ++k) EXPECT_EQ(frame(frames[k]), whole[k]) << "frame " << frames[k];
+}
+
 }  // namespace
