@@ -309,6 +309,7 @@ TEST_F(GoldenScreens, StrategyCountryMap) {
       }
   }
   ASSERT_GE(taken, 0);
+  ScopedServices<WorldServices> world;  // the strategy scene's ports go with the test
   RegisterStrategyScenes(GetSceneMgr(), true);
   ASSERT_TRUE(GetSceneMgr().ChangeScene(3, 0));
   auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
@@ -325,7 +326,6 @@ TEST_F(GoldenScreens, StrategyCountryMap) {
   EXPECT_EQ(scene->MapMenu()->KuniAnime(0, home), 2);
   EXPECT_EQ(scene->MapMenu()->KuniAnime(0, taken), 3);
   EXPECT_TRUE(Golden("strategy_country_map"));
-  SetSlgScenePort(nullptr);
 }
 
 // The 3-D battle field: sky, moat water, field, twelve figures (five lanes and the reserve place of
