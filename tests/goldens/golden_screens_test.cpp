@@ -45,6 +45,7 @@
 #include "ui/scenes/scene_frame_adapter.h"
 #include "ui/scenes/scene_mgr.h"
 #include "world/scenario_tables.h"
+#include "world/turn/turn_loop.h"
 #include "world/world_misc.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -206,6 +207,9 @@ TEST_F(GoldenScreens, LoadScreenWithSaves) {
   ScenarioNumber = 0;
   LoadWorldSystemTable();
   ASSERT_TRUE(StartNewGame());
+  // Every clan's koku as the new game's first frame computes it.
+  TurnRulesPort rules;
+  rules.RecalcAllRevenues();
   TurnSubPhase = 1;
   const uint8_t clans[] = {0, 1, 2};
   for (int row = 0; row < 3; ++row) {
