@@ -2,7 +2,7 @@
 // sample data, on real GL (offscreen, software GL), through the program's frame routine: the
 // title, each extras menu, the load screen and the settings panel over its cover backdrop, a
 // message window page with two standing pictures, the strategy map and the 3-D battle field.
-// Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -R golden_screens (see docs/design.md).
+// Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -L goldens (see docs/design.md).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
