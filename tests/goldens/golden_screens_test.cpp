@@ -270,6 +270,10 @@ TEST_F(GoldenScreens, StrategyMap) {
   LoadWorldSystemTable();
   StartNewGame();
   PlayerDaimyoId = 0;
+  // The clan's koku, soldiers and command points as the season has them when the player commands.
+  TurnRulesPort rules;
+  rules.RecalcAllRevenues();
+  rules.RecalcDaimyoTotals(1);
   TurnSubPhase = 1;
   RegisterStrategyScenes(GetSceneMgr(), true);
   ASSERT_TRUE(GetSceneMgr().ChangeScene(3, 0));
