@@ -1,7 +1,8 @@
 // Golden pictures of the heavy and main screens, drawn through the real scenes on the built
 // sample data, on real GL (offscreen, software GL), through the program's frame routine: the
-// title, each extras menu, the load screen and the settings panel over its cover backdrop, a
-// message window page with two standing pictures, the strategy map and the 3-D battle field.
+// title and its extras sub-menu, each extras menu, the load screen empty and with saves, the
+// settings panel over its cover backdrop, a message window page with two standing pictures, the
+// strategy map and the 3-D battle field.
 // Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -L goldens (see docs/design.md).
 #include <gtest/gtest.h>
 
@@ -167,6 +168,11 @@ TEST_F(GoldenScreens, ExtrasMenus) {
     if (TitleAt(CVSceneTitle::kPhaseMenu)) Click(480 + 160, 320 + 70 * 3 + 32);  // おまけ
     ASSERT_TRUE(driver_->TicksUntil(100, [] { return TitleAt(CVSceneTitle::kPhaseExtras); }));
     driver_->Ticks(30);
+    if (n == 1) {  // the title's extras sub-menu, its five labels
+      driver_->SetPointer(20, 20);
+      driver_->Ticks(30);
+      EXPECT_TRUE(Golden("title_extras"));
+    }
     Click(480 + 160, 290 + 64 * (n - 1) + 28);
     ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 7; }));
     driver_->SetPointer(20, 700);
