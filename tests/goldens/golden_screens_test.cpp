@@ -24,6 +24,7 @@
 #include "save/system_files.h"
 #include "scenario/interp/adv_step.h"
 #include "scenario/script/adv_script.h"
+#include "shell/debug/debug_actions.h"
 #include "screens/battle/kassen_field3d.h"
 #include "screens/extras/omake_ports.h"
 #include "screens/extras/scene_omake.h"
@@ -156,30 +157,38 @@ TEST_F(GoldenScreens, Title) {
   EXPECT_TRUE(Golden("title"));
 }
 
-// Each extras menu, entered from the title's extras sub-menu as a player does.
+// Each extras menu, entered from the title's extras sub-menu as a player does: with nothing seen
+// yet, and with everything the story and the strategy game unlock seen (thumbnails, titles, faces).
 TEST_F(GoldenScreens, ExtrasMenus) {
   REQUIRE_GL();
   RegisterFrontEnd();
   ToTitleMenu();
-  for (int n = 1; n <= 5; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_TRUE(driver_->TicksUntil(
-        200, [] { return TitleAt(CVSceneTitle::kPhaseMenu) || TitleAt(CVSceneTitle::kPhaseExtras); }));
-    if (TitleAt(CVSceneTitle::kPhaseMenu)) Click(480 + 160, 320 + 70 * 3 + 32);  // おまけ
-    ASSERT_TRUE(driver_->TicksUntil(100, [] { return TitleAt(CVSceneTitle::kPhaseExtras); }));
-    driver_->Ticks(30);
-    if (n == 1) {  // the title's extras sub-menu, its five labels
-      driver_->SetPointer(20, 20);
-      driver_->Ticks(30);
-      EXPECT_TRUE(Golden("title_extras"));
+  for (bool seen : {false, true}) {
+    if (seen) {
+      // Every line of the first generals heard (the lines gallery keeps one record per general met).
+      for (int g = 0; g < kGalleryRecords; ++g) PlayRecordBlock.gallery[g].general = static_cast<uint16_t>(g);
+      SetAllPlayRecordFlags();
     }
-    Click(480 + 160, 290 + 64 * (n - 1) + 28);
-    ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 7; }));
-    driver_->SetPointer(20, 700);
-    driver_->Ticks(60);
-    EXPECT_TRUE(Golden("extras_" + std::to_string(n)));
-    Click(1060 + 80, 630 + 24, 8);  // 戻る
-    ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 1; }));
+    for (int n = 1; n <= 5; ++n) {
+      SCOPED_TRACE(testing::Message() << n << (seen ? " seen" : ""));
+      ASSERT_TRUE(driver_->TicksUntil(
+          200, [] { return TitleAt(CVSceneTitle::kPhaseMenu) || TitleAt(CVSceneTitle::kPhaseExtras); }));
+      if (TitleAt(CVSceneTitle::kPhaseMenu)) Click(480 + 160, 320 + 70 * 3 + 32);  // おまけ
+      ASSERT_TRUE(driver_->TicksUntil(100, [] { return TitleAt(CVSceneTitle::kPhaseExtras); }));
+      driver_->Ticks(30);
+      if (n == 1 && !seen) {  // the title's extras sub-menu, its five labels
+        driver_->SetPointer(20, 20);
+        driver_->Ticks(30);
+        EXPECT_TRUE(Golden("title_extras"));
+      }
+      Click(480 + 160, 290 + 64 * (n - 1) + 28);
+      ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 7; }));
+      driver_->SetPointer(20, 700);
+      driver_->Ticks(60);
+      EXPECT_TRUE(Golden("extras_" + std::to_string(n) + (seen ? "_seen" : "")));
+      Click(1060 + 80, 630 + 24, 8);  // 戻る
+      ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 1; }));
+    }
   }
 }
 
