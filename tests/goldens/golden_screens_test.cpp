@@ -1,8 +1,8 @@
 // Golden pictures of the heavy and main screens, drawn through the real scenes on the built
 // sample data, on real GL (offscreen, software GL), through the program's frame routine: the
 // title and its extras sub-menu, each extras menu, the load screen empty and with saves, the
-// settings panel over its cover backdrop, a message window page with two standing pictures, the
-// strategy map and the 3-D battle field.
+// settings panel and the tutorial's chapters over the cover backdrop, a message window page with
+// two standing pictures, the strategy map and the 3-D battle field.
 // Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -L goldens (see docs/design.md).
 #include <gtest/gtest.h>
 
@@ -192,14 +192,15 @@ TEST_F(GoldenScreens, ExtrasMenus) {
   }
 }
 
-// The load screen and the settings panel, each over the cover the title leaves behind.
+// The load screen, the settings panel and the tutorial's chapter list, each over the cover the title
+// leaves behind.
 TEST_F(GoldenScreens, LoadScreenAndSettingsOverTheCoverBackdrop) {
   REQUIRE_GL();
   RegisterFrontEnd();
   struct Case {
     const char* name;
     int32_t scene;
-  } cases[] = {{"save_screen", 5}, {"settings_cover_backdrop", 6}};
+  } cases[] = {{"save_screen", 5}, {"settings_cover_backdrop", 6}, {"tutorial", 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ToTitleMenu();

@@ -111,8 +111,8 @@ def tutorial():
         col, row = i % 2, i // 2
         if i == 8:
             col, row = 0, 4
-        button(g, 460 * col + (230 if i == 8 else 0), 78 * row, 10000 + i, 6, t, 200, 48)
-    button(p, 540, 610, 1, 6, "戻る", 200, 48)
+        button(g, 460 * col + (230 if i == 8 else 0), 78 * row, 10000 + i, 6, t, 200, 48, size=18)
+    button(p, 540, 590, 1, 6, "戻る", 200, 48)  # clear of the frame's bottom edge (y 660)
     lift(p)
     return root
 
