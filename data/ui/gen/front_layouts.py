@@ -148,8 +148,8 @@ def config():
         win(opts, 720, y + 12, 10)
         s = sliders.add("SBar", "pos 720,%d,0" % y, "rect 0,0,220,32", "type 1", "num 9", "wheel 0")
         win(s, 0, 2, 9)
-    button(p, 380, 610, 1, 6, "決定", 200, 48)
-    button(p, 700, 610, 2, 6, "取消", 200, 48)
+    button(p, 380, 601, 1, 6, "決定", 200, 48)  # between the rule (y 590) and the frame's edge (y 660)
+    button(p, 700, 601, 2, 6, "取消", 200, 48)
     lift(p)
     return root
 
