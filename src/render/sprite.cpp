@@ -361,8 +361,8 @@ bool CVSprite::UpdateRenderer(bool flipX, bool flipY, bool queueArg) {
       b->SetMode(CDGBoardRenderer::kWorld);
       if (flags.Test(kFlagCameraSpace))
         b->SetPosition(p.x, p.y, p.z);
-      else
-        b->SetPosition(640.0f - p.x, 360.0f - p.y, p.z);
+      else  // pixel edges, as a screen board's corners lie: the picture's texels fall on pixel centres
+        b->SetPosition(640.0f - p.x + 0.5f, 360.0f - p.y + 0.5f, p.z);
       b->SetAxes(Vector3(-ax.x, -ax.y, ax.z), Vector3(-ay.x, -ay.y, ay.z));
     }
     b->SetSize(width * scale.x, height * scale.y);

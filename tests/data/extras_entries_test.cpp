@@ -3,6 +3,7 @@
 // the extras list is one the sample story or the strategy game unlocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -107,8 +108,8 @@ TEST_F(ExtrasEntries, EveryPictureCategoryHoldsPictures) {
   for (int c = 0; c < categories; ++c) EXPECT_GT(shown[static_cast<size_t>(c)], 0) << "picture category " << c + 1;
 }
 
-// Each page of the lines gallery lists generals with lines, and every listed line can be met: the
-// story or a strategy event unlocks its general's seen category.
+// Each page of the lines gallery lists generals with lines, each general once, and every listed
+// line can be met: the story or a strategy event unlocks its general's seen category.
 TEST_F(ExtrasEntries, EveryLinesPageHoldsLinesTheGameUnlocks) {
   const std::vector<uint8_t> sf = Read("Data\\sys\\sf.bin");
   ASSERT_GE(sf.size(), kOmakeSoundRecordBytes);
@@ -118,8 +119,15 @@ TEST_F(ExtrasEntries, EveryLinesPageHoldsLinesTheGameUnlocks) {
   std::stringstream script;
   script << in.rdbuf();
   std::vector<int> lines(static_cast<size_t>(pages), 0);
+  // The grid lists a general once per run of his records: his lines stand together, or his card
+  // shows twice.
+  std::vector<int> runs;
   for (size_t at = 0; at + kOmakeSoundRecordBytes <= sf.size(); at += kOmakeSoundRecordBytes) {
     const int general = U16(sf, at), page = U16(sf, at + 290), seen = U16(sf, at + 292);
+    if (general != 0 && (runs.empty() || runs.back() != general)) {
+      EXPECT_EQ(std::count(runs.begin(), runs.end(), general), 0) << "general " << general << "'s lines apart";
+      runs.push_back(general);
+    }
     if (general == 0 || U16(sf, at + 294) != 0) continue;
     if (page < pages) ++lines[static_cast<size_t>(page)];
     const std::string unlock = "#SerifFlagOn " + std::to_string(general) + ", " + std::to_string(seen) + "\n";

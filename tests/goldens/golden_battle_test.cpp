@@ -1,7 +1,8 @@
 // Golden pictures of the battle screen as the player meets it, drawn by the real battle scene on
 // real GL (offscreen) through the frame driver: the deployment screen with the formation buttons
-// and the unit panels over the 3-D field, and the first order with the duel panel shown.
-// Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -R golden_battle (see docs/design.md).
+// and the unit panels over the 3-D field, the first order with the duel panel shown, and the
+// siege round with the castle's panel and gauge.
+// Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -L goldens (see docs/design.md).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -138,6 +139,29 @@ class GoldenBattle : public BattleWorldTest {
     driver_->Ticks(1);
   }
 
+  // Deployment, then the plainest order each later phase asks for, until the battle is done.
+  void Play() {
+    CVSceneKassen* scene = Scene();
+    if (GetSceneMgr().GetCurrentSceneId() == 10 || !scene || scene->IsActionPlaying()) return Deploy();
+    switch (scene->GetPhase()) {
+      case 12:
+        if (ClickCommand({16, 24, 23})) return;
+        break;
+      case 13:
+        if (ClickCommand({28, 27, 29})) return;
+        break;
+      case 14:
+        if (ClickCommand({15, 19})) return;
+        break;
+      case 15:  // the commander's orders: back
+        if (ClickButton(200)) return;
+        break;
+      default:
+        break;
+    }
+    Deploy();
+  }
+
   ::testing::AssertionResult Golden(const std::string& name) {
     std::vector<uint8_t> px;
     if (!dg_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px))
@@ -180,6 +204,29 @@ TEST_F(GoldenBattle, DeploymentAndTheFirstOrder) {
   driver_->Ticks(30);
   ASSERT_TRUE(Scene()->DuelPanel(0)->TestFlag(kWfShown));
   EXPECT_TRUE(Golden("battle_first_order"));
+}
+
+// The attacker wins the field and the siege round asks for its order: the castle's panel with its
+// name, strength, gauge and cost over the castle.
+TEST_F(GoldenBattle, TheSiegeRound) {
+  if (!haveGl_) GTEST_SKIP() << "no GL 3.3 context";
+  Build({40, 40, 40}, {6});
+  PlayerDaimyoId = static_cast<uint8_t>(clanA);
+  SetBattlePort(&rulesPort_);
+  SetBattleScreenPort(&GetKassenScreenPort());
+  SetGameRandState(5);
+  StepReset();
+  g_target = target;
+  g_battleDone = false;
+  GameMode = game_mode::kSlg;
+  driver_->SetPointer(640, 700);
+  auto siegeAsked = [&] { return Scene() && Scene()->GetPhase() == 18 && !Scene()->IsActionPlaying(); };
+  for (int i = 0; i < 20000 && !g_battleDone && !siegeAsked(); ++i) Play();
+  ASSERT_TRUE(siegeAsked()) << "the siege order is asked";
+  ASSERT_TRUE(Scene()->SiegePanel()->TestFlag(kWfShown));
+  driver_->SetPointer(640, 700);
+  driver_->Ticks(30);
+  EXPECT_TRUE(Golden("battle_siege"));
 }
 
 }  // namespace

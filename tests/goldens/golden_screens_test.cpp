@@ -1,8 +1,9 @@
 // Golden pictures of the heavy and main screens, drawn through the real scenes on the built
 // sample data, on real GL (offscreen, software GL), through the program's frame routine: the
-// title, each extras menu, the load screen and the settings panel over its cover backdrop, a
-// message window page with two standing pictures, the strategy map and the 3-D battle field.
-// Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -R golden_screens (see docs/design.md).
+// title and its extras sub-menu, each extras menu, the load screen empty and with saves, the
+// settings panel and the tutorial's chapters over the cover backdrop, a message window page with
+// two standing pictures, the strategy map and the 3-D battle field.
+// Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -L goldens (see docs/design.md).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "save/system_files.h"
 #include "scenario/interp/adv_step.h"
 #include "scenario/script/adv_script.h"
+#include "shell/debug/debug_actions.h"
 #include "screens/battle/kassen_field3d.h"
 #include "screens/extras/omake_ports.h"
 #include "screens/extras/scene_omake.h"
@@ -46,6 +48,7 @@
 #include "ui/scenes/scene_frame_adapter.h"
 #include "ui/scenes/scene_mgr.h"
 #include "world/scenario_tables.h"
+#include "world/turn/turn_loop.h"
 #include "world/world_misc.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -157,36 +160,50 @@ TEST_F(GoldenScreens, Title) {
   EXPECT_TRUE(Golden("title"));
 }
 
-// Each extras menu, entered from the title's extras sub-menu as a player does.
+// Each extras menu, entered from the title's extras sub-menu as a player does: with nothing seen
+// yet, and with everything the story and the strategy game unlock seen (thumbnails, titles, faces).
 TEST_F(GoldenScreens, ExtrasMenus) {
   REQUIRE_GL();
   RegisterFrontEnd();
   ToTitleMenu();
-  for (int n = 1; n <= 5; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_TRUE(driver_->TicksUntil(
-        200, [] { return TitleAt(CVSceneTitle::kPhaseMenu) || TitleAt(CVSceneTitle::kPhaseExtras); }));
-    if (TitleAt(CVSceneTitle::kPhaseMenu)) Click(480 + 160, 320 + 70 * 3 + 32);  // おまけ
-    ASSERT_TRUE(driver_->TicksUntil(100, [] { return TitleAt(CVSceneTitle::kPhaseExtras); }));
-    driver_->Ticks(30);
-    Click(480 + 160, 290 + 64 * (n - 1) + 28);
-    ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 7; }));
-    driver_->SetPointer(20, 700);
-    driver_->Ticks(60);
-    EXPECT_TRUE(Golden("extras_" + std::to_string(n)));
-    Click(1060 + 80, 630 + 24, 8);  // 戻る
-    ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 1; }));
+  for (bool seen : {false, true}) {
+    if (seen) {
+      // Every line of the first generals heard (the lines gallery keeps one record per general met).
+      for (int g = 0; g < kGalleryRecords; ++g) PlayRecordBlock.gallery[g].general = static_cast<uint16_t>(g);
+      SetAllPlayRecordFlags();
+    }
+    for (int n = 1; n <= 5; ++n) {
+      SCOPED_TRACE(testing::Message() << n << (seen ? " seen" : ""));
+      ASSERT_TRUE(driver_->TicksUntil(
+          200, [] { return TitleAt(CVSceneTitle::kPhaseMenu) || TitleAt(CVSceneTitle::kPhaseExtras); }));
+      if (TitleAt(CVSceneTitle::kPhaseMenu)) Click(480 + 160, 320 + 70 * 3 + 32);  // おまけ
+      ASSERT_TRUE(driver_->TicksUntil(100, [] { return TitleAt(CVSceneTitle::kPhaseExtras); }));
+      driver_->Ticks(30);
+      if (n == 1 && !seen) {  // the title's extras sub-menu, its five labels
+        driver_->SetPointer(20, 20);
+        driver_->Ticks(30);
+        EXPECT_TRUE(Golden("title_extras"));
+      }
+      Click(480 + 160, 290 + 64 * (n - 1) + 28);
+      ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 7; }));
+      driver_->SetPointer(20, 700);
+      driver_->Ticks(60);
+      EXPECT_TRUE(Golden("extras_" + std::to_string(n) + (seen ? "_seen" : "")));
+      Click(1060 + 80, 630 + 24, 8);  // 戻る
+      ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 1; }));
+    }
   }
 }
 
-// The load screen and the settings panel, each over the cover the title leaves behind.
+// The load screen, the settings panel and the tutorial's chapter list, each over the cover the title
+// leaves behind.
 TEST_F(GoldenScreens, LoadScreenAndSettingsOverTheCoverBackdrop) {
   REQUIRE_GL();
   RegisterFrontEnd();
   struct Case {
     const char* name;
     int32_t scene;
-  } cases[] = {{"save_screen", 5}, {"settings_cover_backdrop", 6}};
+  } cases[] = {{"save_screen", 5}, {"settings_cover_backdrop", 6}, {"tutorial", 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ToTitleMenu();
@@ -209,6 +226,9 @@ TEST_F(GoldenScreens, LoadScreenWithSaves) {
   ScenarioNumber = 0;
   LoadWorldSystemTable();
   ASSERT_TRUE(StartNewGame());
+  // Every clan's koku as the new game's first frame computes it.
+  TurnRulesPort rules;
+  rules.RecalcAllRevenues();
   TurnSubPhase = 1;
   const uint8_t clans[] = {0, 1, 2};
   for (int row = 0; row < 3; ++row) {
@@ -269,6 +289,10 @@ TEST_F(GoldenScreens, StrategyMap) {
   LoadWorldSystemTable();
   StartNewGame();
   PlayerDaimyoId = 0;
+  // The clan's koku, soldiers and command points as the season has them when the player commands.
+  TurnRulesPort rules;
+  rules.RecalcAllRevenues();
+  rules.RecalcDaimyoTotals(1);
   TurnSubPhase = 1;
   ScopedServices<WorldServices> world;  // the strategy scene's ports go with the test
   RegisterStrategyScenes(GetSceneMgr(), true);

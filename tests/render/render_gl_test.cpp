@@ -126,7 +126,8 @@ TEST_F(RenderGlTest, OneCellOfASpriteSheetLandsWhereItShould) {
   };
   dir.Write("Data/Test/sheet.png", v4test::PngOf(128, 64, texel));
   const std::string sheet = std::string(GetModuleDir()) + "Data\\Test\\sheet.png";
-  for (bool mirrored : {false, true}) {
+  for (auto [mirrored, screen] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(screen ? "screen space" : "through the flat camera");
     CVSprite s;
     s.Setup(sheet.c_str(), Vector3(), Color(255, 255, 255, 255), -1, -1, 4, 2, 0, 0, 0, 0, 0, -1, -1, false, false,
             true);
@@ -134,10 +135,7 @@ TEST_F(RenderGlTest, OneCellOfASpriteSheetLandsWhereItShould) {
     EXPECT_FLOAT_EQ(s.width, 32.0f);
     s.SetCell(5);  // column 1 of row 1
     s.SetMatrix(MakeTranslationMatrix(200, 100, 0));
-    // Mirroring is checked in screen space, where texels fall on pixel centres; through the flat
-    // camera pixel centres sit on texel edges (the device's pixel-centre convention), which is
-    // exact only for unmirrored cells.
-    s.SetFlag(CVSprite::kFlagScreen, mirrored);
+    s.SetFlag(CVSprite::kFlagScreen, screen);
     ASSERT_TRUE(s.UpdateRenderer(mirrored, false, true));
     Frame();
     EXPECT_EQ(At(200, 100)[0] == 96 || At(231, 100)[0] == 96, true);
@@ -151,6 +149,50 @@ TEST_F(RenderGlTest, OneCellOfASpriteSheetLandsWhereItShould) {
     // The cell's top-left texel: left without mirroring, right with it.
     EXPECT_EQ(At(mirrored ? 231 : 200, 100)[1], 255) << (mirrored ? "mirrored" : "plain");
     EXPECT_EQ(At(mirrored ? 200 : 231, 100)[1], 0);
+  }
+}
+
+// Widgets draw their pictures through the flat camera with smooth filtering. At an integer
+// position each texel must land on exactly one pixel, unblended with its neighbours: a checker
+// with a one-texel line stays a checker, plain and mirrored, for the whole picture and one cell.
+TEST_F(RenderGlTest, AWidgetPictureThroughTheFlatCameraPutsEachTexelOnOnePixel) {
+  mgr->SetDefaultRenderStates(true);  // linear filtering, as the game draws
+  v4test::TempModuleDir dir;
+  // 16 x 8: a one-texel checker in red; green marks column 0; blue is 255 everywhere.
+  auto texel = [](int x, int y) -> uint32_t {
+    const uint32_t r = ((x + y) % 2) ? 255u : 0u, g = x == 0 ? 255u : 0u;
+    return r << 24 | g << 16 | 255u << 8 | 0xFFu;
+  };
+  dir.Write("Data/Test/checker.png", v4test::PngOf(16, 8, texel));
+  const std::string name = std::string(GetModuleDir()) + "Data\\Test\\checker.png";
+  struct Case {
+    int x, y;
+    bool flipX, flipY;
+    int columns;  // 2 columns show an 8 x 8 cell
+  } cases[] = {
+      {300, 200, false, false, 1}, {301, 203, true, false, 1}, {40, 650, false, true, 1}, {900, 17, true, true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " flip " << c.flipX << c.flipY << " cols " << c.columns);
+    CVSprite s;
+    s.Setup(name.c_str(), Vector3(), Color(255, 255, 255, 255), -1, -1, c.columns, 1, 0, 0, 0, 0, 0, -1, -1, false,
+            false, true);
+    ASSERT_NE(s.texture, nullptr);
+    const int w = 16 / c.columns, h = 8;
+    s.SetMatrix(MakeTranslationMatrix(static_cast<float>(c.x), static_cast<float>(c.y), 0));
+    ASSERT_TRUE(s.UpdateRenderer(c.flipX, c.flipY, true));
+    Frame();
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int tx = c.flipX ? w - 1 - x : x, ty = c.flipY ? h - 1 - y : y;
+        const uint32_t t = texel(tx, ty);
+        const Rgba want{static_cast<uint8_t>(t >> 24), static_cast<uint8_t>(t >> 16), 255, 255};
+        if (At(c.x + x, c.y + y) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "first pixel " << int(At(c.x, c.y)[0]) << "," << int(At(c.x, c.y)[1]);
+    // Nothing outside the picture.
+    for (auto [x, y] : {std::pair{c.x - 1, c.y}, {c.x + w, c.y}, {c.x, c.y - 1}, {c.x, c.y + h}})
+      EXPECT_EQ(At(x, y)[2], 0) << x << "," << y;
   }
 }
 

@@ -211,7 +211,8 @@ TEST_F(SpriteTest, PlacementInScreenCameraAndPixelSpace) {
   const Case cases[] = {
       {"flag 4: pixels", true, false, CDGBoardRenderer::kScreen, Vector3(100, 50, 2), Vector3(1, 0, 0)},
       {"flag 6: camera space", false, true, CDGBoardRenderer::kWorld, Vector3(100, 50, 2), Vector3(-1, 0, 0)},
-      {"neither: pixels into the camera's space", false, false, CDGBoardRenderer::kWorld, Vector3(540, 310, 2),
+      // Half a pixel towards the top left on the screen, as a screen board's corners lie.
+      {"neither: pixels into the camera's space", false, false, CDGBoardRenderer::kWorld, Vector3(540.5f, 310.5f, 2),
        Vector3(-1, 0, 0)},
   };
   for (const Case& c : cases) {

@@ -111,8 +111,8 @@ def tutorial():
         col, row = i % 2, i // 2
         if i == 8:
             col, row = 0, 4
-        button(g, 460 * col + (230 if i == 8 else 0), 78 * row, 10000 + i, 6, t, 200, 48)
-    button(p, 540, 610, 1, 6, "戻る", 200, 48)
+        button(g, 460 * col + (230 if i == 8 else 0), 78 * row, 10000 + i, 6, t, 200, 48, size=18)
+    button(p, 540, 590, 1, 6, "戻る", 200, 48)  # clear of the frame's bottom edge (y 660)
     lift(p)
     return root
 
@@ -148,8 +148,8 @@ def config():
         win(opts, 720, y + 12, 10)
         s = sliders.add("SBar", "pos 720,%d,0" % y, "rect 0,0,220,32", "type 1", "num 9", "wheel 0")
         win(s, 0, 2, 9)
-    button(p, 380, 610, 1, 6, "決定", 200, 48)
-    button(p, 700, 610, 2, 6, "取消", 200, 48)
+    button(p, 380, 601, 1, 6, "決定", 200, 48)  # between the rule (y 590) and the frame's edge (y 660)
+    button(p, 700, 601, 2, 6, "取消", 200, 48)
     lift(p)
     return root
 

@@ -176,6 +176,7 @@ SPR_GALLERY = [
     (IMG + "movie.png", 48, 48, 1, 1),          # 10 movie mark
     (IMG + "cg001.png", 1280, 720, 1, 1),       # 11 full-size picture (by code: cg%03d)
     (IMG + "digits.png", 320, 40, 10, 1),       # 12 percentage digits
+    (IMG + "track.png", 286, 8, 1, 1),          # 13 the volume slider's track
 ]
 TOP_ITEMS = ["画廊", "場面回想", "場面画廊", "台詞集", "音楽鑑賞"]
 CG_CATEGORIES = ["其の一", "其の二"]
@@ -227,10 +228,12 @@ def bgm_layout():
     button(panel, 780, 220, 10000, 3, 160, 48, "再生", 24)
     button(panel, 960, 220, 10001, 3, 160, 48, "停止", 24)
     label(panel, 160, 40, "音量", 24, "0,1", 780, 320)
-    bar = panel.add("SBar", "pos 780,370,1", "type 1", "num 9", "area 60,0,340,40")
+    # The knob runs between the two buttons, 4 pixels clear of each.
+    bar = panel.add("SBar", "pos 780,370,1", "type 1", "num 9", "area 60,0,286,40")
     button(bar, 0, 0, 10220, 2, 56, 40, "－")
     button(bar, 350, 0, 10221, 2, 56, 40, "＋")
     window(bar, 60, 0, 2)                                        # knob
+    window(panel, 780 + 60, 370 + 16, 13)                        # the track under the knob
     return root
 
 
@@ -266,6 +269,9 @@ def pictures():
          "shapes": [{"rect": [0, 0, 256, 151], "color": "#101018"},
                     {"border": [0, 0, 256, 151], "width": 3, "radius": 0, "color": "#D8B060"}]},
         card,
+        {"file": "omake/track.png", "width": 286, "height": 8,
+         "shapes": [{"panel": [0, 0, 286, 8], "radius": 4, "color": "#0C0C14"},
+                    {"border": [0, 0, 286, 8], "width": 1, "radius": 4, "color": "#B08A48"}]},
         {"file": "omake/panel_lines.png", "width": 1040, "height": 600,
          "shapes": [{"panel": [0, 0, 1040, 600], "radius": 16, "color": "#141A2CF4"},
                     {"border": [0, 0, 1040, 600], "width": 3, "radius": 16, "color": "#D8B060"}]},

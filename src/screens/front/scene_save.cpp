@@ -191,8 +191,9 @@ void CVMenuSAVE::ShowRow(int32_t row, int32_t slot, bool selected) {
   if (face) face->SetFlagAll(kWfShown, !story);
   // The face of the clan's head, as the map shows it.
   ShowPictureAtSize(dynamic_cast<CVMenuWindow*>(face), kFacePattern, h.picture % kFacePictures);
+  // The clan's koku is counted in thousands (a province's 石高 rises by 千石); the row shows 万石.
   char detail[48] = "";
-  if (!story) std::snprintf(detail, sizeof detail, "%u万石", static_cast<unsigned>(h.koku));
+  if (!story) std::snprintf(detail, sizeof detail, "%u万石", static_cast<unsigned>(h.koku / 10));
   SetRowText(b, 3, detail);
   SetRowText(b, 4, IsLastSaved(slot) ? "最新" : "");
 }

@@ -512,7 +512,7 @@ TEST_F(OmakeRun, StoryUnlocksPicturesAndScenesThenAReplayReturns) {
   EXPECT_EQ(TextOfButton(lines->GridButton(0)), name);
   EXPECT_TRUE(lines->GridButton(0)->TestFlag(kWfEnabled));
   EXPECT_FALSE(lines->GridButton(1)->TestFlag(kWfEnabled)) << "general 2's lines were not met";
-  EXPECT_EQ(lines->GetCompletion(), 16 * 100 / 34) << "16 of 34 lines (the strategy events' ten not yet heard)";
+  EXPECT_EQ(lines->GetCompletion(), 16 * 100 / 31) << "16 of 31 lines (the strategy events' ten not yet heard)";
   Click(90 + 100, 150 + 55);
   ASSERT_EQ(lines->GetState(), CVMenuOmake_Ikki::kLines);
   EXPECT_EQ(lines->General(), 1);
@@ -549,7 +549,7 @@ TEST_F(OmakeRun, SampleTablesLoadWithTheirFields) {
   EXPECT_EQ(scene, 4);
   EXPECT_FALSE(FindOmakeSceneByLabel("評定", &scene)) << "titles are not labels";
   // Lines: general, Shift-JIS text, voice, page; script lines with their category.
-  const uint8_t* line = OmakeSoundTable + 14 * kOmakeSoundRecordBytes;
+  const uint8_t* line = OmakeSoundTable + 15 * kOmakeSoundRecordBytes;
   EXPECT_EQ(line[0], 91);
   EXPECT_STREQ(reinterpret_cast<const char*>(line + 2), "我が名を覚えておけ");
   EXPECT_STREQ(reinterpret_cast<const char*>(line + 258), "Data\\voice\\omake\\sf_001.voi");

@@ -34,6 +34,7 @@
 #include "ui/scenes/scene_frame_adapter.h"
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/menu_button.h"
+#include "ui/widgets/menu_text.h"
 #include "world/ai/ai_entry.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/world_hash.h"
@@ -167,6 +168,10 @@ TEST_F(FrontSlgRun, QuickSaveOnTheMapLoadsBackFromTheLoadScreenAtTheSameTurn) {
   ASSERT_TRUE(ReadSlotHeader(kQuickSlotBase, h));
   ASSERT_TRUE(CheckSaveVersion(h));
   EXPECT_EQ(h.subPhase, 1);
+  // The clan's koku as the season has it (counted in thousands), never the zero of an unstarted game.
+  const uint16_t koku = DaimyoTable[PlayerDaimyoId].revenue;
+  EXPECT_GT(koku, 10);
+  EXPECT_EQ(h.koku, koku);
 
   // The game moves on: the military phase ends and politics begins.
   Click(ButtonCentre(Map(), 10014));
@@ -188,6 +193,9 @@ TEST_F(FrontSlgRun, QuickSaveOnTheMapLoadsBackFromTheLoadScreenAtTheSameTurn) {
   Click(ButtonCentre(load, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
   ASSERT_EQ(load->CurrentPage(), CVMenuSAVE::kQuickPage);
   ASSERT_TRUE(load->IsSlotValid(kQuickSlotBase));
+  auto* detail = dynamic_cast<CVMenuText*>(load->RowButton(0)->FindChild(kWidgetText, 3));
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(std::string(detail->Text()), std::to_string(koku / 10) + "万石");
   // The row is pressed and released; the load acts on the update after the release and the screen
   // goes back to the map beneath it.
   const Pt row = ButtonCentre(load, CVMenuSAVE::kFirstRow);

@@ -414,7 +414,7 @@ TEST_F(TitleRun, SettingsOverTheTitleConfirmWritesSysDatAndCancelDoesNot) {
   Click(RightColumnButton(CVSceneTitle::kSettings));
   ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 6);
   Click({150 + 140 + 128 + 60, 150 + 60 * 1 + 20});  // 10003
-  Click({380 + 100, 610 + 24});                      // 決定
+  Click({380 + 100, 601 + 24});                      // 決定
   ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
   EXPECT_EQ(SysConfigBlock[kCfgSkipMode], 1u);
   EXPECT_NE(bytes(), before);
