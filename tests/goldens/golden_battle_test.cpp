@@ -212,8 +212,8 @@ TEST_F(GoldenBattle, TheSiegeRound) {
   if (!haveGl_) GTEST_SKIP() << "no GL 3.3 context";
   Build({40, 40, 40}, {6});
   PlayerDaimyoId = static_cast<uint8_t>(clanA);
-  SetBattlePort(&rulesPort_);
-  SetBattleScreenPort(&GetKassenScreenPort());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &rulesPort_; });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.screen = &GetKassenScreenPort(); });
   SetGameRandState(5);
   StepReset();
   g_target = target;

@@ -319,6 +319,9 @@ TEST_F(GoldenScreens, StrategyCountryMap) {
   LoadWorldSystemTable();
   StartNewGame();
   PlayerDaimyoId = 0;
+  TurnRulesPort rules;  // the clan panel's figures as the season gives them
+  rules.RecalcAllRevenues();
+  rules.RecalcDaimyoTotals(1);
   TurnSubPhase = 1;
   PlayRecordBlock.optionFlags |= 1;  // the legend is open
   const int home = GetDaimyoHomeKuni(0);
