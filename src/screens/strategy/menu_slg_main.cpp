@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "core/game_file.h"
+#include "core/question_kind.h"
 #include "platform/text/log.h"
 #include "render/sprite.h"
 #include "save/system_files.h"
@@ -594,14 +595,14 @@ void CVMenuSLGMain::HandleDecided(int32_t id) {
     else if ((stateFlags_ & kLegend) && commandInProgress_ == -1 && GetState() == 0)
       ToggleLegend();  // the legend's own "右クリック：戻る"
   } else if ((stateFlags_ & (kSystemMenu | kInfoMenu)) == 0) {
-    if (id == 10011 && OpenDialogScene(6, 0))
+    if (id == 10011 && OpenDialogScene(question_kind::kQuickSave, 0))
       pendingQuestion_ = 1;
-    else if (id == 10012 && OpenDialogScene(4, 0))
+    else if (id == 10012 && OpenDialogScene(question_kind::kQuickLoad, 0))
       pendingQuestion_ = 2;
   } else if (stateFlags_ & kSystemMenu) {
     if (id >= 10010 && id <= 10012)
       GetSceneMgr().RequestChangeWithCover(4 + (id - 10010), 1, -1.0f, -1.0f);
-    else if (id == 10013 && OpenDialogScene(8, 0))
+    else if (id == 10013 && OpenDialogScene(question_kind::kToTitle, 0))
       pendingQuestion_ = 0;
   }
 }
