@@ -81,7 +81,7 @@ class SlgScenePort {
   virtual int GetStartScenario() { return -1; }
   virtual int GetHoverScenario() { return -1; }
   // The dialog scene (scene 10) pushed over the strategy scene with a question of the given kind
-  // (9 dismissing a general, 10 the unification question); false when it cannot open.
+  // (core/question_kind.h: kDismissGeneral, kUnification); false when it cannot open.
   virtual bool OpenDialogScene(int kind, int flags) { return false; }
   // Its answer: -1 while unanswered or absent, 1 yes, 2 no.
   virtual int GetDialogSceneResult() { return -1; }

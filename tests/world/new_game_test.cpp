@@ -3,6 +3,7 @@
 #include "core/step_machine.h"
 #include "world/new_game.h"
 #include "world/record_lists.h"
+#include "world/slg_dialog_contract.h"
 #include "world_fixture.h"
 #include "scripted_scene.h"
 
@@ -68,7 +69,7 @@ TEST_F(NewGameTest, StoryStartWithBonusAndCarriedGenerals) {
   EXPECT_EQ(scene.questions[0], expect);
   scene.results = {0};
   Frame();  // yes -> options
-  Frame();  // dialog 18 opened
+  Frame();  // the start options opened
   scene.results = {20};
   Frame();  // bonus on
   int carried = OtherClanGeneral(5);
@@ -78,7 +79,10 @@ TEST_F(NewGameTest, StoryStartWithBonusAndCarriedGenerals) {
   Frame();  // list form opened
   scene.results = {18};
   Frame();  // generals handed out
-  EXPECT_EQ(scene.openedDialogs, (std::vector<int>{180, 181}));
+  // Each opening recorded as dialog * 10 + page: the options, then the carry-over list.
+  EXPECT_EQ(scene.openedDialogs,
+            (std::vector<int>{slgdlg::kStartOptions * 10 + slgdlg::start_options::kOptionsPage,
+                              slgdlg::kStartOptions * 10 + slgdlg::start_options::kCarryOverPage}));
   EXPECT_EQ(GetBusyoDaimyo(carried), 5);
   EXPECT_TRUE(boxes.Has("武将引継ぎエラー"));  // 0xFFFF could not be carried over
   DaimyoTable[5].allies[0] = 6;
@@ -137,7 +141,7 @@ TEST_F(NewGameTest, FreeStartThroughTheStartClanDialog) {
   EXPECT_EQ(PlayerDaimyoId, KuniDaimyoSet[single][0]);
   scene.chosenRegion = several;
   Frame();  // the start-clan dialog lists the country's clans
-  ASSERT_EQ(scene.openDialog, 17);
+  ASSERT_EQ(scene.openDialog, slgdlg::kStartClan);
   std::vector<int> clans;
   for (uint8_t c : KuniDaimyoSet[several])
     if (c != kNoDaimyo) clans.push_back(c);

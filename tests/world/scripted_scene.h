@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "world/slg_dialog_contract.h"
 #include "world/world_ports.h"
 
 struct ScriptedSlgScene : SlgScenePort {
@@ -47,24 +48,24 @@ struct ScriptedSlgScene : SlgScenePort {
   bool IsNoDialog() const override { return openDialog == -1; }
   void FinishDialog() override { openDialog = -1; }
   void SetDialogValues(int slot, int value) override {
-    if (slot == 1) dialogClans.push_back(value);
+    if (slot == slgdlg::start_clan::kAddClan) dialogClans.push_back(value);
   }
   int GetDialogResult(int slot) override {
     if (openDialog == -1) return -1;
     switch (slot) {
-      case 0:
+      case slgdlg::start_options::kChoosable:
         return dialogListCount;
-      case 1:
+      case slgdlg::start_options::kChosenLeft:
         return handedOut.empty() ? 0 : 1;
-      case 2: {
+      case slgdlg::start_options::kNextChosen: {
         if (handedOut.empty()) return 0xFFFF;
         int g = handedOut.front();
         handedOut.pop_front();
         return g;
       }
-      case 3:
+      case slgdlg::start_clan::kChosen:
         return dialogChosen;
-      case 4:
+      case slgdlg::start_clan::kFocused:
         return dialogCursor;
       default:
         return -1;

@@ -14,6 +14,7 @@
 #include "core/app_state.h"
 #include "core/cv_input.h"
 #include "core/debug_words.h"
+#include "core/question_kind.h"
 #include "render/dg_manager.h"
 #include "render/sprite.h"
 #include "save/system_files.h"
@@ -420,7 +421,7 @@ int CVSceneKassen::TakeResult() {
 
 void CVSceneKassen::OpenQuestion(const char* text) {
   ShowMessage(text);
-  questionOpen_ = OpenDialogScene(3, 1);
+  questionOpen_ = OpenDialogScene(question_kind::kYesNo, 1);
 }
 
 int CVSceneKassen::QuestionAnswer() {
@@ -1072,7 +1073,7 @@ int KassenScreenPort::PlayerDetachedPick(int side) { return Orders().TakeDetache
 int KassenScreenPort::AskFightByHand() {
   if (!asking_) {
     // Without the dialog scene the battle is fought by hand, as without the question.
-    if (!OpenDialogScene(13, 1)) return 2;
+    if (!OpenDialogScene(question_kind::kAutoBattle, 1)) return 2;
     asking_ = true;
     return -1;
   }

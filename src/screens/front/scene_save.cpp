@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/error_box.h"
+#include "core/question_kind.h"
 #include "platform/text/log.h"
 #include "save/system_files.h"
 #include "screens/front/cover_backdrop.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int32_t kScenarioScene = 2;
 constexpr int32_t kStrategyScene = 3;
-constexpr int32_t kOverwriteKind = 0;
 constexpr int kFacePictures = 16;
 constexpr const char* kFacePattern = "Data\\Image\\face\\f%02d.png";
 constexpr const char* kSaveBoxTitle = "CVMenuSAVE::Save";
@@ -261,7 +261,7 @@ void CVMenuSAVE::Update(int32_t x, int32_t y, uint32_t click) {
       if (!IsSlotValid(SlotIndex(page_, row))) {
         Save(page_, row);
         selectedRow_ = -1;
-      } else if (OpenDialogScene(kOverwriteKind, 1)) {
+      } else if (OpenDialogScene(question_kind::kOverwriteSave, 1)) {
         questionPending_ = 0;
       } else {
         selectedRow_ = -1;

@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/game_file.h"
+#include "core/question_kind.h"
 #include "screens/front/title_ports.h"
 #include "platform/text/log.h"
 #include "ui/scenes/scene_dlg.h"
@@ -214,7 +215,7 @@ int32_t CVSceneTitle::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, in
               GameMode = game_mode::kStartSlg;
               break;
             case kQuit:
-              if (OpenDialogScene(3, 0)) exitQuestionPending_ = 0;
+              if (OpenDialogScene(question_kind::kYesNo, 0)) exitQuestionPending_ = 0;
               break;
             case kExtras:
               SetPhase(kPhaseExtras, 1, 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/app_state.h"
+#include "core/question_kind.h"
 #include "platform/text/log.h"
 #include "scenario/script/adv_script.h"
 #include "screens/scenario/adv_ports.h"
@@ -338,7 +339,7 @@ void CVMenuADV::ActOnButton(int32_t id) {
       if (advScene) advScene->SetAuto(!advScene->IsAuto());
       break;
     case kBtnSkipAhead:
-      ask(3, 1);
+      ask(question_kind::kYesNo, 1);
       break;
     case kBtnBacklog:
       OpenBacklog();
@@ -351,13 +352,13 @@ void CVMenuADV::ActOnButton(int32_t id) {
       break;
     }
     case kBtnQuickSave:
-      ask(3, 2);
+      ask(question_kind::kYesNo, 2);
       break;
     case kBtnQuickLoad:
-      ask(3, 3);
+      ask(question_kind::kYesNo, 3);
       break;
     case kBtnTitle:
-      ask(GameMode == game_mode::kEventScript ? 2 : 8, 0);
+      ask(GameMode == game_mode::kEventScript ? question_kind::kLeaveEvent : question_kind::kToTitle, 0);
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/question_kind.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
 #include "screens/strategy/slg_general_table.h"
@@ -671,7 +672,7 @@ int32_t CVMenuSLG_InfoSei::SetState(int32_t state, int32_t force) {
     answer_ = -1;
     FillClanButtons();
     FillNumbers();
-    OpenDialogScene(3, 0);
+    OpenDialogScene(question_kind::kYesNo, 0);
   }
   return r;
 }

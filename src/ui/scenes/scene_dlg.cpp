@@ -1,6 +1,7 @@
 #include "ui/scenes/scene_dlg.h"
 
 #include "core/app_state.h"
+#include "core/question_kind.h"
 #include "platform/text/log.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/scenes/scene_mgr.h"
@@ -12,15 +13,27 @@ constexpr float kScreenW = 1280.0f, kScreenH = 720.0f;
 }  // namespace
 
 int CVSceneDlg::PanelOfKind(int32_t kind) {
-  if (kind == 11 || kind == 12) return 1;
-  if (kind == 13) return 2;
-  return 0;
+  switch (kind) {
+    case question_kind::kSecondPanel:
+    case question_kind::kSecondPanelExtras:
+      return 1;
+    case question_kind::kAutoBattle:
+      return 2;
+    default:
+      return 0;
+  }
 }
 
 int32_t CVSceneDlg::CancelIdOfKind(int32_t kind) {
-  if (kind == 11 || kind == 12) return 1;
-  if (kind == 13) return -1;
-  return 2;
+  switch (kind) {
+    case question_kind::kSecondPanel:
+    case question_kind::kSecondPanelExtras:
+      return 1;
+    case question_kind::kAutoBattle:
+      return -1;
+    default:
+      return 2;
+  }
 }
 
 void CVSceneDlg::SelectWidgets(int32_t kind) {
@@ -37,7 +50,7 @@ bool CVSceneDlg::OnStart() {
   panels_[1] = panels_[0] ? panels_[0]->NextSibling() : nullptr;
   panels_[2] = panels_[1] ? panels_[1]->NextSibling() : nullptr;
   if (!panels_[0]) plat::Log("scene", "dialog scene: menu 0 has no panel; questions show nothing");
-  SelectWidgets(3);
+  SelectWidgets(question_kind::kYesNo);
   return true;
 }
 
@@ -101,7 +114,7 @@ bool CVSceneDlg::OnPhaseChange(int32_t oldPhase) {
     SetPhase(kPhaseClosed, 1, kCloseDelayMs);
     return true;
   }
-  if (phase_ < 0 || phase_ > 14) return true;
+  if (phase_ < question_kind::kFirstKind || phase_ > question_kind::kLastKind) return true;
   SelectWidgets(phase_);
   if (panel_) {
     panel_->SetFlagAll(kWfShown, true);
@@ -111,7 +124,7 @@ bool CVSceneDlg::OnPhaseChange(int32_t oldPhase) {
     panel_->UpdateTransform(true);
     panel_->cancelId = CancelIdOfKind(phase_);
   }
-  const bool extras = phase_ == 12;
+  const bool extras = phase_ == question_kind::kSecondPanelExtras;
   if (extra_) extra_->SetFlagAll(kWfShown, extras);
   if (extra2_) extra2_->SetFlagAll(kWfShown, extras);
   if (kindWindow_) kindWindow_->SetState(phase_, 0);
@@ -133,7 +146,8 @@ bool OpenDialogScene(int32_t kind, int32_t keepBelowRunning) {
     plat::Log("scene", "OpenDialogScene(%d): scene 10 is not a dialog scene", kind);
     return false;
   }
-  dlg->SetPhase(kind < 0 || kind > 14 ? 3 : kind, 1, 0);
+  dlg->SetPhase(kind < question_kind::kFirstKind || kind > question_kind::kLastKind ? question_kind::kYesNo : kind, 1,
+                0);
   dlg->SetFreezeBelow((keepBelowRunning & 1) ? 0u : 1u);
   return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/question_kind.h"
 #include "ui/scenes/cv_scene.h"
 
 class CVSceneDlg : public CVScene {
@@ -48,7 +49,7 @@ class CVSceneDlg : public CVScene {
   CVMenuBase* extra2_ = nullptr;
   CVMenuBase* panels_[3] = {};
   CVMenuBase* panel_ = nullptr;  // the panel of the current kind
-  int32_t kind_ = 3;
+  int32_t kind_ = question_kind::kYesNo;
   uint8_t entered_ = 0;
   uint8_t open_ = 0;
   // Frozen until the first OnEnter: the update that Start runs on creation happens before the
@@ -59,9 +60,9 @@ class CVSceneDlg : public CVScene {
   int32_t savedGameMode_ = 0;
 };
 
-// Pushes scene 10 at once with the kind (outside 0..14: 3). Bit 0 of keepBelowRunning lets the
-// scene beneath keep updating. False (logged) when the dialog scene cannot be made or is already
-// the current scene (one question at a time).
+// Pushes scene 10 at once with the kind (core/question_kind.h; outside its range: kYesNo). Bit 0 of keepBelowRunning
+// lets the scene beneath keep updating. False (logged) when the dialog scene cannot be made or is already the current
+// scene (one question at a time).
 bool OpenDialogScene(int32_t kind, int32_t keepBelowRunning);
 // -1 while no answer is readable (no scene 10, or not closed yet), else the chosen button id.
 int32_t GetDialogResult();

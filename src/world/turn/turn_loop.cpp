@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/cv_input.h"
 #include "core/frame_wait.h"
+#include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "world/turn/step_child.h"
 #include "world/new_game.h"
@@ -82,7 +83,7 @@ void RunDismissal() {
         return;
       }
       w.chosen = g;
-      scene.OpenDialogScene(9, 1);
+      scene.OpenDialogScene(question_kind::kDismissGeneral, 1);
       w.state = 2;
       return;
     }

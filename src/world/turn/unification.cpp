@@ -1,6 +1,7 @@
 #include "world/turn/unification.h"
 
 #include "core/frame_wait.h"
+#include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "world/slg_dialog_contract.h"
 #include "world/turn/step_child.h"
@@ -107,7 +108,7 @@ int CheckUnification() {
       StepFinish();
       return 1;
     }
-    scene.OpenDialogScene(10, 1);
+    scene.OpenDialogScene(question_kind::kUnification, 1);
     scene.ShowMessage("天下統一の条件を満たしました", 7, false);
     return kStepRunning;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_state.h"
+#include "core/question_kind.h"
 #include "title_fixture.h"
 #include "ui/scenes/scene_dlg.h"
 #include "ui/scenes/scene_mgr.h"
@@ -191,7 +192,7 @@ TEST(TitleScene, QuitQuestionAnsweredNoStaysAnsweredYesQuits) {
     ASSERT_EQ(t.CurrentScene(), 10) << answer;
     auto* dlg = dynamic_cast<CVSceneDlg*>(GetSceneById(10));
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->GetKind(), 3);
+    EXPECT_EQ(dlg->GetKind(), question_kind::kYesNo);
     EXPECT_EQ(dlg->GetFreezeBelow() & 1u, 1u);  // the title is frozen beneath
     EXPECT_EQ(t.Title()->ExitQuestionPending(), 0);
     t.Click(DialogButton(answer));

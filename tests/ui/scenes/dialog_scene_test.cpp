@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_state.h"
+#include "core/question_kind.h"
 #include "formats/scene/scene_table.h"
 #include "layout_fixture.h"
 #include "platform/text/log.h"
@@ -54,7 +55,7 @@ std::string Panel(int index, const std::string& kindChildren) {
          "}\n" + Button(0, 50, 120, 1, 2) + Button(1, 250, 120, 2, 2) + "}\n";
 }
 
-// Three panels; panel 1's kind window holds the two extra widgets of kind 12.
+// Three panels; panel 1's kind window holds the two extra widgets of kSecondPanelExtras.
 std::string DialogLayout() {
   return R"(// dialog panels
 [SpriteLocal]
@@ -190,7 +191,7 @@ TEST_F(DialogSceneTest, GameModeSetBeneathAnOpenQuestionSurvivesItsClose) {
     SCOPED_TRACE(c.name);
     GameMode = 0;
     EXPECT_EQ(GameModeBeneathDialog(), 0);
-    ASSERT_TRUE(OpenDialogScene(8, 1));
+    ASSERT_TRUE(OpenDialogScene(question_kind::kToTitle, 1));
     ASSERT_EQ(GameMode, 13);
     EXPECT_EQ(GameModeBeneathDialog(), 0);
     if (c.throughQuestion)
@@ -209,23 +210,23 @@ TEST_F(DialogSceneTest, GameModeSetBeneathAnOpenQuestionSurvivesItsClose) {
 
 TEST_F(DialogSceneTest, AskClickAnswerAndReadItAfterThePop) {
   GameMode = 11;
-  ASSERT_TRUE(OpenDialogScene(20, 0));  // outside 0..14: kind 3
+  ASSERT_TRUE(OpenDialogScene(20, 0));  // outside the kinds: kYesNo
   CVSceneDlg* dlg = Dialog();
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(GameMode, 13);
-  EXPECT_EQ(dlg->GetPhase(), 3);
+  EXPECT_EQ(dlg->GetPhase(), question_kind::kYesNo);
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 10);
   CVMenuBase* panel = dlg->GetPanel(0);
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->TestFlag(kWfShown));
   EXPECT_FALSE(dlg->GetPanel(1)->TestFlag(kWfShown));
-  EXPECT_EQ(dlg->GetKindWindow()->GetState(), 3);
+  EXPECT_EQ(dlg->GetKindWindow()->GetState(), question_kind::kYesNo);
   EXPECT_EQ(panel->cancelId, 2);
   EXPECT_FLOAT_EQ(panel->position.x, 440.0f);  // centred: (1280 - 400) / 2
   EXPECT_FLOAT_EQ(panel->position.y, 260.0f);
   // A second question while one is open is refused.
-  EXPECT_FALSE(OpenDialogScene(4, 0));
-  EXPECT_EQ(dlg->GetPhase(), 3);
+  EXPECT_FALSE(OpenDialogScene(question_kind::kQuickLoad, 0));
+  EXPECT_EQ(dlg->GetPhase(), question_kind::kYesNo);
 
   driver->Tick();
   EXPECT_EQ(GetMenuMgr().GetDepthBound(), 900);
@@ -256,7 +257,7 @@ TEST_F(DialogSceneTest, AskClickAnswerAndReadItAfterThePop) {
   ASSERT_NE(Dialog(), nullptr);  // resident
   EXPECT_EQ(GetDialogResult(), 2);
   // The next question starts without an answer.
-  ASSERT_TRUE(OpenDialogScene(0, 0));
+  ASSERT_TRUE(OpenDialogScene(question_kind::kOverwriteSave, 0));
   EXPECT_EQ(GetDialogResult(), -1);
 }
 
@@ -266,18 +267,22 @@ TEST_F(DialogSceneTest, RightClickPressesTheCancelIdOfTheKind) {
     int panel;
     int32_t answer;  // -1: no answer within the ticks
   };
-  const Case cases[] = {{3, 0, 2}, {11, 1, 1}, {12, 1, 1}, {13, 2, -1}, {14, 0, 2}};
+  const Case cases[] = {{question_kind::kYesNo, 0, 2},
+                        {question_kind::kSecondPanel, 1, 1},
+                        {question_kind::kSecondPanelExtras, 1, 1},
+                        {question_kind::kAutoBattle, 2, -1},
+                        {question_kind::kBuyGuns, 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     ASSERT_TRUE(OpenDialogScene(c.kind, 0));
     CVSceneDlg* dlg = Dialog();
     ASSERT_NE(dlg->GetPanel(c.panel), nullptr);
     EXPECT_TRUE(dlg->GetPanel(c.panel)->TestFlag(kWfShown));
-    // Kind 12 shows the two extra widgets of panel 2's kind window; kind 11 hides them.
+    // kSecondPanelExtras shows the two extra widgets of panel 2's kind window; kSecondPanel hides them.
     if (c.panel == 1) {
       CVMenuBase* extra = dlg->GetKindWindow()->FindChild(kWidgetGroup, 0);
       ASSERT_NE(extra, nullptr);
-      EXPECT_EQ(extra->TestFlag(kWfShown), c.kind == 12);
+      EXPECT_EQ(extra->TestFlag(kWfShown), c.kind == question_kind::kSecondPanelExtras);
       EXPECT_EQ(extra->NextSibling()->TestFlag(kWfShown), c.kind == 12);
     }
     driver->SetPointer(5, 5);  // over no button
@@ -300,7 +305,7 @@ TEST_F(DialogSceneTest, SceneBeneathRunsOnlyWhenAskedTo) {
     SCOPED_TRACE(keep);
     auto* below = static_cast<CountingScene*>(GetSceneMgr().GetScene(1));
     below->SetPhase(6, 1, 100);
-    ASSERT_TRUE(OpenDialogScene(3, keep));
+    ASSERT_TRUE(OpenDialogScene(question_kind::kYesNo, keep));
     const int before = below->updates, drawsBefore = below->draws;
     driver->Ticks(8);  // 144 ms
     EXPECT_EQ(below->updates - before, keep ? 8 : 0);
@@ -324,7 +329,7 @@ TEST_F(DialogSceneTest, CreatingTheDialogUpdatesNoStackedScene) {
   auto* title = static_cast<CountingScene*>(GetSceneMgr().GetScene(1));
   auto* current = static_cast<CountingScene*>(GetSceneMgr().GetScene(100));
   const int titleBefore = title->updates, currentBefore = current->updates;
-  ASSERT_TRUE(OpenDialogScene(3, 1));
+  ASSERT_TRUE(OpenDialogScene(question_kind::kYesNo, 1));
   EXPECT_EQ(title->updates, titleBefore);
   EXPECT_EQ(current->updates, currentBefore);
   driver->Tick();  // from now on the scene beneath (100) runs, the stacked title does not
@@ -338,7 +343,7 @@ TEST_F(DialogSceneTest, LeavingRestoresTheDepthBoundFound) {
   for (int ticks : {0, 1}) {
     SCOPED_TRACE(ticks);
     GetMenuMgr().SetDepthBound(300);  // a modal panel beneath the question
-    ASSERT_TRUE(OpenDialogScene(3, 0));
+    ASSERT_TRUE(OpenDialogScene(question_kind::kYesNo, 0));
     driver->Ticks(ticks);
     EXPECT_EQ(GetMenuMgr().GetDepthBound(), ticks ? 900 : 300);
     ASSERT_TRUE(GetSceneMgr().PopScene());
@@ -351,7 +356,7 @@ TEST_F(DialogSceneTest, ButtonsBeneathTheDialogCannotBeHit) {
   auto* below = GetSceneMgr().GetScene(1);
   CVMenuBase* btn = below->FindMenu(0)->FindChild(kWidgetBtn, 0);
   ASSERT_NE(btn, nullptr);
-  ASSERT_TRUE(OpenDialogScene(3, 1));
+  ASSERT_TRUE(OpenDialogScene(question_kind::kYesNo, 1));
   driver->Tick();
   ClickOn(btn);  // (100, 100): outside the centred panel
   driver->Ticks(5);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/app_state.h"
+#include "core/question_kind.h"
 #include "platform/text/log.h"
 #include "scene_test_support.h"
 #include "ui/scenes/scene_dlg.h"
@@ -398,7 +399,7 @@ TEST_F(SceneMgrTest, OpenDialogSceneFailsCleanlyWithoutSceneTen) {
   ResetManager({{1, false, {}}});
   mgr().ChangeScene(1, 0);
   GameMode = 11;
-  EXPECT_FALSE(OpenDialogScene(3, 0));
+  EXPECT_FALSE(OpenDialogScene(question_kind::kYesNo, 0));
   EXPECT_EQ(mgr().GetCurrentSceneId(), 1);
   EXPECT_EQ(GameMode, 11);
   EXPECT_EQ(GetDialogResult(), -1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "turn_fixture.h"
+#include "world/slg_dialog_contract.h"
 #include "world/turn/season_turn.h"
 
 namespace {
@@ -170,7 +171,8 @@ TEST_F(SeasonTest, GeneralsGrowPastTheThreshold) {
   e.stage = 1;
   e.progress = 500;
   e.stageBlock[1] = {{0, 9, 9, 9}, {0, 0, 0, 0}};  // no next stage
-  scene.dialogSlots[2] = {-1, 2};                  // dialog 16 closes on its second look
+  // The growth list is dismissed on its second look.
+  scene.dialogSlots[slgdlg::growth::kSeasonState] = {-1, slgdlg::growth::kDismissed};
   ASSERT_TRUE(RunRoutine(RunGrowBusyo));
   EXPECT_EQ(g.stage, 2);
   EXPECT_EQ(g.progress, 50);
@@ -182,7 +184,7 @@ TEST_F(SeasonTest, GeneralsGrowPastTheThreshold) {
   EXPECT_EQ(e.progress, 500);
   EXPECT_EQ(scene.listA, std::vector<int>{pGen});
   ASSERT_EQ(scene.dialogs.size(), 1u);
-  EXPECT_EQ(scene.dialogs[0].first, 16);
+  EXPECT_EQ(scene.dialogs[0].first, slgdlg::kGrowth);
   EXPECT_EQ(scene.openDialog, -1);
 }
 
@@ -192,11 +194,11 @@ TEST_F(SeasonTest, NewGeneralsComeForwardFromTheirYearAndPlace) {
   GameYear = 1549;
   ASSERT_TRUE(RunRoutine(RunBusyoAppearance));
   EXPECT_EQ(BusyoTable[early].siro, kNoSiro);
-  // From 1550 on he comes forward at castle 0, the player's: offered through dialog 20.
+  // From 1550 on he comes forward at castle 0, the player's: offered through the new-general dialog.
   GameYear = 1550;
   scene.sceneResults = {19};  // declined
   ASSERT_TRUE(RunRoutine(RunBusyoAppearance));
-  EXPECT_EQ(scene.dialogs.back(), std::make_pair(20, early));
+  EXPECT_EQ(scene.dialogs.back(), std::make_pair(int{slgdlg::kNewGeneral}, early));
   EXPECT_EQ(BusyoTable[early].siro, kNoSiro);
   EXPECT_EQ(BusyoTable[early].appearYear, 255);  // declined for good
   // Accepted: he joins the player's clan in the fictional castle.

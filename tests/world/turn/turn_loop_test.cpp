@@ -9,6 +9,8 @@
 #include "world/turn/unification.h"
 #include "core/cv_input.h"
 #include "core/game_file.h"
+#include "core/question_kind.h"
+#include "world/slg_dialog_contract.h"
 #include "world/scenario_tables.h"
 #include "world/world_misc.h"
 
@@ -46,7 +48,7 @@ TEST_F(TurnLoopTest, TurnStartEventResumesAtTheUnificationCheck) {
 class GameEndTest : public TurnLoopTest {
  protected:
   void ExpectChainStopped(int form) {
-    scene.dialogSlots[0] = {0};  // the ending dialog reports finished
+    scene.dialogSlots[slgdlg::ending::kFinished] = {0};  // the ending dialog reports finished
     ASSERT_TRUE(RunUntil([] { return IsGameEnded(); }, 5000));
     const uint16_t turn = TurnCounter;
     const uint32_t step = MainStep();
@@ -56,7 +58,7 @@ class GameEndTest : public TurnLoopTest {
     EXPECT_EQ(MainStep(), step);
     EXPECT_EQ(TurnSubPhase, sub);
     ASSERT_FALSE(scene.dialogs.empty());
-    EXPECT_EQ(scene.dialogs.back(), std::make_pair(23, form));
+    EXPECT_EQ(scene.dialogs.back(), std::make_pair(int{slgdlg::kEnding}, form));
     EXPECT_EQ(adv.titleRequests, 1);
   }
 };
@@ -64,7 +66,7 @@ class GameEndTest : public TurnLoopTest {
 TEST_F(GameEndTest, NoGeneralsLeftEndsAtTheEndOfTheTurn) {
   for (int g : {pHead, pGen}) RemoveBusyoFromCastle(g);
   StartAtTurn(0);
-  ExpectChainStopped(1);
+  ExpectChainStopped(slgdlg::ending::kNoGenerals);
   EXPECT_EQ(MainStep(), kSlgStepGameOver);
   EXPECT_EQ(TurnCounter, 1);  // before the next season
   EXPECT_EQ(sound.bgm.back(), kBgmNoBusyo);
@@ -79,8 +81,8 @@ TEST_F(GameEndTest, DeclaredUnificationEndsInTheSeason) {
   ASSERT_TRUE(RunUntil([] { return g_StepMachine.subStep[1] == 3; }, 3000));
   DaimyoTable[player].revenue = 13000;
   KuniTable[33].holder = static_cast<uint8_t>(player);
-  ExpectChainStopped(0);
-  EXPECT_EQ(scene.dialogScenes, std::vector<int>{10});
+  ExpectChainStopped(slgdlg::ending::kUnification);
+  EXPECT_EQ(scene.dialogScenes, std::vector<int>{question_kind::kUnification});
   EXPECT_EQ(UnificationDeclared, 1);
   EXPECT_EQ(TurnSubPhase, 0);
   EXPECT_EQ(sound.bgm.back(), kBgmUnified);
@@ -102,27 +104,28 @@ TEST_F(TurnLoopTest, ExcessGeneralsMustBeDismissedAndNeverTheHead) {
   for (int i = 0; i < 50; ++i) Frame();
   EXPECT_EQ(TurnCounter, 0);  // no season while the flag is set
   ASSERT_FALSE(scene.dialogs.empty());
-  EXPECT_EQ(scene.dialogs.front(), std::make_pair(21, player));
+  EXPECT_EQ(scene.dialogs.front(), std::make_pair(int{slgdlg::kGeneralTable}, player));
   // The head is refused with its reason; no question is asked.
-  scene.dialogSlots[4] = {pHead};
+  scene.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pHead};
   Frame();
   EXPECT_TRUE(scene.SaidSomething(CommandRefusalReason(kReasonNotHead)));
   EXPECT_TRUE(scene.dialogScenes.empty());
   EXPECT_NE(GetBusyoDaimyo(pHead), kNoDaimyo);
   // A vassal: "no" keeps him, "yes" dismisses him and the turn goes on.
-  scene.dialogSlots[4] = {pGen};
+  scene.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pGen};
   scene.dialogSceneAnswers = {2};
   Frame();
   Frame();
   EXPECT_EQ(GetBusyoDaimyo(pGen), player);
   // The pick is spent after the answer (the list asks afresh); a dismissal reloads the list.
-  EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{0, 0xFFFF}}));
+  EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{slgdlg::general_table::kPicked, 0xFFFF}}));
   scene.dialogValues.clear();
   scene.dialogSceneAnswers = {1};
   Frame();
   Frame();
-  EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{2, player}, {0, 0xFFFF}}));
-  EXPECT_EQ(scene.dialogScenes, (std::vector<int>{9, 9}));
+  EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{slgdlg::general_table::kClan, player},
+                                                                  {slgdlg::general_table::kPicked, 0xFFFF}}));
+  EXPECT_EQ(scene.dialogScenes, (std::vector<int>{question_kind::kDismissGeneral, question_kind::kDismissGeneral}));
   EXPECT_EQ(CountDaimyoBusyo(player), 200);
   EXPECT_EQ(scene.loadFlag, 0);
   EXPECT_EQ(scene.openDialog, -1);

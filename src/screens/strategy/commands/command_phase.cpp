@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/frame_wait.h"
+#include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "world/placement.h"
@@ -153,7 +154,7 @@ bool DismissalAsked() {
 bool DismissalAnswered(bool (*mayDismiss)(uint16_t busyo)) {
   SlgScenePort& s = SlgScene();
   if (FirstPass()) {
-    s.OpenDialogScene(9, 1);
+    s.OpenDialogScene(question_kind::kDismissGeneral, 1);
     return false;
   }
   const int a = s.GetDialogSceneResult();

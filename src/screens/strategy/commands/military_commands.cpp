@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/frame_wait.h"
+#include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "world/commands/command_costs.h"
 #include "screens/strategy/commands/player_commands.h"
@@ -50,10 +51,10 @@ void BeginMilitary(int id) {
 // The yes/no question before the turn's first purchase (recruits in a country, the clan's guns):
 // true once answered yes with `cp` CP at hand (the caller pays). A no, or too few CP (the refusal
 // shown), jumps to the way out.
-bool ConfirmPurchase(int scene, const char* question, int cp) {
+bool ConfirmPurchase(int kind, const char* question, int cp) {
   SlgScenePort& s = SlgScene();
   if (cmd::FirstPass()) {
-    s.OpenDialogScene(scene, 1);
+    s.OpenDialogScene(kind, 1);
     s.ShowMessage(question, 7, false);
     return false;
   }
@@ -94,7 +95,7 @@ int CmdRecruitSoldiers() {
       KuniRecord& k = KuniTable[w.kuni];
       if (k.applicants == 255) {
         // The first recruitment in a country costs 1 CP.
-        if (!ConfirmPurchase(3, "この国で兵を募集しますか？", 1)) return kStepRunning;
+        if (!ConfirmPurchase(question_kind::kYesNo, "この国で兵を募集しますか？", 1)) return kStepRunning;
         uint16_t skilled = kNoBusyo;
         k.applicants = static_cast<uint8_t>(GetKuniApplicants(w.kuni, &skilled));
         if (skilled != kNoBusyo) cmd::Voice(skilled, 2);
@@ -206,7 +207,7 @@ int CmdDistributeGuns() {
       return kStepRunning;
     case 2:
       if (p.gunsLeft == 255) {
-        if (!ConfirmPurchase(14, "", p.gunRate)) return kStepRunning;
+        if (!ConfirmPurchase(question_kind::kBuyGuns, "", p.gunRate)) return kStepRunning;
         cmd::SpendCp(p.gunRate);
         p.gunsLeft = std::min<uint8_t>(p.gunsPerPurchase, 254);
         RefreshSlgMainMap(1, -1, 1);

@@ -1,0 +1,116 @@
+// The strategy map: the command menu of the current phase.
+#include "screens/strategy/menu_slg_main.h"
+
+#include <string>
+
+#include "screens/strategy/menu_slg_main_internal.h"
+#include "ui/widgets/menu_button.h"
+#include "world/world_tables.h"
+
+using slgmain::Show;
+
+// ---- command menu ----
+
+void CVMenuSLGMain::SetCommandInProgress(int32_t command) {
+  commandInProgress_ = command;
+  if (command == -1) {
+    stateFlags_ &= static_cast<uint16_t>(~(kSystemMenu | kInfoMenu));
+    ShowCommandMenu();
+  } else {
+    stateFlags_ &= static_cast<uint16_t>(~kCommandMenu);
+  }
+  RebuildCommandMenu();
+  FillRows();
+}
+
+void CVMenuSLGMain::ShowCommandMenu() {
+  const int32_t st = GetState();
+  if (st == 1 || st == 2 || TurnSubPhase == 0 || TurnSubPhase == 4 || commandInProgress_ != -1) return;
+  stateFlags_ |= kCommandMenu;
+  RebuildCommandMenu();
+}
+
+void CVMenuSLGMain::HideCommandMenu() {
+  stateFlags_ &= static_cast<uint16_t>(~kCommandMenu);
+  RebuildCommandMenu();
+}
+
+void CVMenuSLGMain::RebuildCommandMenu() {
+  if (stateFlags_ & kWaiting) {
+    Show(cmdPanel_, false);
+    Show(contPanel_, true);
+    cancelId = 3;
+    return;
+  }
+  Show(contPanel_, false);
+  if (!(stateFlags_ & kCommandMenu)) {
+    Show(cmdPanel_, false);
+    cancelId = 1;
+    return;
+  }
+  Show(cmdPanel_, true);
+  const int32_t table = CurrentTable();
+  int row = 0;
+  if (cmdPanel_) {
+    ForEachChild(cmdPanel_, [&](CVMenuBase* c) {
+      auto* b = dynamic_cast<CVMenuBtn*>(c);
+      if (!b) return;
+      const SlgCommandRow& r = TableRow(table, row++);
+      if (r.image < 0) {
+        Show(b, false);
+        b->SetRefParam(2, -1.0f);
+        return;
+      }
+      Show(b, true);
+      b->SetRefParam(0, static_cast<float>(r.image));
+      b->SetRefParam(1, static_cast<float>(r.highlight));
+      b->SetRefParam(2, static_cast<float>(r.command));
+      b->SetState(0, 1);
+      SetText(b, 0, GetSlgCommandRules().label(r.command));
+    });
+  }
+  cancelId = (stateFlags_ & (kSystemMenu | kInfoMenu)) ? 10014 : 1;
+  RefreshCommandAvailability();
+}
+
+void CVMenuSLGMain::RefreshCommandAvailability() {
+  if (!cmdPanel_ || !(stateFlags_ & kCommandMenu)) return;
+  SlgCommandRules& rules = GetSlgCommandRules();
+  ForEachChild(cmdPanel_, [&](CVMenuBase* c) {
+    auto* b = dynamic_cast<CVMenuBtn*>(c);
+    if (!b || !b->TestFlag(kWfShown)) return;
+    const int cmd = static_cast<int>(b->GetRefParam(2));
+    CheckButton(b, b->firstId, cmd < 0 || rules.checkAvailable(cmd, 0xFFFF, 0xFFFF, 255, 0xFFFF));
+  });
+}
+
+bool CVMenuSLGMain::CheckButton(CVMenuBtn* b, int32_t id, bool ok, bool checked) {
+  if (b) b->SetFlag(kWfEnabled, ok);
+  if (ok || !checked) {
+    refusals_.erase(id);
+  } else {
+    // The rules keep the reasons of their last check only: read them now, before the next check.
+    std::string why = GetSlgCommandRules().reasonText(commandInProgress_);
+    refusals_[id] = why.empty() ? std::string("これ以上はできません") : why;
+  }
+  return ok;
+}
+
+int32_t CVMenuSLGMain::RefusedButtonAt(int32_t x, int32_t y) {
+  for (const auto& [id, why] : refusals_) {
+    CVMenuBtn* b = FindButtonById(id);
+    if (b && b->IsShown() && !b->TestFlag(kWfEnabled) && !b->TestFlag(kWfNoHit) && b->HitTest(x, y)) return id;
+  }
+  return -1;
+}
+
+void CVMenuSLGMain::ApplySubmenuRequest() {
+  if (!(stateFlags_ & kSubmenuRequest) || !(stateFlags_ & kCommandMenu)) return;
+  stateFlags_ &= static_cast<uint16_t>(~(kSubmenuRequest | kSystemMenu | kInfoMenu));
+  if (submenuRequest_ == 3)
+    stateFlags_ |= kInfoMenu;
+  else if (submenuRequest_ == 4)
+    stateFlags_ |= kSystemMenu;
+  submenuRequest_ = -1;
+  RebuildCommandMenu();
+}

@@ -1,0 +1,228 @@
+// The strategy map: the list of generals and the message line.
+#include "screens/strategy/menu_slg_main.h"
+
+#include <algorithm>
+#include <string>
+
+#include "screens/strategy/menu_slg_main_internal.h"
+#include "ui/widgets/menu_button.h"
+#include "ui/widgets/menu_list.h"
+#include "ui/widgets/menu_text.h"
+#include "world/record_lists.h"
+#include "world/slg_util.h"
+#include "world/world_queries.h"
+#include "world/world_tables.h"
+
+using slgmain::Child;
+using slgmain::Num;
+using slgmain::Show;
+
+namespace {
+
+constexpr float kCharMs = 10.0f;
+// How long a help text stays before the message it covered comes back.
+constexpr float kHelpMs = 2000.0f;
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace
+
+// ---- general list ----
+
+void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
+  ::CTenkaList_Busyo ids;
+  if (siro < 0) {
+    if (!marked_.empty()) {
+      ids.assign(marked_.begin(), marked_.end());
+    } else if (kuni >= 0) {
+      ListKuniBusyo(static_cast<uint32_t>(kuni),
+                    clan < 0 ? static_cast<uint8_t>(currentDaimyo_) : static_cast<uint8_t>(clan), ids);
+    }
+  } else if (clan < 0) {
+    ListSiroBusyoAll(static_cast<uint32_t>(siro), ids);
+  } else {
+    ListSiroBusyo(static_cast<uint32_t>(siro), static_cast<uint8_t>(clan), ids);
+  }
+  list_.Assign(ids);
+  if (sortButton_ >= 0)
+    list_.StableSort(GetSortColumn(sortButton_), sortDescending_);
+  else
+    list_.StableSort(3, false);
+  if (scroll_) {
+    scroll_->SetMax(std::max(0, list_.Count() - kRows));
+    scroll_->SetValue(0);
+    Show(scroll_, list_.Count() > kRows);
+  }
+  lastScroll_ = -1;
+  FillRows();
+}
+
+void CVMenuSLGMain::ClearBusyoList() {
+  list_.Clear();
+  if (scroll_) {
+    scroll_->SetMax(0);
+    scroll_->SetValue(0);
+    Show(scroll_, false);
+  }
+  FillRows();
+}
+
+void CVMenuSLGMain::AddBusyoToList(int32_t busyo) {
+  if (busyo < 0 || busyo >= kBusyoCount) return;
+  list_.Add(busyo);
+  if (scroll_) {
+    scroll_->SetMax(std::max(0, list_.Count() - kRows));
+    Show(scroll_, list_.Count() > kRows);
+  }
+  FillRows();
+}
+
+void CVMenuSLGMain::MarkBusyo(int32_t busyo) {
+  if (busyo < 0 || busyo >= kBusyoCount) return;
+  marked_.insert(busyo);
+  FillRows();
+}
+
+void CVMenuSLGMain::UnmarkBusyo(int32_t busyo) {
+  marked_.erase(busyo);
+  FillRows();
+}
+
+void CVMenuSLGMain::ClearMarkedBusyo() {
+  marked_.clear();
+  FillRows();
+}
+
+bool CVMenuSLGMain::IsBusyoSelectable(int32_t g) const {
+  if (!(selMask_ & 0x0004) && !(selMask_ & 0x0100)) return false;
+  if (selMask_ & 0x0008) {
+    if (marked_.empty()) return true;
+    return GetBusyoSiro(static_cast<uint32_t>(g)) == GetBusyoSiro(static_cast<uint32_t>(*marked_.begin()));
+  }
+  if (selMask_ & 0x0100) return marked_.count(g) == 0;
+  return marked_.empty();
+}
+
+void CVMenuSLGMain::FillRows() {
+  const int32_t first = scroll_ ? std::max(0, scroll_->value) : 0;
+  SlgCommandRules& rules = GetSlgCommandRules();
+  for (int i = 0; i < kRows; ++i) {
+    CVMenuBtn* row = rows_[i];
+    const int32_t index = first + i;
+    if (index >= list_.Count()) {
+      rowValue_[i] = 0xFFFF;
+      Show(row, false);
+      Show(details_[i], false);
+      continue;
+    }
+    const int32_t g = list_.At(index);
+    rowValue_[i] = g;
+    if (!row) continue;
+    Show(row, true);
+    Show(details_[i], true);
+    const BusyoRecord& b = BusyoTable[g];
+    const uint8_t clan = GetBusyoDaimyo(static_cast<uint32_t>(g));
+    const int relation = clan == currentDaimyo_                                        ? 0
+                         : IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), clan) ? 2
+                                                                                       : 1;
+    row->SetRefParam(0, static_cast<float>(relation * 2));
+    ShowFacePicture(Child(row, kWidgetSprite, 0), b.picture);
+    // The kind badge as the detail page and the general table show it.
+    if (CVMenuBase* kind = Child(row, kWidgetSprite, 1)) kind->SetState(std::max(0, GetKindCycleNext(b.kind) - 1), 0);
+    SetText(row, 0, GetBusyoName(static_cast<uint32_t>(g)));
+    SetText(row, 1, Num("%d", b.stage + 1));
+    SetText(row, 2, Num("%d", GetBusyoSoldiers(g) * 100));
+    SetText(row, 3, Num("%d", GetBusyoGuns(g) * 100));
+    SetText(row, 4,
+            IsBusyoLoyaltyFixed(g) ? std::string(clan == currentDaimyo_ ? "絆" : "―") : Num("%d", GetBusyoLoyalty(g)));
+    SetText(row, 5, Num("%d", GetBusyoStat1(g)));
+    SetText(row, 6, Num("%d", GetBusyoStat3(g)));
+    SetText(row, 7, Num("%d", GetBusyoStat2(g)));
+    row->SetFlag(kWfRest4, marked_.count(g) != 0);
+    bool enabled;
+    if (commandInProgress_ == -1) {
+      const bool single = (selMask_ & 0x0004) && !(selMask_ & 0x0108);
+      enabled = IsBusyoSelectable(g) || single || (selMask_ & 0x0104) == 0;
+    } else {
+      enabled = rules.checkAvailable(commandInProgress_, g, 0xFFFF, 255, GetMarkedBusyo());
+    }
+    CheckButton(row, 500 + i, enabled || marked_.count(g) != 0, commandInProgress_ != -1);
+  }
+}
+
+// ---- messages ----
+
+void CVMenuSLGMain::ShowMessage(const char* text, int32_t mode) {
+  message_ = text ? text : "";
+  shown_ = 0;
+  typingClock_ = 0.0f;
+  lastCharTime_ = 0.0f;
+  messageMode_ = std::clamp(mode, 0, 4);
+  if (msgText_) {
+    msgText_->ClearAnimeQueue();
+    msgText_->PlayAnime(messageMode_ == 4 ? 2 : 1);
+    msgText_->SetText("", true);
+  }
+  stateFlags_ |= kTyping;
+  stateFlags_ &= static_cast<uint16_t>(~kHelpTimer);
+  if (stateFlags_ & kWaiting) {
+    stateFlags_ &= static_cast<uint16_t>(~kWaiting);
+    RebuildCommandMenu();
+    LockMapButtons(false);
+  } else if (messageMode_ == 2 || messageMode_ == 3) {
+    LockMapButtons(true);
+    if (contPanel_) contPanel_->SetFlagAll(kWfNoHit, false);
+  }
+  if (messageMode_ == 1 || messageMode_ == 3 || messageMode_ == 4) TypeMessage();
+}
+
+void CVMenuSLGMain::ShowHelpText(const std::string& text) {
+  // A waiting question keeps the line; a help text never answers it.
+  if (stateFlags_ & kWaiting) return;
+  if (!(stateFlags_ & kHelpTimer)) savedMessage_ = message_;
+  ShowMessage(text.c_str(), 4);
+  stateFlags_ |= kHelpTimer;
+  helpTimer_ = kHelpMs;
+}
+
+void CVMenuSLGMain::TypeMessage() {
+  if (!(stateFlags_ & kTyping)) return;
+  const bool whole = messageMode_ == 1 || messageMode_ == 3 || messageMode_ == 4;
+  typingClock_ += timeStep;
+  auto step = [&] {
+    if (shown_ >= message_.size()) return;
+    const size_t n = IsLeadByte(static_cast<unsigned char>(message_[shown_])) ? 2 : 1;
+    shown_ = std::min(message_.size(), shown_ + n);  // a lone lead byte at the end stops at the end
+  };
+  if (whole) {
+    shown_ = message_.size();
+  } else {
+    // Catch up after a long frame: one character per 10 ms that passed.
+    while (shown_ < message_.size() && typingClock_ - lastCharTime_ > kCharMs) {
+      lastCharTime_ += kCharMs;
+      step();
+    }
+  }
+  if (msgText_) msgText_->SetText(message_.substr(0, shown_).c_str(), true);
+  if (shown_ >= message_.size()) {
+    stateFlags_ &= static_cast<uint16_t>(~kTyping);
+    if (messageMode_ == 2 || messageMode_ == 3) {
+      stateFlags_ |= kWaiting;
+      RebuildCommandMenu();
+    }
+  }
+}
+
+void CVMenuSLGMain::ShowPointer(int32_t icon) {
+  if (!pointer_) return;
+  if (icon >= 0) {
+    Show(pointer_, true);
+    pointer_->SetState(icon, 0);
+    pointer_->SetRefParam(0, static_cast<float>(icon));
+    pointer_->ClearAnimeQueue();
+    pointer_->PlayAnime(1);
+    stateFlags_ |= kPointerSet;
+  } else {
+    pointer_->SetRefParam(0, -1.0f);
+  }
+}

@@ -1,0 +1,387 @@
+// The strategy map: provinces (the country map's colours, the province view) and castles.
+#include "screens/strategy/menu_slg_main.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/debug_words.h"
+#include "core/vmath.h"
+#include "core/error_box.h"
+#include "save/system_files.h"
+#include "screens/strategy/menu_slg_main_internal.h"
+#include "ui/widgets/menu_button.h"
+#include "ui/widgets/menu_window.h"
+#include "world/record_lists.h"
+#include "world/slg_util.h"
+#include "world/world_queries.h"
+#include "world/world_tables.h"
+
+using slgmain::Child;
+using slgmain::LayerFading;
+using slgmain::Num;
+using slgmain::Show;
+
+namespace {
+
+constexpr const char* kViewPicture = "Data\\Image\\kokunai\\view%02d.png";
+
+// A colour per clan (255, mixed: grey), for the ownership tint.
+Color ClanColour(int clan, float alpha) {
+  if (clan < 0 || clan >= kDaimyoInPlay) return Color(150, 150, 150, alpha * 0.6f);
+  static const float kPalette[12][3] = {{220, 60, 50},  {60, 110, 220}, {230, 190, 40}, {60, 170, 80},
+                                        {170, 70, 190}, {240, 130, 40}, {40, 180, 190}, {200, 90, 130},
+                                        {130, 160, 40}, {110, 90, 200}, {190, 140, 90}, {90, 200, 150}};
+  const float* c = kPalette[(clan * 7) % 12];
+  const float shade = 1.0f - 0.18f * static_cast<float>((clan / 12) % 3);
+  return Color(c[0] * shade, c[1] * shade, c[2] * shade, alpha);
+}
+
+}  // namespace
+
+// ---- provinces ----
+
+void CVMenuSLGMain::SelectKuni(int32_t kuni) {
+  selectedKuni_ = kuni >= 0 && kuni < kKuni ? kuni : -1;
+  RecolorKuni(selectedKuni_);
+  CurrentKuniId = selectedKuni_ < 0 ? kNoKuni : static_cast<uint8_t>(selectedKuni_);
+  SlgCommandRules& r = GetSlgCommandRules();
+  r.refreshCommandMenus(TurnSubPhase);
+  r.refreshCommandMenus(5);
+  RefreshCommandAvailability();
+}
+
+void CVMenuSLGMain::ToggleLegend() {
+  stateFlags_ ^= kLegend;
+  if (stateFlags_ & kLegend)
+    PlayRecordBlock.optionFlags |= 1u;
+  else
+    PlayRecordBlock.optionFlags &= ~1u;
+  SavePlcData();
+  UpdateLegend();
+}
+
+void CVMenuSLGMain::UpdateLegend() {
+  if (!legend_) return;
+  // The legend explains the colouring on the map: the clans', or while 領有 or 同盟 is pointed at,
+  // that view's (shown for as long as the pointer rests there, even with the legend closed).
+  const bool own = (stateFlags_ & kHoverOwn) != 0, ally = (stateFlags_ & kHoverAlly) != 0;
+  const char* lines[4] = {"凡例", "青：自家の国", "色：各大名家の勢力", "右クリック：閉じる"};
+  if (own) {
+    lines[0] = "領有";
+    lines[1] = "濃い黄：全城が自家の国";
+    lines[2] = "淡い黄：自家の城がある国";
+    lines[3] = "";
+  } else if (ally) {
+    bool any = false;
+    for (int i = 0; i < 3 && currentDaimyo_ >= 0 && currentDaimyo_ < kDaimyoSlots; ++i)
+      any |= DaimyoTable[currentDaimyo_].allies[i] != kNoDaimyo;
+    lines[0] = "同盟";
+    lines[1] = "緑：同盟国だけの国";
+    lines[2] = any ? "淡い緑：同盟国のいる国" : "同盟を結んだ大名家はありません";
+    lines[3] = "";
+  }
+  for (int i = 0; i < 4; ++i) SetText(legend_, i, lines[i]);
+  Show(legend_, (stateFlags_ & kLegend) != 0 || own || ally);
+}
+
+void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
+  const int32_t st = GetState();
+  SlgCommandRules& rules = GetSlgCommandRules();
+  CTenkaList_Busyo stationed;
+  for (int k = 0; k < kKuni; ++k) {
+    bool enabled;
+    if (st == 2) {
+      enabled = false;
+    } else if (st == 3 || st == 4) {
+      enabled = rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), 0xFFFF, k, 0xFFFF);
+    } else if (st == 1) {
+      enabled = true;  // every province can be pointed at when choosing where to start
+    } else {
+      // In debug mode the province asked for is open too (browsing the map by selection).
+      enabled = DaimyoHasSiroInKuni(static_cast<uint32_t>(k), static_cast<uint32_t>(currentDaimyo_)) ||
+                (GetDebugWords().debugMode != 0 && k == hovered);
+    }
+    kuniEnabled_[k] = enabled ? 1 : 0;
+    if (CVMenuBase* t = tintZ_[k]) {
+      // The clan holding most castles of the province; fainter while others hold some too.
+      int count[kDaimyoInPlay] = {};
+      int total = 0, best = -1;
+      for (int c = 0; c < kSiroCount; ++c) {
+        if (SiroTable[c].kuni != k || SiroTable[c].owner >= kDaimyoInPlay) continue;
+        ++total;
+        if (++count[SiroTable[c].owner] > (best < 0 ? 0 : count[best])) best = SiroTable[c].owner;
+      }
+      const Color c = ClanColour(best, best >= 0 && count[best] == total ? 120.0f : 70.0f);
+      t->SetColour(c);
+      t->SetAlpha(c.a);
+      ShowTint(k);
+    }
+    if (st == 1) continue;
+    const auto kuni = static_cast<uint32_t>(k), clan = static_cast<uint32_t>(currentDaimyo_);
+    // Held: 2 with some of the clan's generals stationed there, 3 with none.
+    const auto held = [&] { return 3 - ListKuniBusyoOfDaimyo(kuni, clan, stationed); };
+    int anime;
+    if (stateFlags_ & kHoverOwn) {
+      // The pointer rests on the button, so no province is hovered: every province shows how much
+      // of it the clan holds (taking only the hovered one would never change the map).
+      anime = DaimyoOwnsWholeKuni(kuni, clan) ? 4 : DaimyoHasSiroInKuni(kuni, clan) ? 5 : 8;
+    } else if (stateFlags_ & kHoverAlly) {
+      std::vector<uint8_t> set(std::begin(KuniDaimyoSet[k]), std::end(KuniDaimyoSet[k]));
+      anime = HasAllyInSetSmall(clan, set) ? 6 : HasAllyInSet(clan, set) ? 7 : 8;
+    } else if (st == 2) {
+      anime = DaimyoHasSiroInKuni(kuni, clan) ? held() : 8;
+    } else if (st == 3) {
+      anime = !enabled ? 13 : (KuniTable[k].doneFlags & 8) ? 3 : 2;
+    } else {
+      anime = enabled ? held() : 8;
+    }
+    // The selected and the hovered province start their animation again, which is how they stand out.
+    PlayKuniAnime(k, anime, enabled && (k == selectedKuni_ || k == hovered));
+  }
+}
+
+void CVMenuSLGMain::PlayKuniAnime(int32_t kuni, int32_t anime, bool restart) {
+  if (kuni < 0 || kuni >= kKuni) return;
+  for (int map = 0; map < 2; ++map) {
+    CVMenuBase* w = map == 0 ? hlZ_[kuni] : hlK_[kuni];
+    // The small map keeps the province the view shows marked.
+    const int32_t n = map == 1 && (stateFlags_ & kFocused) && kuni == selectedKuni_ ? kFocusedMark : anime;
+    int32_t& shown = kuniAnime_[map][kuni];
+    if (w && (n != shown || restart)) {
+      // Animation 8 is "no highlight": a picture that draws nothing is not drawn at all.
+      w->SetFlag(kWfShown, n != 8);
+      w->ClearAnimeQueue();
+      w->PlayAnime(n);
+      if (n == 8) w->FinishAnime();
+    }
+    shown = n;
+  }
+  ShowTint(kuni);
+}
+
+void CVMenuSLGMain::ShowTint(int32_t kuni) {
+  // A clan's tint lies in front of the highlights: it gives way wherever a highlight is shown
+  // (held provinces are blue, as the legend says) and to the holding and alliance views.
+  if (CVMenuBase* t = kuni >= 0 && kuni < kKuni ? tintZ_[kuni] : nullptr)
+    Show(t, !(stateFlags_ & (kHoverOwn | kHoverAlly)) && (kuniAnime_[0][kuni] == 8 || kuniAnime_[0][kuni] < 0));
+}
+
+void CVMenuSLGMain::SetKuniColor(int32_t kuni, int32_t anime) { PlayKuniAnime(kuni, anime, false); }
+
+namespace {
+
+// The province view's fades (1 in, 2 out) belong to whichever widgets of the layer carry them (the
+// view picture lies a level down); each such widget is set running, or its queue never moves.
+void PlayLayerFade(CVMenuBase* w, int32_t n, bool finish, const CVMenuBase* skip) {
+  // The small map's highlights carry colour animations of the same numbers: they are not fades.
+  if (w == skip) return;
+  if (w->AnimeKeys().count(static_cast<uint32_t>(n))) {
+    w->SetFlag(kWfAnimRunning, true);
+    w->StopAnime(n == 1 ? 2 : 1);
+    w->PlayAnime(n);
+    if (finish) w->FinishAnime();
+  }
+  ForEachChild(w, [&](CVMenuBase* c) { PlayLayerFade(c, n, finish, skip); });
+}
+
+}  // namespace
+
+// Whether a fade of the layer is still under way. Only a fade that can advance counts: a request
+// on a hidden or stopped widget, or a looping marker pulse, must not hold the layer open.
+bool slgmain::LayerFading(CVMenuBase* w, int32_t n, const CVMenuBase* skip) {
+  if (w == skip) return false;
+  if (w->AnimeKeys().count(static_cast<uint32_t>(n)) && w->IsAnimePlaying(n) && w->TestFlag(kWfShown) &&
+      w->TestFlag(kWfAnimRunning))
+    return true;
+  bool fading = false;
+  ForEachChild(w, [&](CVMenuBase* c) { fading = fading || LayerFading(c, n, skip); });
+  return fading;
+}
+
+void CVMenuSLGMain::FocusKuni(int32_t kuni, bool immediate) {
+  if (kuni < 0 || kuni >= kKuni) return;
+  const int32_t st = GetState();
+  if ((stateFlags_ & kFocused) && selectedKuni_ == kuni && (st == 1 || st == 2)) return;
+  const bool wasShown = (stateFlags_ & kFocused) != 0 && (stateFlags_ & kClosing) == 0;
+  stateFlags_ |= kFocused;
+  stateFlags_ &= static_cast<uint16_t>(~kClosing);
+  selectedCastle_ = -1;
+  SelectKuni(kuni);
+  if (!wasShown && layers_[4]) {
+    Show(layers_[4], true);
+    Show(castleTip_, false);
+    PlayLayerFade(layers_[4], 1, immediate, hlHolderK_);
+    if (layers_[3]) {
+      layers_[3]->SetFlagAll(kWfNoHit, true);
+      layers_[3]->SetFlag(kWfShown, false);
+    }
+    ShowViewBackdrop(true);
+    layers_[4]->SetFlagAll(kWfNoHit, false);
+  }
+  Show(kuniTip_, false);
+  stateFlags_ &= static_cast<uint16_t>(~kKuniTip);
+  if (auto* v = dynamic_cast<CVMenuWindow*>(viewPicture_)) {
+    v->SetNamePattern(kViewPicture);
+    if (shownViewKuni_ != kuni) v->SetTextureF(kuni, true);
+    shownViewKuni_ = kuni;
+  }
+  RebuildCastleIcons();
+  if (commandInProgress_ == -1) ShowCommandMenu();
+  FillInfoPanel(kuni);
+  // The small map's colours are the country map's, with this province marked (SelectKuni above).
+  FillBusyoList(kuni, -1, -1);
+}
+
+void CVMenuSLGMain::ShowViewBackdrop(bool view) {
+  // The background's map picture (first picture) or the plain sea behind the province view (fourth).
+  Show(Child(layers_[0], kWidgetSprite, 0), !view);
+  Show(Child(layers_[0], kWidgetSprite, 3), view);
+}
+
+void CVMenuSLGMain::ClearKuniFocus() {
+  if (!(stateFlags_ & kFocused)) return;
+  stateFlags_ &= static_cast<uint16_t>(~kFocused);
+  selectedCastle_ = -1;
+  if (layers_[4]) {
+    PlayLayerFade(layers_[4], 2, false, hlHolderK_);
+    layers_[4]->SetFlagAll(kWfNoHit, true);
+  }
+  if (layers_[3]) {
+    layers_[3]->SetFlagAll(kWfNoHit, false);
+    layers_[3]->SetFlag(kWfShown, true);
+  }
+  ShowViewBackdrop(false);
+  stateFlags_ |= kClosing;
+  Show(castleTip_, false);
+  if (GetState() == 0) {
+    SelectKuni(selectedKuni_ >= 0 ? selectedKuni_ : GetDaimyoHomeKuni(static_cast<uint32_t>(currentDaimyo_)));
+  } else {
+    SelectKuni(-1);
+  }
+}
+
+void CVMenuSLGMain::RestoreKuniFocus() {
+  if (rememberedKuni_ >= 0)
+    FocusKuni(rememberedKuni_, true);
+  else
+    ClearKuniFocus();
+}
+
+void CVMenuSLGMain::RebuildCastleIcons() {
+  const int32_t k = selectedKuni_;
+  if (k < 0 || k >= kKuni) {
+    ShowErrorBox("選択中の州番号が不正です。", "VMenuSLGMain");
+    return;
+  }
+  SlgCommandRules& rules = GetSlgCommandRules();
+  auto iconEnabled = [&](int32_t siro) {
+    if (GetState() == 3) return rules.checkAvailable(commandInProgress_, 0xFFFF, siro, 255, 0xFFFF);
+    if (commandInProgress_ == -1)
+      return DaimyoHasSiroInKuni(GetSiroKuni(static_cast<uint32_t>(siro)), static_cast<uint32_t>(currentDaimyo_));
+    if (!(selMask_ & 0x80)) return false;
+    // Bit 5 (a move): the first marked general's castle stays open, so a click there marks the rest
+    // of its generals; every other castle is a destination the command's rules decide on.
+    if ((selMask_ & 0x20) && GetMarkedBusyo() != 0xFFFF && siro == GetBusyoSiro(GetMarkedBusyo())) return true;
+    // Bit 6 is set only while a march or a plot picks its target: another clan's castle.
+    if ((selMask_ & 0x40) && SiroTable[siro].owner == currentDaimyo_) return false;
+    return rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), siro, 255, GetMarkedBusyo());
+  };
+  auto relationOf = [&](int32_t siro) {
+    const uint8_t owner = SiroTable[siro].owner;
+    if (owner == currentDaimyo_) return 0;
+    return IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), owner) ? 2 : 1;
+  };
+  std::vector<int32_t> handled;
+  int contact = 0;
+  for (int i = 0; i < kCastleIcons; ++i) {
+    CVMenuBtn* icon = castleIcons_[i];
+    if (!icon) continue;
+    const int32_t id = shiro_.GetShiroSlotId(k, i);
+    // An empty slot, a castle id outside the table or a castle not in use hides the icon.
+    if (id < 0 || id >= kSiroCount || SiroTable[id].kuni == kNoKuni) {
+      castleValue_[i] = 0xFFFF;
+      Show(icon, false);
+      continue;
+    }
+    castleValue_[i] = id;
+    Show(icon, true);
+    icon->SetPosXY(static_cast<float>(shiro_.GetShiroSlotX(k, i)), static_cast<float>(shiro_.GetShiroSlotY(k, i)));
+    const int32_t pic = CastleIconPicture(relationOf(id), SiroTable[id].level);
+    icon->SetStatePatterns(pic, pic, pic, pic, pic);
+    icon->SetState(icon->GetState(), 1);
+    CheckButton(icon, 300 + i, iconEnabled(id), commandInProgress_ != -1 || GetState() == 3);
+    icon->SetFlag(kWfRest4, id == selectedCastle_);
+    if (CVMenuBase* marker = Child(icon, kWidgetSprite, 0)) {
+      if (!marker->IsAnimeQueued()) Show(marker, false);
+    }
+    SetText(icon, 0, GetSiroName(static_cast<uint32_t>(id), false));
+    const int cap = std::max<int>(SiroTable[id].level, SiroTable[id].maxLevel);
+    SetText(icon, 1, Num("Lv%d", SiroTable[id].level) + Num("/%d", cap) + Num(" 将%d", CountSiroBusyo(id)));
+    handled.push_back(id);
+  }
+  for (int i = 0; i < kCastleIcons; ++i) {
+    const int32_t id = castleValue_[i];
+    if (id == 0xFFFF) continue;
+    for (uint16_t n : SiroTable[id].neighbours) {
+      if (n == kNoSiro || n >= kSiroCount || SiroTable[n].kuni == kNoKuni) continue;
+      if (SiroTable[n].kuni == k || std::find(handled.begin(), handled.end(), n) != handled.end()) continue;
+      handled.push_back(n);
+      const int32_t slot = shiro_.FindContactSlot(k, n);
+      if (slot < 0) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "城IDが割り当てられている連絡アイコンが見つかりません。\n城=%d  州=%d", n, k);
+        ShowErrorBox(msg, "CVMenuSLGMain");
+        continue;
+      }
+      // Icons run out before the neighbours do: the rest stay without an icon.
+      if (contact >= kContactIcons) break;
+      const int32_t x = shiro_.GetContactSlotX(k, slot);
+      if (x < 0 || x == 0xFFFF) continue;
+      CVMenuBtn* icon = contactIcons_[contact];
+      contactValue_[contact++] = n;
+      if (!icon) continue;
+      Show(icon, true);
+      icon->SetPosXY(static_cast<float>(x), static_cast<float>(shiro_.GetContactSlotY(k, slot)));
+      const int32_t pic = relationOf(n);
+      icon->SetStatePatterns(pic, pic, pic, pic, pic);
+      icon->SetState(icon->GetState(), 1);
+      CheckButton(icon, 350 + contact - 1, commandInProgress_ == -1 || iconEnabled(n), commandInProgress_ != -1);
+      SetText(icon, 0, std::string(GetKuniName(GetSiroKuni(n))) + "・" + GetSiroName(n, false));
+    }
+  }
+  for (int i = contact; i < kContactIcons; ++i) {
+    contactValue_[i] = 0xFFFF;
+    Show(contactIcons_[i], false);
+  }
+}
+
+void CVMenuSLGMain::FillInfoPanel(int32_t kuni) {
+  if (!infoPanel_ || kuni < 0 || kuni >= kKuni) return;
+  const KuniRecord& r = KuniTable[kuni];
+  SetText(infoPanel_, 0, std::string(GetKuniName(static_cast<uint32_t>(kuni))) + "国");
+  SetText(infoPanel_, 1, r.holder == kNoDaimyo ? std::string("勢力混在") : std::string(GetDaimyoName(r.holder, true)));
+  SetText(infoPanel_, 2, Num("石高 %d", r.land / 10));
+  SetText(infoPanel_, 3, Num("商業 %d", r.town / 10));
+  SetText(infoPanel_, 4, Num("民心 %d", r.mood));
+  SetText(infoPanel_, 5, Num("総石高 %d", r.total));
+}
+
+void CVMenuSLGMain::SelectCastle(int32_t siro) {
+  selectedCastle_ = siro >= 0 && siro < kSiroCount ? siro : -1;
+  for (int i = 0; i < kCastleIcons; ++i)
+    if (castleIcons_[i]) castleIcons_[i]->SetFlag(kWfRest4, castleValue_[i] == selectedCastle_ && selectedCastle_ >= 0);
+  if (selectedCastle_ >= 0) {
+    FillBusyoList(selectedKuni_, selectedCastle_, (selMask_ & 0x10) ? -1 : currentDaimyo_);
+  } else if (selectedKuni_ >= 0) {
+    FillBusyoList(selectedKuni_, -1, -1);
+  }
+}
+
+int32_t CVMenuSLGMain::GetSelectedCastle() const {
+  if (selectedCastle_ >= 0) return selectedCastle_;
+  if (!marked_.empty()) return GetBusyoSiro(static_cast<uint32_t>(*marked_.begin()));
+  return 0xFFFF;
+}
