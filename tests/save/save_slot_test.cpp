@@ -612,10 +612,10 @@ TEST_F(SaveSlotTest, ClearedGameCountsOncePerRun) {
 uint8_t g_warByte;
 uint16_t g_warWord;
 uint8_t g_battle[1071];
-void TestRegistrar() {
-  RegisterSaveField(&g_warByte, 1);
-  RegisterSaveField(&g_warWord, 2);
-  RegisterSaveField(g_battle, sizeof g_battle);
+void TestRegistrar(SaveBlockList& list) {
+  list.Append(&g_warByte, 1);
+  list.Append(&g_warWord, 2);
+  list.Append(g_battle, sizeof g_battle);
 }
 
 TEST(WarSaveRegistry, LoadAndSaveRegisterTheSameFields) {
@@ -624,7 +624,6 @@ TEST(WarSaveRegistry, LoadAndSaveRegisterTheSameFields) {
     SaveBlockList forLoad, forSave;
     RegisterWarStateForLoad(&forLoad);
     RegisterWarStateForSave(&forSave);
-    EXPECT_EQ(SaveRegisterMode, kSaveRegisterNone);
     ASSERT_EQ(forLoad.Count(), forSave.Count());
     for (size_t i = 0; i < forLoad.Count(); ++i) {
       EXPECT_EQ(forLoad[i].data, forSave[i].data);
@@ -636,9 +635,6 @@ TEST(WarSaveRegistry, LoadAndSaveRegisterTheSameFields) {
     }
   }
   SetWarStateRegistrar(nullptr);
-  SaveRegisterList = nullptr;
-  RegisterSaveField(&g_warByte, 1);  // no list: nothing happens
-  EXPECT_EQ(SaveRegisterList, nullptr);
 }
 
 TEST_F(SaveSlotTest, RegisteredWarFieldsTravelWithTheSlot) {

@@ -18,7 +18,6 @@
 #include "world/scenario_tables.h"
 #include "world/slg_util.h"
 #include "world/turn/auto_run_scene.h"
-#include "world/turn/save_register.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/turn_ports.h"
 #include "world/turn/turn_state.h"
@@ -46,7 +45,7 @@ struct SoakBattles : BattlePort {
   int battles = 0;
   int BattleRun(int castle) override {
     int r = BattlePort::BattleRun(castle);
-    if (r != kStepRunning && !IsSaveRegistering()) ++battles;
+    if (r != kStepRunning) ++battles;
     return r;
   }
 };
