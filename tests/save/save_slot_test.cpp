@@ -8,6 +8,8 @@
 #include "core/app_state.h"
 #include "core/file_io.h"
 #include "core/game_rand.h"
+#include "battle/battle_run.h"
+#include "battle/battle_state.h"
 #include "core/step_machine.h"
 #include "save/save_slot.h"
 #include "save/slg_words.h"
@@ -18,7 +20,6 @@
 #include "scenario/script/adv_script.h"
 #include "world/record_lists.h"
 #include "world/scenario_tables.h"
-#include "world/turn/interim_battle.h"
 #include "world/turn/turn_state.h"
 #include "world/world_tables.h"
 
@@ -123,9 +124,15 @@ TEST_F(SaveSlotTest, SlgBlocksLieAtTheirOffsets) {
   g_TurnWork.war.resolveIndex = 7;
   g_TurnWork.war.clanPos = 3;
   g_TurnWork.war.daimyoBattleSiro = 0x0123;
-  g_InterimBattle = InterimBattleState{};
-  g_InterimBattle.castle = 0x0042;
-  ASSERT_TRUE(SaveSlgData(0));
+  // The battle's block as the game's battle rules keep it.
+  RulesBattlePort battles;
+  SetBattlePort(&battles);
+  const uint16_t castle = g_Battle.targetSiro;
+  g_Battle.targetSiro = 0x0042;
+  const bool saved = SaveSlgData(0);
+  g_Battle.targetSiro = castle;
+  SetBattlePort(nullptr);
+  ASSERT_TRUE(saved);
   g_TurnWork.war = WarWork{};
   std::vector<uint8_t> file = ReadHost("SaveData/d00/slg.dat");
   // Each block is scrambled by itself from the seed.

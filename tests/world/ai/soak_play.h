@@ -13,6 +13,7 @@
 #include "core/frame_wait.h"
 #include "core/game_rand.h"
 #include "core/step_machine.h"
+#include "tests/support/interim_battle.h"
 #include "world/ai/ai_common.h"
 #include "world/ai/ai_entry.h"
 #include "world/scenario_tables.h"
@@ -40,11 +41,11 @@ struct SoakScene : AutoRunSlgScene {
   }
 };
 
-// The interim battles, counted.
-struct SoakBattles : BattlePort {
+// The test resolver's battles, counted.
+struct SoakBattles : v4test::InterimBattlePort {
   int battles = 0;
   int BattleRun(int castle) override {
-    int r = BattlePort::BattleRun(castle);
+    int r = InterimBattlePort::BattleRun(castle);
     if (r != kStepRunning) ++battles;
     return r;
   }

@@ -1,4 +1,4 @@
-#include "world/turn/interim_battle.h"
+#include "tests/support/interim_battle.h"
 
 #include <cstring>
 
@@ -8,6 +8,8 @@
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+
+namespace v4test {
 
 InterimBattleState g_InterimBattle{};
 
@@ -162,8 +164,7 @@ int InterimBattleRun(int castle) {
   return 0;
 }
 
-int BattlePort::BattleRun(int castle) { return InterimBattleRun(castle); }
-void BattlePort::RegisterSaveFields(SaveFieldRegistrar reg, bool) {
+void InterimBattlePort::RegisterSaveFields(SaveFieldRegistrar reg, bool) {
   InterimBattleState& st = g_InterimBattle;
   reg(&st.mode, 1);
   reg(&st.castle, 2);
@@ -174,4 +175,5 @@ void BattlePort::RegisterSaveFields(SaveFieldRegistrar reg, bool) {
   reg(st.work, sizeof st.work);
   reg(st.spare, sizeof st.spare);
 }
-const char* BattlePort::BattleResolverName() const { return "interim resolver (no field battles)"; }
+
+}  // namespace v4test
