@@ -13,7 +13,6 @@
 #include "core/step_machine.h"
 #include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
-#include "world/turn/save_register.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -129,24 +128,10 @@ void BattleBuildRosters() {
   BattleState& b = B();
   const SiroRecord* s = SiroPtr(b.targetSiro);
   if (!s) return;
-  // A size class outside 0..2 in the castle record is taken as the largest field.
-  b.siroSize = std::min<uint8_t>(s->battlefield, 2);
-  b.laneCount = static_cast<uint8_t>((b.siroSize == 0 ? 4 : b.siroSize == 1 ? 5 : 7) - 2);
-  b.siroFlag = s->battleFlag == 1 ? 1 : 0;
+  SetUpBattleField(b, *s);
   b.outcome = 0;
   // The last battle's siege order would read as a siege under way before this one is fought.
   b.siegeOrder = 0;
-  b.roadLinked = 0;
-  for (const SiroBusyoRef& r : s->list2) {
-    uint16_t g = GetForceSlotBusyo(r.force, r.slot);
-    if (g >= kBusyoCount) continue;
-    uint16_t home = GetBusyoSiro(g);
-    if (home != kNoSiro && IsSiroLinkOpen(b.targetSiro, home)) {
-      b.roadLinked = 1;
-      break;
-    }
-  }
-  if (b.roadLinked) b.siroFlag = 0;
   b.defenderSide = s->owner != PlayerDaimyoId ? 1 : 0;
   b.attackerSide = b.defenderSide ? 0 : 1;
   ClearBattleSide(b.sides[0]);
@@ -568,11 +553,6 @@ int RulesBattlePort::BusyoGainExperience3(int busyo) { return ::BusyoGainExperie
 int RulesBattlePort::BusyoGainExperience4(int busyo, int several, int count) {
   return ::BusyoGainExperience4(static_cast<uint32_t>(busyo), several, count);
 }
-int RulesBattlePort::BattleRun(int castle) {
-  if (IsSaveRegistering()) {
-    BattleRegisterFields(&RegisterSaveField, SaveRegisterMode == kSaveRegisterLoad);
-    return 0;
-  }
-  return ::BattleRun(castle);
-}
+int RulesBattlePort::BattleRun(int castle) { return ::BattleRun(castle); }
+void RulesBattlePort::RegisterSaveFields(SaveFieldRegistrar reg, bool forLoad) { BattleRegisterFields(reg, forLoad); }
 const char* RulesBattlePort::BattleResolverName() const { return "lane battles: field battle, siege and results"; }

@@ -1,5 +1,6 @@
 #include "battle/battle_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "battle/battle_rules.h"
@@ -45,6 +46,25 @@ void ClearBattleSide(BattleSide& s) {
 int CrtRand() {
   g_Battle.crtRand = g_Battle.crtRand * 214013u + 2531011u;
   return static_cast<int>((g_Battle.crtRand >> 16) & 0x7FFF);
+}
+
+void SetUpBattleField(BattleState& b, const SiroRecord& s) {
+  // A size class outside 0..2 in the castle record is taken as the largest field.
+  b.siroSize = std::min<uint8_t>(s.battlefield, 2);
+  b.laneCount = static_cast<uint8_t>((b.siroSize == 0 ? 4 : b.siroSize == 1 ? 5 : 7) - 2);
+  b.siroFlag = s.battleFlag == 1 ? 1 : 0;
+  b.roadLinked = 0;
+  for (const SiroBusyoRef& r : s.list2) {
+    uint16_t g = GetForceSlotBusyo(r.force, r.slot);
+    if (g >= kBusyoCount) continue;
+    uint16_t home = GetBusyoSiro(g);
+    if (home != kNoSiro && IsSiroLinkOpen(b.targetSiro, home)) {
+      b.roadLinked = 1;
+      break;
+    }
+  }
+  // Marchers who came by an open road fight in the field, not at the castle.
+  if (b.roadLinked) b.siroFlag = 0;
 }
 
 // ---- Save block ----
@@ -123,20 +143,7 @@ void RederiveBattleState() {
     return;
   }
   b.siroLevel = s->level;  // the siege has not begun at a save point
-  b.siroSize = s->battlefield > 2 ? 2 : s->battlefield;
-  b.laneCount = static_cast<uint8_t>((b.siroSize == 0 ? 4 : b.siroSize == 1 ? 5 : 7) - 2);
-  b.siroFlag = s->battleFlag == 1 ? 1 : 0;
-  b.roadLinked = 0;
-  for (const SiroBusyoRef& r : s->list2) {
-    uint16_t g = GetForceSlotBusyo(r.force, r.slot);
-    if (g >= kBusyoCount) continue;
-    uint16_t home = GetBusyoSiro(g);
-    if (home != kNoSiro && IsSiroLinkOpen(b.targetSiro, home)) {
-      b.roadLinked = 1;
-      break;
-    }
-  }
-  if (b.roadLinked) b.siroFlag = 0;
+  SetUpBattleField(b, *s);
   b.attackerClan = s->list2[0].force;
   b.defenderClan = s->owner;
   b.enemyClan = b.defenderSide == 1 ? b.defenderClan : b.attackerClan;

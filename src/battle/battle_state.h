@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+struct SiroRecord;
+
 inline constexpr int kBattleSides = 2;
 inline constexpr int kBattleUnits = 6;
 inline constexpr int kBattleColumns = 8;  // columns 0..7 whatever the castle size
@@ -221,6 +223,11 @@ void ClearBattleSide(BattleSide& s);
 // Facing of a side: side 0 advances toward higher columns.
 inline int Facing(int side) { return side == 0 ? 1 : -1; }
 inline int Opposite(int side) { return side == 0 ? 1 : 0; }
+
+// The field of the battle at castle s (b.targetSiro): size class, lane count, whether it is fought
+// at the castle, and whether a marcher came by an open road (then it is fought in the field). Both
+// a new battle and a loaded one set their field here.
+void SetUpBattleField(BattleState& b, const SiroRecord& s);
 
 // The run-time library's generator (214013 / 2531011, bits 16..30), seedable apart from the game's.
 int CrtRand();

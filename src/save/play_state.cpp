@@ -6,6 +6,7 @@
 #include "battle/battle_run.h"
 #include "battle/battle_state.h"
 #include "platform/byte_order.h"
+#include "save/save_format.h"
 #include "world/turn/play_state_blocks.h"
 #include "world/world_tables.h"
 
@@ -38,27 +39,51 @@ namespace {
     RegisterPlayStateBlock({"battle.losses", &g_BattleLosses, sizeof g_BattleLosses,
                             [](const uint8_t*) -> const char* { return nullptr; }});
 
+bool IsNamedInOrder(const char* name) {
+  for (const char* n : kPlayStateOrder)
+    if (std::strcmp(n, name) == 0) return true;
+  return false;
+}
+
+// The registered blocks in the order a slot holds them: kPlayStateOrder's, then any block the list
+// does not name (none in a complete program) in the order it registered.
+std::vector<const PlayStateBlock*> BlocksInSlotOrder() {
+  const std::vector<PlayStateBlock>& blocks = PlayStateBlocks();
+  std::vector<const PlayStateBlock*> out;
+  out.reserve(blocks.size());
+  for (const char* name : kPlayStateOrder)
+    for (const PlayStateBlock& b : blocks)
+      if (std::strcmp(b.name, name) == 0) {
+        out.push_back(&b);
+        break;
+      }
+  for (const PlayStateBlock& b : blocks)
+    if (!IsNamedInOrder(b.name)) out.push_back(&b);
+  return out;
+}
+
 }  // namespace
 
-// u32 n, then n × (u8 name length, name, u32 size, size bytes), in registration order.
+// u32 n, then n × (u8 name length, name, u32 size, size bytes), in kPlayStateOrder.
 std::vector<uint8_t> SavePlayState() {
+  const std::vector<const PlayStateBlock*> blocks = BlocksInSlotOrder();
   std::vector<uint8_t> out(4);
-  le::Put32(out.data(), static_cast<uint32_t>(PlayStateBlocks().size()));
-  for (const PlayStateBlock& b : PlayStateBlocks()) {
-    const size_t len = std::strlen(b.name);
+  le::Put32(out.data(), static_cast<uint32_t>(blocks.size()));
+  for (const PlayStateBlock* b : blocks) {
+    const size_t len = std::strlen(b->name);
     const size_t at = out.size();
-    out.resize(at + 1 + len + 4 + b.size);
+    out.resize(at + 1 + len + 4 + b->size);
     out[at] = static_cast<uint8_t>(len);
-    std::memcpy(&out[at + 1], b.name, len);
-    le::Put32(&out[at + 1 + len], static_cast<uint32_t>(b.size));
-    std::memcpy(&out[at + 5 + len], b.data, b.size);
+    std::memcpy(&out[at + 1], b->name, len);
+    le::Put32(&out[at + 1 + len], static_cast<uint32_t>(b->size));
+    std::memcpy(&out[at + 5 + len], b->data, b->size);
   }
   return out;
 }
 
 namespace {
 
-// Walks the saved blocks; visit(block, bytes) for each one registered now. Null when the bytes
+// Walks the saved blocks, each found by its name; visit(block, bytes) for each. Null when the bytes
 // are well formed and every registered block is there once, with its size.
 template <typename Visit>
 const char* WalkPlayState(const std::vector<uint8_t>& bytes, Visit visit) {
@@ -66,6 +91,7 @@ const char* WalkPlayState(const std::vector<uint8_t>& bytes, Visit visit) {
   const uint32_t n = le::Get32(bytes.data());
   const std::vector<PlayStateBlock>& blocks = PlayStateBlocks();
   if (n != blocks.size()) return "play state of another program version";
+  std::vector<bool> seen(blocks.size());
   size_t at = 4;
   for (uint32_t i = 0; i < n; ++i) {
     if (bytes.size() - at < 1) return "play state cut short";
@@ -75,9 +101,12 @@ const char* WalkPlayState(const std::vector<uint8_t>& bytes, Visit visit) {
     const uint32_t size = le::Get32(&bytes[at + 1 + len]);
     at += 5 + len;
     if (bytes.size() - at < size) return "play state cut short";
-    const PlayStateBlock& b = blocks[i];
-    if (name != b.name || size != b.size) return "play state of another program version";
-    if (const char* why = visit(b, &bytes[at])) return why;
+    size_t k = 0;
+    while (k < blocks.size() && name != blocks[k].name) ++k;
+    if (k == blocks.size() || size != blocks[k].size) return "play state of another program version";
+    if (seen[k]) return "play state names a block twice";
+    seen[k] = true;
+    if (const char* why = visit(blocks[k], &bytes[at])) return why;
     at += size;
   }
   return at == bytes.size() ? nullptr : "bytes after the play state";

@@ -108,8 +108,6 @@ FileSum SumOf(const std::vector<uint8_t>& bytes) {
 
 // ext.dat: "V4SX", u32 version, four (u32 size, u32 crc) for head, adv, slg and prg, u32 n and n
 // bytes of play state, then the CRC-32 of everything before it. Little-endian, not scrambled.
-constexpr char kExtMagic[4] = {'V', '4', 'S', 'X'};
-constexpr uint32_t kExtVersion = 1;
 constexpr int kSummedFiles = 4;  // head, adv, slg, prg, in kSlotFiles order
 constexpr uint32_t kMaxPlayStateBytes = 1u << 20;
 

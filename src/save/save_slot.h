@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/fixed_path.h"
+#include "save/save_format.h"
 #include "sound/sound.h"
 #include "world/world_ports.h"
 
@@ -32,9 +33,6 @@ SaveSlotKind GetSaveSlotKind(int slot);
 bool GetSlotFilePath(int slot, const char* fileName, FixedPath& out);
 
 // ---- Header ----
-inline constexpr char kSaveVersionTag[] = "VORNAKESTIL4_TRIAL_VER1.0.0";
-inline constexpr size_t kSaveVersionTagBytes = 28;
-static_assert(sizeof kSaveVersionTag == kSaveVersionTagBytes);
 inline constexpr int32_t kSlotHeaderBytes = 324;
 inline constexpr size_t kSlotClanNameBytes = 16;
 inline constexpr size_t kSlotCommentBytes = 256;

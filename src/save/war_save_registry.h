@@ -1,32 +1,26 @@
-// Save registration of the war-phase step routines. Those routines keep their loop positions in
-// statics while a march or a battle runs over many frames; slg.dat stores them at one fixed point
-// of its field list, so that a save taken mid-march resumes at the same march.
-//
-// In registration mode each routine, instead of running, appends its statics (address, width) to
-// the current block list and returns. The save and the load of slg.dat both register, so the
-// fields are written and read back in one order.
+// The war phase's statics in the world file. The march routines and the battle keep their loop
+// positions in statics while a march or a battle runs over many logic steps; slg.dat stores them at
+// one fixed point of its field list, so that a save taken mid-march resumes at the same march. The
+// save and the load both build the same list here, so the fields are written and read back in one
+// order.
 #pragma once
 #include <cstdint>
 
 #include "core/file_io.h"
-// The registration mode, the current list and RegisterSaveField live with the routines.
-#include "world/turn/save_register.h"
 
-// Byte counts of the registered fields in registration order: the march routines' statics
-// (35 bytes in 21 fields) and the battle's own block.
+// Byte counts of the fields in file order: the march routines' statics (35 bytes in 21 fields,
+// g_TurnWork.war) and the installed battle port's own block.
 inline constexpr int32_t kWarFieldBytes = 35;
 inline constexpr int32_t kBattleRunStateBytes = 1071;
 inline constexpr int32_t kWarStateBytes = kWarFieldBytes + kBattleRunStateBytes;  // 1,106
 
-// The routines that register, called in this order: ResolveMarches, RunIndependentMarch (0),
-// RunGarrisonMarch (0), RunClanMarches, RunDaimyoMarches (0), BattleRun (0) (world/turn/war_phase.h
-// and the installed battle port).
-using WarStateRegistrar = void (*)();
-void SetWarStateRegistrar(WarStateRegistrar registrar);  // null: the war phase's own registration
-void RegisterWarStateFields();
-// True while the war phase's own registration is used (no replacement registrar is set).
+// A replacement for the whole list (tests): appends its own fields.
+using WarStateRegistrar = void (*)(SaveBlockList& list);
+void SetWarStateRegistrar(WarStateRegistrar registrar);  // null: the war phase's and the battle's fields
+// True while no replacement registrar is set.
 bool UsesWarPhaseRegistrar();
 
-// Mode 1 (2), current list := list, RegisterWarStateFields, mode 0.
+// Appends the fields to list: the march routines' statics routine by routine (ResolveMarches,
+// RunIndependentMarch, RunGarrisonMarch, RunClanMarches, RunDaimyoMarches), then the battle port's.
 void RegisterWarStateForLoad(SaveBlockList* list);
 void RegisterWarStateForSave(SaveBlockList* list);

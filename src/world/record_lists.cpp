@@ -76,16 +76,6 @@ void ListDaimyoBusyo(uint32_t clan, CTenkaList_Busyo& out) {
     if (v != kNoBusyo) out.push_back(v);
 }
 
-void ListBusyoByKuniAndDaimyo(uint32_t kuni, uint32_t clan, CTenkaList_Busyo& out) {
-  out.clear();
-  for (int g = 0; g < NullBusyoId; ++g) {
-    const BusyoRecord& b = BusyoTable[g];
-    if (!b.name[0] || b.siro == kNoSiro) continue;
-    if (b.siro2 >= kSiroSlots || SiroTable[b.siro2].kuni != kuni) continue;
-    if (GetBusyoDaimyo(g) == clan) out.push_back(g);
-  }
-}
-
 void ListPoachCandidates(uint32_t clan, uint32_t kuni, CTenkaList_Busyo& out) {
   out.clear();
   for (int g = 0; g < kBusyoCount; ++g) {
@@ -198,17 +188,6 @@ int GetDaimyoSkillValue(uint32_t clan, int kind) {
   for (uint16_t v : DaimyoTable[clan].vassals)
     if (v < kBusyoCount && HasSkillEffect(v, kind)) return GetSkillEffectValue(v, kind);
   return 0;
-}
-
-bool SiroHasContactCandidate(uint32_t siro, uint32_t busyo) {
-  if (!IsSiroInUse(siro)) return false;
-  uint8_t clan = GetBusyoDaimyo(busyo);
-  for (const SiroBusyoRef& r : SiroTable[siro].list1) {
-    if (r.slot == kNoSlot) continue;
-    uint16_t g = GetForceSlotBusyo(r.force, r.slot);
-    if (g < kBusyoCount && IsSecretContactCandidate(g, clan)) return true;
-  }
-  return false;
 }
 
 bool HasAllyInSet(uint32_t clan, const std::vector<uint8_t>& set) {

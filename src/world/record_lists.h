@@ -22,7 +22,6 @@ bool KuniHasForceBusyo(uint32_t kuni, uint8_t force);
 // shows a held province without them in another colour).
 int ListKuniBusyoOfDaimyo(uint32_t kuni, uint32_t clan, CTenkaList_Busyo& out);
 void ListDaimyoBusyo(uint32_t clan, CTenkaList_Busyo& out);
-void ListBusyoByKuniAndDaimyo(uint32_t kuni, uint32_t clan, CTenkaList_Busyo& out);
 void ListPoachCandidates(uint32_t clan, uint32_t kuni, CTenkaList_Busyo& out);
 void ListKuniSiroByRoad(uint32_t kuni, CTenkaList_Siro& out, bool withBorder);
 void ListDaimyoSiroInKuni(uint32_t kuni, uint32_t clan, CTenkaList_Siro& out, bool byRoad);
@@ -43,7 +42,6 @@ int32_t FindSiroBusyoWithSkill(uint8_t force, uint32_t siro, int kind);
 bool SiroHasBusyoWithSkill(uint8_t force, uint32_t siro, int kind);
 int32_t FindKuniBestSkillBusyo(int* outValue, uint8_t force, uint32_t kuni, int kind);
 int GetDaimyoSkillValue(uint32_t clan, int kind);
-bool SiroHasContactCandidate(uint32_t siro, uint32_t busyo);
 bool HasAllyInSet(uint32_t clan, const std::vector<uint8_t>& set);
 bool HasAllyInSetSmall(uint32_t clan, const std::vector<uint8_t>& set);
 

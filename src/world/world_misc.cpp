@@ -1,33 +1,11 @@
 #include "world/world_misc.h"
 
-#include <ctime>
-
 #include "world/world_queries.h"
 
-int32_t LocalTimeParts[9];
 int32_t SlgPickWords[4] = {-1, -1, -1, -1};
-int32_t SlgWindowEventFlag = 0;
-
-int32_t GetTimeNow() { return static_cast<int32_t>(std::time(nullptr)); }
-
-void ToLocalTimeParts(int32_t time) {
-  std::time_t t = time;
-  std::tm parts{};
-  localtime_r(&t, &parts);
-  const int values[9] = {parts.tm_sec,  parts.tm_min,  parts.tm_hour, parts.tm_mday, parts.tm_mon,
-                         parts.tm_year, parts.tm_wday, parts.tm_yday, parts.tm_isdst};
-  for (int i = 0; i < 9; ++i) LocalTimeParts[i] = values[i];
-}
 
 void ResetPickState() {
   for (int32_t& w : SlgPickWords) w = -1;
-  SlgWindowEventFlag = 0;
-}
-
-int32_t PollWindowEventFlag(bool clear) {
-  int32_t v = SlgWindowEventFlag;
-  if (clear) SlgWindowEventFlag = 0;
-  return v;
 }
 
 std::string FormatDaimyoListLabel(uint32_t clan) {

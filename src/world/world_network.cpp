@@ -24,7 +24,6 @@ uint8_t g_SystemTable[kSystemTableBytes];
 }
 
 // ---- System table ----
-const uint8_t* GetWorldSystemTable() { return g_SystemTable; }
 void SetWorldSystemTable(const uint8_t* data, size_t size) {
   std::memset(g_SystemTable, 0, sizeof g_SystemTable);
   if (data) std::memcpy(g_SystemTable, data, std::min(size, sizeof g_SystemTable));

@@ -114,15 +114,19 @@ class BattlePort {
   // The battle at a castle between its garrison (first list) and the generals who marched on it
   // (second list). A step routine (core/step_machine.h): the war phase pushes it and calls it every
   // logic step until it returns something other than kStepRunning; it writes the result back to
-  // the world and leaves no general in the castle's second list. While IsSaveRegistering()
-  // (world/turn/save_register.h) it only registers its statics, in this order and these widths,
-  // with RegisterSaveField: mode byte 1, castle 2, castle level 1, three state bytes 1 each,
-  // a 1032-byte and a 32-byte block (1071 bytes), and returns 0 without touching the step machine.
-  // The default body is the interim resolver (world/turn/interim_battle.h), used until the battles
-  // land.
-  virtual int BattleRun(int castle);
+  // the world and leaves no general in the castle's second list.
+  // The default fights no battle and returns 0 at once; the war phase then sends the marchers home.
+  // Programs that fight battles install the battle rules' port.
+  virtual int BattleRun(int castle) { return 0; }
+  // The statics BattleRun keeps while a battle runs over many logic steps, which the world file
+  // stores so that a save taken inside a battle resumes it: reg(address, width) for each, in this
+  // order and these widths: mode byte 1, castle 2, castle level 1, three state bytes 1 each, a
+  // 1032-byte and a 32-byte block (1071 bytes). forLoad: the fields are about to be overwritten.
+  // The default registers a block of its own that says no battle is under way (mode 0, no castle).
+  using SaveFieldRegistrar = void (*)(void* address, int32_t size);
+  virtual void RegisterSaveFields(SaveFieldRegistrar reg, bool forLoad);
   // One line naming what resolves the battles (the game runner prints it).
-  virtual const char* BattleResolverName() const;
+  virtual const char* BattleResolverName() const { return "no battles"; }
 };
 
 // Turn rules built elsewhere that the new game calls (totals, shares, revenues, turn reset).

@@ -266,9 +266,6 @@ bool IsBusyoInvalid(uint32_t busyo) { return busyo >= kBusyoCount || BusyoTable[
 
 // ---- Placement views ----
 uint16_t GetBusyoSiro(uint32_t busyo) { return busyo < NullBusyoId ? BusyoTable[busyo].siro : kNoSiro; }
-void ClearBusyoSiro(uint32_t busyo) {
-  if (busyo < kBusyoCount) BusyoTable[busyo].siro = kNoSiro;
-}
 int GetBusyoKuni(uint32_t busyo) {
   uint16_t s = GetBusyoSiro(busyo);
   if (s == kNoSiro || s == KakuuSiroId || s >= kSiroSlots) return -1;
@@ -279,7 +276,6 @@ uint16_t GetSiroKuni(uint32_t siro) {
   if (siro >= kSiroSlots) return 0xFFFF;
   return SiroTable[siro].kuni;
 }
-bool IsKakuuSiro(uint32_t siro) { return siro == KakuuSiroId; }
 uint16_t GetDaimyoKakuuSiro(uint32_t clan) { return (clan == PlayerDaimyoId && !IsAutoRun()) ? KakuuSiroId : kNoSiro; }
 bool IsBusyoInKakuuSiro(uint32_t busyo) { return busyo < kBusyoCount && BusyoTable[busyo].siro == KakuuSiroId; }
 uint8_t GetKakuuOwner(uint32_t busyo) { return IsBusyoInKakuuSiro(busyo) ? PlayerDaimyoId : kNoDaimyo; }
@@ -300,10 +296,6 @@ uint16_t FindForceSlot(uint8_t force, uint32_t busyo) {
       if (DaimyoTable[force].vassals[i] == busyo) found = static_cast<uint16_t>(i);
   }
   return found;
-}
-uint16_t GetDaimyoSlotBusyo(uint32_t slot, uint32_t clan) {
-  if (slot >= kVassalSlots || clan >= kDaimyoSlots) return kNoBusyo;
-  return clan == kNoDaimyo ? DokuBusyoList[slot] : DaimyoTable[clan].vassals[slot];
 }
 uint8_t GetBusyoSiroEntry(uint32_t busyo) {
   uint16_t s = GetBusyoSiro(busyo);
@@ -441,7 +433,6 @@ bool DaimyoOwnsWholeKuni(uint32_t kuni, uint32_t clan) {
   });
   return n > 0 && all;
 }
-bool IsSiroOwnedBy(uint32_t siro, uint32_t clan) { return siro < kSiroSlots && SiroTable[siro].owner == clan; }
 bool IsPlayerSiro(int32_t siro) { return siro >= 0 && siro < kSiroSlots && SiroTable[siro].owner == PlayerDaimyoId; }
 bool IsSiroOfAlly(uint32_t siro, uint32_t clan) {
   if (siro >= kSiroSlots || clan >= kDaimyoSlots) return false;
@@ -718,7 +709,6 @@ int RollBusyoGrowth(int kind, uint32_t busyo, int chance) {
   if (result != 0) b.growthMark = 1;
   return result;
 }
-bool RollPercent(int p) { return SlgRandom(100) < p; }
 bool TestBit(uint32_t n, const uint8_t* set) { return (set[n / 8] >> (n % 8)) & 1; }
 void SetBit(uint32_t n, uint8_t* set, bool on) {
   if (on)
@@ -726,21 +716,11 @@ void SetBit(uint32_t n, uint8_t* set, bool on) {
   else
     set[n / 8] &= static_cast<uint8_t>(~(1u << (n % 8)));
 }
-bool IsSjisLeadByte(unsigned char b) { return plat::IsSjisLead(b); }
-void MemSwap(void* a, void* b, size_t n) {
-  auto* pa = static_cast<unsigned char*>(a);
-  auto* pb = static_cast<unsigned char*>(b);
-  for (size_t i = 0; i < n; ++i) std::swap(pa[i], pb[i]);
-}
 
 // ---- Scene forwards ----
 void SelectSlgKuni(int kuni, bool show) {
   CurrentKuniId = kuni < 0 ? kNoKuni : static_cast<uint8_t>(kuni);
   if (show) SlgScene().SetSelectedKuni(kuni);
-}
-void ShowSlgMessage(const char* text, int kind) {
-  if (!text || !text[0]) return;
-  SlgScene().ShowMessage(text, kind, false);
 }
 void RefreshSlgMainMap(int on, int a, int b) { SlgScene().RefreshMapMenu(a, b); }
 void ColorDaimyoKuni(uint32_t clan, int color) {

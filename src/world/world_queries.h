@@ -64,10 +64,8 @@ bool IsBusyoInvalid(uint32_t busyo);
 // (the two lists of his castle, then of his second castle) that point at a clan's vassal slot;
 // the fictional castle belongs to the player. The wandering generals have the force kNoDaimyo.
 uint16_t GetBusyoSiro(uint32_t busyo);
-void ClearBusyoSiro(uint32_t busyo);
 int GetBusyoKuni(uint32_t busyo);
 uint16_t GetSiroKuni(uint32_t siro);
-bool IsKakuuSiro(uint32_t siro);
 // Only the player's clan has the fictional castle, and not while the turns run on their own.
 uint16_t GetDaimyoKakuuSiro(uint32_t clan);
 bool IsBusyoInKakuuSiro(uint32_t busyo);
@@ -76,7 +74,6 @@ uint8_t GetKakuuOwner(uint32_t busyo);
 uint16_t GetForceSlotBusyo(uint8_t force, uint8_t slot);
 // The last matching slot (a list may hold a general twice), 0xFFFF when none.
 uint16_t FindForceSlot(uint8_t force, uint32_t busyo);
-uint16_t GetDaimyoSlotBusyo(uint32_t slot, uint32_t clan);
 uint8_t GetBusyoSiroEntry(uint32_t busyo);
 uint8_t GetBusyoDaimyo(uint32_t busyo);
 int CountSiroBusyo(uint32_t siro);
@@ -99,7 +96,6 @@ int CountKuniForeignBusyo(uint32_t clan, uint32_t kuni);
 uint8_t GetDaimyoHomeKuni(uint32_t clan);
 bool DaimyoHasSiroInKuni(uint32_t kuni, uint32_t clan);
 bool DaimyoOwnsWholeKuni(uint32_t kuni, uint32_t clan);
-bool IsSiroOwnedBy(uint32_t siro, uint32_t clan);
 bool IsPlayerSiro(int32_t siro);
 // One-sided: the castle's owner is in the clan's own ally list.
 bool IsSiroOfAlly(uint32_t siro, uint32_t clan);
@@ -156,15 +152,11 @@ std::string FormatSkillEffectText(uint32_t skill, int slot);
 // theirs for 0 and 1; 4 the stage progress). 0 at the last stage; a non-zero result marks the
 // general as grown.
 int RollBusyoGrowth(int kind, uint32_t busyo, int chance);
-bool RollPercent(int p);
 bool TestBit(uint32_t n, const uint8_t* set);
 void SetBit(uint32_t n, uint8_t* set, bool on);
-bool IsSjisLeadByte(unsigned char b);
-void MemSwap(void* a, void* b, size_t n);
 
 // ---- The system table (system.dat, 184 bytes, plain) ----
 constexpr size_t kSystemTableBytes = 184;
-const uint8_t* GetWorldSystemTable();
 void SetWorldSystemTable(const uint8_t* data, size_t size);  // zero-filled past size
 int32_t SystemTableWord(size_t byteOffset);
 bool LoadWorldSystemTable();  // "%sData\sys\system.dat"
@@ -228,7 +220,6 @@ extern int32_t SiroCheckReported;
 
 // ---- Scene forwards ----
 void SelectSlgKuni(int kuni, bool show);
-void ShowSlgMessage(const char* text, int kind);
 void RefreshSlgMainMap(int on, int a, int b);
 void ColorDaimyoKuni(uint32_t clan, int color);
 void ResetKuniColors();

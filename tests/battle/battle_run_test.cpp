@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/frame_wait.h"
-#include "world/turn/save_register.h"
 
 #include "battle_fixture.h"
 #include "battle/battle_services.h"
@@ -286,12 +285,6 @@ TEST_F(BattleShownTest, SavedBeforeDeploymentALoadResumesTheSameBattle) {
   // The save: the step machine, the battle's registered fields, the world and the generator.
   uint8_t machine[kStepMachineBytes];
   StepMachineToBytes(machine);
-  SaveRegisterMode = kSaveRegisterSave;
-  SaveBlockList list;
-  SaveRegisterList = &list;
-  EXPECT_EQ(Battle().BattleRun(0), 0);
-  SaveRegisterMode = kSaveRegisterNone;
-  SaveRegisterList = nullptr;
   uint8_t bytes[kBattleSaveBytes];
   BattleSaveToBytes(bytes);
   std::vector<uint8_t> world(sizeof BusyoTable + sizeof SiroTable + sizeof DaimyoTable);

@@ -8,6 +8,8 @@
 #include "core/app_state.h"
 #include "core/file_io.h"
 #include "core/game_rand.h"
+#include "battle/battle_run.h"
+#include "battle/battle_state.h"
 #include "core/step_machine.h"
 #include "save/save_slot.h"
 #include "save/slg_words.h"
@@ -18,8 +20,9 @@
 #include "scenario/script/adv_script.h"
 #include "world/record_lists.h"
 #include "world/scenario_tables.h"
-#include "world/turn/interim_battle.h"
+#include "tests/support/scoped_services.h"
 #include "world/turn/turn_state.h"
+#include "world/world_services.h"
 #include "world/world_tables.h"
 
 namespace {
@@ -123,9 +126,17 @@ TEST_F(SaveSlotTest, SlgBlocksLieAtTheirOffsets) {
   g_TurnWork.war.resolveIndex = 7;
   g_TurnWork.war.clanPos = 3;
   g_TurnWork.war.daimyoBattleSiro = 0x0123;
-  g_InterimBattle = InterimBattleState{};
-  g_InterimBattle.castle = 0x0042;
-  ASSERT_TRUE(SaveSlgData(0));
+  // The battle's block as the game's battle rules keep it.
+  RulesBattlePort battles;
+  bool saved = false;
+  {
+    ScopedServices<WorldServices> world([&](WorldServices& sv) { sv.battle = &battles; });
+    const uint16_t castle = g_Battle.targetSiro;
+    g_Battle.targetSiro = 0x0042;
+    saved = SaveSlgData(0);
+    g_Battle.targetSiro = castle;
+  }
+  ASSERT_TRUE(saved);
   g_TurnWork.war = WarWork{};
   std::vector<uint8_t> file = ReadHost("SaveData/d00/slg.dat");
   // Each block is scrambled by itself from the seed.
@@ -612,10 +623,10 @@ TEST_F(SaveSlotTest, ClearedGameCountsOncePerRun) {
 uint8_t g_warByte;
 uint16_t g_warWord;
 uint8_t g_battle[1071];
-void TestRegistrar() {
-  RegisterSaveField(&g_warByte, 1);
-  RegisterSaveField(&g_warWord, 2);
-  RegisterSaveField(g_battle, sizeof g_battle);
+void TestRegistrar(SaveBlockList& list) {
+  list.Append(&g_warByte, 1);
+  list.Append(&g_warWord, 2);
+  list.Append(g_battle, sizeof g_battle);
 }
 
 TEST(WarSaveRegistry, LoadAndSaveRegisterTheSameFields) {
@@ -624,7 +635,6 @@ TEST(WarSaveRegistry, LoadAndSaveRegisterTheSameFields) {
     SaveBlockList forLoad, forSave;
     RegisterWarStateForLoad(&forLoad);
     RegisterWarStateForSave(&forSave);
-    EXPECT_EQ(SaveRegisterMode, kSaveRegisterNone);
     ASSERT_EQ(forLoad.Count(), forSave.Count());
     for (size_t i = 0; i < forLoad.Count(); ++i) {
       EXPECT_EQ(forLoad[i].data, forSave[i].data);
@@ -636,9 +646,6 @@ TEST(WarSaveRegistry, LoadAndSaveRegisterTheSameFields) {
     }
   }
   SetWarStateRegistrar(nullptr);
-  SaveRegisterList = nullptr;
-  RegisterSaveField(&g_warByte, 1);  // no list: nothing happens
-  EXPECT_EQ(SaveRegisterList, nullptr);
 }
 
 TEST_F(SaveSlotTest, RegisteredWarFieldsTravelWithTheSlot) {

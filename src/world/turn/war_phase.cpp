@@ -5,7 +5,6 @@
 #include "core/step_machine.h"
 #include "world/turn/step_child.h"
 #include "world/placement.h"
-#include "world/turn/save_register.h"
 #include "world/turn/turn_state.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -141,13 +140,6 @@ int WarPhase() {
 
 int ResolveMarches() {
   WarWork& w = g_TurnWork.war;
-  if (IsSaveRegistering()) {
-    RegisterSaveField(&w.resolveIndex, 1);
-    RegisterSaveField(&w.resolveKuni, 1);
-    RegisterSaveField(&w.resolveBusyo, 2);
-    RegisterSaveField(&w.resolveMode, 4);
-    return 0;
-  }
   if (StepCheckDone()) return 0;
   if (StepBegin()) w.resolveIndex = 0;
   for (; w.resolveIndex < kDokuSlots; ++w.resolveIndex) {
@@ -186,15 +178,6 @@ int ResolveMarches() {
 
 int RunIndependentMarch(int order) {
   WarWork& w = g_TurnWork.war;
-  if (IsSaveRegistering()) {
-    w.indepReserved = 255;
-    RegisterSaveField(&w.indepReserved, 1);
-    RegisterSaveField(&w.indepListIndex, 1);
-    RegisterSaveField(&w.indepBusyo, 2);
-    RegisterSaveField(&w.indepSiro, 2);
-    RegisterSaveField(&w.indepTarget, 2);
-    return 0;
-  }
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
     w.indepReserved = 255;
@@ -231,14 +214,6 @@ int RunIndependentMarch(int order) {
 
 int RunGarrisonMarch(int order) {
   WarWork& w = g_TurnWork.war;
-  if (IsSaveRegistering()) {
-    RegisterSaveField(&w.garrisonIndex, 1);
-    RegisterSaveField(&w.garrisonWork, 1);
-    RegisterSaveField(&w.garrisonBusyo, 2);
-    RegisterSaveField(&w.garrisonSiro, 2);
-    RegisterSaveField(&w.garrisonTarget, 2);
-    return 0;
-  }
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
     const uint8_t d = MarchOrderList[order % kDokuSlots];
@@ -272,11 +247,6 @@ int RunGarrisonMarch(int order) {
 
 int RunClanMarches() {
   WarWork& w = g_TurnWork.war;
-  if (IsSaveRegistering()) {
-    RegisterSaveField(&w.clanPos, 1);
-    RegisterSaveField(&w.clan, 1);
-    return 0;
-  }
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
     w.clanPos = 0;
@@ -297,14 +267,6 @@ int RunClanMarches() {
 
 int RunDaimyoMarches(int clan) {
   WarWork& w = g_TurnWork.war;
-  if (IsSaveRegistering()) {
-    RegisterSaveField(&w.daimyoSlot, 1);
-    RegisterSaveField(&w.daimyoBusyo, 2);
-    RegisterSaveField(&w.daimyoSiro, 2);
-    RegisterSaveField(&w.daimyoTarget, 2);
-    RegisterSaveField(&w.daimyoBattleSiro, 2);
-    return 0;
-  }
   if (StepCheckDone()) return 0;
   if (clan < 0 || clan >= kDaimyoInPlay) return Finish();
   DaimyoRecord& d = DaimyoTable[clan];
@@ -361,15 +323,6 @@ int RunDaimyoMarches(int clan) {
     }
   }
   return FinishChecked();
-}
-
-void RegisterWarPhaseFields() {
-  ResolveMarches();
-  RunIndependentMarch(0);
-  RunGarrisonMarch(0);
-  RunClanMarches();
-  RunDaimyoMarches(0);
-  Battle().BattleRun(0);
 }
 
 const char* CheckWarStateBytes(const uint8_t* data, size_t size) {

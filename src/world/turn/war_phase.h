@@ -2,8 +2,8 @@
 // first (alone or with their whole garrison), then each clan in the clan order. Every battle is
 // one run of the battle port's BattleRun, pushed as a child step routine.
 //
-// The routines keep their loop positions in g_TurnWork.war; in save registration mode each only
-// registers those fields and returns, so a save taken inside a battle resumes at the same march.
+// The routines keep their loop positions in g_TurnWork.war, which the world file stores (with the
+// battle port's statics), so a save taken inside a battle resumes at the same march.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,6 @@ int RunDaimyoMarches(int clan);      // step routine, one clan
 // 0: a battle is to be fought at the castle; non-zero: the attackers were sent back.
 int CheckDefendersRetreat(uint32_t castle);
 
-// The registration: the five routines above and the battle, in that order.
-void RegisterWarPhaseFields();
 // Checks the registered bytes of a world file (the march statics, then the battle's block) before
 // they are loaded; null when they are in range, else what is wrong.
 const char* CheckWarStateBytes(const uint8_t* data, size_t size);

@@ -13,12 +13,12 @@
 #include "core/frame_wait.h"
 #include "core/game_rand.h"
 #include "core/step_machine.h"
+#include "tests/support/interim_battle.h"
 #include "world/ai/ai_common.h"
 #include "world/ai/ai_entry.h"
 #include "world/scenario_tables.h"
 #include "world/slg_util.h"
 #include "world/turn/auto_run_scene.h"
-#include "world/turn/save_register.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/turn_ports.h"
 #include "world/turn/turn_state.h"
@@ -43,12 +43,12 @@ struct SoakScene : AutoRunSlgScene {
   }
 };
 
-// The interim battles, counted.
-struct SoakBattles : BattlePort {
+// The test resolver's battles, counted.
+struct SoakBattles : v4test::InterimBattlePort {
   int battles = 0;
   int BattleRun(int castle) override {
-    int r = BattlePort::BattleRun(castle);
-    if (r != kStepRunning && !IsSaveRegistering()) ++battles;
+    int r = InterimBattlePort::BattleRun(castle);
+    if (r != kStepRunning) ++battles;
     return r;
   }
 };

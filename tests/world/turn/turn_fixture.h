@@ -16,7 +16,6 @@
 #include "tests/world/world_fixture.h"
 #include "world/ai/ai_entry.h"
 #include "world/placement.h"
-#include "world/turn/save_register.h"
 #include "world/turn/slg_sound_port.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/turn_ports.h"
@@ -69,18 +68,17 @@ struct ScriptedBattle : BattlePort {
   } st;
 #pragma pack(pop)
 
+  void RegisterSaveFields(SaveFieldRegistrar reg, bool) override {
+    reg(&st.mode, 1);
+    reg(&st.castle, 2);
+    reg(&st.level, 1);
+    reg(&st.fought, 1);
+    reg(&st.b, 1);
+    reg(&st.c, 1);
+    reg(st.block, sizeof st.block);
+    reg(st.block2, sizeof st.block2);
+  }
   int BattleRun(int castle) override {
-    if (IsSaveRegistering()) {
-      RegisterSaveField(&st.mode, 1);
-      RegisterSaveField(&st.castle, 2);
-      RegisterSaveField(&st.level, 1);
-      RegisterSaveField(&st.fought, 1);
-      RegisterSaveField(&st.b, 1);
-      RegisterSaveField(&st.c, 1);
-      RegisterSaveField(st.block, sizeof st.block);
-      RegisterSaveField(st.block2, sizeof st.block2);
-      return 0;
-    }
     if (StepCheckDone()) return 0;
     if (StepBegin()) {
       st = State{};

@@ -73,16 +73,10 @@ TEST_F(TurnSaveTest, DamagedTurnWordsAreRefusedAndTheGameStaysAsItWas) {
   EXPECT_TRUE(LoadGameSlot(7));
 }
 
-TEST_F(TurnSaveTest, RegisteringWithoutAListChangesNothing) {
+TEST_F(TurnSaveTest, RegisteringTheWarFieldsChangesNothing) {
   g_TurnWork.war.clanPos = 9;
   const StepMachine before = g_StepMachine;
-  SaveRegisterList = nullptr;
-  SaveRegisterMode = kSaveRegisterSave;
-  RegisterWarPhaseFields();
-  SaveRegisterMode = kSaveRegisterNone;
-  EXPECT_EQ(g_TurnWork.war.clanPos, 9);
-  EXPECT_EQ(std::memcmp(&g_StepMachine, &before, sizeof before), 0);
-  // With a list: the same fields for a load and a save, 35 bytes of marches then the battle's.
+  // The same fields for a load and a save, 35 bytes of marches then the battle port's.
   SaveBlockList forLoad, forSave;
   RegisterWarStateForLoad(&forLoad);
   RegisterWarStateForSave(&forSave);
@@ -95,6 +89,8 @@ TEST_F(TurnSaveTest, RegisteringWithoutAListChangesNothing) {
   EXPECT_EQ(forSave[0].data, &g_TurnWork.war.resolveIndex);
   EXPECT_EQ(forSave[21].data, &battle.st.mode);
   EXPECT_EQ(forSave.TotalSize(), kWarStateBytes);
+  EXPECT_EQ(g_TurnWork.war.clanPos, 9);
+  EXPECT_EQ(std::memcmp(&g_StepMachine, &before, sizeof before), 0);
 }
 
 TEST_F(TurnSaveTest, UnificationConditionTable) {

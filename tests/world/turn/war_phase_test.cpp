@@ -5,6 +5,7 @@
 #include "save/save_slot.h"
 #include "turn_fixture.h"
 #include "core/game_file.h"
+#include "tests/support/interim_battle.h"
 #include "world/scenario_tables.h"
 #include "world/turn/world_hash.h"
 
@@ -225,12 +226,13 @@ TEST_F(WarPhaseTest, SaveInsideABattleResumesTheSameMarch) {
 
 namespace {
 
-// The interim resolver on the sample world: every general next to a foreign castle marches on it;
+// The test resolver on the sample world: every general next to a foreign castle marches on it;
 // three war phases later the world is consistent, every march has ended and castles changed hands.
 TEST_F(WarPhaseTest, InterimResolverKeepsTheSampleWorldClean) {
   ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
   ASSERT_TRUE(LoadScenarioTables(ScenarioDirectory(0).c_str()));
-  worldServices.Change([](WorldServices& s) { s.battle = nullptr; });  // the default port: the interim resolver
+  v4test::InterimBattlePort interim;
+  worldServices.Change([&](WorldServices& s) { s.battle = &interim; });
   SetGameRandState(7);
   ExpectClean();
   uint8_t owners[kSiroCount];

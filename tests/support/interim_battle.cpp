@@ -1,14 +1,15 @@
-#include "world/turn/interim_battle.h"
+#include "tests/support/interim_battle.h"
 
 #include <cstring>
 
 #include "core/step_machine.h"
 #include "world/placement.h"
 #include "world/slg_util.h"
-#include "world/turn/save_register.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+
+namespace v4test {
 
 InterimBattleState g_InterimBattle{};
 
@@ -136,25 +137,10 @@ void Resolve(InterimBattleState& st) {
     SendAttackersHome(t);
 }
 
-void RegisterState(InterimBattleState& st) {
-  RegisterSaveField(&st.mode, 1);
-  RegisterSaveField(&st.castle, 2);
-  RegisterSaveField(&st.level, 1);
-  RegisterSaveField(&st.round, 1);
-  RegisterSaveField(&st.attackerForce, 1);
-  RegisterSaveField(&st.outcome, 1);
-  RegisterSaveField(st.work, sizeof st.work);
-  RegisterSaveField(st.spare, sizeof st.spare);
-}
-
 }  // namespace
 
 int InterimBattleRun(int castle) {
   InterimBattleState& st = g_InterimBattle;
-  if (IsSaveRegistering()) {
-    RegisterState(st);
-    return 0;
-  }
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
     std::memset(&st, 0, sizeof st);
@@ -178,5 +164,16 @@ int InterimBattleRun(int castle) {
   return 0;
 }
 
-int BattlePort::BattleRun(int castle) { return InterimBattleRun(castle); }
-const char* BattlePort::BattleResolverName() const { return "interim resolver (no field battles)"; }
+void InterimBattlePort::RegisterSaveFields(SaveFieldRegistrar reg, bool) {
+  InterimBattleState& st = g_InterimBattle;
+  reg(&st.mode, 1);
+  reg(&st.castle, 2);
+  reg(&st.level, 1);
+  reg(&st.round, 1);
+  reg(&st.attackerForce, 1);
+  reg(&st.outcome, 1);
+  reg(st.work, sizeof st.work);
+  reg(st.spare, sizeof st.spare);
+}
+
+}  // namespace v4test

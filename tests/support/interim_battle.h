@@ -1,4 +1,4 @@
-// The interim battle resolver: the body of BattlePort::BattleRun until the battles land. It fights
+// A quick battle resolver for the world's own tests, which do not link the battle rules. It fights
 // no field battle; it weighs the attackers in the castle's second list against the garrison and
 // the castle's level with one draw of the game generator, over a few logic steps so that a save
 // can fall inside it, and writes a plain result back:
@@ -10,6 +10,10 @@
 #pragma once
 #include <cstdint>
 
+#include "world/world_ports.h"
+
+namespace v4test {
+
 #pragma pack(push, 1)
 struct InterimBattleState {
   uint8_t mode;  // 2 when the player's clan takes part
@@ -18,7 +22,7 @@ struct InterimBattleState {
   uint8_t round;          // logic steps fought
   uint8_t attackerForce;  // force of the first attacker (255 independents)
   uint8_t outcome;        // 0 undecided, 1 taken, 2 held
-  uint8_t work[1032];     // unused by the interim resolver
+  uint8_t work[1032];     // unused by the resolver
   uint8_t spare[32];
 };
 #pragma pack(pop)
@@ -28,3 +32,12 @@ inline constexpr int kInterimBattleRounds = 3;
 extern InterimBattleState g_InterimBattle;
 
 int InterimBattleRun(int castle);
+
+class InterimBattlePort : public BattlePort {
+ public:
+  int BattleRun(int castle) override { return InterimBattleRun(castle); }
+  void RegisterSaveFields(SaveFieldRegistrar reg, bool forLoad) override;
+  const char* BattleResolverName() const override { return "interim resolver (no field battles)"; }
+};
+
+}  // namespace v4test
