@@ -30,7 +30,7 @@ void EndAdvEvent();
 void RequestTitleScene();
 void ResetAdvScriptPc();
 
-// The scenario engine as the strategy rules see it (install with SetAdvPort).
+// The scenario engine as the strategy rules see it (installed as WorldServices::adv).
 class ScenarioAdvPort : public AdvPort {
  public:
   void StartAdvScript(int event) override;

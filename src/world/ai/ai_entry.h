@@ -1,6 +1,6 @@
 // The entries of the AI clans, the independent forces, the random events and the successions.
 // The turn reaches them only through its AiTurnPort (world/turn/turn_ports.h), which
-// InstallAiRules points at them. Step routines follow core/step_machine.h: the caller pushes,
+// RulesAiTurnPort() hands them to the services. Step routines follow core/step_machine.h: the caller pushes,
 // calls every logic step and pops; they return kStepRunning until they finish. Plain functions run
 // to their end in the frame that calls them.
 #pragma once

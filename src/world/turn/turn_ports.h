@@ -1,6 +1,6 @@
 // Who plays the clans in the phase loops and the season turn: the computer clans' rules and the
 // player's command flows. The turn holds only these ports, so it never calls up into the AI or the
-// screens at link time; the AI installs its rules (InstallAiRules, world/ai/ai_entry.h) and the
+// screens at link time; the game installs the AI's rules (RulesAiTurnPort, world/ai/ai_entry.h) and the
 // strategy screens the player's flows. Step routines follow core/step_machine.h: the caller pushes,
 // calls every logic step and pops; they return kStepRunning until they finish. Plain operations
 // run to their end in the frame that calls them. The default ports do nothing: every step routine
