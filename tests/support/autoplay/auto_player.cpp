@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "battle/battle_state.h"
 #include "core/app_state.h"
 #include "core/step_machine.h"
 #include "platform/text/cp932.h"
@@ -140,10 +141,24 @@ ScreenPoint PointInKuni(CVMenuSLGMain* map, int k) {
   return {-1, -1};
 }
 
+// What a battle has come to by its rules: the round, and each side's soldiers and standing. Orders
+// chosen and pages opened do not change it.
+std::string BattleKey() {
+  std::ostringstream s;
+  s << int{g_Battle.mode} << ':' << int{g_Battle.round} << ':' << int{g_Battle.siroLevel};
+  for (const BattleSide& side : g_Battle.sides) s << '|' << side.soldiers << ':' << int{side.status};
+  return s.str();
+}
+
 }  // namespace
 
 AutoPlayer::AutoPlayer(GameSession& session, const PlayOptions& options, std::string* out)
-    : session_(session), opt_(options), out_(out), rng_(0x9E3779B97F4A7C15ull ^ options.seed) {}
+    : session_(session),
+      opt_(options),
+      out_(out),
+      rng_(0x9E3779B97F4A7C15ull ^ options.seed),
+      budget_(static_cast<uint64_t>(options.seasonSteps), static_cast<uint64_t>(options.battleSteps),
+              static_cast<uint64_t>(options.battleHardSteps)) {}
 
 double AutoPlayer::Rand01() { return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0); }
 
@@ -273,13 +288,11 @@ bool AutoPlayer::Observe() {
     if (cur == kSceneBattle && lastScene_ == kSceneSlg) ++battles_;
     // A battle (with the pages and questions opened over it) has its own limit: its steps do not
     // count against the season's.
-    if (cur == kSceneBattle && !inBattle_) {
-      inBattle_ = true;
-      battleStart_ = steps_;
-    } else if (inBattle_ && cur != kSceneBattle && cur != kSceneInfo && cur != kSceneDialog) {
-      inBattle_ = false;
-      // Only the battle's steps inside the season (or story run) that is counted now.
-      periodStart_ += steps_ - std::max(battleStart_, periodStart_);
+    if (cur == kSceneBattle && !budget_.InBattle()) {
+      budget_.EnterBattle(steps_);
+      battleKey_ = BattleKey();
+    } else if (budget_.InBattle() && cur != kSceneBattle && cur != kSceneInfo && cur != kSceneDialog) {
+      budget_.LeaveBattle(steps_);
     }
     if (cur == kSceneDialog || cur == kSceneInfo || cur == kSceneSave || cur == kSceneLoad || cur == kSceneSettings ||
         cur == kSceneTutorial)
@@ -323,7 +336,7 @@ bool AutoPlayer::Observe() {
     if (turnKey != lastTurnKey_) {
       if (lastTurnKey_ != 0xFFFFFFFFu && turnKey > lastTurnKey_) {
         ++seasons_;
-        periodStart_ = steps_;
+        budget_.StartPeriod(steps_);
         if (!opt_.story) SeasonLine();
       }
       lastTurnKey_ = turnKey;
@@ -351,7 +364,7 @@ bool AutoPlayer::Observe() {
       StoryLine(toTitle_ ? "strategy" : "title");
       storyStart_ = -1;
       toTitle_ = false;
-      periodStart_ = steps_;
+      budget_.StartPeriod(steps_);
     }
   }
 
@@ -364,15 +377,28 @@ bool AutoPlayer::Observe() {
     Fail("nothing moved for " + std::to_string(steps_ - lastMoveStep_) + " logic steps while input was given");
     return false;
   }
-  if (inBattle_) {
-    if (steps_ - battleStart_ > static_cast<uint64_t>(opt_.battleSteps)) {
-      Fail("the battle did not end within " + std::to_string(opt_.battleSteps) + " logic steps");
-      return false;
+  if (budget_.InBattle()) {
+    const std::string key = BattleKey();
+    if (key != battleKey_) {
+      battleKey_ = key;
+      budget_.BattleProgress(steps_);
     }
-  } else if (steps_ - periodStart_ > static_cast<uint64_t>(opt_.seasonSteps)) {
-    Fail(opt_.story ? "the story run did not end within " + std::to_string(opt_.seasonSteps) + " logic steps"
-                    : "the season did not end within " + std::to_string(opt_.seasonSteps) + " logic steps");
-    return false;
+  }
+  switch (budget_.Check(steps_)) {
+    case StepBudget::Over::kNone:
+      return true;
+    case StepBudget::Over::kBattleStalled:
+      Fail("the battle made no progress by its rules for " + std::to_string(opt_.battleSteps) + " logic steps (round " +
+           std::to_string(g_Battle.round) + ")");
+      return false;
+    case StepBudget::Over::kBattleTooLong:
+      Fail("the battle did not end within " + std::to_string(opt_.battleHardSteps) + " logic steps (round " +
+           std::to_string(g_Battle.round) + ")");
+      return false;
+    case StepBudget::Over::kPeriod:
+      Fail(opt_.story ? "the story run did not end within " + std::to_string(opt_.seasonSteps) + " logic steps"
+                      : "the season did not end within " + std::to_string(opt_.seasonSteps) + " logic steps");
+      return false;
   }
   return true;
 }
@@ -744,7 +770,7 @@ void AutoPlayer::Fail(const std::string& why) {
 void AutoPlayer::RequestTermination() { g_terminate = 1; }
 
 int AutoPlayer::Run() {
-  periodStart_ = g_LogicSteps.load();
+  budget_.StartPeriod(g_LogicSteps.load());
   for (;;) {
     if (!Observe()) return 1;
     if (!opt_.story && seasons_ >= opt_.seasons) break;

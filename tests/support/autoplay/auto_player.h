@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/autoplay/game_session.h"
+#include "tests/support/autoplay/step_budget.h"
 
 class CVMenuBase;
 class CVMenuBtn;
@@ -27,8 +28,10 @@ struct PlayOptions {
   int stuckSteps = 4000;
   // Logic steps a season (strategy) or a story run may take at most, its battles not counted.
   int seasonSteps = 120000;
-  // Logic steps one battle may take at most.
+  // Logic steps a battle may go without progress by its rules (a round, a loss, a side beaten),
+  // and at most in all.
   int battleSteps = 60000;
+  int battleHardSteps = 400000;
   bool verbose = false;
   // Every action as a line (to follow a run up to a stop).
   bool trace = false;
@@ -91,9 +94,8 @@ class AutoPlayer {
   std::string lastSignature_;
   uint64_t lastMoveStep_ = 0;
   uint64_t steps_ = 0;
-  uint64_t periodStart_ = 0;
-  uint64_t battleStart_ = 0;
-  bool inBattle_ = false;
+  StepBudget budget_;
+  std::string battleKey_;
 
   // What the run has seen.
   int lastScene_ = -1;
