@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "battle/battle_state.h"
 #include "core/app_state.h"
 #include "core/step_machine.h"
@@ -152,6 +154,31 @@ std::string BattleKey() {
 
 }  // namespace
 
+uint64_t SaveFolderFingerprint(const std::string& saveDir, bool withSystem) {
+  // The player's slots (d, q); the auto ring is the game's own. Every file the game writes is a
+  // fresh one renamed into place, so its inode tells a rewrite apart also within one tick of the
+  // file system's clock, which would leave the time and the size as they were. The files are
+  // summed, so the order of the listing does not matter.
+  uint64_t sum = 1469598103934665603ull;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(saveDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string top = it->path().parent_path().filename().string();
+    const bool slot = !top.empty() && (top[0] == 'd' || top[0] == 'q' || (top[0] >= '0' && top[0] <= '9'));
+    if (!slot && !(withSystem && top == "sys")) continue;
+    struct stat st;
+    if (stat(it->path().c_str(), &st) != 0) continue;
+    uint64_t h = 1469598103934665603ull;
+    const uint64_t values[] = {
+        static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec),
+        static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
+        static_cast<uint64_t>(std::hash<std::string>()(it->path().string()))};
+    for (uint64_t v : values) h = (h ^ v) * 1099511628211ull;
+    sum += h;
+  }
+  return sum;
+}
+
 AutoPlayer::AutoPlayer(GameSession& session, const PlayOptions& options, std::string* out)
     : session_(session),
       opt_(options),
@@ -180,22 +207,7 @@ void AutoPlayer::Line(const std::string& s) {
 }
 
 uint64_t AutoPlayer::SaveFingerprint(bool withSystem) {
-  // The player's slots (d, q); the auto ring is the game's own.
-  uint64_t h = 1469598103934665603ull;
-  std::error_code ec;
-  const fs::path dir = fs::path(session_.Folder()) / "SaveData";
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string top = it->path().parent_path().filename().string();
-    const bool slot = !top.empty() && (top[0] == 'd' || top[0] == 'q' || (top[0] >= '0' && top[0] <= '9'));
-    if (!slot && !(withSystem && top == "sys")) continue;
-    const auto t = fs::last_write_time(it->path(), ec).time_since_epoch().count();
-    const auto size = it->file_size(ec);
-    for (uint64_t v :
-         {static_cast<uint64_t>(t), static_cast<uint64_t>(size), std::hash<std::string>()(it->path().string())})
-      h = (h ^ v) * 1099511628211ull;
-  }
-  return h;
+  return SaveFolderFingerprint(session_.Folder() + "/SaveData", withSystem);
 }
 
 void AutoPlayer::NoteMessage(const std::string& text) {
@@ -291,7 +303,14 @@ bool AutoPlayer::Observe() {
     if (cur == kSceneBattle && !budget_.InBattle()) {
       budget_.EnterBattle(steps_);
       battleKey_ = BattleKey();
+      battleRounds_ = 0;
+      battleLongestStall_ = 0;
     } else if (budget_.InBattle() && cur != kSceneBattle && cur != kSceneInfo && cur != kSceneDialog) {
+      // How long battles run and how far apart their progress is, to tell a slow one from a stall.
+      if (opt_.verbose)
+        Line("battle steps " + std::to_string(budget_.BattleSteps(steps_)) + " rounds " +
+             std::to_string(battleRounds_) + " longest without progress " +
+             std::to_string(std::max(battleLongestStall_, budget_.StepsSinceBattleProgress(steps_))));
       budget_.LeaveBattle(steps_);
     }
     if (cur == kSceneDialog || cur == kSceneInfo || cur == kSceneSave || cur == kSceneLoad || cur == kSceneSettings ||
@@ -381,6 +400,8 @@ bool AutoPlayer::Observe() {
     const std::string key = BattleKey();
     if (key != battleKey_) {
       battleKey_ = key;
+      battleLongestStall_ = std::max(battleLongestStall_, budget_.StepsSinceBattleProgress(steps_));
+      battleRounds_ = std::max<int>(battleRounds_, g_Battle.round);
       budget_.BattleProgress(steps_);
     }
   }

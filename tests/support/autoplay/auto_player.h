@@ -19,6 +19,10 @@ class CVScene;
 
 namespace v4play {
 
+// What the saves in a game's SaveData folder are now: it changes with every file the game writes
+// there (the player's slots; the system files too when asked).
+uint64_t SaveFolderFingerprint(const std::string& saveDir, bool withSystem);
+
 struct PlayOptions {
   uint32_t seed = 1;
   bool story = false;
@@ -96,6 +100,8 @@ class AutoPlayer {
   uint64_t steps_ = 0;
   StepBudget budget_;
   std::string battleKey_;
+  int battleRounds_ = 0;
+  uint64_t battleLongestStall_ = 0;
 
   // What the run has seen.
   int lastScene_ = -1;

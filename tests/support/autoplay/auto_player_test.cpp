@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,34 @@ TEST(GameSession, SoundIsMixedByTheVirtualClock) {
   }
   EXPECT_GT(frames[0], 1);
   EXPECT_EQ(frames[0], frames[1]);
+}
+
+// The player counts a save when the fingerprint of the save folder changes. A slot rewritten within
+// one tick of the file system's clock keeps its time and size; the fresh file still counts.
+TEST(AutoPlayer, ASaveRewrittenWithTheSameTimeAndSizeChangesTheFingerprint) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "v4play_fingerprint";
+  fs::remove_all(dir);
+  for (const char* sub : {"d00", "a00", "sys"}) fs::create_directories(dir / sub);
+  const auto write = [&](const fs::path& p, const std::string& text) {
+    const fs::path fresh = p.string() + ".new";
+    std::ofstream(fresh, std::ios::binary) << text;
+    fs::rename(fresh, p);
+  };
+  const fs::path slot = dir / "d00" / "head.dat";
+  write(slot, "first");
+  const auto time = fs::last_write_time(slot);
+  const uint64_t before = v4play::SaveFolderFingerprint(dir.string(), false);
+  EXPECT_EQ(v4play::SaveFolderFingerprint(dir.string(), false), before) << "nothing written";
+  write(dir / "a00" / "head.dat", "auto");
+  EXPECT_EQ(v4play::SaveFolderFingerprint(dir.string(), false), before) << "the auto ring is the game's own";
+  write(dir / "sys" / "config.dat", "settings");
+  EXPECT_EQ(v4play::SaveFolderFingerprint(dir.string(), false), before) << "the system files only when asked";
+  EXPECT_NE(v4play::SaveFolderFingerprint(dir.string(), true), v4play::SaveFolderFingerprint(dir.string(), false));
+  write(slot, "again");
+  fs::last_write_time(slot, time);
+  EXPECT_NE(v4play::SaveFolderFingerprint(dir.string(), false), before) << "the slot was written again";
+  fs::remove_all(dir);
 }
 
 TEST(AutoPlayer, TheSameSeedPlaysTheSameRun) {
