@@ -7,6 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include "battle/battle_state.h"
 #include "core/app_state.h"
 #include "core/step_machine.h"
 #include "platform/text/cp932.h"
@@ -140,10 +143,49 @@ ScreenPoint PointInKuni(CVMenuSLGMain* map, int k) {
   return {-1, -1};
 }
 
+// What a battle has come to by its rules: the round, and each side's soldiers and standing. Orders
+// chosen and pages opened do not change it.
+std::string BattleKey() {
+  std::ostringstream s;
+  s << int{g_Battle.mode} << ':' << int{g_Battle.round} << ':' << int{g_Battle.siroLevel};
+  for (const BattleSide& side : g_Battle.sides) s << '|' << side.soldiers << ':' << int{side.status};
+  return s.str();
+}
+
 }  // namespace
 
+uint64_t SaveFolderFingerprint(const std::string& saveDir, bool withSystem) {
+  // The player's slots (d, q); the auto ring is the game's own. Every file the game writes is a
+  // fresh one renamed into place, so its inode tells a rewrite apart also within one tick of the
+  // file system's clock, which would leave the time and the size as they were. The files are
+  // summed, so the order of the listing does not matter.
+  uint64_t sum = 1469598103934665603ull;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(saveDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string top = it->path().parent_path().filename().string();
+    const bool slot = !top.empty() && (top[0] == 'd' || top[0] == 'q' || (top[0] >= '0' && top[0] <= '9'));
+    if (!slot && !(withSystem && top == "sys")) continue;
+    struct stat st;
+    if (stat(it->path().c_str(), &st) != 0) continue;
+    uint64_t h = 1469598103934665603ull;
+    const uint64_t values[] = {
+        static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec),
+        static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
+        static_cast<uint64_t>(std::hash<std::string>()(it->path().string()))};
+    for (uint64_t v : values) h = (h ^ v) * 1099511628211ull;
+    sum += h;
+  }
+  return sum;
+}
+
 AutoPlayer::AutoPlayer(GameSession& session, const PlayOptions& options, std::string* out)
-    : session_(session), opt_(options), out_(out), rng_(0x9E3779B97F4A7C15ull ^ options.seed) {}
+    : session_(session),
+      opt_(options),
+      out_(out),
+      rng_(0x9E3779B97F4A7C15ull ^ options.seed),
+      budget_(static_cast<uint64_t>(options.seasonSteps), static_cast<uint64_t>(options.battleSteps),
+              static_cast<uint64_t>(options.battleHardSteps)) {}
 
 double AutoPlayer::Rand01() { return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0); }
 
@@ -165,22 +207,7 @@ void AutoPlayer::Line(const std::string& s) {
 }
 
 uint64_t AutoPlayer::SaveFingerprint(bool withSystem) {
-  // The player's slots (d, q); the auto ring is the game's own.
-  uint64_t h = 1469598103934665603ull;
-  std::error_code ec;
-  const fs::path dir = fs::path(session_.Folder()) / "SaveData";
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string top = it->path().parent_path().filename().string();
-    const bool slot = !top.empty() && (top[0] == 'd' || top[0] == 'q' || (top[0] >= '0' && top[0] <= '9'));
-    if (!slot && !(withSystem && top == "sys")) continue;
-    const auto t = fs::last_write_time(it->path(), ec).time_since_epoch().count();
-    const auto size = it->file_size(ec);
-    for (uint64_t v :
-         {static_cast<uint64_t>(t), static_cast<uint64_t>(size), std::hash<std::string>()(it->path().string())})
-      h = (h ^ v) * 1099511628211ull;
-  }
-  return h;
+  return SaveFolderFingerprint(session_.Folder() + "/SaveData", withSystem);
 }
 
 void AutoPlayer::NoteMessage(const std::string& text) {
@@ -273,13 +300,18 @@ bool AutoPlayer::Observe() {
     if (cur == kSceneBattle && lastScene_ == kSceneSlg) ++battles_;
     // A battle (with the pages and questions opened over it) has its own limit: its steps do not
     // count against the season's.
-    if (cur == kSceneBattle && !inBattle_) {
-      inBattle_ = true;
-      battleStart_ = steps_;
-    } else if (inBattle_ && cur != kSceneBattle && cur != kSceneInfo && cur != kSceneDialog) {
-      inBattle_ = false;
-      // Only the battle's steps inside the season (or story run) that is counted now.
-      periodStart_ += steps_ - std::max(battleStart_, periodStart_);
+    if (cur == kSceneBattle && !budget_.InBattle()) {
+      budget_.EnterBattle(steps_);
+      battleKey_ = BattleKey();
+      battleRounds_ = 0;
+      battleLongestStall_ = 0;
+    } else if (budget_.InBattle() && cur != kSceneBattle && cur != kSceneInfo && cur != kSceneDialog) {
+      // How long battles run and how far apart their progress is, to tell a slow one from a stall.
+      if (opt_.verbose)
+        Line("battle steps " + std::to_string(budget_.BattleSteps(steps_)) + " rounds " +
+             std::to_string(battleRounds_) + " longest without progress " +
+             std::to_string(std::max(battleLongestStall_, budget_.StepsSinceBattleProgress(steps_))));
+      budget_.LeaveBattle(steps_);
     }
     if (cur == kSceneDialog || cur == kSceneInfo || cur == kSceneSave || cur == kSceneLoad || cur == kSceneSettings ||
         cur == kSceneTutorial)
@@ -323,7 +355,7 @@ bool AutoPlayer::Observe() {
     if (turnKey != lastTurnKey_) {
       if (lastTurnKey_ != 0xFFFFFFFFu && turnKey > lastTurnKey_) {
         ++seasons_;
-        periodStart_ = steps_;
+        budget_.StartPeriod(steps_);
         if (!opt_.story) SeasonLine();
       }
       lastTurnKey_ = turnKey;
@@ -351,7 +383,7 @@ bool AutoPlayer::Observe() {
       StoryLine(toTitle_ ? "strategy" : "title");
       storyStart_ = -1;
       toTitle_ = false;
-      periodStart_ = steps_;
+      budget_.StartPeriod(steps_);
     }
   }
 
@@ -364,15 +396,30 @@ bool AutoPlayer::Observe() {
     Fail("nothing moved for " + std::to_string(steps_ - lastMoveStep_) + " logic steps while input was given");
     return false;
   }
-  if (inBattle_) {
-    if (steps_ - battleStart_ > static_cast<uint64_t>(opt_.battleSteps)) {
-      Fail("the battle did not end within " + std::to_string(opt_.battleSteps) + " logic steps");
-      return false;
+  if (budget_.InBattle()) {
+    const std::string key = BattleKey();
+    if (key != battleKey_) {
+      battleKey_ = key;
+      battleLongestStall_ = std::max(battleLongestStall_, budget_.StepsSinceBattleProgress(steps_));
+      battleRounds_ = std::max<int>(battleRounds_, g_Battle.round);
+      budget_.BattleProgress(steps_);
     }
-  } else if (steps_ - periodStart_ > static_cast<uint64_t>(opt_.seasonSteps)) {
-    Fail(opt_.story ? "the story run did not end within " + std::to_string(opt_.seasonSteps) + " logic steps"
-                    : "the season did not end within " + std::to_string(opt_.seasonSteps) + " logic steps");
-    return false;
+  }
+  switch (budget_.Check(steps_)) {
+    case StepBudget::Over::kNone:
+      return true;
+    case StepBudget::Over::kBattleStalled:
+      Fail("the battle made no progress by its rules for " + std::to_string(opt_.battleSteps) + " logic steps (round " +
+           std::to_string(g_Battle.round) + ")");
+      return false;
+    case StepBudget::Over::kBattleTooLong:
+      Fail("the battle did not end within " + std::to_string(opt_.battleHardSteps) + " logic steps (round " +
+           std::to_string(g_Battle.round) + ")");
+      return false;
+    case StepBudget::Over::kPeriod:
+      Fail(opt_.story ? "the story run did not end within " + std::to_string(opt_.seasonSteps) + " logic steps"
+                      : "the season did not end within " + std::to_string(opt_.seasonSteps) + " logic steps");
+      return false;
   }
   return true;
 }
@@ -744,7 +791,7 @@ void AutoPlayer::Fail(const std::string& why) {
 void AutoPlayer::RequestTermination() { g_terminate = 1; }
 
 int AutoPlayer::Run() {
-  periodStart_ = g_LogicSteps.load();
+  budget_.StartPeriod(g_LogicSteps.load());
   for (;;) {
     if (!Observe()) return 1;
     if (!opt_.story && seasons_ >= opt_.seasons) break;

@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "tests/support/autoplay/game_session.h"
+#include "tests/support/autoplay/step_budget.h"
 
 class CVMenuBase;
 class CVMenuBtn;
 class CVScene;
 
 namespace v4play {
+
+// What the saves in a game's SaveData folder are now: it changes with every file the game writes
+// there (the player's slots; the system files too when asked).
+uint64_t SaveFolderFingerprint(const std::string& saveDir, bool withSystem);
 
 struct PlayOptions {
   uint32_t seed = 1;
@@ -27,8 +32,10 @@ struct PlayOptions {
   int stuckSteps = 4000;
   // Logic steps a season (strategy) or a story run may take at most, its battles not counted.
   int seasonSteps = 120000;
-  // Logic steps one battle may take at most.
+  // Logic steps a battle may go without progress by its rules (a round, a loss, a side beaten),
+  // and at most in all.
   int battleSteps = 60000;
+  int battleHardSteps = 400000;
   bool verbose = false;
   // Every action as a line (to follow a run up to a stop).
   bool trace = false;
@@ -91,9 +98,10 @@ class AutoPlayer {
   std::string lastSignature_;
   uint64_t lastMoveStep_ = 0;
   uint64_t steps_ = 0;
-  uint64_t periodStart_ = 0;
-  uint64_t battleStart_ = 0;
-  bool inBattle_ = false;
+  StepBudget budget_;
+  std::string battleKey_;
+  int battleRounds_ = 0;
+  uint64_t battleLongestStall_ = 0;
 
   // What the run has seen.
   int lastScene_ = -1;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/cv_input.h"
 #include "platform/gl/frame_hash_device.h"
@@ -15,6 +18,7 @@
 #include "sound/sound.h"
 #include "tests/support/autoplay/auto_player.h"
 #include "tests/support/autoplay/game_session.h"
+#include "tests/support/autoplay/step_budget.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -45,15 +49,105 @@ TEST(AutoPlayer, WatchdogStopsAGameThatIgnoresTheClicksWithADump) {
   EXPECT_EQ(out.find("autoplay ok"), std::string::npos);
 }
 
-TEST(AutoPlayer, ABattleThatDoesNotEndStopsTheRunWithItsOwnLimit) {
-  v4play::PlayOptions o;
-  o.seed = 1;
-  o.seasons = 3;  // seed 1 fights its first battle within three seasons
-  o.battleSteps = 300;
-  std::string out;
-  ASSERT_EQ(Play(o, &out), 1) << out;
-  EXPECT_NE(out.find("stuck: the battle did not end within 300 logic steps"), std::string::npos) << out;
-  EXPECT_NE(out.find("scene 8, stack"), std::string::npos) << "stopped in the battle\n" << out;
+TEST(AutoPlayer, ABattleThatStopsProgressingOrDoesNotEndStopsTheRunWithItsOwnLimit) {
+  struct Case {
+    int battleSteps, battleHardSteps;
+    const char* expected;
+  } cases[] = {
+      {300, 400000, "stuck: the battle made no progress by its rules for 300 logic steps"},
+      {60000, 300, "stuck: the battle did not end within 300 logic steps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    v4play::PlayOptions o;
+    o.seed = 1;
+    o.seasons = 3;  // seed 1 fights its first battle within three seasons
+    o.battleSteps = c.battleSteps;
+    o.battleHardSteps = c.battleHardSteps;
+    std::string out;
+    ASSERT_EQ(Play(o, &out), 1) << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    EXPECT_NE(out.find("scene 8, stack"), std::string::npos) << "stopped in the battle\n" << out;
+  }
+}
+
+// The season's limit leaves a battle's steps out, also a battle that began in the season before;
+// the battle's own limit runs from its last progress, under a bound for the whole battle.
+TEST(StepBudget, ABattlesStepsCountAgainstTheBattlesLimitNotTheSeasons) {
+  using Over = v4play::StepBudget::Over;
+  enum Kind { kPeriod, kEnter, kLeave, kProgress };
+  struct Event {
+    Kind kind;
+    uint64_t step;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    uint64_t at;
+    Over expected;
+  } cases[] = {
+      {"no battle: at the limit", {{kPeriod, 0}}, 100, Over::kNone},
+      {"no battle: past it", {{kPeriod, 0}}, 101, Over::kPeriod},
+      {"a battle of 50 steps is left out", {{kPeriod, 0}, {kEnter, 40}, {kLeave, 90}}, 150, Over::kNone},
+      {"and the season's own steps still count", {{kPeriod, 0}, {kEnter, 40}, {kLeave, 90}}, 151, Over::kPeriod},
+      {"two battles in one season",
+       {{kPeriod, 0}, {kEnter, 10}, {kLeave, 40}, {kEnter, 50}, {kLeave, 80}},
+       160,
+       Over::kNone},
+      {"in a battle the season's limit waits",
+       {{kPeriod, 0}, {kEnter, 90}, {kProgress, 120}, {kProgress, 160}},
+       200,
+       Over::kNone},
+      {"a battle running into a new season counts from the season's start",
+       {{kPeriod, 0}, {kEnter, 80}, {kPeriod, 100}, {kLeave, 130}},
+       230,
+       Over::kNone},
+      {"and only from there", {{kPeriod, 0}, {kEnter, 80}, {kPeriod, 100}, {kLeave, 130}}, 231, Over::kPeriod},
+      {"a battle with no progress", {{kPeriod, 0}, {kEnter, 10}}, 61, Over::kBattleStalled},
+      {"a battle that progresses goes on",
+       {{kPeriod, 0}, {kEnter, 10}, {kProgress, 50}, {kProgress, 100}},
+       150,
+       Over::kNone},
+      {"until it stops progressing",
+       {{kPeriod, 0}, {kEnter, 10}, {kProgress, 50}, {kProgress, 100}},
+       151,
+       Over::kBattleStalled},
+      {"or reaches the bound of a whole battle",
+       {{kPeriod, 0},
+        {kEnter, 10},
+        {kProgress, 100},
+        {kProgress, 150},
+        {kProgress, 200},
+        {kProgress, 250},
+        {kProgress, 300}},
+       311,
+       Over::kBattleTooLong},
+      {"a new battle has its own bound",
+       {{kPeriod, 0}, {kEnter, 0}, {kProgress, 40}, {kLeave, 60}, {kPeriod, 70}, {kEnter, 80}},
+       120,
+       Over::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    v4play::StepBudget budget(100, 50, 300);
+    for (const Event& e : c.events) {
+      switch (e.kind) {
+        case kPeriod:
+          budget.StartPeriod(e.step);
+          break;
+        case kEnter:
+          budget.EnterBattle(e.step);
+          break;
+        case kLeave:
+          budget.LeaveBattle(e.step);
+          break;
+        case kProgress:
+          budget.BattleProgress(e.step);
+          break;
+      }
+    }
+    EXPECT_EQ(budget.Check(c.at), c.expected);
+  }
 }
 
 // A long run draws many thousands of frames: the null device keeps only the last one's record.
@@ -93,6 +187,34 @@ TEST(GameSession, SoundIsMixedByTheVirtualClock) {
   }
   EXPECT_GT(frames[0], 1);
   EXPECT_EQ(frames[0], frames[1]);
+}
+
+// The player counts a save when the fingerprint of the save folder changes. A slot rewritten within
+// one tick of the file system's clock keeps its time and size; the fresh file still counts.
+TEST(AutoPlayer, ASaveRewrittenWithTheSameTimeAndSizeChangesTheFingerprint) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "v4play_fingerprint";
+  fs::remove_all(dir);
+  for (const char* sub : {"d00", "a00", "sys"}) fs::create_directories(dir / sub);
+  const auto write = [&](const fs::path& p, const std::string& text) {
+    const fs::path fresh = p.string() + ".new";
+    std::ofstream(fresh, std::ios::binary) << text;
+    fs::rename(fresh, p);
+  };
+  const fs::path slot = dir / "d00" / "head.dat";
+  write(slot, "first");
+  const auto time = fs::last_write_time(slot);
+  const uint64_t before = v4play::SaveFolderFingerprint(dir.string(), false);
+  EXPECT_EQ(v4play::SaveFolderFingerprint(dir.string(), false), before) << "nothing written";
+  write(dir / "a00" / "head.dat", "auto");
+  EXPECT_EQ(v4play::SaveFolderFingerprint(dir.string(), false), before) << "the auto ring is the game's own";
+  write(dir / "sys" / "config.dat", "settings");
+  EXPECT_EQ(v4play::SaveFolderFingerprint(dir.string(), false), before) << "the system files only when asked";
+  EXPECT_NE(v4play::SaveFolderFingerprint(dir.string(), true), v4play::SaveFolderFingerprint(dir.string(), false));
+  write(slot, "again");
+  fs::last_write_time(slot, time);
+  EXPECT_NE(v4play::SaveFolderFingerprint(dir.string(), false), before) << "the slot was written again";
+  fs::remove_all(dir);
 }
 
 TEST(AutoPlayer, TheSameSeedPlaysTheSameRun) {
