@@ -6,6 +6,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "world/commands/command_costs.h"
+#include "world/commands/command_rules.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "world/placement.h"
 #include "world/slg_util.h"
@@ -32,25 +33,10 @@ int CommandIdOf(KuniCmd k) {
 }
 
 void CarryOutFlood(uint16_t g, uint8_t kuni) {
-  KuniRecord& k = KuniTable[kuni];
-  DecayBusyoLoyalty(g);
-  cmd::SpendCp(kFloodControlCp);
-  cmd::SpendMoney(FloodControlCost());
-  const int b = GetSkillEffectValue(g, 30);
-  const int r = SlgRandom(2);
-  int gain = FloodControlGain(GetBusyoStat3(g), r, b);
-  gain = std::min(gain, std::max(0, k.landLimit - k.land));
-  k.land = static_cast<uint16_t>(k.land + gain);
-  const int t = gain * (SlgRandom(201) + 100);
-  if (k.mood <= 100 - t / 1000)
-    k.mood = static_cast<uint8_t>(k.mood + t / 1000);
-  else
-    k.mood = 100;
-  DaimyoRecord& p = P();
-  if (SlgRandom(100) < (20 - p.prestige) / 2 && p.prestige < 20) ++p.prestige;
-  RecalcDaimyoTotals(0);
-  BusyoTable[g].cmdFlags |= 1;
-  k.doneFlags |= 1;
+  const KuniRecord& k = KuniTable[kuni];
+  const CountryWorkResult done = ApplyFloodControl(g, kuni);
+  const int gain = done.gain;
+  const int b = done.skill;
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
   if (gain > 0) SlgScene().SetDialogValues(slgdlg::bar::kGlideTo, k.land);
@@ -68,23 +54,10 @@ void CarryOutFlood(uint16_t g, uint8_t kuni) {
 }
 
 void CarryOutMarket(uint16_t g, uint8_t kuni) {
-  KuniRecord& k = KuniTable[kuni];
-  DecayBusyoLoyalty(g);
-  cmd::SpendCp(kFreeMarketCp);
-  cmd::SpendMoney(FreeMarketCost());
-  const int skill = GetSkillEffectValue(g, 31);
-  const int r = SlgRandom(2);
-  int gain = FreeMarketGain(GetBusyoStat3(g), k.town, r, skill);
-  gain = std::min(gain, std::max(0, k.townLimit - k.town));
-  k.town = static_cast<uint16_t>(k.town + gain);
-  const int rise = SlgRandom(50) % 5 + 1;
-  if (k.mood > 100 - rise)
-    k.mood = 100;
-  else
-    k.mood = static_cast<uint8_t>(k.mood + rise);
-  k.doneFlags |= 2;
-  BusyoTable[g].cmdFlags |= 1;
-  RecalcDaimyoTotals(0);
+  const KuniRecord& k = KuniTable[kuni];
+  const CountryWorkResult done = ApplyFreeMarket(g, kuni);
+  const int gain = done.gain;
+  const int skill = done.skill;
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
   if (gain > 0) SlgScene().SetDialogValues(slgdlg::bar::kGlideTo, k.town);
@@ -103,23 +76,9 @@ void CarryOutMarket(uint16_t g, uint8_t kuni) {
 }
 
 void CarryOutLevy(uint16_t g, uint8_t kuni) {
-  KuniRecord& k = KuniTable[kuni];
-  DaimyoRecord& p = P();
-  DecayBusyoLoyalty(g);
-  cmd::SpendCp(kLevyCp);
-  const int amount = LevyAmount(k.land, k.town, SlgRandom(201));
-  AddDaimyoMoney(PlayerDaimyoId, amount);
-  const int x = std::min(GetBusyoStat3(g) / 5, 16);
-  k.land = static_cast<uint16_t>((x + 80) * k.land / 100);
-  k.town = static_cast<uint16_t>((x + 80) * k.town / 100);
-  RecalcDaimyoTotals(0);
-  const int skill = GetSkillEffectValue(g, 28);
-  const int drop = LevyMoodDrop(x, SlgRandom(100), skill);
-  k.mood = k.mood > drop ? static_cast<uint8_t>(k.mood - drop) : 1;
-  const int d = SlgRandom(120) % 30 + 1;
-  if (d < p.prestige && p.prestige > 0) --p.prestige;
-  BusyoTable[g].cmdFlags |= 1;
-  k.doneFlags |= 4;
+  const LevyResult done = ApplyLevy(g, kuni);
+  const int amount = done.amount;
+  const int skill = done.skill;
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
   SlgScene().FinishDialog();

@@ -1,0 +1,92 @@
+// The world side of the player's commands.
+#include "world/commands/command_rules.h"
+
+#include <algorithm>
+
+#include "world/commands/command_costs.h"
+#include "world/commands/strategy_rules.h"
+#include "world/placement.h"
+#include "world/slg_util.h"
+#include "world/turn/command_check.h"
+#include "world/turn/turn_loop.h"
+#include "world/world_ports.h"
+#include "world/world_queries.h"
+#include "world/world_tables.h"
+
+namespace {
+
+DaimyoRecord& Player() { return DaimyoTable[PlayerDaimyoId]; }
+void SpendCp(int n) { AddDaimyoCP(PlayerDaimyoId, -n); }
+void SpendMoney(int n) { AddDaimyoMoney(PlayerDaimyoId, -n); }
+
+}  // namespace
+
+CountryWorkResult ApplyFloodControl(uint16_t busyo, uint8_t kuni) {
+  KuniRecord& k = KuniTable[kuni];
+  DecayBusyoLoyalty(busyo);
+  SpendCp(kFloodControlCp);
+  SpendMoney(FloodControlCost());
+  CountryWorkResult out;
+  out.skill = GetSkillEffectValue(busyo, 30);
+  const int r = SlgRandom(2);
+  int gain = FloodControlGain(GetBusyoStat3(busyo), r, out.skill);
+  gain = std::min(gain, std::max(0, k.landLimit - k.land));
+  k.land = static_cast<uint16_t>(k.land + gain);
+  const int t = gain * (SlgRandom(201) + 100);
+  if (k.mood <= 100 - t / 1000)
+    k.mood = static_cast<uint8_t>(k.mood + t / 1000);
+  else
+    k.mood = 100;
+  DaimyoRecord& p = Player();
+  if (SlgRandom(100) < (20 - p.prestige) / 2 && p.prestige < 20) ++p.prestige;
+  RecalcDaimyoTotals(0);
+  BusyoTable[busyo].cmdFlags |= 1;
+  k.doneFlags |= 1;
+  out.gain = gain;
+  return out;
+}
+
+CountryWorkResult ApplyFreeMarket(uint16_t busyo, uint8_t kuni) {
+  KuniRecord& k = KuniTable[kuni];
+  DecayBusyoLoyalty(busyo);
+  SpendCp(kFreeMarketCp);
+  SpendMoney(FreeMarketCost());
+  CountryWorkResult out;
+  out.skill = GetSkillEffectValue(busyo, 31);
+  const int r = SlgRandom(2);
+  int gain = FreeMarketGain(GetBusyoStat3(busyo), k.town, r, out.skill);
+  gain = std::min(gain, std::max(0, k.townLimit - k.town));
+  k.town = static_cast<uint16_t>(k.town + gain);
+  const int rise = SlgRandom(50) % 5 + 1;
+  if (k.mood > 100 - rise)
+    k.mood = 100;
+  else
+    k.mood = static_cast<uint8_t>(k.mood + rise);
+  k.doneFlags |= 2;
+  BusyoTable[busyo].cmdFlags |= 1;
+  RecalcDaimyoTotals(0);
+  out.gain = gain;
+  return out;
+}
+
+LevyResult ApplyLevy(uint16_t busyo, uint8_t kuni) {
+  KuniRecord& k = KuniTable[kuni];
+  DaimyoRecord& p = Player();
+  DecayBusyoLoyalty(busyo);
+  SpendCp(kLevyCp);
+  LevyResult out;
+  out.amount = LevyAmount(k.land, k.town, SlgRandom(201));
+  AddDaimyoMoney(PlayerDaimyoId, out.amount);
+  const int x = std::min(GetBusyoStat3(busyo) / 5, 16);
+  k.land = static_cast<uint16_t>((x + 80) * k.land / 100);
+  k.town = static_cast<uint16_t>((x + 80) * k.town / 100);
+  RecalcDaimyoTotals(0);
+  out.skill = GetSkillEffectValue(busyo, 28);
+  const int drop = LevyMoodDrop(x, SlgRandom(100), out.skill);
+  k.mood = k.mood > drop ? static_cast<uint8_t>(k.mood - drop) : 1;
+  const int d = SlgRandom(120) % 30 + 1;
+  if (d < p.prestige && p.prestige > 0) --p.prestige;
+  BusyoTable[busyo].cmdFlags |= 1;
+  k.doneFlags |= 4;
+  return out;
+}

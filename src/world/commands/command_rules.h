@@ -1,0 +1,26 @@
+// What the player's commands do to the world, as functions of the choices made in the dialogs: the
+// flows ask, show and voice; these change the tables and report what changed (or why nothing was
+// done). Draws go through SlgRandom in a fixed order, so tests script them with the game's random
+// override and a replayed game stays the same.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Flood control, free markets: the gain before any message (0 means no effect) and the skill
+// strength that shaped it (the general's voice depends on it).
+struct CountryWorkResult {
+  int gain = 0;
+  int skill = 0;
+};
+// Flood control of the player's country by the general: CP, money, land, mood and prestige, the
+// general's and the country's done marks; the clan's totals are counted again.
+CountryWorkResult ApplyFloodControl(uint16_t busyo, uint8_t kuni);
+// Free markets: the same with the town size.
+CountryWorkResult ApplyFreeMarket(uint16_t busyo, uint8_t kuni);
+
+// The levy: the money raised (0 means no effect) and the skill-28 strength.
+struct LevyResult {
+  int amount = 0;
+  int skill = 0;
+};
+LevyResult ApplyLevy(uint16_t busyo, uint8_t kuni);

@@ -1,0 +1,165 @@
+// The world side of the player's commands, on the small world with scripted draws and no scene:
+// what each command changes, its caps, and that it draws in the order a replayed game relies on.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "tests/world/turn/turn_fixture.h"
+#include "world/commands/command_costs.h"
+#include "world/commands/command_rules.h"
+#include "world/commands/strategy_rules.h"
+#include "world/turn/command_check.h"
+
+namespace {
+
+class CommandRulesTest : public TurnTest {
+ protected:
+  void SetUp() override {
+    TurnTest::SetUp();
+    Fresh();
+  }
+  // The small world again, with a clan that can pay and two generals of known stat and loyalty.
+  void Fresh() {
+    BuildSmallWorld();
+    DaimyoTable[player].money = 1000;
+    DaimyoTable[player].cp = 20;
+    DaimyoTable[player].prestige = 0;
+    for (int b : {pHead, pGen}) {
+      BusyoTable[b].cur.stat[2] = 50;  // third stat: x = 10
+      BusyoTable[b].loyalty = 10;
+    }
+  }
+  // The draws in the order the rule takes them; a rule taking more than scripted fails the test.
+  void Draws(std::deque<int> values) {
+    draws_ = std::move(values);
+    SetGameRandOverride([this] {
+      if (draws_.empty()) {
+        ADD_FAILURE() << "a draw more than scripted";
+        return 0;
+      }
+      const int v = draws_.front();
+      draws_.pop_front();
+      return v;
+    });
+  }
+  void ExpectAllDrawn() { EXPECT_TRUE(draws_.empty()) << draws_.size() << " scripted draws left"; }
+
+  std::deque<int> draws_;
+};
+
+// Every country work draws the loyalty decay first; 50 leaves the loyalty alone.
+constexpr int kKeep = 50;
+
+TEST_F(CommandRulesTest, FloodControlRaisesLandWithinTheLimit) {
+  struct Case {
+    const char* name;
+    int land, mood, prestige;
+    std::deque<int> draws;  // decay, doubling, mood factor, prestige
+    int gain, wantLand, wantMood, wantPrestige;
+  };
+  const Case cases[] = {
+      // 2 x 10 x 2 = 40; mood + 40 x 100 / 1000
+      {"doubled gain", 500, 50, 0, {kKeep, 1, 0, 99}, 40, 540, 54, 0},
+      {"capped at the limit", 990, 50, 0, {kKeep, 1, 200, 0}, 10, 1000, 53, 1},
+      // no gain, no mood, but the work is paid and prestige may still rise
+      {"at the limit", 1000, 50, 0, {kKeep, 0, 200, 0}, 0, 1000, 50, 1},
+      {"mood saturates at 100", 500, 98, 0, {kKeep, 0, 200, 99}, 20, 520, 100, 0},
+      {"prestige 20 does not rise", 500, 50, 20, {kKeep, 0, 0, 0}, 20, 520, 52, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    KuniRecord& k = KuniTable[kuniA];
+    k.land = static_cast<uint16_t>(c.land);
+    k.mood = static_cast<uint8_t>(c.mood);
+    DaimyoTable[player].prestige = static_cast<uint8_t>(c.prestige);
+    Draws(c.draws);
+    const CountryWorkResult r = ApplyFloodControl(static_cast<uint16_t>(pGen), static_cast<uint8_t>(kuniA));
+    ExpectAllDrawn();
+    EXPECT_EQ(r.gain, c.gain);
+    EXPECT_EQ(r.skill, 0);
+    EXPECT_EQ(k.land, c.wantLand);
+    EXPECT_EQ(k.mood, c.wantMood);
+    EXPECT_EQ(DaimyoTable[player].prestige, c.wantPrestige);
+    EXPECT_EQ(DaimyoTable[player].cp, 20 - kFloodControlCp);
+    EXPECT_EQ(DaimyoTable[player].money, 1000 - kFloodControlCost);
+    EXPECT_EQ(BusyoTable[pGen].loyalty, 10);
+    EXPECT_TRUE(BusyoTable[pGen].cmdFlags & 1);
+    EXPECT_TRUE(k.doneFlags & 1);
+  }
+}
+
+TEST_F(CommandRulesTest, FreeMarketRaisesTownAndMood) {
+  struct Case {
+    const char* name;
+    int town, mood;
+    std::deque<int> draws;  // decay, doubling, mood rise
+    int gain, wantTown, wantMood;
+  };
+  const Case cases[] = {
+      // 10 / 10 x (300 / 10) = 30; mood + 4 % 5 + 1
+      {"plain gain", 300, 50, {kKeep, 0, 4}, 30, 330, 55},
+      {"capped at the limit", 590, 50, {kKeep, 1, 0}, 10, 600, 51},
+      {"mood saturates at 100", 300, 97, {kKeep, 1, 49}, 60, 360, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    KuniRecord& k = KuniTable[kuniA];
+    k.town = static_cast<uint16_t>(c.town);
+    k.mood = static_cast<uint8_t>(c.mood);
+    Draws(c.draws);
+    const CountryWorkResult r = ApplyFreeMarket(static_cast<uint16_t>(pGen), static_cast<uint8_t>(kuniA));
+    ExpectAllDrawn();
+    EXPECT_EQ(r.gain, c.gain);
+    EXPECT_EQ(k.town, c.wantTown);
+    EXPECT_EQ(k.mood, c.wantMood);
+    EXPECT_EQ(DaimyoTable[player].cp, 20 - kFreeMarketCp);
+    EXPECT_EQ(DaimyoTable[player].money, 1000 - c.town / 10);  // priced on the town before the work
+    EXPECT_TRUE(k.doneFlags & 2);
+  }
+}
+
+TEST_F(CommandRulesTest, LevyTakesMoneyAndShrinksTheCountry) {
+  struct Case {
+    const char* name;
+    int land, town, mood, prestige;
+    std::deque<int> draws;  // decay, amount, mood drop, prestige
+    int amount, wantLand, wantTown, wantMood, wantPrestige;
+  };
+  const Case cases[] = {
+      // (5 x 500 + 2 x 300) x 0.25 x 100 / 1000 = 77; land and town x 90 / 100; mood - 10
+      {"plain levy", 500, 300, 50, 5, {kKeep, 0, 50, 0}, 77, 450, 270, 40, 4},
+      {"mood never reaches 0", 500, 300, 10, 5, {kKeep, 100, 50, 29}, 155, 450, 270, 1, 5},
+      {"empty country", 0, 0, 50, 0, {kKeep, 200, 50, 0}, 0, 0, 0, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    KuniRecord& k = KuniTable[kuniA];
+    k.land = static_cast<uint16_t>(c.land);
+    k.town = static_cast<uint16_t>(c.town);
+    k.mood = static_cast<uint8_t>(c.mood);
+    DaimyoTable[player].prestige = static_cast<uint8_t>(c.prestige);
+    Draws(c.draws);
+    const LevyResult r = ApplyLevy(static_cast<uint16_t>(pGen), static_cast<uint8_t>(kuniA));
+    ExpectAllDrawn();
+    EXPECT_EQ(r.amount, c.amount);
+    EXPECT_EQ(k.land, c.wantLand);
+    EXPECT_EQ(k.town, c.wantTown);
+    EXPECT_EQ(k.mood, c.wantMood);
+    EXPECT_EQ(DaimyoTable[player].prestige, c.wantPrestige);
+    EXPECT_EQ(DaimyoTable[player].money, 1000 + c.amount);
+    EXPECT_EQ(DaimyoTable[player].cp, 20 - kLevyCp);
+    EXPECT_TRUE(k.doneFlags & 4);
+  }
+}
+
+TEST_F(CommandRulesTest, CountryWorkDecaysLoyaltyOnALowDraw) {
+  Draws({4, 0, 0, 99});  // 4 + 1 < 6: one point of loyalty lost
+  ApplyFloodControl(static_cast<uint16_t>(pGen), static_cast<uint8_t>(kuniA));
+  ExpectAllDrawn();
+  EXPECT_EQ(BusyoTable[pGen].loyalty, 9);
+}
+
+}  // namespace
