@@ -90,3 +90,29 @@ LevyResult ApplyLevy(uint16_t busyo, uint8_t kuni) {
   k.doneFlags |= 4;
   return out;
 }
+
+RewardRefusal CheckReward(uint16_t busyo) {
+  if (IsBusyoLoyaltyFixed(busyo)) return RewardRefusal::kBond;
+  if (BusyoTable[busyo].loyalty >= 16) return RewardRefusal::kLoyaltyFull;
+  if (GetBusyoDaimyo(busyo) != PlayerDaimyoId ||
+      CheckCommandAvailable(kCmdReward, busyo, kNoSiro, PlayerDaimyoId, 0xFFFF))
+    return RewardRefusal::kUnavailable;
+  return RewardRefusal::kNone;
+}
+
+RewardResult PriceReward(bool wantLarge) {
+  RewardResult out;
+  out.large = wantLarge && Player().money >= 15;
+  out.cost = out.large ? 15 : 5;
+  if (Player().money < out.cost) out.refusal = RewardRefusal::kNoMoney;
+  return out;
+}
+
+int ApplyReward(uint16_t busyo, const RewardResult& price) {
+  BusyoTable[busyo].cmdFlags |= 1;
+  const int rise = price.large ? SlgRandom(5) + 3 : SlgRandom(3) + 1;
+  SetBusyoLoyalty(busyo, BusyoTable[busyo].loyalty + rise);
+  SpendMoney(price.cost);
+  RecalcDaimyoTotals(0);
+  return rise;
+}

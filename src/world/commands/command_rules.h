@@ -24,3 +24,23 @@ struct LevyResult {
   int skill = 0;
 };
 LevyResult ApplyLevy(uint16_t busyo, uint8_t kuni);
+
+// Why a general cannot be rewarded (kNone: he can).
+enum class RewardRefusal : uint8_t {
+  kNone,
+  kBond,         // his loyalty is fixed by a bond
+  kLoyaltyFull,  // loyalty at its maximum
+  kUnavailable,  // not the player's, or the command check refuses (its reason text is set)
+  kNoMoney,      // the clan cannot pay the reward chosen
+};
+RewardRefusal CheckReward(uint16_t busyo);
+// The large reward is given only when chosen and the clan holds its 15; otherwise the small one (5).
+struct RewardResult {
+  RewardRefusal refusal = RewardRefusal::kNone;
+  bool large = false;
+  int cost = 0;
+};
+RewardResult PriceReward(bool wantLarge);  // refusal kNoMoney when even 5 is missing
+// Gives the priced reward: loyalty up by 3..7 (large) or 1..3 (small), money spent, the general's
+// done mark. Returns the rise.
+int ApplyReward(uint16_t busyo, const RewardResult& price);

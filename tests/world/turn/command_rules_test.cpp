@@ -162,4 +162,63 @@ TEST_F(CommandRulesTest, CountryWorkDecaysLoyaltyOnALowDraw) {
   EXPECT_EQ(BusyoTable[pGen].loyalty, 9);
 }
 
+TEST_F(CommandRulesTest, RewardRefusesAndPrices) {
+  EXPECT_EQ(CheckReward(static_cast<uint16_t>(pGen)), RewardRefusal::kNone);
+  BusyoTable[pGen].loyalty = 16;
+  EXPECT_EQ(CheckReward(static_cast<uint16_t>(pGen)), RewardRefusal::kLoyaltyFull);
+  BusyoTable[pGen].loyalty = 0;
+  EXPECT_EQ(CheckReward(static_cast<uint16_t>(pGen)), RewardRefusal::kBond);
+  BusyoTable[pGen].loyalty = 10;
+  EXPECT_EQ(CheckReward(static_cast<uint16_t>(eGen)), RewardRefusal::kUnavailable);
+
+  struct Case {
+    const char* name;
+    int money;
+    bool wantLarge;
+    RewardRefusal refusal;
+    bool large;
+    int cost;
+  };
+  const Case cases[] = {
+      {"large reward", 1000, true, RewardRefusal::kNone, true, 15},
+      {"large asked with 14: the small one", 14, true, RewardRefusal::kNone, false, 5},
+      {"small reward at 15", 15, false, RewardRefusal::kNone, false, 5},
+      {"not even the small one", 4, true, RewardRefusal::kNoMoney, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DaimyoTable[player].money = c.money;
+    const RewardResult r = PriceReward(c.wantLarge);
+    EXPECT_EQ(r.refusal, c.refusal);
+    EXPECT_EQ(r.large, c.large);
+    EXPECT_EQ(r.cost, c.cost);
+  }
+}
+
+TEST_F(CommandRulesTest, RewardRaisesLoyaltyUpToTheMaximum) {
+  struct Case {
+    const char* name;
+    bool large;
+    int loyalty, draw, rise, wantLoyalty;
+  };
+  const Case cases[] = {
+      {"large: 3 + 4", true, 5, 4, 7, 12},
+      {"small: 1 + 2", false, 5, 2, 3, 8},
+      {"capped at 16", true, 14, 4, 7, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DaimyoTable[player].money = 100;
+    BusyoTable[pGen].loyalty = static_cast<uint8_t>(c.loyalty);
+    BusyoTable[pGen].cmdFlags = 0;
+    const RewardResult price = PriceReward(c.large);
+    Draws({c.draw});
+    EXPECT_EQ(ApplyReward(static_cast<uint16_t>(pGen), price), c.rise);
+    ExpectAllDrawn();
+    EXPECT_EQ(BusyoTable[pGen].loyalty, c.wantLoyalty);
+    EXPECT_EQ(DaimyoTable[player].money, 100 - price.cost);
+    EXPECT_TRUE(BusyoTable[pGen].cmdFlags & 1);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "world/commands/command_costs.h"
+#include "world/commands/command_rules.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
@@ -308,13 +309,19 @@ int CmdReward() {
       const int g = s.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       const char* refusal = nullptr;
-      if (IsBusyoLoyaltyFixed(static_cast<uint32_t>(g)))
-        refusal = "絆の武将には使用できません";
-      else if (BusyoTable[g].loyalty >= 16)
-        refusal = "この武将の忠誠は最大です";
-      else if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
-               CheckCommandAvailable(kCmdReward, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF))
-        refusal = GetCommandReasonText() ? GetCommandReasonText() : "これ以上はできません";
+      switch (CheckReward(static_cast<uint16_t>(g))) {
+        case RewardRefusal::kBond:
+          refusal = "絆の武将には使用できません";
+          break;
+        case RewardRefusal::kLoyaltyFull:
+          refusal = "この武将の忠誠は最大です";
+          break;
+        case RewardRefusal::kUnavailable:
+          refusal = GetCommandReasonText() ? GetCommandReasonText() : "これ以上はできません";
+          break;
+        default:
+          break;
+      }
       if (refusal) {
         s.ShowMessage(refusal, 7, false);
         SetFrameWait(30);
@@ -339,20 +346,15 @@ int CmdReward() {
       // The bar's chosen value: 1 the small reward, 2 the large one.
       const int choice = s.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(1)) return kStepRunning;
-      const bool large = choice == 2 && P().money >= 15;
-      const int cost = large ? 15 : 5;
-      if (P().money < cost) {
+      const RewardResult price = PriceReward(choice == 2);
+      if (price.refusal == RewardRefusal::kNoMoney) {
         s.ShowMessage(CommandRefusalReason(5), 7, false);
         s.FinishDialog();
         StepJump(1);
         return kStepRunning;
       }
       cmd::Voice(w.busyo, 7);
-      BusyoTable[w.busyo].cmdFlags |= 1;
-      const int rise = large ? SlgRandom(5) + 3 : SlgRandom(3) + 1;
-      SetBusyoLoyalty(w.busyo, BusyoTable[w.busyo].loyalty + rise);
-      cmd::SpendMoney(cost);
-      RecalcDaimyoTotals(0);
+      ApplyReward(w.busyo, price);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       RefreshCommandMenus(1);
