@@ -116,3 +116,37 @@ int ApplyReward(uint16_t busyo, const RewardResult& price) {
   RecalcDaimyoTotals(0);
   return rise;
 }
+
+uint16_t OpenRecruitment(uint8_t kuni) {
+  uint16_t skilled = kNoBusyo;
+  KuniTable[kuni].applicants = static_cast<uint8_t>(GetKuniApplicants(kuni, &skilled));
+  SpendCp(1);
+  return skilled;
+}
+
+void ApplyRecruit(uint16_t busyo, uint8_t kuni, int v) {
+  KuniRecord& k = KuniTable[kuni];
+  DaimyoRecord& p = Player();
+  SetBusyoSoldiers(busyo, BusyoTable[busyo].soldiers + v);
+  k.applicants = static_cast<uint8_t>(std::max(k.applicants - v, 0));
+  p.soldiers = static_cast<uint16_t>(std::min(p.soldiers + v, 0xFFFF));
+  SpendMoney(v);
+  k.mood = static_cast<uint8_t>(std::max(k.mood - RecruitMoodDrop(k.mood, v, k.land), 1));
+  k.land = static_cast<uint16_t>(std::max(k.land - v, 0));
+  RecalcDaimyoTotals(0);
+}
+
+void BuyGunLot() {
+  DaimyoRecord& p = Player();
+  SpendCp(p.gunRate);
+  p.gunsLeft = std::min<uint8_t>(p.gunsPerPurchase, 254);
+}
+
+int ApplyGuns(uint16_t busyo, int wanted, int price) {
+  DaimyoRecord& p = Player();
+  const int v = std::min(wanted, p.money / price);
+  SetBusyoGuns(busyo, BusyoTable[busyo].guns + v);
+  SpendMoney(price * v);
+  p.gunsLeft = static_cast<uint8_t>(std::max(p.gunsLeft - v, 0));
+  return v;
+}

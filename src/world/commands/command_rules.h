@@ -44,3 +44,14 @@ RewardResult PriceReward(bool wantLarge);  // refusal kNoMoney when even 5 is mi
 // Gives the priced reward: loyalty up by 3..7 (large) or 1..3 (small), money spent, the general's
 // done mark. Returns the rise.
 int ApplyReward(uint16_t busyo, const RewardResult& price);
+
+// The turn's first recruitment in a country: its applicants counted, 1 CP spent. Returns the
+// skill-26 general who drew more applicants (0xFFFF none).
+uint16_t OpenRecruitment(uint8_t kuni);
+// Hires v soldiers of the country for the general: applicants, money, land and mood go down.
+void ApplyRecruit(uint16_t busyo, uint8_t kuni, int v);
+// The turn's gun purchase: the clan's gun rate in CP, its lot of guns to hand out.
+void BuyGunLot();
+// Gives the general up to `wanted` guns of the lot at `price` each, as many as the clan can pay.
+// Returns the guns given.
+int ApplyGuns(uint16_t busyo, int wanted, int price);

@@ -221,4 +221,83 @@ TEST_F(CommandRulesTest, RewardRaisesLoyaltyUpToTheMaximum) {
   }
 }
 
+TEST_F(CommandRulesTest, RecruitmentCountsApplicantsOnce) {
+  KuniTable[kuniA].recruitBase = 80;
+  KuniTable[kuniA].playerShare = 50;
+  EXPECT_EQ(OpenRecruitment(static_cast<uint8_t>(kuniA)), kNoBusyo);
+  EXPECT_EQ(KuniTable[kuniA].applicants, 40);
+  EXPECT_EQ(DaimyoTable[player].cp, 19);
+  // A skill-26 general of the player's in the country draws more, and is named for his voice.
+  BusyoTable[pGen].cur.skill[0] = 1;
+  SkillTable[0].effects[6] = {26, 50};
+  EXPECT_EQ(OpenRecruitment(static_cast<uint8_t>(kuniA)), pGen);
+  EXPECT_EQ(KuniTable[kuniA].applicants, 60);
+  EXPECT_EQ(DaimyoTable[player].cp, 18);
+  SkillTable[0].effects[6] = {0, 0};
+}
+
+TEST_F(CommandRulesTest, RecruitMovesApplicantsIntoTheGeneralsRanks) {
+  struct Case {
+    const char* name;
+    int land, mood, clanSoldiers, v;
+    int wantLand, wantMood, wantClanSoldiers;
+  };
+  const Case cases[] = {
+      // mood drop 50 x 20 x 3 / 500 = 6
+      // the clan's soldiers are counted again: its two generals' 10 each and the hired ones
+      {"plain", 500, 50, 100, 20, 480, 44, 40},
+      {"mood never below 1", 30, 2, 100, 20, 10, 1, 40},
+      {"land never below 0", 10, 50, 100, 20, 0, 1, 40},
+      {"none hired", 500, 50, 100, 0, 500, 50, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    KuniRecord& k = KuniTable[kuniA];
+    k.land = static_cast<uint16_t>(c.land);
+    k.mood = static_cast<uint8_t>(c.mood);
+    k.applicants = 30;
+    DaimyoTable[player].soldiers = static_cast<uint16_t>(c.clanSoldiers);
+    const int before = BusyoTable[pGen].soldiers;
+    ApplyRecruit(static_cast<uint16_t>(pGen), static_cast<uint8_t>(kuniA), c.v);
+    EXPECT_EQ(BusyoTable[pGen].soldiers, before + c.v);
+    EXPECT_EQ(k.applicants, 30 - c.v);
+    EXPECT_EQ(DaimyoTable[player].money, 1000 - c.v);
+    EXPECT_EQ(k.land, c.wantLand);
+    EXPECT_EQ(k.mood, c.wantMood);
+    EXPECT_EQ(DaimyoTable[player].soldiers, c.wantClanSoldiers);
+  }
+}
+
+TEST_F(CommandRulesTest, GunsGoAsFarAsTheMoney) {
+  DaimyoTable[player].gunRate = 5;
+  DaimyoTable[player].gunsPerPurchase = 255;
+  BuyGunLot();
+  EXPECT_EQ(DaimyoTable[player].cp, 15);
+  EXPECT_EQ(DaimyoTable[player].gunsLeft, 254);  // 255 would read as "not bought this turn"
+
+  struct Case {
+    const char* name;
+    int money, wanted, price;
+    int given;
+  };
+  const Case cases[] = {
+      {"all paid", 1000, 5, 10, 5},
+      {"money for 3", 35, 5, 10, 3},
+      {"no money", 9, 5, 10, 0},
+      {"none wanted", 1000, 0, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    DaimyoTable[player].money = c.money;
+    DaimyoTable[player].gunsLeft = 10;
+    BusyoTable[pGen].guns = 0;
+    EXPECT_EQ(ApplyGuns(static_cast<uint16_t>(pGen), c.wanted, c.price), c.given);
+    EXPECT_EQ(BusyoTable[pGen].guns, c.given);
+    EXPECT_EQ(DaimyoTable[player].money, c.money - c.given * c.price);
+    EXPECT_EQ(DaimyoTable[player].gunsLeft, 10 - c.given);
+  }
+}
+
 }  // namespace

@@ -96,10 +96,8 @@ int CmdRecruitSoldiers() {
       if (k.applicants == 255) {
         // The first recruitment in a country costs 1 CP.
         if (!ConfirmPurchase(3, "この国で兵を募集しますか？", 1)) return kStepRunning;
-        uint16_t skilled = kNoBusyo;
-        k.applicants = static_cast<uint8_t>(GetKuniApplicants(w.kuni, &skilled));
+        const uint16_t skilled = OpenRecruitment(w.kuni);
         if (skilled != kNoBusyo) cmd::Voice(skilled, 2);
-        cmd::SpendCp(1);
         RefreshSlgMainMap(1, -1, 1);
         SelectSlgKuni(w.kuni, true);
         RefreshCommandMenus(1);
@@ -170,14 +168,7 @@ int CmdRecruitSoldiers() {
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       // The number never passes the offered count, so soldiers, applicants and money stay in range.
       const int v = std::clamp(chosen < 0 ? w.count : chosen, 0, w.count);
-      KuniRecord& k = KuniTable[w.kuni];
-      SetBusyoSoldiers(w.busyo, BusyoTable[w.busyo].soldiers + v);
-      k.applicants = static_cast<uint8_t>(std::max(k.applicants - v, 0));
-      P().soldiers = static_cast<uint16_t>(std::min(P().soldiers + v, 0xFFFF));
-      cmd::SpendMoney(v);
-      k.mood = static_cast<uint8_t>(std::max(k.mood - RecruitMoodDrop(k.mood, v, k.land), 1));
-      k.land = static_cast<uint16_t>(std::max(k.land - v, 0));
-      RecalcDaimyoTotals(0);
+      ApplyRecruit(w.busyo, w.kuni, v);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       StepJump(1);
@@ -208,8 +199,7 @@ int CmdDistributeGuns() {
     case 2:
       if (p.gunsLeft == 255) {
         if (!ConfirmPurchase(14, "", p.gunRate)) return kStepRunning;
-        cmd::SpendCp(p.gunRate);
-        p.gunsLeft = std::min<uint8_t>(p.gunsPerPurchase, 254);
+        BuyGunLot();
         RefreshSlgMainMap(1, -1, 1);
         Say("入手鉄砲数は(%2d)です、\nどの武将に割り振りますか？", p.gunsLeft, 0);
       } else {
@@ -264,11 +254,7 @@ int CmdDistributeGuns() {
       }
       const int chosen = s.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
-      int v = std::clamp(chosen < 0 ? w.count : chosen, 0, w.count);
-      v = std::min(v, p.money / price);
-      SetBusyoGuns(w.busyo, BusyoTable[w.busyo].guns + v);
-      cmd::SpendMoney(price * v);
-      p.gunsLeft = static_cast<uint8_t>(std::max(p.gunsLeft - v, 0));
+      ApplyGuns(w.busyo, std::clamp(chosen < 0 ? w.count : chosen, 0, w.count), price);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       StepJump(1);
