@@ -150,3 +150,55 @@ int ApplyGuns(uint16_t busyo, int wanted, int price) {
   p.gunsLeft = static_cast<uint8_t>(std::max(p.gunsLeft - v, 0));
   return v;
 }
+
+bool CanDoCastleWorks(uint16_t busyo, int levels) {
+  return levels >= 1 && SiroWorkCost(busyo, levels) <= Player().money && Player().cp >= kCastleWorksCp;
+}
+
+void ApplyCastleWorks(uint16_t busyo, uint16_t siro, int levels) {
+  SiroRecord& c = SiroTable[siro];
+  const int cost = SiroWorkCost(busyo, levels);
+  Battle().BusyoGainExperience2(busyo);
+  DecayBusyoLoyalty(busyo);
+  SpendCp(kCastleWorksCp);
+  SpendMoney(cost);
+  BusyoTable[busyo].cmdFlags |= 1;
+  c.level = static_cast<uint8_t>(std::min<int>(c.level + levels, c.maxLevel));
+  c.turnFlags |= 1;
+  RecalcDaimyoTotals(0);
+}
+
+int ApplyMove(uint16_t from, uint16_t to, const std::vector<int32_t>& marked) {
+  const int each = MoveCostPerBusyo(Player().rank);
+  int moved = 0;
+  for (int32_t g : marked) {
+    if (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != from) continue;
+    if (Player().money < each || CountSiroBusyo(to) >= kSiroListLen) break;
+    DecayBusyoLoyalty(static_cast<uint32_t>(g));
+    const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));
+    const uint16_t slot = FindForceSlot(c, static_cast<uint32_t>(g));
+    if (slot >= kVassalSlots) continue;
+    MoveSiroBusyo(from, to, c, static_cast<uint8_t>(slot), 0);
+    BusyoTable[g].siro = to;
+    SpendMoney(each);
+    BusyoTable[g].cmdFlags |= 1;
+    ++moved;
+  }
+  SpendCp(kMoveCp);
+  return moved;
+}
+
+int ApplyStationing(uint16_t siro, const std::vector<int32_t>& reserve) {
+  int stationed = 0;
+  for (int32_t g : reserve) {
+    if (g < 0 || g >= kBusyoCount || !IsBusyoInKakuuSiro(static_cast<uint32_t>(g)) ||
+        GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
+      continue;
+    if (CountSiroBusyo(siro) >= kSiroListLen) break;
+    if (MoveVassalToSiro(static_cast<uint32_t>(g), PlayerDaimyoId, siro)) {
+      BusyoTable[g].cmdFlags |= 1;
+      ++stationed;
+    }
+  }
+  return stationed;
+}

@@ -55,3 +55,16 @@ void BuyGunLot();
 // Gives the general up to `wanted` guns of the lot at `price` each, as many as the clan can pay.
 // Returns the guns given.
 int ApplyGuns(uint16_t busyo, int wanted, int price);
+
+// Castle works of `levels` levels on the general's castle: at least one level, paid in money and CP.
+bool CanDoCastleWorks(uint16_t busyo, int levels);
+// The works: the general's experience, the loyalty decay draw, CP and money, the castle's level
+// (never past its maximum) and its worked mark.
+void ApplyCastleWorks(uint16_t busyo, uint16_t siro, int levels);
+// Moves the marked generals of castle `from` to castle `to`, each paying his price, while the clan
+// can pay and the castle has room; 1 CP for the move. Generals no longer in `from` are passed over.
+// Returns the generals moved.
+int ApplyMove(uint16_t from, uint16_t to, const std::vector<int32_t>& marked);
+// Stations the player's reserve generals of the list in the castle while it has room. Returns the
+// generals stationed.
+int ApplyStationing(uint16_t siro, const std::vector<int32_t>& reserve);

@@ -300,4 +300,73 @@ TEST_F(CommandRulesTest, GunsGoAsFarAsTheMoney) {
   }
 }
 
+TEST_F(CommandRulesTest, CastleWorksRaiseTheLevelUpToTheMaximum) {
+  struct Case {
+    const char* name;
+    int level, levels, wantLevel;
+  };
+  const Case cases[] = {
+      {"three levels", 2, 3, 5},
+      {"stops at the castle's maximum", 9, 3, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    SiroRecord& castle = SiroTable[1];
+    castle.level = static_cast<uint8_t>(c.level);
+    castle.maxLevel = 10;
+    const int cost = SiroWorkCost(static_cast<uint16_t>(pGen), c.levels);
+    ASSERT_TRUE(CanDoCastleWorks(static_cast<uint16_t>(pGen), c.levels));
+    Draws({kKeep});
+    ApplyCastleWorks(static_cast<uint16_t>(pGen), 1, c.levels);
+    ExpectAllDrawn();
+    EXPECT_EQ(castle.level, c.wantLevel);
+    EXPECT_TRUE(castle.turnFlags & 1);
+    EXPECT_EQ(DaimyoTable[player].money, 1000 - cost);
+    EXPECT_EQ(DaimyoTable[player].cp, 20 - kCastleWorksCp);
+  }
+}
+
+TEST_F(CommandRulesTest, CastleWorksNeedALevelMoneyAndCp) {
+  const auto g = static_cast<uint16_t>(pGen);
+  EXPECT_FALSE(CanDoCastleWorks(g, 0));
+  DaimyoTable[player].money = SiroWorkCost(g, 2);
+  EXPECT_TRUE(CanDoCastleWorks(g, 2));
+  DaimyoTable[player].money -= 1;
+  EXPECT_FALSE(CanDoCastleWorks(g, 2));
+  DaimyoTable[player].money = 1000;
+  DaimyoTable[player].cp = 0;
+  EXPECT_FALSE(CanDoCastleWorks(g, 2));
+}
+
+TEST_F(CommandRulesTest, MovePaysPerGeneralAndSkipsThoseWhoLeft) {
+  DaimyoTable[player].rank = 2;  // 3 a general
+  struct Case {
+    const char* name;
+    int money;
+    std::vector<int32_t> marked;  // filled with pGen / pHead below
+    int moved, wantMoney;
+  };
+  const Case cases[] = {
+      {"one general", 1000, {1}, 1, 997},
+      {"a general of another castle is passed over", 1000, {0}, 0, 1000},
+      {"too little money", 2, {1}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    DaimyoTable[player].rank = 2;
+    DaimyoTable[player].money = c.money;
+    std::vector<int32_t> marked;
+    for (int32_t which : c.marked) marked.push_back(which == 1 ? pGen : pHead);
+    Draws(std::deque<int>(static_cast<size_t>(c.moved), kKeep));
+    EXPECT_EQ(ApplyMove(1, 0, marked), c.moved);
+    ExpectAllDrawn();
+    EXPECT_EQ(DaimyoTable[player].money, c.wantMoney);
+    EXPECT_EQ(DaimyoTable[player].cp, 20 - kMoveCp);  // the move's CP is spent in any case
+    EXPECT_EQ(BusyoTable[pGen].siro, c.moved ? 0 : 1);
+    EXPECT_EQ(BusyoTable[pHead].siro, 0);
+  }
+}
+
 }  // namespace

@@ -294,23 +294,14 @@ int CmdExtendCastle() {
         }
       }
       if (!cmd::DialogConfirmed(2)) return kStepRunning;
-      SiroRecord& c = SiroTable[w.siro];
-      const int cost = SiroWorkCost(w.busyo, w.levels);
-      if (w.levels < 1 || cost > P().money || P().cp < kCastleWorksCp) {
+      if (!CanDoCastleWorks(w.busyo, w.levels)) {
         s.ShowMessage("これ以上はできません", 7, false);
         s.FinishDialog();
         StepJump(2);
         return kStepRunning;
       }
       cmd::Voice(w.busyo, HasSkillEffect(w.busyo, 27) ? 2 : 3);
-      Battle().BusyoGainExperience2(w.busyo);
-      DecayBusyoLoyalty(w.busyo);
-      cmd::SpendCp(kCastleWorksCp);
-      cmd::SpendMoney(cost);
-      BusyoTable[w.busyo].cmdFlags |= 1;
-      c.level = static_cast<uint8_t>(std::min<int>(c.level + w.levels, c.maxLevel));
-      c.turnFlags |= 1;
-      RecalcDaimyoTotals(0);
+      ApplyCastleWorks(w.busyo, w.siro, w.levels);
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(2);
@@ -417,20 +408,7 @@ int CmdMoveBusyo() {
     case 5: {
       std::vector<int32_t> marked;
       s.GetMarkedBusyoList(marked);
-      const int each = MoveCostPerBusyo(P().rank);
-      for (int32_t g : marked) {
-        if (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != w.siro) continue;
-        if (P().money < each || CountSiroBusyo(w.target) >= kSiroListLen) break;
-        DecayBusyoLoyalty(static_cast<uint32_t>(g));
-        const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));
-        const uint16_t slot = FindForceSlot(c, static_cast<uint32_t>(g));
-        if (slot >= kVassalSlots) continue;
-        MoveSiroBusyo(w.siro, w.target, c, static_cast<uint8_t>(slot), 0);
-        BusyoTable[g].siro = w.target;
-        cmd::SpendMoney(each);
-        BusyoTable[g].cmdFlags |= 1;
-      }
-      cmd::SpendCp(kMoveCp);
+      ApplyMove(w.siro, w.target, marked);
       s.FinishDialog();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
@@ -528,13 +506,7 @@ int CmdStationBusyo() {
       return kStepRunning;
     }
     case 6: {
-      for (int32_t g : s.GetListB()) {
-        if (g < 0 || g >= kBusyoCount || !IsBusyoInKakuuSiro(static_cast<uint32_t>(g)) ||
-            GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
-          continue;
-        if (CountSiroBusyo(w.siro) >= kSiroListLen) break;
-        if (MoveVassalToSiro(static_cast<uint32_t>(g), PlayerDaimyoId, w.siro)) BusyoTable[g].cmdFlags |= 1;
-      }
+      ApplyStationing(w.siro, s.GetListB());
       s.FinishDialog();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
