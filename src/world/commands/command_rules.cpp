@@ -202,3 +202,54 @@ int ApplyStationing(uint16_t siro, const std::vector<int32_t>& reserve) {
   }
   return stationed;
 }
+
+void BetrayAllyAt(uint16_t siro) {
+  if (siro >= kSiroSlots) return;
+  BreakAlliance(SiroTable[siro].owner);
+  DaimyoRecord& p = Player();
+  p.prestige = static_cast<uint8_t>(std::max(0, p.prestige - 3));
+  for (int i = 0; i < kVassalScan; ++i) {
+    const uint16_t b = p.vassals[i];
+    if (b >= kBusyoCount || BusyoTable[b].loyalty == kBondedLoyalty) continue;
+    AddBusyoLoyalty(b, -(SlgRandom(100) % 3 + 1));
+  }
+}
+
+void ApplyInvade(const std::vector<int32_t>& generals, uint16_t siro, int cost, bool ally) {
+  for (int32_t g : generals) {
+    if (g < 0 || g >= kBusyoCount) continue;
+    DecayBusyoLoyalty(static_cast<uint32_t>(g));
+    BusyoTable[g].cmdFlags |= 1;
+    BusyoTable[g].marchFlag = 1;
+    BusyoTable[g].siro2 = siro;
+  }
+  SpendMoney(cost);
+  if (ally) BetrayAllyAt(siro);
+}
+
+PlotResult ApplyPlot(uint16_t busyo, uint16_t siro, bool ally) {
+  BusyoRecord& b = BusyoTable[busyo];
+  DecayBusyoLoyalty(busyo);
+  b.cmdFlags |= 1;
+  if (b.soldiers > 1) --b.soldiers;
+  b.guns = std::min(b.guns, b.soldiers);
+  SiroRecord& t = SiroTable[siro];
+  t.turnFlags |= 1;
+  SpendMoney(PlotCost(busyo));
+  SpendCp(kPlotCp);
+  if (ally) BetrayAllyAt(siro);
+  PlotResult out;
+  if (!PlotSucceeds(GetBusyoStat2(busyo) / 5)) return out;
+  out.succeeded = true;
+  const int level = t.level;
+  const int next = PlotNewLevel(level, GetSkillEffectValue(busyo, 34));
+  t.level = static_cast<uint8_t>(level > next ? next : 1);
+  if (DebugPlotSwitch || t.level == 0) {
+    t.level = 1;
+    t.owner = PlayerDaimyoId;
+    t.lord = PlayerDaimyoId;
+    out.taken = true;
+  }
+  RecalcDaimyoTotals(0);
+  return out;
+}

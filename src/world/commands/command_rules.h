@@ -68,3 +68,18 @@ int ApplyMove(uint16_t from, uint16_t to, const std::vector<int32_t>& marked);
 // Stations the player's reserve generals of the list in the castle while it has room. Returns the
 // generals stationed.
 int ApplyStationing(uint16_t siro, const std::vector<int32_t>& reserve);
+
+// Attacking or plotting against an ally: the alliance with the castle's owner ends, the clan loses 3
+// prestige and every unbonded vassal 1 to 3 loyalty (never below 1).
+void BetrayAllyAt(uint16_t siro);
+// Sends the accepted generals against the castle: loyalty decay draws, march marks, the summed
+// cost; an ally's castle is a betrayal.
+void ApplyInvade(const std::vector<int32_t>& generals, uint16_t siro, int cost, bool ally);
+// A plot of the general against the castle. The general loses a soldier (keeping at least one) and
+// the price; on success the castle's level drops, and at 0 (or with the debug switch) it falls to
+// the player at level 1.
+struct PlotResult {
+  bool succeeded = false;
+  bool taken = false;
+};
+PlotResult ApplyPlot(uint16_t busyo, uint16_t siro, bool ally);

@@ -369,4 +369,66 @@ TEST_F(CommandRulesTest, MovePaysPerGeneralAndSkipsThoseWhoLeft) {
   }
 }
 
+TEST_F(CommandRulesTest, PlotLowersTheCastleAndTakesItAtZero) {
+  struct Case {
+    const char* name;
+    int level, soldiers, guns;
+    std::deque<int> draws;  // decay, price, success (and the second chance), level drop
+    bool succeeded, taken;
+    int wantLevel, wantSoldiers, wantGuns;
+  };
+  const Case cases[] = {
+      // 10 - (15 + 5) x 10 / 100 = 8
+      {"success", 10, 10, 0, {kKeep, 0, 0, 5}, true, false, 8, 9, 0},
+      {"level 1 falls", 1, 10, 0, {kKeep, 0, 0, 5}, true, true, 1, 9, 0},
+      // no stat: the second chance gives no further tries
+      {"failure", 10, 10, 0, {kKeep, 0, 50, 0}, false, false, 10, 9, 0},
+      {"one soldier is kept, guns follow the soldiers", 10, 1, 5, {kKeep, 0, 50, 0}, false, false, 10, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    BusyoTable[pGen].cur.stat[1] = 0;  // second stat 0: the full price of 50
+    BusyoTable[pGen].soldiers = static_cast<uint8_t>(c.soldiers);
+    BusyoTable[pGen].guns = static_cast<uint8_t>(c.guns);
+    SiroRecord& t = SiroTable[2];
+    t.level = static_cast<uint8_t>(c.level);
+    Draws(c.draws);
+    const PlotResult r = ApplyPlot(static_cast<uint16_t>(pGen), 2, false);
+    ExpectAllDrawn();
+    EXPECT_EQ(r.succeeded, c.succeeded);
+    EXPECT_EQ(r.taken, c.taken);
+    EXPECT_EQ(t.level, c.wantLevel);
+    EXPECT_EQ(t.owner, c.taken ? player : enemy);
+    EXPECT_TRUE(t.turnFlags & 1);
+    EXPECT_EQ(BusyoTable[pGen].soldiers, c.wantSoldiers);
+    EXPECT_EQ(BusyoTable[pGen].guns, c.wantGuns);
+    EXPECT_EQ(DaimyoTable[player].money, 1000 - kPoachCost);
+    EXPECT_EQ(DaimyoTable[player].cp, 20 - kPlotCp);
+  }
+}
+
+TEST_F(CommandRulesTest, BetrayingAnAllyEndsTheAllianceAndCostsLoyalty) {
+  FormAlliance(static_cast<uint32_t>(player), static_cast<uint32_t>(enemy));
+  ASSERT_TRUE(IsAllied(static_cast<uint32_t>(player), static_cast<uint32_t>(enemy)));
+  DaimyoTable[player].prestige = 5;
+  ScopedGameRandOverride draws([] { return 2; });  // 2 % 3 + 1: each vassal loses 3
+  BetrayAllyAt(2);
+  EXPECT_FALSE(IsAllied(static_cast<uint32_t>(player), static_cast<uint32_t>(enemy)));
+  EXPECT_EQ(DaimyoTable[player].prestige, 2);
+  EXPECT_EQ(BusyoTable[pGen].loyalty, 7);
+}
+
+TEST_F(CommandRulesTest, InvadeMarksTheMarchAndChargesOnce) {
+  Draws({kKeep, kKeep});
+  ApplyInvade({pHead, pGen}, 2, 30, false);
+  ExpectAllDrawn();
+  for (int g : {pHead, pGen}) {
+    EXPECT_EQ(BusyoTable[g].marchFlag, 1);
+    EXPECT_EQ(BusyoTable[g].siro2, 2);
+    EXPECT_TRUE(BusyoTable[g].cmdFlags & 1);
+  }
+  EXPECT_EQ(DaimyoTable[player].money, 970);
+}
+
 }  // namespace
