@@ -253,3 +253,42 @@ PlotResult ApplyPlot(uint16_t busyo, uint16_t siro, bool ally) {
   RecalcDaimyoTotals(0);
   return out;
 }
+
+bool ApplyAlliance(uint16_t busyo, uint8_t clan) {
+  DecayBusyoLoyalty(busyo);
+  SpendCp(1);
+  SpendMoney(kDiplomacyCost);
+  BusyoTable[busyo].cmdFlags |= 1;
+  DaimyoTable[clan].turnFlags |= 1;
+  if (!DiplomacySucceeds(clan, busyo)) {
+    AddDaimyoMoney(PlayerDaimyoId, kDiplomacyCost / 2);
+    return false;
+  }
+  DaimyoRecord& p = Player();
+  const int d = SlgRandom(150) % 15 + 1;
+  if (d > p.prestige && p.prestige < 20) ++p.prestige;
+  FormAlliance(PlayerDaimyoId, clan);
+  return true;
+}
+
+void PayPoach(uint16_t busyo, uint16_t target) {
+  DecayBusyoLoyalty(busyo);
+  SpendCp(kPoachCp);
+  SpendMoney(kPoachCost);
+  BusyoTable[busyo].cmdFlags |= 1;
+  BusyoTable[target].cmdFlags |= 1;
+}
+
+void ApplyPoachWon(uint16_t target) {
+  BusyoRecord& b = BusyoTable[target];
+  const int cut = std::max(0, b.soldiers * (50 - GetBusyoStat1(target) / 5 * 3) / 100);
+  b.soldiers = static_cast<uint8_t>(std::max(0, b.soldiers - cut));
+  if (b.guns != 1) b.guns = static_cast<uint8_t>(b.guns / 2);
+  b.loyalty = kPoachedLoyalty;
+  b.marchFlag = 0;
+  b.siro2 = kNoSiro;
+  TransferBusyoToDaimyo(target, PlayerDaimyoId);
+  DaimyoRecord& p = Player();
+  const int draw = SlgRandom(100);
+  if (draw < 18 - p.prestige && p.prestige < 20) ++p.prestige;
+}

@@ -83,3 +83,13 @@ struct PlotResult {
   bool taken = false;
 };
 PlotResult ApplyPlot(uint16_t busyo, uint16_t siro, bool ally);
+
+// The alliance offer of the general to the clan: loyalty decay, 1 CP and the price, the general's
+// and the clan's marks, then the answer. Accepted, prestige may rise and the alliance is formed;
+// refused, half the price comes back. Returns whether the clan accepted.
+bool ApplyAlliance(uint16_t busyo, uint8_t clan);
+// Poaching general t with general g: the payment and the marks, before the answer.
+void PayPoach(uint16_t busyo, uint16_t target);
+// The poached general comes over: he leaves part of his soldiers and half his guns, starts at the
+// poached loyalty, leaves any march, and the clan's prestige may rise.
+void ApplyPoachWon(uint16_t target);

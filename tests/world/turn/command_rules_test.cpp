@@ -431,4 +431,64 @@ TEST_F(CommandRulesTest, InvadeMarksTheMarchAndChargesOnce) {
   EXPECT_EQ(DaimyoTable[player].money, 970);
 }
 
+TEST_F(CommandRulesTest, AllianceOfferPaysAndRefundsHalfOnRefusal) {
+  // Won through a skill-29 envoy: the skill draw decides; the prestige draw 14 gives 15 > 0.
+  BusyoTable[pGen].cur.skill[0] = 1;
+  SkillTable[0].effects[6] = {29, 100};
+  Draws({kKeep, 0, 0, 0, 14});
+  EXPECT_TRUE(ApplyAlliance(static_cast<uint16_t>(pGen), static_cast<uint8_t>(enemy)));
+  ExpectAllDrawn();
+  EXPECT_TRUE(IsAllied(static_cast<uint32_t>(player), static_cast<uint32_t>(enemy)));
+  EXPECT_EQ(DaimyoTable[player].prestige, 1);
+  EXPECT_EQ(DaimyoTable[player].money, 1000 - kDiplomacyCost);
+  EXPECT_EQ(DaimyoTable[player].cp, 19);
+  SkillTable[0].effects[6] = {0, 0};
+
+  // Refused: a clan of no koku offers nothing; half the price comes back.
+  Fresh();
+  DaimyoTable[player].revenue = 0;
+  Draws({kKeep, 0, 0});
+  EXPECT_FALSE(ApplyAlliance(static_cast<uint16_t>(pGen), static_cast<uint8_t>(enemy)));
+  ExpectAllDrawn();
+  EXPECT_FALSE(IsAllied(static_cast<uint32_t>(player), static_cast<uint32_t>(enemy)));
+  EXPECT_EQ(DaimyoTable[player].money, 1000 - kDiplomacyCost / 2);
+  EXPECT_TRUE(DaimyoTable[enemy].turnFlags & 1);
+  EXPECT_TRUE(BusyoTable[pGen].cmdFlags & 1);
+}
+
+TEST_F(CommandRulesTest, PoachedGeneralComesOverWithPartOfHisRanks) {
+  PayPoach(static_cast<uint16_t>(pGen), static_cast<uint16_t>(eGen));
+  EXPECT_EQ(DaimyoTable[player].money, 1000 - kPoachCost);
+  EXPECT_EQ(DaimyoTable[player].cp, 20 - kPoachCp);
+  EXPECT_TRUE(BusyoTable[eGen].cmdFlags & 1);
+
+  struct Case {
+    const char* name;
+    int guns, wantSoldiers, wantGuns;
+  };
+  const Case cases[] = {
+      // first stat 50: 10 x (50 - 30) / 100 = 2 soldiers stay behind
+      {"half the guns", 5, 8, 2},
+      {"a single gun is kept", 1, 8, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    BusyoRecord& b = BusyoTable[eGen];
+    b.cur.stat[0] = 50;
+    b.soldiers = 10;
+    b.guns = static_cast<uint8_t>(c.guns);
+    b.marchFlag = 1;
+    Draws({0});  // 0 < 18: prestige rises
+    ApplyPoachWon(static_cast<uint16_t>(eGen));
+    ExpectAllDrawn();
+    EXPECT_EQ(b.soldiers, c.wantSoldiers);
+    EXPECT_EQ(b.guns, c.wantGuns);
+    EXPECT_EQ(b.loyalty, kPoachedLoyalty);
+    EXPECT_EQ(b.marchFlag, 0);
+    EXPECT_EQ(GetBusyoDaimyo(static_cast<uint32_t>(eGen)), player);
+    EXPECT_EQ(DaimyoTable[player].prestige, 1);
+  }
+}
+
 }  // namespace
