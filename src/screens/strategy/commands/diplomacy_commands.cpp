@@ -4,6 +4,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "world/commands/command_rules.h"
 #include "world/commands/strategy_rules.h"
 #include "world/placement.h"
 #include "world/slg_util.h"
@@ -34,13 +35,6 @@ struct DiplomacyWork {
   bool confirmed = false;
 };
 DiplomacyWork dw;
-
-DaimyoRecord& P() { return DaimyoTable[PlayerDaimyoId]; }
-
-void RaisePrestige(int draw, int limit) {
-  DaimyoRecord& p = P();
-  if (draw < limit && p.prestige < 20) ++p.prestige;
-}
 
 }  // namespace
 
@@ -136,23 +130,15 @@ int CmdDiplomacy() {
         return kStepRunning;
       }
       const uint16_t g = dw.busyo;
-      DecayBusyoLoyalty(g);
-      cmd::SpendCp(1);
-      cmd::SpendMoney(kDiplomacyCost);
+      const bool accepted = ApplyAlliance(g, dw.clan);
       RefreshSlgMainMap(1, -1, 1);
-      BusyoTable[g].cmdFlags |= 1;
-      DaimyoTable[dw.clan].turnFlags |= 1;
-      if (DiplomacySucceeds(dw.clan, g)) {
+      if (accepted) {
         cmd::Voice(g, HasSkillEffect(g, 29) ? 2 : 3);
-        const int d = SlgRandom(150) % 15 + 1;
-        if (d > P().prestige && P().prestige < 20) ++P().prestige;
-        FormAlliance(PlayerDaimyoId, dw.clan);
         s.ShowMessage("同盟交渉に成功しました", 7, false);
         SlgSound().PlaySlgSe(3, 5, 0);
         Battle().BusyoGainExperience2(g);
       } else {
         cmd::Voice(g, 4);
-        AddDaimyoMoney(PlayerDaimyoId, kDiplomacyCost / 2);
         s.ShowMessage("同盟交渉に失敗しました", 7, false);
         SlgSound().PlaySlgSe(3, 6, 0);
         Battle().BusyoGainExperience3(g);
@@ -251,11 +237,7 @@ int CmdPoach() {
           SubStepSet(1);
           return kStepRunning;
         case 1:
-          DecayBusyoLoyalty(g);
-          cmd::SpendCp(kPoachCp);
-          cmd::SpendMoney(kPoachCost);
-          BusyoTable[g].cmdFlags |= 1;
-          BusyoTable[t].cmdFlags |= 1;
+          PayPoach(g, t);
           RefreshCommandMenus(2);
           SubStepSet(2);
           return kStepRunning;
@@ -271,15 +253,7 @@ int CmdPoach() {
       if (s.GetDialogResult(slgdlg::poach::kGaugeDone) == 0) return kStepRunning;
       if (dw.won) {
         cmd::Voice(g, 3);
-        BusyoRecord& b = BusyoTable[t];
-        const int cut = std::max(0, b.soldiers * (50 - GetBusyoStat1(t) / 5 * 3) / 100);
-        b.soldiers = static_cast<uint8_t>(std::max(0, b.soldiers - cut));
-        if (b.guns != 1) b.guns = static_cast<uint8_t>(b.guns / 2);
-        b.loyalty = kPoachedLoyalty;
-        b.marchFlag = 0;
-        b.siro2 = kNoSiro;
-        TransferBusyoToDaimyo(t, PlayerDaimyoId);
-        RaisePrestige(SlgRandom(100), 18 - P().prestige);
+        ApplyPoachWon(t);
         s.RefreshMapMenu();
         RefreshCommandMenus(2);
         Battle().BusyoGainExperience2(g);

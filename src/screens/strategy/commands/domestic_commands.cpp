@@ -6,6 +6,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "world/commands/command_costs.h"
+#include "world/commands/command_rules.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "world/placement.h"
 #include "world/slg_util.h"
@@ -32,25 +33,10 @@ int CommandIdOf(KuniCmd k) {
 }
 
 void CarryOutFlood(uint16_t g, uint8_t kuni) {
-  KuniRecord& k = KuniTable[kuni];
-  DecayBusyoLoyalty(g);
-  cmd::SpendCp(kFloodControlCp);
-  cmd::SpendMoney(FloodControlCost());
-  const int b = GetSkillEffectValue(g, 30);
-  const int r = SlgRandom(2);
-  int gain = FloodControlGain(GetBusyoStat3(g), r, b);
-  gain = std::min(gain, std::max(0, k.landLimit - k.land));
-  k.land = static_cast<uint16_t>(k.land + gain);
-  const int t = gain * (SlgRandom(201) + 100);
-  if (k.mood <= 100 - t / 1000)
-    k.mood = static_cast<uint8_t>(k.mood + t / 1000);
-  else
-    k.mood = 100;
-  DaimyoRecord& p = P();
-  if (SlgRandom(100) < (20 - p.prestige) / 2 && p.prestige < 20) ++p.prestige;
-  RecalcDaimyoTotals(0);
-  BusyoTable[g].cmdFlags |= 1;
-  k.doneFlags |= 1;
+  const KuniRecord& k = KuniTable[kuni];
+  const CountryWorkResult done = ApplyFloodControl(g, kuni);
+  const int gain = done.gain;
+  const int b = done.skill;
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
   if (gain > 0) SlgScene().SetDialogValues(slgdlg::bar::kGlideTo, k.land);
@@ -68,23 +54,10 @@ void CarryOutFlood(uint16_t g, uint8_t kuni) {
 }
 
 void CarryOutMarket(uint16_t g, uint8_t kuni) {
-  KuniRecord& k = KuniTable[kuni];
-  DecayBusyoLoyalty(g);
-  cmd::SpendCp(kFreeMarketCp);
-  cmd::SpendMoney(FreeMarketCost());
-  const int skill = GetSkillEffectValue(g, 31);
-  const int r = SlgRandom(2);
-  int gain = FreeMarketGain(GetBusyoStat3(g), k.town, r, skill);
-  gain = std::min(gain, std::max(0, k.townLimit - k.town));
-  k.town = static_cast<uint16_t>(k.town + gain);
-  const int rise = SlgRandom(50) % 5 + 1;
-  if (k.mood > 100 - rise)
-    k.mood = 100;
-  else
-    k.mood = static_cast<uint8_t>(k.mood + rise);
-  k.doneFlags |= 2;
-  BusyoTable[g].cmdFlags |= 1;
-  RecalcDaimyoTotals(0);
+  const KuniRecord& k = KuniTable[kuni];
+  const CountryWorkResult done = ApplyFreeMarket(g, kuni);
+  const int gain = done.gain;
+  const int skill = done.skill;
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
   if (gain > 0) SlgScene().SetDialogValues(slgdlg::bar::kGlideTo, k.town);
@@ -103,23 +76,9 @@ void CarryOutMarket(uint16_t g, uint8_t kuni) {
 }
 
 void CarryOutLevy(uint16_t g, uint8_t kuni) {
-  KuniRecord& k = KuniTable[kuni];
-  DaimyoRecord& p = P();
-  DecayBusyoLoyalty(g);
-  cmd::SpendCp(kLevyCp);
-  const int amount = LevyAmount(k.land, k.town, SlgRandom(201));
-  AddDaimyoMoney(PlayerDaimyoId, amount);
-  const int x = std::min(GetBusyoStat3(g) / 5, 16);
-  k.land = static_cast<uint16_t>((x + 80) * k.land / 100);
-  k.town = static_cast<uint16_t>((x + 80) * k.town / 100);
-  RecalcDaimyoTotals(0);
-  const int skill = GetSkillEffectValue(g, 28);
-  const int drop = LevyMoodDrop(x, SlgRandom(100), skill);
-  k.mood = k.mood > drop ? static_cast<uint8_t>(k.mood - drop) : 1;
-  const int d = SlgRandom(120) % 30 + 1;
-  if (d < p.prestige && p.prestige > 0) --p.prestige;
-  BusyoTable[g].cmdFlags |= 1;
-  k.doneFlags |= 4;
+  const LevyResult done = ApplyLevy(g, kuni);
+  const int amount = done.amount;
+  const int skill = done.skill;
   RefreshSlgMainMap(1, -1, 1);
   SelectSlgKuni(kuni, true);
   SlgScene().FinishDialog();
@@ -335,23 +294,14 @@ int CmdExtendCastle() {
         }
       }
       if (!cmd::DialogConfirmed(2)) return kStepRunning;
-      SiroRecord& c = SiroTable[w.siro];
-      const int cost = SiroWorkCost(w.busyo, w.levels);
-      if (w.levels < 1 || cost > P().money || P().cp < kCastleWorksCp) {
+      if (!CanDoCastleWorks(w.busyo, w.levels)) {
         s.ShowMessage("これ以上はできません", 7, false);
         s.FinishDialog();
         StepJump(2);
         return kStepRunning;
       }
       cmd::Voice(w.busyo, HasSkillEffect(w.busyo, 27) ? 2 : 3);
-      Battle().BusyoGainExperience2(w.busyo);
-      DecayBusyoLoyalty(w.busyo);
-      cmd::SpendCp(kCastleWorksCp);
-      cmd::SpendMoney(cost);
-      BusyoTable[w.busyo].cmdFlags |= 1;
-      c.level = static_cast<uint8_t>(std::min<int>(c.level + w.levels, c.maxLevel));
-      c.turnFlags |= 1;
-      RecalcDaimyoTotals(0);
+      ApplyCastleWorks(w.busyo, w.siro, w.levels);
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(2);
@@ -458,20 +408,7 @@ int CmdMoveBusyo() {
     case 5: {
       std::vector<int32_t> marked;
       s.GetMarkedBusyoList(marked);
-      const int each = MoveCostPerBusyo(P().rank);
-      for (int32_t g : marked) {
-        if (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != w.siro) continue;
-        if (P().money < each || CountSiroBusyo(w.target) >= kSiroListLen) break;
-        DecayBusyoLoyalty(static_cast<uint32_t>(g));
-        const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));
-        const uint16_t slot = FindForceSlot(c, static_cast<uint32_t>(g));
-        if (slot >= kVassalSlots) continue;
-        MoveSiroBusyo(w.siro, w.target, c, static_cast<uint8_t>(slot), 0);
-        BusyoTable[g].siro = w.target;
-        cmd::SpendMoney(each);
-        BusyoTable[g].cmdFlags |= 1;
-      }
-      cmd::SpendCp(kMoveCp);
+      ApplyMove(w.siro, w.target, marked);
       s.FinishDialog();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
@@ -569,13 +506,7 @@ int CmdStationBusyo() {
       return kStepRunning;
     }
     case 6: {
-      for (int32_t g : s.GetListB()) {
-        if (g < 0 || g >= kBusyoCount || !IsBusyoInKakuuSiro(static_cast<uint32_t>(g)) ||
-            GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
-          continue;
-        if (CountSiroBusyo(w.siro) >= kSiroListLen) break;
-        if (MoveVassalToSiro(static_cast<uint32_t>(g), PlayerDaimyoId, w.siro)) BusyoTable[g].cmdFlags |= 1;
-      }
+      ApplyStationing(w.siro, s.GetListB());
       s.FinishDialog();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);

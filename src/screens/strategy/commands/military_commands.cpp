@@ -7,6 +7,7 @@
 #include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "world/commands/command_costs.h"
+#include "world/commands/command_rules.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
@@ -96,10 +97,8 @@ int CmdRecruitSoldiers() {
       if (k.applicants == 255) {
         // The first recruitment in a country costs 1 CP.
         if (!ConfirmPurchase(question_kind::kYesNo, "この国で兵を募集しますか？", 1)) return kStepRunning;
-        uint16_t skilled = kNoBusyo;
-        k.applicants = static_cast<uint8_t>(GetKuniApplicants(w.kuni, &skilled));
+        const uint16_t skilled = OpenRecruitment(w.kuni);
         if (skilled != kNoBusyo) cmd::Voice(skilled, 2);
-        cmd::SpendCp(1);
         RefreshSlgMainMap(1, -1, 1);
         SelectSlgKuni(w.kuni, true);
         RefreshCommandMenus(1);
@@ -170,14 +169,7 @@ int CmdRecruitSoldiers() {
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       // The number never passes the offered count, so soldiers, applicants and money stay in range.
       const int v = std::clamp(chosen < 0 ? w.count : chosen, 0, w.count);
-      KuniRecord& k = KuniTable[w.kuni];
-      SetBusyoSoldiers(w.busyo, BusyoTable[w.busyo].soldiers + v);
-      k.applicants = static_cast<uint8_t>(std::max(k.applicants - v, 0));
-      P().soldiers = static_cast<uint16_t>(std::min(P().soldiers + v, 0xFFFF));
-      cmd::SpendMoney(v);
-      k.mood = static_cast<uint8_t>(std::max(k.mood - RecruitMoodDrop(k.mood, v, k.land), 1));
-      k.land = static_cast<uint16_t>(std::max(k.land - v, 0));
-      RecalcDaimyoTotals(0);
+      ApplyRecruit(w.busyo, w.kuni, v);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       StepJump(1);
@@ -208,8 +200,7 @@ int CmdDistributeGuns() {
     case 2:
       if (p.gunsLeft == 255) {
         if (!ConfirmPurchase(question_kind::kBuyGuns, "", p.gunRate)) return kStepRunning;
-        cmd::SpendCp(p.gunRate);
-        p.gunsLeft = std::min<uint8_t>(p.gunsPerPurchase, 254);
+        BuyGunLot();
         RefreshSlgMainMap(1, -1, 1);
         Say("入手鉄砲数は(%2d)です、\nどの武将に割り振りますか？", p.gunsLeft, 0);
       } else {
@@ -264,11 +255,7 @@ int CmdDistributeGuns() {
       }
       const int chosen = s.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
-      int v = std::clamp(chosen < 0 ? w.count : chosen, 0, w.count);
-      v = std::min(v, p.money / price);
-      SetBusyoGuns(w.busyo, BusyoTable[w.busyo].guns + v);
-      cmd::SpendMoney(price * v);
-      p.gunsLeft = static_cast<uint8_t>(std::max(p.gunsLeft - v, 0));
+      ApplyGuns(w.busyo, std::clamp(chosen < 0 ? w.count : chosen, 0, w.count), price);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       StepJump(1);
@@ -309,13 +296,19 @@ int CmdReward() {
       const int g = s.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       const char* refusal = nullptr;
-      if (IsBusyoLoyaltyFixed(static_cast<uint32_t>(g)))
-        refusal = "絆の武将には使用できません";
-      else if (BusyoTable[g].loyalty >= 16)
-        refusal = "この武将の忠誠は最大です";
-      else if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
-               CheckCommandAvailable(kCmdReward, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF))
-        refusal = GetCommandReasonText() ? GetCommandReasonText() : "これ以上はできません";
+      switch (CheckReward(static_cast<uint16_t>(g))) {
+        case RewardRefusal::kBond:
+          refusal = "絆の武将には使用できません";
+          break;
+        case RewardRefusal::kLoyaltyFull:
+          refusal = "この武将の忠誠は最大です";
+          break;
+        case RewardRefusal::kUnavailable:
+          refusal = GetCommandReasonText() ? GetCommandReasonText() : "これ以上はできません";
+          break;
+        default:
+          break;
+      }
       if (refusal) {
         s.ShowMessage(refusal, 7, false);
         SetFrameWait(30);
@@ -340,20 +333,15 @@ int CmdReward() {
       // The bar's chosen value: 1 the small reward, 2 the large one.
       const int choice = s.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(1)) return kStepRunning;
-      const bool large = choice == 2 && P().money >= 15;
-      const int cost = large ? 15 : 5;
-      if (P().money < cost) {
+      const RewardResult price = PriceReward(choice == 2);
+      if (price.refusal == RewardRefusal::kNoMoney) {
         s.ShowMessage(CommandRefusalReason(5), 7, false);
         s.FinishDialog();
         StepJump(1);
         return kStepRunning;
       }
       cmd::Voice(w.busyo, 7);
-      BusyoTable[w.busyo].cmdFlags |= 1;
-      const int rise = large ? SlgRandom(5) + 3 : SlgRandom(3) + 1;
-      SetBusyoLoyalty(w.busyo, BusyoTable[w.busyo].loyalty + rise);
-      cmd::SpendMoney(cost);
-      RecalcDaimyoTotals(0);
+      ApplyReward(w.busyo, price);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       RefreshCommandMenus(1);

@@ -6,6 +6,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "world/commands/command_rules.h"
 #include "world/commands/strategy_rules.h"
 #include "world/slg_util.h"
 #include "world/turn/command_check.h"
@@ -48,20 +49,6 @@ bool OwnerIsAlly(uint16_t siro) {
 void BeginCommand(int id) {
   sw = StrategyWork{};
   cmd::BeginOnCurrentKuni(id);
-}
-
-// Attacking (or plotting against) an ally: the alliance ends, the clan loses prestige and every
-// unbonded vassal 1 to 3 loyalty (never below 1).
-void BetrayAlly(uint16_t siro) {
-  if (siro >= kSiroSlots) return;
-  BreakAlliance(SiroTable[siro].owner);
-  DaimyoRecord& p = P();
-  p.prestige = static_cast<uint8_t>(std::max(0, p.prestige - 3));
-  for (int i = 0; i < kVassalScan; ++i) {
-    const uint16_t b = p.vassals[i];
-    if (b >= kBusyoCount || BusyoTable[b].loyalty == kBondedLoyalty) continue;
-    AddBusyoLoyalty(b, -(SlgRandom(100) % 3 + 1));
-  }
 }
 
 // The marked generals the availability check accepts for an attack; a refused one is unmarked
@@ -269,15 +256,7 @@ int CmdInvade() {
         StepJump(3);
         return kStepRunning;
       }
-      for (int32_t g : marked) {
-        if (g < 0 || g >= kBusyoCount) continue;
-        DecayBusyoLoyalty(static_cast<uint32_t>(g));
-        BusyoTable[g].cmdFlags |= 1;
-        BusyoTable[g].marchFlag = 1;
-        BusyoTable[g].siro2 = sw.siro;
-      }
-      cmd::SpendMoney(cost);
-      if (sw.ally) BetrayAlly(sw.siro);
+      ApplyInvade(marked, sw.siro, cost, sw.ally);
       s.FinishDialog();
       s.ClearMarkedBusyo();
       SelectSlgKuni(CurrentKuniId, true);
@@ -351,28 +330,7 @@ int CmdPlot() {
       }
       if (!cmd::DialogConfirmed(2)) return kStepRunning;
       const uint16_t g = sw.busyo;
-      BusyoRecord& b = BusyoTable[g];
-      DecayBusyoLoyalty(g);
-      b.cmdFlags |= 1;
-      if (b.soldiers > 1) --b.soldiers;
-      b.guns = std::min(b.guns, b.soldiers);
-      SiroRecord& t = SiroTable[sw.siro];
-      t.turnFlags |= 1;
-      cmd::SpendMoney(PlotCost(g));
-      cmd::SpendCp(kPlotCp);
-      if (sw.ally) BetrayAlly(sw.siro);
-      bool taken = false;
-      if (PlotSucceeds(GetBusyoStat2(g) / 5)) {
-        const int level = t.level;
-        const int next = PlotNewLevel(level, GetSkillEffectValue(g, 34));
-        t.level = static_cast<uint8_t>(level > next ? next : 1);
-        if (DebugPlotSwitch || t.level == 0) {
-          t.level = 1;
-          t.owner = PlayerDaimyoId;
-          t.lord = PlayerDaimyoId;
-          taken = true;
-        }
-        RecalcDaimyoTotals(0);
+      if (ApplyPlot(g, sw.siro, sw.ally).succeeded) {
         cmd::Voice(g, HasSkillEffect(g, 34) ? 2 : 3);
         Battle().BusyoGainExperience2(g);
         SelectSlgKuni(CurrentKuniId, true);
@@ -388,7 +346,6 @@ int CmdPlot() {
         s.ShowMessage("計略に失敗しました", 7, false);
         sw.marked = 0;
       }
-      (void)taken;
       SetFrameWait(kResultWait);
       RefreshCommandMenus(3);
       s.FinishDialog();
