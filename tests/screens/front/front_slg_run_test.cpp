@@ -182,7 +182,19 @@ TEST_F(FrontSlgRun, QuickSaveOnTheMapLoadsBackFromTheLoadScreenAtTheSameTurn) {
   CVScene* const map = Scene();
 
   // The system menu's load button opens the load screen over the map; its quick tab shows the save.
-  for (int i = 0; i < 600 && !(Map()->StateFlags() & CVMenuSLGMain::kCommandMenu); ++i) Click({60, 580});
+  // A message of the phase may wait on its continue panel (the commands are hidden until it is
+  // answered), as the play fixtures answer it.
+  auto commandsReady = [&] {
+    const auto f = Map()->StateFlags();
+    return (f & CVMenuSLGMain::kCommandMenu) && !(f & CVMenuSLGMain::kWaiting);
+  };
+  for (int i = 0; i < 600 && !commandsReady(); ++i) {
+    if (Map()->StateFlags() & CVMenuSLGMain::kWaiting)
+      Click(ButtonCentre(Map(), 2));
+    else
+      Click({60, 580});
+  }
+  ASSERT_TRUE(commandsReady());
   Click(ButtonCentre(Map(), 10013));
   ASSERT_TRUE(Map()->StateFlags() & CVMenuSLGMain::kSystemMenu);
   Click(ButtonCentre(Map(), 10011));
