@@ -6,6 +6,7 @@
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
 #include "world/slg_dialog_contract.h"
+#include "core/game_rand.h"
 
 #include <cstring>
 #include <functional>
@@ -215,6 +216,12 @@ TEST_F(SlgCommands, AGameLoadedFromTheTitleShowsNoStartChoiceHint) {
 // of the command panel in their first season: each command is available in one of their countries
 // (the map re-checks the commands for the country selected). A grey command says why.
 TEST_F(SlgCommands, EveryCommandIsAvailableToEachStartClanInItsFirstSeason) {
+  // One start time: the first season's random events may take a country's last enemy general (no
+  // poaching there), which is the rules' doing, not the sample world's.
+  SetGameRandSeedClock([] { return 1765500000u; });
+  struct ClockBack {
+    ~ClockBack() { SetGameRandSeedClock(nullptr); }
+  } clockBack;
   ASSERT_TRUE(StartNull());
   const struct {
     int phase;
