@@ -81,8 +81,34 @@ double NowMs() {
   return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+// A castle of the player's clan the rules let the general move to from `from` (kNoSiro when none):
+// in his own country one joined to his castle, elsewhere one he can reach. A full one first sends
+// one of its generals (not the head) to another castle of the clan with room, as a move would.
+uint16_t MoveDestination(uint16_t busyo, uint16_t from) {
+  const uint8_t clan = PlayerDaimyoId;
+  auto reachable = [&](int s) {
+    if (s == from || !IsSiroInUse(s) || SiroTable[s].owner != clan) return false;
+    return SiroTable[s].kuni == SiroTable[from].kuni ? CanMoveBusyoTo(busyo, s) != 0
+                                                     : CanReachSiro(busyo, s, from, false);
+  };
+  for (int s = 0; s < kSiroCount; ++s)
+    if (reachable(s) && CountSiroBusyo(s) < kSiroListLen) return static_cast<uint16_t>(s);
+  for (int s = 0; s < kSiroCount; ++s) {
+    if (!reachable(s)) continue;
+    for (int i = 0; i < kVassalScan; ++i) {
+      const uint16_t v = DaimyoTable[clan].vassals[i];
+      if (v >= kBusyoCount || v == busyo || v == DaimyoTable[clan].head || BusyoTable[v].siro != s) continue;
+      for (int t = 0; t < kSiroCount; ++t)
+        if (t != s && t != from && IsSiroInUse(t) && SiroTable[t].owner == clan && CountSiroBusyo(t) < kSiroListLen &&
+            MoveVassalToSiro(v, clan, t))
+          return static_cast<uint16_t>(s);
+    }
+  }
+  return kNoSiro;
+}
+
 // A new free game on scenario 0; the player's general (not the head) and a castle of his clan he
-// may move to.
+// may move to (none: the move bench then reports the refusal).
 bool StartSampleGame() {
   if (!SetModuleDirFromHost(V4_TEST_GAME_DIR) || !LoadWorldSystemTable()) return false;
   SetErrorBoxPresenter(&g_boxes);
@@ -109,13 +135,7 @@ bool StartSampleGame() {
   }
   if (g_scene.busyo == 0xFFFF) return false;
   const uint16_t from = BusyoTable[g_scene.busyo].siro;
-  for (int s = 0; s < kSiroCount && g_scene.dest == 0xFFFF; ++s)
-    if (s != from && IsSiroInUse(s) && SiroTable[s].owner == PlayerDaimyoId && CountSiroBusyo(s) < 6 &&
-        CanMoveBusyoTo(g_scene.busyo, s) == 0)
-      g_scene.dest = static_cast<uint16_t>(s);
-  // Without a castle in reach, any other castle of the clan (the move is then refused and timed so).
-  for (int s = 0; s < kSiroCount && g_scene.dest == 0xFFFF; ++s)
-    if (s != from && IsSiroInUse(s) && SiroTable[s].owner == PlayerDaimyoId) g_scene.dest = static_cast<uint16_t>(s);
+  g_scene.dest = MoveDestination(g_scene.busyo, from);
   g_kuni = static_cast<uint8_t>(GetBusyoKuni(g_scene.busyo));
   world.slgScene = &g_scene;
   WorldServices::Install(world);
