@@ -1,6 +1,6 @@
 # Project-wide helpers: one place for language level, warnings, charset and sanitizers.
 
-set(V4_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+set(V4_WARNINGS -Wall -Wextra -Wshadow -Wno-unused-parameter -Wno-missing-field-initializers)
 # CI builds with warnings as errors (V4_WERROR=ON); local builds only warn.
 if(V4_WERROR)
   list(APPEND V4_WARNINGS -Werror)

@@ -7,7 +7,7 @@ class CVList;
 
 class CVListBase {
  public:
-  explicit CVListBase(int32_t id = -1) : id(id) {}
+  explicit CVListBase(int32_t nodeId = -1) : id(nodeId) {}
   // Unlinks itself from its list.
   virtual ~CVListBase();
   // Frees owned resources of a keep node when its list is deleted; empty here.

@@ -9,7 +9,7 @@ struct Color {
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 255.0f;  // each 0..255
 
   Color() = default;
-  Color(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) {}
+  Color(float nr, float ng, float nb, float na) : r(nr), g(ng), b(nb), a(na) {}
   Color& Set(float r, float g, float b, float a);
   bool operator!=(const Color& o) const;
   // Each component into 0..255.
@@ -20,7 +20,7 @@ struct Vector3 {
   float x = 0.0f, y = 0.0f, z = 0.0f;
 
   Vector3() = default;
-  Vector3(float x, float y, float z) : x(x), y(y), z(z) {}
+  Vector3(float nx, float ny, float nz) : x(nx), y(ny), z(nz) {}
   Vector3& Set(float x, float y, float z);
   // The unit vector; a zero vector is copied unchanged.
   void Normalize(Vector3& out) const;
@@ -65,7 +65,7 @@ struct FRect {
   float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
 
   FRect() = default;
-  FRect(float x, float y, float width, float height) : x(x), y(y), width(width), height(height) {}
+  FRect(float nx, float ny, float nWidth, float nHeight) : x(nx), y(ny), width(nWidth), height(nHeight) {}
   // Both edges included.
   bool Contains(float px, float py) const;
 };

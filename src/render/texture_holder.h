@@ -10,7 +10,7 @@ class CDGTexture;
 
 class CVTexture : public CVListBase {
  public:
-  explicit CVTexture(int32_t id = -1) : CVListBase(id) {}
+  explicit CVTexture(int32_t nodeId = -1) : CVListBase(nodeId) {}
   ~CVTexture() override;
   // Releases the texture and forgets it (the path is kept).
   void Release() override;

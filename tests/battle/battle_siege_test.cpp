@@ -249,22 +249,22 @@ TEST_F(SiegeDisplayTest, TheCastlePanelFollowsTheStrength) {
     EXPECT_EQ(calls[1].maximum, maximum);
     int last = c.level, gauges = 0, storms = 0, shakes = 0, opens = 0;
     for (size_t i = 2; i < calls.size(); ++i) {
-      const SiegeScreen::Call& k = calls[i];
-      if (k.op == "gauge") {
+      const SiegeScreen::Call& call = calls[i];
+      if (call.op == "gauge") {
         ++gauges;
-        storms += k.order == kOrderStorm;
-        EXPECT_EQ(k.value, k.strength) << "the strength after the action";
-        EXPECT_LE(k.value, last);
-        EXPECT_EQ(k.maximum, maximum);
-        EXPECT_EQ(k.countUp, c.animation != 0);
-        last = k.value;
+        storms += call.order == kOrderStorm;
+        EXPECT_EQ(call.value, call.strength) << "the strength after the action";
+        EXPECT_LE(call.value, last);
+        EXPECT_EQ(call.maximum, maximum);
+        EXPECT_EQ(call.countUp, c.animation != 0);
+        last = call.value;
       }
-      if (k.op == "shake") {
+      if (call.op == "shake") {
         ++shakes;
         EXPECT_EQ(calls[i - 1].op, "gauge");
         EXPECT_EQ(calls[i - 1].order, kOrderStorm);
       }
-      if (k.op == "open") {
+      if (call.op == "open") {
         ++opens;
         EXPECT_EQ(i, calls.size() - 1) << "the gate opens last";
       }

@@ -17,8 +17,8 @@ struct Counts {
 
 // A node that reports its destruction, release and notification, named for checks.
 struct Node : CVListBase {
-  Node(Counts* counts, int name, int32_t nodeId = -1, float key = 0.0f)
-      : CVListBase(nodeId), counts(counts), name(name) {
+  Node(Counts* nodeCounts, int nodeName, int32_t nodeId = -1, float key = 0.0f)
+      : CVListBase(nodeId), counts(nodeCounts), name(nodeName) {
     sortKey = key;
   }
   ~Node() override { ++counts->destroyed; }

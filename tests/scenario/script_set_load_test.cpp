@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Script, StartupCheck,
                                            SignatureCase{"last byte off", 127, kScriptSeed, 278656, false},
                                            SignatureCase{"image seed", -1, kScrambleSeedImage, 278656, false},
                                            SignatureCase{"short header", -1, kScriptSeed, 100, false}),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
+                         [](const auto& paramInfo) {
+                           std::string n = paramInfo.param.what;
                            for (char& ch : n)
                              if (ch == ' ') ch = '_';
                            return n;

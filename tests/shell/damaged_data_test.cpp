@@ -317,9 +317,9 @@ TEST_F(DamagedDataTest, AnErrorBoxNeverOutlivesTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartupFiles, DamagedDataTest, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string n =
-                               fs::path(info.param.file).filename().string() + "_" + DamageName(info.param.damage);
+                         [](const ::testing::TestParamInfo<Case>& paramInfo) {
+                           std::string n = fs::path(paramInfo.param.file).filename().string() + "_" +
+                                           DamageName(paramInfo.param.damage);
                            for (char& ch : n)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;

@@ -54,8 +54,8 @@ void CVMenuOmake_BGM::Open(int32_t a, int32_t b, int32_t c) {
     slider_->SetMax(9);
     slider_->SetValue(volume_);
   }
-  auto* owner = dynamic_cast<CVSceneOmake*>(scene);
-  TakeTable(owner ? owner->GetBgmTable() : OmakeBgmTable);
+  auto* omake = dynamic_cast<CVSceneOmake*>(scene);
+  TakeTable(omake ? omake->GetBgmTable() : OmakeBgmTable);
   selected_ = -1;
   SetPage(0);
   SetState(kIdle, 1);
@@ -135,26 +135,26 @@ int32_t CVMenuOmake_BGM::SetState(int32_t s, int32_t force) {
   return 1;
 }
 
-void CVMenuOmake_BGM::Decide(int32_t id) {
+void CVMenuOmake_BGM::Decide(int32_t decideId) {
   bool changed = false;
-  if (id >= kTrackFirst && id < kTrackFirst + kTracksPerPage) {
-    const int32_t track = page_ * kTracksPerPage + (id - kTrackFirst);
+  if (decideId >= kTrackFirst && decideId < kTrackFirst + kTracksPerPage) {
+    const int32_t track = page_ * kTracksPerPage + (decideId - kTrackFirst);
     if (track != selected_ && GetTrackFile(track)) {
       if (selected_ >= 0 && selected_ / kTracksPerPage == page_)
         Selected(TrackButton(selected_ % kTracksPerPage), false);
-      Selected(TrackButton(id - kTrackFirst), true);
+      Selected(TrackButton(decideId - kTrackFirst), true);
       selected_ = track;
       SetState(kPlaying, 1);
       changed = true;
     }
-  } else if (id == kPageFirst || id == kPageFirst + 1) {
-    SetPage(id - kPageFirst);
-  } else if (id == kPlay) {
+  } else if (decideId == kPageFirst || decideId == kPageFirst + 1) {
+    SetPage(decideId - kPageFirst);
+  } else if (decideId == kPlay) {
     if (!IsSelected(play_) && selected_ >= 0) {
       SetState(kPlaying, 1);
       changed = true;
     }
-  } else if (id == kStop) {
+  } else if (decideId == kStop) {
     if (!IsSelected(stop_)) SetState(kStopped, 1);
   }
   ApplyVolume(changed);

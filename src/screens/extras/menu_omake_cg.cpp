@@ -197,12 +197,12 @@ void CVMenuOmake_CG::Open(int32_t a, int32_t b, int32_t c) {
   FindWidgets();
   OmakePorts& ports = GetOmakePorts();
   const bool events = OmakeSelection == CVSceneOmake::kPhaseEvents;
-  auto* owner = dynamic_cast<CVSceneOmake*>(scene);
+  auto* omake = dynamic_cast<CVSceneOmake*>(scene);
   const bool all = ports.allUnlocked();
   if (events)
-    BuildEventList(owner ? owner->GetEventTable() : OmakeEventTable, all);
+    BuildEventList(omake ? omake->GetEventTable() : OmakeEventTable, all);
   else
-    BuildCgList(owner ? owner->GetCgTable() : OmakeCgTable, all);
+    BuildCgList(omake ? omake->GetCgTable() : OmakeCgTable, all);
   category_ = page_ = 0;
   SetState(events ? kEvents : kThumbs, 1);
   for (int32_t i = 0; i < 3; ++i) Show(modeWidgets_[i], !events);
@@ -370,9 +370,9 @@ void CVMenuOmake_CG::HandleClick(uint32_t click, bool held, int32_t x, int32_t y
       const bool wasDrag = dragMoved_;
       dragging_ = dragMoved_ = false;
       if (!wasDrag) {
-        const int32_t next = NextSeenVariant(shownKey_, shownVariant_);
-        if (next != -1)
-          ShowPicture(shownKey_, next);
+        const int32_t nextVariant = NextSeenVariant(shownKey_, shownVariant_);
+        if (nextVariant != -1)
+          ShowPicture(shownKey_, nextVariant);
         else
           SetState(kThumbs, 0);
       }

@@ -343,9 +343,9 @@ void CVMenuOmake_Ikki::Open(int32_t a, int32_t b, int32_t c) {
   savedDepth_ = GetMenuMgr().GetDepthBound();
   raised_ = false;
   Show(linesPanel_, true);
-  auto* owner = dynamic_cast<CVSceneOmake*>(scene);
-  TakeTables(owner ? owner->GetBattleTable() : OmakeSoundTable,
-             owner ? owner->GetBattleScriptTable() : OmakeSoundScriptTable);
+  auto* omake = dynamic_cast<CVSceneOmake*>(scene);
+  TakeTables(omake ? omake->GetBattleTable() : OmakeSoundTable,
+             omake ? omake->GetBattleScriptTable() : OmakeSoundScriptTable);
   BuildPageLists(GetOmakePorts().allUnlocked());
   SelectPage(0);
   SetState(kGrid, 1);

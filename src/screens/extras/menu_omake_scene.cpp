@@ -61,8 +61,8 @@ void CVMenuOmake_Scene::Open(int32_t a, int32_t b, int32_t c) {
   }
   hovered_ = -1;
   OmakePorts& ports = GetOmakePorts();
-  auto* owner = dynamic_cast<CVSceneOmake*>(scene);
-  BuildCategoryLists(owner ? owner->GetEventTable() : OmakeEventTable, ports.allUnlocked());
+  auto* omake = dynamic_cast<CVSceneOmake*>(scene);
+  BuildCategoryLists(omake ? omake->GetEventTable() : OmakeEventTable, ports.allUnlocked());
   ports.prepareReplayScript();
   SelectCategory(0);
   ShowCompletion();
@@ -194,13 +194,13 @@ void CVMenuOmake_Scene::ShowPreview(CVMenuBase* button, const uint8_t* record) {
 
 bool CVMenuOmake_Scene::StartReplay(const uint8_t* record) { return StartEventReplay(record); }
 
-void CVMenuOmake_Scene::Decide(int32_t id) {
-  if (id >= kCategoryFirst && id <= kCategoryLast) {
-    SelectCategory(id - kCategoryFirst);
-  } else if (id >= kTabFirst && id <= kTabLast) {
-    SelectTab(id - kTabFirst);
-  } else if (id >= kItemFirst && id <= kItemLast) {
-    const uint8_t* r = GetEntry(category_, tab_, id - kItemFirst);
+void CVMenuOmake_Scene::Decide(int32_t decideId) {
+  if (decideId >= kCategoryFirst && decideId <= kCategoryLast) {
+    SelectCategory(decideId - kCategoryFirst);
+  } else if (decideId >= kTabFirst && decideId <= kTabLast) {
+    SelectTab(decideId - kTabFirst);
+  } else if (decideId >= kItemFirst && decideId <= kItemLast) {
+    const uint8_t* r = GetEntry(category_, tab_, decideId - kItemFirst);
     // Rows of unseen scenes cannot be hit; the test here keeps a stray id from replaying one.
     if (r && (U16(r, kOpenOffset) != 0 || IsSceneSeen(U16(r, 0)))) StartReplay(r);
   }

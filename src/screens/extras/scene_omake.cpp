@@ -100,18 +100,18 @@ bool CVSceneOmake::OnPhaseChange(int32_t oldPhase) {
   // The gallery picks its mode from the selection: keep it in step with the phase, so that the
   // event gallery opens in event mode whichever way it was reached.
   if (phase_ >= kPhaseCg && phase_ <= kPhaseMusic) OmakeSelection = static_cast<uint16_t>(phase_);
-  const int32_t id = OmakeMenuOfPhase(phase_);
-  if (id < 0) return true;
+  const int32_t menuId = OmakeMenuOfPhase(phase_);
+  if (menuId < 0) return true;
   if (phase_ == kPhaseMusic) {
     ports.fadeOutMusic();
   } else if (oldPhase == kPhaseMusic) {
     ports.playMusicUnrecorded(OmakeMusicOfPhase(phase_), 1, kOmakeMusicFade);
   }
-  CVMenuBase* menu = menus_[id];
+  CVMenuBase* menu = menus_[menuId];
   // The lines gallery names the generals of scenario 0's world: it is loaded before the menu opens.
   if (phase_ == kPhaseLines && menu) ports.resetWorld();
   if (!menu) {
-    plat::Log("omake", "extras menu %d is missing", id);
+    plat::Log("omake", "extras menu %d is missing", menuId);
     return true;
   }
   menu->Open(0, 0, 0);

@@ -85,8 +85,8 @@ void CVMenuConfig::BuildBackdrop() {
   BuildCoverBackdrop(*scene, panel_, panel_->FindChild(kWidgetSprite, 3));
 }
 
-bool CVMenuConfig::PressButton(int32_t id) {
-  const ButtonEffect* e = FindEffect(id);
+bool CVMenuConfig::PressButton(int32_t btnId) {
+  const ButtonEffect* e = FindEffect(btnId);
   if (!e || !e->enabled) return false;
   copy_[e->word] = e->value;
   return true;

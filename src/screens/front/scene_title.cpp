@@ -265,6 +265,6 @@ bool CVSceneTitle::IsPointerIdle(int32_t x, int32_t y) const {
 
 void CVSceneTitle::EnableExtrasButtons() {
   if (!mainPanel_) return;
-  for (int32_t id = kExtrasFirst; id <= kExtrasBack; ++id)
-    if (CVMenuBtn* b = mainPanel_->FindButtonById(id)) b->SetFlag(kWfEnabled, true);
+  for (int32_t btnId = kExtrasFirst; btnId <= kExtrasBack; ++btnId)
+    if (CVMenuBtn* b = mainPanel_->FindButtonById(btnId)) b->SetFlag(kWfEnabled, true);
 }

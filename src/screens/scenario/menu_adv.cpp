@@ -326,12 +326,12 @@ void CVMenuADV::Update(int32_t x, int32_t y, uint32_t click) {
   lastHit_ = decidedId;
 }
 
-void CVMenuADV::ActOnButton(int32_t id) {
+void CVMenuADV::ActOnButton(int32_t btnId) {
   AdvPorts& p = GetAdvPorts();
   auto ask = [&](int32_t kind, int32_t question) {
     if (p.openDialog && p.openDialog(kind)) pendingQuestion = question;
   };
-  switch (id) {
+  switch (btnId) {
     case kBtnSkip:
       if (advScene) advScene->SetSkip(!advScene->IsSkip());
       break;
@@ -347,8 +347,8 @@ void CVMenuADV::ActOnButton(int32_t id) {
     case kBtnSave:
     case kBtnLoad:
     case kBtnSettings: {
-      const int32_t scene = id == kBtnSave ? 4 : (id == kBtnLoad ? 5 : 6);
-      if (!p.pushScreen || !p.pushScreen(scene)) plat::Log("adv", "screen %d is not available", scene);
+      const int32_t sceneNo = btnId == kBtnSave ? 4 : (btnId == kBtnLoad ? 5 : 6);
+      if (!p.pushScreen || !p.pushScreen(sceneNo)) plat::Log("adv", "screen %d is not available", sceneNo);
       break;
     }
     case kBtnQuickSave:
@@ -444,21 +444,21 @@ CVMenuADV::LayerSlot* CVMenuADV::MakeLayer(LayerKind k, int32_t n) {
   if (k == LayerKind::kPage && n > 1) return nullptr;
   if (LayerSlot* l = FindLayer(k, n)) return l;
   // Picture layers belong to the shown background page: they fade with it and go with it.
-  CVMenuBase* parent = layerRoot_;
+  CVMenuBase* parentWidget = layerRoot_;
   int32_t page = -1;
   if (k == LayerKind::kPicture) {
     LayerSlot* shown = ShownPageSlot();
     if (!shown) return nullptr;
-    parent = shown->widget;
+    parentWidget = shown->widget;
     page = shown->number;
   }
   SpriteWindowParams p;
   p.pictureName = "";
   p.position = Vector3(0, 0, LayerDepth(k, n));
   p.colour = Color(255, 255, 255, 255);
-  CVMenuWindow* w = GetMenuMgr().CreateMenuSpriteWindow(parent, p);
+  CVMenuWindow* w = GetMenuMgr().CreateMenuSpriteWindow(parentWidget, p);
   if (!w) return nullptr;
-  if (parent->TestFlag(kWfActive)) w->Open(0, 0, 0);
+  if (parentWidget->TestFlag(kWfActive)) w->Open(0, 0, 0);
   LayerSlot l{k, n};
   l.widget = w;
   l.page = page;
@@ -496,7 +496,7 @@ void CVMenuADV::SetLayerImage(LayerSlot& l, const char* file) {
   l.widget->FitSpriteToTexture();
 }
 
-bool CVMenuADV::LoadChar(int32_t slot, const char* name, int32_t position) {
+bool CVMenuADV::LoadChar(int32_t slot, const char* name, int32_t charPosition) {
   if (!name || slot < 0 || slot > adv::kMaxLayerNumber) return false;
   std::string why;
   const adv::CharDef* def = charDefs_.Get(name, &why);
@@ -536,7 +536,7 @@ bool CVMenuADV::LoadChar(int32_t slot, const char* name, int32_t position) {
     l->faceRect[3] = p.height;
   }
   float x = 0, y = 0;
-  adv::CharPlacement(*def, position, x, y);
+  adv::CharPlacement(*def, charPosition, x, y);
   l->widget->SetPosXY(x, y);
   l->hiding = 0;
   // Loaded, not yet shown: #CharIn brings it in.
@@ -795,12 +795,12 @@ bool CVMenuADV::SetLayerTransition(int32_t layer, float timeMs, const char* patt
   return true;
 }
 
-bool CVMenuADV::SetSprite(int32_t id) {
-  LayerSlot* l = MakeLayer(LayerKind::kSprite, id);
+bool CVMenuADV::SetSprite(int32_t spriteId) {
+  LayerSlot* l = MakeLayer(LayerKind::kSprite, spriteId);
   if (!l) return false;
   Show(l->widget, true);
   currentKind_ = LayerKind::kSprite;
-  currentNumber_ = id;
+  currentNumber_ = spriteId;
   return true;
 }
 
@@ -829,9 +829,9 @@ bool CVMenuADV::SetSpriteAddBlend(bool on) {
   return true;
 }
 
-bool CVMenuADV::TweenSprite(int32_t id, uint16_t kind, const float v[4], float timeMs, int32_t flag) {
+bool CVMenuADV::TweenSprite(int32_t spriteId, uint16_t kind, const float v[4], float timeMs, int32_t flag) {
   if (kind > kAnimeWait || !v) return false;
-  LayerSlot* l = FindLayer(LayerKind::kSprite, id);
+  LayerSlot* l = FindLayer(LayerKind::kSprite, spriteId);
   if (!l) return false;
   CVMenuWindow* w = l->widget;
   const uint32_t n = l->nextKey + 1;
@@ -858,19 +858,19 @@ bool CVMenuADV::TweenSprite(int32_t id, uint16_t kind, const float v[4], float t
   return true;
 }
 
-bool CVMenuADV::SpriteParts(int32_t id, int32_t first, float timeMs, int32_t last, int32_t flag) {
-  LayerSlot* l = FindLayer(LayerKind::kSprite, id);
+bool CVMenuADV::SpriteParts(int32_t spriteId, int32_t first, float timeMs, int32_t last, int32_t flag) {
+  LayerSlot* l = FindLayer(LayerKind::kSprite, spriteId);
   if (!l || first < 0 || last < 0) return false;
   const float v[4] = {static_cast<float>(first), static_cast<float>(last), 0, 0};
-  if (!TweenSprite(id, kAnimePattern, v, timeMs, flag)) return false;
+  if (!TweenSprite(spriteId, kAnimePattern, v, timeMs, flag)) return false;
   // A pattern key runs from the widget's state to its last cell.
   l->widget->animeKeys[l->nextKey].p[0] = static_cast<float>(last);
   l->widget->SetState(first, 0);
   return true;
 }
 
-bool CVMenuADV::SpriteCut(int32_t id, int32_t cell, float w, float h) {
-  LayerSlot* l = FindLayer(LayerKind::kSprite, id);
+bool CVMenuADV::SpriteCut(int32_t spriteId, int32_t cell, float w, float h) {
+  LayerSlot* l = FindLayer(LayerKind::kSprite, spriteId);
   if (!l || !(w > 0.0f) || !(h > 0.0f) || cell < 0) return false;
   CVSprite* sp = l->widget->GetSprite();
   if (!sp) return false;
@@ -883,23 +883,23 @@ bool CVMenuADV::SpriteCut(int32_t id, int32_t cell, float w, float h) {
   return true;
 }
 
-bool CVMenuADV::StartSpriteAnime(int32_t id) {
-  LayerSlot* l = FindLayer(LayerKind::kSprite, id);
+bool CVMenuADV::StartSpriteAnime(int32_t spriteId) {
+  LayerSlot* l = FindLayer(LayerKind::kSprite, spriteId);
   if (!l || l->nextKey == 0) return false;
   Animate(l->widget, kAnimSpriteFirst);
   if (EffectsImmediate()) l->widget->FinishAnime();
   return true;
 }
 
-bool CVMenuADV::RemoveSprite(int32_t id) {
-  if (!FindLayer(LayerKind::kSprite, id)) return false;
-  RemoveLayer(LayerKind::kSprite, id);
-  if (currentKind_ == LayerKind::kSprite && currentNumber_ == id) currentNumber_ = -1;
+bool CVMenuADV::RemoveSprite(int32_t spriteId) {
+  if (!FindLayer(LayerKind::kSprite, spriteId)) return false;
+  RemoveLayer(LayerKind::kSprite, spriteId);
+  if (currentKind_ == LayerKind::kSprite && currentNumber_ == spriteId) currentNumber_ = -1;
   return true;
 }
 
-bool CVMenuADV::ClearSpriteAnime(int32_t id) {
-  LayerSlot* l = FindLayer(LayerKind::kSprite, id);
+bool CVMenuADV::ClearSpriteAnime(int32_t spriteId) {
+  LayerSlot* l = FindLayer(LayerKind::kSprite, spriteId);
   if (!l) return false;
   l->widget->ClearAnimeQueue();
   l->widget->animeKeys.clear();
@@ -936,16 +936,16 @@ bool CVMenuADV::LensFlare(float x, float y, float inMs, float turnMs, float outM
   return true;
 }
 
-bool CVMenuADV::Zoom(float scale, float cx, float cy, float timeMs) {
-  if (!layerRoot_ || !(scale > 0.0f) || !std::isfinite(scale)) return false;
-  zoomScale_ = scale;
+bool CVMenuADV::Zoom(float zoomScale, float cx, float cy, float timeMs) {
+  if (!layerRoot_ || !(zoomScale > 0.0f) || !std::isfinite(zoomScale)) return false;
+  zoomScale_ = zoomScale;
   layerRoot_->SetScaleBase(cx, cy);
   layerRoot_->ClearAnimeQueue();
   if (EffectsImmediate() || timeMs <= 0.0f) {
-    layerRoot_->SetScale(scale, scale, 1.0f);
+    layerRoot_->SetScale(zoomScale, zoomScale, 1.0f);
     return true;
   }
-  layerRoot_->AddAnimeScale(kAnimZoom, scale, scale, 1.0f, timeMs, 0, 0, 0);
+  layerRoot_->AddAnimeScale(kAnimZoom, zoomScale, zoomScale, 1.0f, timeMs, 0, 0, 0);
   Animate(layerRoot_, kAnimZoom);
   SetBit(kWsZoom, true);
   return true;
@@ -1033,13 +1033,13 @@ void CVMenuADV::ReloadLayerImages() {
   for (auto& [key, l] : layers_) {
     const Vector3 pos = l.widget->position;
     const Color c = l.widget->colour;
-    const float alpha = l.widget->alpha;
-    const Vector3 size = l.widget->size;
+    const float layerAlpha = l.widget->alpha;
+    const Vector3 layerSize = l.widget->size;
     l.widget->LoadImageFile(l.image.c_str(), true);
     l.widget->SetPosXYZ(pos.x, pos.y, pos.z);
     l.widget->SetColour(c);
-    l.widget->SetAlpha(alpha);
-    l.widget->SetSize(size.x, size.y);
+    l.widget->SetAlpha(layerAlpha);
+    l.widget->SetSize(layerSize.x, layerSize.y);
     if (l.faceWidget) l.faceWidget->LoadImageFile(l.face.c_str(), true);
   }
 }
@@ -1222,10 +1222,10 @@ std::vector<uint8_t> CVMenuADV::SaveState() const {
   return adv::EncodeWindowState(s);
 }
 
-bool CVMenuADV::LoadState(const uint8_t* data, size_t size) {
+bool CVMenuADV::LoadState(const uint8_t* data, size_t dataSize) {
   adv::WindowStateData s;
   std::string why;
-  if (!adv::DecodeWindowState(data, size, s, &why)) {
+  if (!adv::DecodeWindowState(data, dataSize, s, &why)) {
     plat::Log("adv", "saved window state refused: %s", why.c_str());
     return false;
   }

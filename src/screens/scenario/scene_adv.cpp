@@ -287,9 +287,9 @@ uint16_t KindOf(AdvTweenVariant v, uint16_t plain) {
 }
 }  // namespace
 
-bool CVSceneADV::SetSprite(int32_t id, int32_t) {
+bool CVSceneADV::SetSprite(int32_t spriteId, int32_t) {
   ApplyPendingState();
-  return window_ && window_->SetSprite(id);
+  return window_ && window_->SetSprite(spriteId);
 }
 bool CVSceneADV::SetSpriteImg(const char* file) { return window_ && window_->SetSpriteImage(file); }
 bool CVSceneADV::SetAddBlend(bool on) { return window_ && window_->SetSpriteAddBlend(on); }
@@ -298,41 +298,43 @@ bool CVSceneADV::StartSpriteMovie(bool) {
   // Sprite pictures that are movies start with their picture; nothing more to start.
   return window_ && window_->HasCurrentSprite();
 }
-bool CVSceneADV::SpriteAnimeClear(int32_t id, int32_t v) {
+bool CVSceneADV::SpriteAnimeClear(int32_t spriteId, int32_t v) {
   // v 0: the keys go, the sprite stays where they left it; any other v removes the sprite too.
   if (!window_) return false;
-  return v == 0 ? window_->ClearSpriteAnime(id) : window_->RemoveSprite(id);
+  return v == 0 ? window_->ClearSpriteAnime(spriteId) : window_->RemoveSprite(spriteId);
 }
-bool CVSceneADV::SpriteAnimeMove(AdvTweenVariant v, int32_t id, float x, float y, float z, int32_t t, int32_t flag) {
+bool CVSceneADV::SpriteAnimeMove(AdvTweenVariant v, int32_t spriteId, float x, float y, float z, int32_t t,
+                                 int32_t flag) {
   const float p[4] = {x, y, z, 0};
-  return window_ && window_->TweenSprite(id, KindOf(v, kAnimeMove), p, static_cast<float>(t), flag);
+  return window_ && window_->TweenSprite(spriteId, KindOf(v, kAnimeMove), p, static_cast<float>(t), flag);
 }
-bool CVSceneADV::SpriteAnimeRot(AdvTweenVariant v, int32_t id, float a, float b, float c, float, int32_t t,
+bool CVSceneADV::SpriteAnimeRot(AdvTweenVariant v, int32_t spriteId, float a, float b, float c, float, int32_t t,
                                 int32_t flag) {
   const float p[4] = {a, b, c, 0};
-  return window_ && window_->TweenSprite(id, KindOf(v, kAnimeRot), p, static_cast<float>(t), flag);
+  return window_ && window_->TweenSprite(spriteId, KindOf(v, kAnimeRot), p, static_cast<float>(t), flag);
 }
-bool CVSceneADV::SpriteAnimeScale(AdvTweenVariant v, int32_t id, float x, float y, float z, int32_t t, int32_t flag) {
+bool CVSceneADV::SpriteAnimeScale(AdvTweenVariant v, int32_t spriteId, float x, float y, float z, int32_t t,
+                                  int32_t flag) {
   const float p[4] = {x, y, z == 0.0f ? 1.0f : z, 0};
-  return window_ && window_->TweenSprite(id, KindOf(v, kAnimeScale), p, static_cast<float>(t), flag);
+  return window_ && window_->TweenSprite(spriteId, KindOf(v, kAnimeScale), p, static_cast<float>(t), flag);
 }
-bool CVSceneADV::SpriteAnimeColor(AdvTweenVariant v, int32_t id, float c2, float c3, float c4, float c1, float,
+bool CVSceneADV::SpriteAnimeColor(AdvTweenVariant v, int32_t spriteId, float c2, float c3, float c4, float c1, float,
                                   int32_t t, int32_t flag) {
   // (c2, c3, c4) are red, green and blue, c1 the alpha.
   const float p[4] = {c2, c3, c4, c1};
-  return window_ && window_->TweenSprite(id, KindOf(v, kAnimeColor), p, static_cast<float>(t), flag);
+  return window_ && window_->TweenSprite(spriteId, KindOf(v, kAnimeColor), p, static_cast<float>(t), flag);
 }
-bool CVSceneADV::SpriteAnimeWait(int32_t id, float t, int32_t, int32_t flag) {
+bool CVSceneADV::SpriteAnimeWait(int32_t spriteId, float t, int32_t, int32_t flag) {
   const float p[4] = {0, 0, 0, 0};
-  return window_ && window_->TweenSprite(id, kAnimeWait, p, t, flag);
+  return window_ && window_->TweenSprite(spriteId, kAnimeWait, p, t, flag);
 }
-bool CVSceneADV::SpriteAnimeParts(int32_t id, int32_t a, float t, int32_t b, int32_t flag) {
-  return window_ && window_->SpriteParts(id, a, t, b, flag);
+bool CVSceneADV::SpriteAnimeParts(int32_t spriteId, int32_t a, float t, int32_t b, int32_t flag) {
+  return window_ && window_->SpriteParts(spriteId, a, t, b, flag);
 }
-bool CVSceneADV::SpriteCut(int32_t id, int32_t a, float w, float h) {
-  return window_ && window_->SpriteCut(id, a, w, h);
+bool CVSceneADV::SpriteCut(int32_t spriteId, int32_t a, float w, float h) {
+  return window_ && window_->SpriteCut(spriteId, a, w, h);
 }
-bool CVSceneADV::SpriteAnimeStart(int32_t id) { return window_ && window_->StartSpriteAnime(id); }
+bool CVSceneADV::SpriteAnimeStart(int32_t spriteId) { return window_ && window_->StartSpriteAnime(spriteId); }
 
 // --- the per-frame driver ---------------------------------------------------------------------
 

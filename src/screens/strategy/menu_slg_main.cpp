@@ -129,8 +129,8 @@ int32_t CVMenuSLGMain::CurrentTable() const {
   }
 }
 
-int32_t CVMenuSLGMain::GetSortColumn(int32_t id) const {
-  switch (id) {
+int32_t CVMenuSLGMain::GetSortColumn(int32_t btnId) const {
+  switch (btnId) {
     case 700:
       return 9;
     case 701:
@@ -220,10 +220,10 @@ std::vector<std::string> CVMenuSLGMain::MissingWidgets() {
          "row " + std::to_string(500 + i));
     need(details_[i] != nullptr, "detail button " + std::to_string(600 + i));
   }
-  for (int id = 700; id <= 706; ++id)
-    need(Child(FindButtonById(id), kWidgetSprite, 0) != nullptr, "sort button " + std::to_string(id));
-  for (int id : {750, 11000, 11001, 11002, 12000, 12001, 12500, 12501, 12502, 12503, 12504, 12505})
-    need(FindButtonById(id) != nullptr, "button " + std::to_string(id));
+  for (int btnId = 700; btnId <= 706; ++btnId)
+    need(Child(FindButtonById(btnId), kWidgetSprite, 0) != nullptr, "sort button " + std::to_string(btnId));
+  for (int btnId : {750, 11000, 11001, 11002, 12000, 12001, 12500, 12501, 12502, 12503, 12504, 12505})
+    need(FindButtonById(btnId) != nullptr, "button " + std::to_string(btnId));
   return missing;
 }
 
@@ -326,8 +326,8 @@ void CVMenuSLGMain::RefreshTurnIndicators() {
   SetText(turnPanel_, 1, Num("%d年", GameYear));
 }
 
-void CVMenuSLGMain::SetText(CVMenuBase* parent, int index, const std::string& text) {
-  if (auto* t = dynamic_cast<CVMenuText*>(Child(parent, kWidgetText, index))) {
+void CVMenuSLGMain::SetText(CVMenuBase* parentWidget, int index, const std::string& text) {
+  if (auto* t = dynamic_cast<CVMenuText*>(Child(parentWidget, kWidgetText, index))) {
     const char* now = t->Text();
     if (!now || text != now) t->SetText(text.c_str(), true);
   }
@@ -371,8 +371,8 @@ int32_t CVMenuSLGMain::SetState(int32_t s, int32_t force) {
         Show(sidePanel_, false);
         if (PlayRecordBlock.optionFlags & 1) stateFlags_ |= kLegend;
         Show(legend_, (stateFlags_ & kLegend) != 0);
-        for (int id = 11001; id <= 11002; ++id)
-          if (CVMenuBtn* b = FindButtonById(id)) b->SetFlag(kWfEnabled, true);
+        for (int btnId = 11001; btnId <= 11002; ++btnId)
+          if (CVMenuBtn* b = FindButtonById(btnId)) b->SetFlag(kWfEnabled, true);
         Show(layers_[1], true);
       }
       ClearKuniFocus();
@@ -381,8 +381,8 @@ int32_t CVMenuSLGMain::SetState(int32_t s, int32_t force) {
       Show(layers_[5], true);
       Show(sidePanel_, true);
       Show(legend_, false);
-      for (int id = 11001; id <= 11002; ++id)
-        if (CVMenuBtn* b = FindButtonById(id)) b->SetFlag(kWfEnabled, false);
+      for (int btnId = 11001; btnId <= 11002; ++btnId)
+        if (CVMenuBtn* b = FindButtonById(btnId)) b->SetFlag(kWfEnabled, false);
       stateFlags_ &= static_cast<uint16_t>(~(kCommandMenu | kWaiting));
       RebuildCommandMenu();
       FillStartChoice();
@@ -404,8 +404,8 @@ int32_t CVMenuSLGMain::SetState(int32_t s, int32_t force) {
 void CVMenuSLGMain::UpdateStartChoice(int32_t decided, int32_t hovered, uint32_t click) {
   for (int32_t& w : choice_) w = -1;
   if (GetState() != 1) return;
-  auto param = [this](int32_t id, int i) {
-    CVMenuBtn* b = FindButtonById(id);
+  auto param = [this](int32_t btnId, int i) {
+    CVMenuBtn* b = FindButtonById(btnId);
     return b ? static_cast<int32_t>(b->GetRefParam(i)) : -1;
   };
   if (decided >= 12500 && decided <= 12505) {
@@ -520,23 +520,23 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
                        static_cast<float>(std::min(y + 16, 720 - 80)));
 }
 
-void CVMenuSLGMain::HandleDecided(int32_t id) {
+void CVMenuSLGMain::HandleDecided(int32_t btnId) {
   CVSceneSLG* s = SlgScene();
-  if (id >= 700 && id <= 706) {
-    if (sortButton_ == id) {
+  if (btnId >= 700 && btnId <= 706) {
+    if (sortButton_ == btnId) {
       sortDescending_ = !sortDescending_;
     } else {
-      if (CVMenuBtn* prev = FindButtonById(sortButton_))
-        if (CVMenuBase* ind = Child(prev, kWidgetSprite, 0)) ind->SetState(0, 0);
-      sortButton_ = id;
+      if (CVMenuBtn* prevBtn = FindButtonById(sortButton_))
+        if (CVMenuBase* ind = Child(prevBtn, kWidgetSprite, 0)) ind->SetState(0, 0);
+      sortButton_ = btnId;
       sortDescending_ = false;
     }
-    if (CVMenuBtn* cur = FindButtonById(id))
+    if (CVMenuBtn* cur = FindButtonById(btnId))
       if (CVMenuBase* ind = Child(cur, kWidgetSprite, 0)) ind->SetState(sortDescending_ ? 2 : 1, 0);
-    list_.StableSort(GetSortColumn(id), sortDescending_);
+    list_.StableSort(GetSortColumn(btnId), sortDescending_);
     FillRows();
-  } else if (id >= 300 && id <= 307) {
-    const int32_t c = castleValue_[id - 300];
+  } else if (btnId >= 300 && btnId <= 307) {
+    const int32_t c = castleValue_[btnId - 300];
     if (c == 0xFFFF) return;
     if (c == selectedCastle_ && (selMask_ & 0x0008)) {
       ::CTenkaList_Busyo ids;
@@ -550,17 +550,17 @@ void CVMenuSLGMain::HandleDecided(int32_t id) {
     } else if (c != selectedCastle_) {
       SelectCastle(c);
     }
-  } else if (id >= 350 && id <= 359) {
-    const int32_t c = contactValue_[id - 350];
+  } else if (btnId >= 350 && btnId <= 359) {
+    const int32_t c = contactValue_[btnId - 350];
     if (c == 0xFFFF) return;
     if (!(selMask_ & 0x0040))
       FocusKuni(GetSiroKuni(static_cast<uint32_t>(c)), true);
     else if (c != selectedCastle_)
       SelectCastle(c);
-  } else if ((id >= 500 && id <= 505) || (id >= 600 && id <= 605)) {
-    const int32_t g = rowValue_[id % 100];
+  } else if ((btnId >= 500 && btnId <= 505) || (btnId >= 600 && btnId <= 605)) {
+    const int32_t g = rowValue_[btnId % 100];
     if (g == 0xFFFF) return;
-    const bool detail = id >= 600 || ((selMask_ & 0x0104) == 0) || GetState() != 0;
+    const bool detail = btnId >= 600 || ((selMask_ & 0x0104) == 0) || GetState() != 0;
     if (detail) {
       // Every general's page can be opened; only the player's own can be changed there.
       if (s) s->OpenInfoDetail(g, commandInProgress_ == -1 ? 1 : 0, &list_);
@@ -585,30 +585,30 @@ void CVMenuSLGMain::HandleDecided(int32_t id) {
       marked_.erase(g);
     }
     FillRows();
-  } else if (id == 750) {
+  } else if (btnId == 750) {
     ClearKuniFocus();
-  } else if (id == 11000) {
+  } else if (btnId == 11000) {
     ToggleLegend();
-  } else if (id == 1) {
+  } else if (btnId == 1) {
     if ((stateFlags_ & kFocused) && commandInProgress_ == -1)
       ClearKuniFocus();
     else if ((stateFlags_ & kLegend) && commandInProgress_ == -1 && GetState() == 0)
       ToggleLegend();  // the legend's own "右クリック：戻る"
   } else if ((stateFlags_ & (kSystemMenu | kInfoMenu)) == 0) {
-    if (id == 10011 && OpenDialogScene(question_kind::kQuickSave, 0))
+    if (btnId == 10011 && OpenDialogScene(question_kind::kQuickSave, 0))
       pendingQuestion_ = 1;
-    else if (id == 10012 && OpenDialogScene(question_kind::kQuickLoad, 0))
+    else if (btnId == 10012 && OpenDialogScene(question_kind::kQuickLoad, 0))
       pendingQuestion_ = 2;
   } else if (stateFlags_ & kSystemMenu) {
-    if (id >= 10010 && id <= 10012)
-      GetSceneMgr().RequestChangeWithCover(4 + (id - 10010), 1, -1.0f, -1.0f);
-    else if (id == 10013 && OpenDialogScene(question_kind::kToTitle, 0))
+    if (btnId >= 10010 && btnId <= 10012)
+      GetSceneMgr().RequestChangeWithCover(4 + (btnId - 10010), 1, -1.0f, -1.0f);
+    else if (btnId == 10013 && OpenDialogScene(question_kind::kToTitle, 0))
       pendingQuestion_ = 0;
   }
 }
 
-void CVMenuSLGMain::HandleHover(int32_t id, int32_t x, int32_t y) {
-  if (id == -1) {
+void CVMenuSLGMain::HandleHover(int32_t btnId, int32_t x, int32_t y) {
+  if (btnId == -1) {
     if (hoveredCastle_ >= 0 && selectedKuni_ >= 0 && (stateFlags_ & kFocused)) SelectCastle(selectedCastle_);
     if (hoveredBusyo_ >= 0) {
       for (int i = 0; i < kCastleIcons; ++i)
@@ -627,8 +627,8 @@ void CVMenuSLGMain::HandleHover(int32_t id, int32_t x, int32_t y) {
     hoveredButton_ = -1;
     return;
   }
-  if (id >= 300 && id <= 307) {
-    const int32_t c = castleValue_[id - 300];
+  if (btnId >= 300 && btnId <= 307) {
+    const int32_t c = castleValue_[btnId - 300];
     if (c != 0xFFFF && c != hoveredCastle_) {
       ShowCastleTooltip(c, x, y);
       FillBusyoList(selectedKuni_, c, -1);
@@ -638,8 +638,8 @@ void CVMenuSLGMain::HandleHover(int32_t id, int32_t x, int32_t y) {
   } else {
     ShowCastleTooltip(-1, x, y);
   }
-  if (id >= 500 && id <= 505 && (stateFlags_ & kFocused)) {
-    const int32_t g = rowValue_[id - 500];
+  if (btnId >= 500 && btnId <= 505 && (stateFlags_ & kFocused)) {
+    const int32_t g = rowValue_[btnId - 500];
     if (g != 0xFFFF) {
       hoveredBusyo_ = g;
       const uint16_t siro = GetBusyoSiro(static_cast<uint32_t>(g));
@@ -647,25 +647,26 @@ void CVMenuSLGMain::HandleHover(int32_t id, int32_t x, int32_t y) {
         if (castleIcons_[i]) castleIcons_[i]->SetFlag(kWfRest4, castleValue_[i] == siro);
     }
   }
-  if ((id == 11001 || id == 11002) && id != hoveredButton_) {
+  if ((btnId == 11001 || btnId == 11002) && btnId != hoveredButton_) {
     stateFlags_ &= static_cast<uint16_t>(~(kHoverOwn | kHoverAlly));
-    stateFlags_ |= id == 11001 ? kHoverOwn : kHoverAlly;
+    stateFlags_ |= btnId == 11001 ? kHoverOwn : kHoverAlly;
     RecolorKuni(hoveredKuni_);
     UpdateLegend();
-  } else if (id != 11001 && id != 11002 && (stateFlags_ & (kHoverOwn | kHoverAlly))) {
+  } else if (btnId != 11001 && btnId != 11002 && (stateFlags_ & (kHoverOwn | kHoverAlly))) {
     stateFlags_ &= static_cast<uint16_t>(~(kHoverOwn | kHoverAlly));
     RecolorKuni(hoveredKuni_);
     UpdateLegend();
   }
-  if (id >= 10000 && id <= 10014 && id != 10009 && id != hoveredButton_ && !(stateFlags_ & (kWaiting | kTyping))) {
+  if (btnId >= 10000 && btnId <= 10014 && btnId != 10009 && btnId != hoveredButton_ &&
+      !(stateFlags_ & (kWaiting | kTyping))) {
     const int32_t table = CurrentTable();
-    const int32_t row = id <= 10008 ? id - 10000 : id - 10001;
+    const int32_t row = btnId <= 10008 ? btnId - 10000 : btnId - 10001;
     const SlgCommandRow& r = TableRow(table, row);
     if (r.command >= 0) {
       ShowMessage(GetSlgCommandRules().label(r.command).c_str(), 1);
     }
   }
-  hoveredButton_ = id;
+  hoveredButton_ = btnId;
 }
 
 void CVMenuSLGMain::HandleMapHit(int32_t x, int32_t y, uint32_t click) {

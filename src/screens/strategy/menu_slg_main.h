@@ -100,8 +100,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // A help text: shown at once, and after 2,000 ms the message it covered comes back, typed.
   void ShowHelpText(const std::string& text);
   // The refusal text of a greyed button ("" when it is not refused).
-  std::string RefusalOf(int32_t id) const {
-    const auto it = refusals_.find(id);
+  std::string RefusalOf(int32_t buttonId) const {
+    const auto it = refusals_.find(buttonId);
     return it == refusals_.end() ? std::string() : it->second;
   }
   // The greyed button with a refusal text under the point (-1 none).

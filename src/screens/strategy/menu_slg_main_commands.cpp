@@ -84,22 +84,22 @@ void CVMenuSLGMain::RefreshCommandAvailability() {
   });
 }
 
-bool CVMenuSLGMain::CheckButton(CVMenuBtn* b, int32_t id, bool ok, bool checked) {
+bool CVMenuSLGMain::CheckButton(CVMenuBtn* b, int32_t btnId, bool ok, bool checked) {
   if (b) b->SetFlag(kWfEnabled, ok);
   if (ok || !checked) {
-    refusals_.erase(id);
+    refusals_.erase(btnId);
   } else {
     // The rules keep the reasons of their last check only: read them now, before the next check.
     std::string why = GetSlgCommandRules().reasonText(commandInProgress_);
-    refusals_[id] = why.empty() ? std::string("これ以上はできません") : why;
+    refusals_[btnId] = why.empty() ? std::string("これ以上はできません") : why;
   }
   return ok;
 }
 
 int32_t CVMenuSLGMain::RefusedButtonAt(int32_t x, int32_t y) {
-  for (const auto& [id, why] : refusals_) {
-    CVMenuBtn* b = FindButtonById(id);
-    if (b && b->IsShown() && !b->TestFlag(kWfEnabled) && !b->TestFlag(kWfNoHit) && b->HitTest(x, y)) return id;
+  for (const auto& [btnId, why] : refusals_) {
+    CVMenuBtn* b = FindButtonById(btnId);
+    if (b && b->IsShown() && !b->TestFlag(kWfEnabled) && !b->TestFlag(kWfNoHit) && b->HitTest(x, y)) return btnId;
   }
   return -1;
 }

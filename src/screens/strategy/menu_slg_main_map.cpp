@@ -290,42 +290,42 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     return rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), siro, 255, GetMarkedBusyo());
   };
   auto relationOf = [&](int32_t siro) {
-    const uint8_t owner = SiroTable[siro].owner;
-    if (owner == currentDaimyo_) return 0;
-    return IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), owner) ? 2 : 1;
+    const uint8_t siroOwner = SiroTable[siro].owner;
+    if (siroOwner == currentDaimyo_) return 0;
+    return IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), siroOwner) ? 2 : 1;
   };
   std::vector<int32_t> handled;
   int contact = 0;
   for (int i = 0; i < kCastleIcons; ++i) {
     CVMenuBtn* icon = castleIcons_[i];
     if (!icon) continue;
-    const int32_t id = shiro_.GetShiroSlotId(k, i);
+    const int32_t slotId = shiro_.GetShiroSlotId(k, i);
     // An empty slot, a castle id outside the table or a castle not in use hides the icon.
-    if (id < 0 || id >= kSiroCount || SiroTable[id].kuni == kNoKuni) {
+    if (slotId < 0 || slotId >= kSiroCount || SiroTable[slotId].kuni == kNoKuni) {
       castleValue_[i] = 0xFFFF;
       Show(icon, false);
       continue;
     }
-    castleValue_[i] = id;
+    castleValue_[i] = slotId;
     Show(icon, true);
     icon->SetPosXY(static_cast<float>(shiro_.GetShiroSlotX(k, i)), static_cast<float>(shiro_.GetShiroSlotY(k, i)));
-    const int32_t pic = CastleIconPicture(relationOf(id), SiroTable[id].level);
+    const int32_t pic = CastleIconPicture(relationOf(slotId), SiroTable[slotId].level);
     icon->SetStatePatterns(pic, pic, pic, pic, pic);
     icon->SetState(icon->GetState(), 1);
-    CheckButton(icon, 300 + i, iconEnabled(id), commandInProgress_ != -1 || GetState() == 3);
-    icon->SetFlag(kWfRest4, id == selectedCastle_);
+    CheckButton(icon, 300 + i, iconEnabled(slotId), commandInProgress_ != -1 || GetState() == 3);
+    icon->SetFlag(kWfRest4, slotId == selectedCastle_);
     if (CVMenuBase* marker = Child(icon, kWidgetSprite, 0)) {
       if (!marker->IsAnimeQueued()) Show(marker, false);
     }
-    SetText(icon, 0, GetSiroName(static_cast<uint32_t>(id), false));
-    const int cap = std::max<int>(SiroTable[id].level, SiroTable[id].maxLevel);
-    SetText(icon, 1, Num("Lv%d", SiroTable[id].level) + Num("/%d", cap) + Num(" 将%d", CountSiroBusyo(id)));
-    handled.push_back(id);
+    SetText(icon, 0, GetSiroName(static_cast<uint32_t>(slotId), false));
+    const int cap = std::max<int>(SiroTable[slotId].level, SiroTable[slotId].maxLevel);
+    SetText(icon, 1, Num("Lv%d", SiroTable[slotId].level) + Num("/%d", cap) + Num(" 将%d", CountSiroBusyo(slotId)));
+    handled.push_back(slotId);
   }
   for (int i = 0; i < kCastleIcons; ++i) {
-    const int32_t id = castleValue_[i];
-    if (id == 0xFFFF) continue;
-    for (uint16_t n : SiroTable[id].neighbours) {
+    const int32_t castleId = castleValue_[i];
+    if (castleId == 0xFFFF) continue;
+    for (uint16_t n : SiroTable[castleId].neighbours) {
       if (n == kNoSiro || n >= kSiroCount || SiroTable[n].kuni == kNoKuni) continue;
       if (SiroTable[n].kuni == k || std::find(handled.begin(), handled.end(), n) != handled.end()) continue;
       handled.push_back(n);

@@ -128,20 +128,20 @@ void CVMenuSLG_detail::SetBusyo(int32_t busyo) {
   SetState(0, changed ? 1 : 0);
 }
 
-void CVMenuSLG_detail::SetOptions(bool prev, bool next) {
-  prev_ = prev, next_ = next;
+void CVMenuSLG_detail::SetOptions(bool hasPrev, bool hasNext) {
+  prev_ = hasPrev, next_ = hasNext;
   UpdateButtons();
 }
 
-int32_t CVMenuSLG_detail::SetState(int32_t state, int32_t force) {
-  if (!CVMenuBase::SetState(state, force)) return 0;
+int32_t CVMenuSLG_detail::SetState(int32_t newState, int32_t force) {
+  if (!CVMenuBase::SetState(newState, force)) return 0;
   EnterState();
   return 1;
 }
 
 void CVMenuSLG_detail::EnterState() {
-  const int32_t state = GetState();
-  if (state == 0) {
+  const int32_t curState = GetState();
+  if (curState == 0) {
     Show(panel_, true);
     Show(listPanel_, false);
     FillGeneral();
@@ -151,7 +151,7 @@ void CVMenuSLG_detail::EnterState() {
   } else {
     Show(panel_, false);
     Show(listPanel_, true);
-    if (state == 1) kind_ = FirstUsableKind();
+    if (curState == 1) kind_ = FirstUsableKind();
     SelectKind(kind_);
     if (panel_) panel_->SetFlagAll(kWfNoHit, true);
     if (listPanel_) listPanel_->SetFlagAll(kWfNoHit, false);
@@ -165,14 +165,14 @@ void CVMenuSLG_detail::FillGeneral() {
     ShowSkill(busyo_, skill_);
     return;
   }
-  const auto id = static_cast<uint32_t>(busyo_);
+  const auto busyoId = static_cast<uint32_t>(busyo_);
   const BusyoRecord& r = BusyoTable[busyo_];
   CVMenuBase* face = Child(panel_, kWidgetSprite, 0);
   ShowFacePicture(face, r.picture);
   CVMenuBase* kind = Child(panel_, kWidgetSprite, 1);
   if (kind) kind->SetState(std::max(0, GetKindCycleNext(r.kind) - 1), 1);
-  SetText(panel_, 0, GetBusyoName(id));
-  const uint16_t siro = GetBusyoSiro(id);
+  SetText(panel_, 0, GetBusyoName(busyoId));
+  const uint16_t siro = GetBusyoSiro(busyoId);
   const char* castle = "";
   const char* country = "---";
   if (siro == 513) {
@@ -184,8 +184,13 @@ void CVMenuSLG_detail::FillGeneral() {
   }
   SetText(panel_, 1, country);
   SetText(panel_, 2, castle);
-  const int32_t stats[7] = {GetBusyoStat1(id),      GetBusyoStat2(id), GetBusyoStat3(id), GetBusyoSoldiers(id) * 100,
-                            GetBusyoGuns(id) * 100, r.stage + 1,       r.progress};
+  const int32_t stats[7] = {GetBusyoStat1(busyoId),
+                            GetBusyoStat2(busyoId),
+                            GetBusyoStat3(busyoId),
+                            GetBusyoSoldiers(busyoId) * 100,
+                            GetBusyoGuns(busyoId) * 100,
+                            r.stage + 1,
+                            r.progress};
   for (int i = 0; i < 7; ++i) SetNum(panel_, i, stats[i]);
   FillItem(r.items[0]);
   // The skill window follows the general on show (it would otherwise keep the last one's skill).
@@ -234,8 +239,8 @@ int32_t CVMenuSLG_detail::FirstUsableKind() const {
 }
 
 void CVMenuSLG_detail::UpdateButtons() {
-  const int32_t state = GetState();
-  if (state == 0) {
+  const int32_t curState = GetState();
+  if (curState == 0) {
     // Each skill button is labelled with its skill's name ("―" for an empty slot).
     for (int i = 0; i < kSkills; ++i) {
       Enable(skillBtn_[i], HasSkill(busyo_, i));
@@ -252,7 +257,7 @@ void CVMenuSLG_detail::UpdateButtons() {
     for (int k = 0; k < kKinds; ++k) {
       CVMenuBtn* tab = kindTab_[k];
       if (!tab) continue;
-      if (state == 1) {
+      if (curState == 1) {
         Enable(tab, IsKindUsable(k));
         tab->SetFlag(kWfNoHit, false);
       } else {
@@ -265,7 +270,7 @@ void CVMenuSLG_detail::UpdateButtons() {
     Enable(nextBtn_, false);
     if (backBtn_) backBtn_->firstId = kBack;
   }
-  SetText(backBtn_, 0, state == 0 ? "閉じる" : "戻る");
+  SetText(backBtn_, 0, curState == 0 ? "閉じる" : "戻る");
   // A right click answers what the back button does: close in state 0, a step back otherwise.
   cancelId = backBtn_ ? backBtn_->firstId : kClose;
 }
@@ -376,12 +381,12 @@ void CVMenuSLG_detail::AfterItemChange() {
 }
 
 void CVMenuSLG_detail::PickRow(int32_t index) {
-  const int32_t state = GetState();
+  const int32_t curState = GetState();
   const slgui::CTenkaList_Item& list = ShownList();
   if (index < 0 || index >= list.Count() || !ValidBusyo(busyo_) || !MayEdit()) return;
   const ItemListRecord rec = list.At(index);
   if (rec.item == FirstItem(busyo_)) return;  // his own item's row is disabled
-  if (state == 1) {
+  if (curState == 1) {
     if (rec.stock > 0) {
       EquipBusyoItem(static_cast<uint32_t>(busyo_), static_cast<uint32_t>(rec.item));
       AfterItemChange();
@@ -398,25 +403,25 @@ void CVMenuSLG_detail::PickRow(int32_t index) {
 }
 
 void CVMenuSLG_detail::Update(int32_t x, int32_t y, uint32_t click) {
-  const int32_t id = decidedId;
-  const int32_t state = GetState();
-  if (state == 0) {
-    if (id == kEquip && MayEdit()) {
+  const int32_t decided = decidedId;
+  const int32_t curState = GetState();
+  if (curState == 0) {
+    if (decided == kEquip && MayEdit()) {
       SetState(1, 0);
-    } else if (id == kTakeOff && MayEdit()) {
+    } else if (decided == kTakeOff && MayEdit()) {
       UnequipBusyoItem(static_cast<uint32_t>(busyo_));
       AfterItemChange();
-    } else if (id >= kSkill0 && id < kSkill0 + kSkills && id - kSkill0 != skill_) {
-      skill_ = id - kSkill0;
+    } else if (decided >= kSkill0 && decided < kSkill0 + kSkills && decided - kSkill0 != skill_) {
+      skill_ = decided - kSkill0;
       ShowSkill(busyo_, skill_);
     }
   } else {
-    if (id == kBack) {
-      SetState(state - 1, 0);
-    } else if (id >= kKind0 && id < kKind0 + kKinds && id - kKind0 != kind_) {
-      SelectKind(id - kKind0);
-    } else if (id >= kRow0 && id < kRow0 + kRows) {
-      PickRow(firstRow_ + id - kRow0);
+    if (decided == kBack) {
+      SetState(curState - 1, 0);
+    } else if (decided >= kKind0 && decided < kKind0 + kKinds && decided - kKind0 != kind_) {
+      SelectKind(decided - kKind0);
+    } else if (decided >= kRow0 && decided < kRow0 + kRows) {
+      PickRow(firstRow_ + decided - kRow0);
     }
     // The scroll bar moves the rows.
     if (GetState() != 0) FillRows(false);
@@ -491,8 +496,8 @@ void CVSceneInfoDetail::ShowBusyoInList(int32_t busyo) {
 void CVSceneInfoDetail::ShowGeneralAmong(const std::vector<int32_t>& generals, int32_t busyo) {
   ownClan_ = false;
   list_.Clear();
-  for (int32_t id : generals)
-    if (id >= 0 && id < kBusyoCount) list_.Add(id);
+  for (int32_t general : generals)
+    if (general >= 0 && general < kBusyoCount) list_.Add(general);
   shown_ = CVMenuSLG_detail::kNone;
   index_ = list_.Count() > 0 ? 0 : -1;
   ShowBusyoInList(busyo);

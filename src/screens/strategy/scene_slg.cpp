@@ -369,9 +369,9 @@ void CVSceneSLG::ClearSelectedKuni() {
 
 // ---- dialogs ----
 
-bool CVSceneSLG::OpenDialog(int id, int a, int b, int c) {
+bool CVSceneSLG::OpenDialog(int dialogId, int a, int b, int c) {
   if (dialog_) return false;
-  const int32_t kind = GetDialogKind(id);
+  const int32_t kind = GetDialogKind(dialogId);
   auto* menu = dynamic_cast<CVMenuSLG_CmdBase*>(FindMenu(kind));
   if (!menu) {
     // Reporting success would leave the caller waiting for an answer that never comes.
@@ -381,8 +381,8 @@ bool CVSceneSLG::OpenDialog(int id, int a, int b, int c) {
     return false;
   }
   dialog_ = menu;
-  menu->SetDialogId(id);
-  menu->SetGroup(GetDialogGroup(id));
+  menu->SetDialogId(dialogId);
+  menu->SetGroup(GetDialogGroup(dialogId));
   menu->Open(a, b, c);
   return true;
 }
@@ -436,13 +436,13 @@ void CVSceneSLG::OpenInfoDetail(int32_t busyo, int32_t ownClan, const slgui::CTe
 }
 
 bool CVSceneSLG::IsBattleSceneReady(bool request, int32_t battleMode) {
-  const int32_t id = battleMode == 2 ? 8 : 9;
-  if (CVScene* s = GetSceneById(id)) {
+  const int32_t dialogId = battleMode == 2 ? 8 : 9;
+  if (CVScene* s = GetSceneById(dialogId)) {
     if (s->GetPhase() != 3) return false;
     ReturnToPreviousScene();
     return true;
   }
-  if (request) GetSceneMgr().RequestChange(id, 1);
+  if (request) GetSceneMgr().RequestChange(dialogId, 1);
   return false;
 }
 

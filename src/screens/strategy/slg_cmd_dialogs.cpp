@@ -335,7 +335,7 @@ void CVMenuSLG_hikinuki::Reload() {
   list_.Clear();
   CTenkaList_Busyo ids;
   ListPoachCandidates(static_cast<uint32_t>(a_), static_cast<uint32_t>(b_), ids);
-  for (int32_t id : ids) list_.Add(id);
+  for (int32_t item : ids) list_.Add(item);
   if (scroll_) {
     scroll_->SetMax(std::max(0, list_.Count() - kRows));
     scroll_->SetValue(0);
@@ -352,18 +352,18 @@ void CVMenuSLG_hikinuki::FillRows(bool force) {
 
 void CVMenuSLG_hikinuki::FillRow(CVMenuBtn* row, int32_t busyo, bool selected) {
   if (!ShowIfGeneral(row, busyo)) return;
-  const auto id = static_cast<uint32_t>(busyo);
+  const auto busyoId = static_cast<uint32_t>(busyo);
   CVMenuBase* inner = Child(row, kWidgetSprite, 0);
   ShowFacePicture(Child(inner, kWidgetSprite, 0), BusyoTable[busyo].picture);
   CVMenuText* name = TextOf(inner, 0);
-  SetText(name, GetBusyoName(id));
+  SetText(name, GetBusyoName(busyoId));
   CVMenuText* castle = NextOfKind<CVMenuText>(name);
-  const uint16_t siro = GetBusyoSiro(id);
+  const uint16_t siro = GetBusyoSiro(busyoId);
   SetText(castle, siro < kSiroCount ? GetSiroName(siro, false) : "");
-  SetText(NextOfKind<CVMenuText>(castle), GetDaimyoName(GetBusyoDaimyo(id), true));
+  SetText(NextOfKind<CVMenuText>(castle), GetDaimyoName(GetBusyoDaimyo(busyoId), true));
   CVMenuWindowGroup* soldiers = Num(inner, 0);
-  SetNum(soldiers, GetBusyoSoldiers(id));
-  SetNum(NextOfKind<CVMenuWindowGroup>(soldiers), GetBusyoGuns(id));
+  SetNum(soldiers, GetBusyoSoldiers(busyoId));
+  SetNum(NextOfKind<CVMenuWindowGroup>(soldiers), GetBusyoGuns(busyoId));
   row->SetFlag(kWfRest4, selected);
 }
 
@@ -505,8 +505,8 @@ void CVMenuSLG_shutsujin::Refresh() {
   CVMenuWindowGroup* going = NextOfKind<CVMenuWindowGroup>(level);
   SetNum(going, chosen_.Count());
   SetNum(NextOfKind<CVMenuWindowGroup>(going), static_cast<int32_t>(held.size()));
-  CVMenuText* owner = NextOfKind<CVMenuText>(NextOfKind<CVMenuText>(TextOf(panel, 0)));
-  SetText(owner, target.owner < kDaimyoSlots && target.owner != kNoDaimyo ? GetDaimyoName(target.owner, true) : "");
+  CVMenuText* ownerText = NextOfKind<CVMenuText>(NextOfKind<CVMenuText>(TextOf(panel, 0)));
+  SetText(ownerText, target.owner < kDaimyoSlots && target.owner != kNoDaimyo ? GetDaimyoName(target.owner, true) : "");
 }
 
 void CVMenuSLG_idou::Open(int32_t a, int32_t b, int32_t c) {
@@ -515,7 +515,7 @@ void CVMenuSLG_idou::Open(int32_t a, int32_t b, int32_t c) {
   if (b >= 0 && b < kSiroCount) {
     CTenkaList_Busyo ids;
     ListSiroBusyoAll(static_cast<uint32_t>(b), ids);
-    for (int32_t id : ids) stationed_.Add(id);
+    for (int32_t item : ids) stationed_.Add(item);
   }
 }
 
@@ -658,16 +658,16 @@ void CVMenuSLG_InfoSei::Open(int32_t a, int32_t b, int32_t c) {
   SetState(slgdlg::clan_info::kChoosing, 1);
 }
 
-int32_t CVMenuSLG_InfoSei::SetState(int32_t state, int32_t force) {
-  const bool changed = GetState() != state;
-  const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
+int32_t CVMenuSLG_InfoSei::SetState(int32_t newState, int32_t force) {
+  const bool changed = GetState() != newState;
+  const int32_t r = CVMenuSLG_CmdBase::SetState(newState, force);
   if (!changed && !force) return r;
-  if (state == slgdlg::clan_info::kChoosing) {
+  if (newState == slgdlg::clan_info::kChoosing) {
     SetText(message_, "勢力を選択してください。");
     selected_ = answer_ = -1;
     FillClanButtons();
     FillNumbers();
-  } else if (state == slgdlg::clan_info::kAsking) {
+  } else if (newState == slgdlg::clan_info::kAsking) {
     SetText(message_, Fmt("%sの勢力情報を調べます。", GetDaimyoName(static_cast<uint32_t>(selected_), true)));
     answer_ = -1;
     FillClanButtons();
@@ -801,9 +801,9 @@ void CVMenuSLG_exp::Open(int32_t a, int32_t b, int32_t c) {
   Reload();
 }
 
-int32_t CVMenuSLG_exp::SetState(int32_t state, int32_t force) {
-  const bool changed = GetState() != state;
-  const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
+int32_t CVMenuSLG_exp::SetState(int32_t newState, int32_t force) {
+  const bool changed = GetState() != newState;
+  const int32_t r = CVMenuSLG_CmdBase::SetState(newState, force);
   if (changed) Reload();
   return r;
 }
@@ -811,7 +811,7 @@ int32_t CVMenuSLG_exp::SetState(int32_t state, int32_t force) {
 void CVMenuSLG_exp::Reload() {
   list_.Clear();
   if (dialogScene_)
-    for (int32_t id : dialogScene_->GetListA()->Items()) list_.Add(id);
+    for (int32_t item : dialogScene_->GetListA()->Items()) list_.Add(item);
   if (GetState() == slgdlg::growth::kListGrown) list_.Filter(3, false);
   if (scroll_) {
     scroll_->SetMax(std::max(0, list_.Count() - kRows));
@@ -882,13 +882,13 @@ void CVMenuSLG_event::Open(int32_t a, int32_t b, int32_t c) {
   Reload(true);
 }
 
-int32_t CVMenuSLG_event::SetState(int32_t state, int32_t force) {
-  const bool changed = GetState() != state;
-  const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
+int32_t CVMenuSLG_event::SetState(int32_t newState, int32_t force) {
+  const bool changed = GetState() != newState;
+  const int32_t r = CVMenuSLG_CmdBase::SetState(newState, force);
   if (!changed && !force) return r;
   // Confirm only once a general is picked; his face shows then.
-  Enable(confirm_, state == slgdlg::visit::kPicked);
-  Show(face_, state == slgdlg::visit::kPicked);
+  Enable(confirm_, newState == slgdlg::visit::kPicked);
+  Show(face_, newState == slgdlg::visit::kPicked);
   return r;
 }
 
@@ -943,7 +943,7 @@ void CVMenuSLG_event::FillRow(CVMenuBase* row, int32_t busyo) {
   const bool available = it != SlgEventMap.end() && (it->second.flags & 1) != 0;
   CVMenuBase* marker = NextOfKind<CVMenuBase>(face);
   Show(marker, !IsBusyoMarked(static_cast<uint32_t>(busyo)));
-  if (CVMenuBase* state = NextOfKind<CVMenuBase>(marker)) state->SetState(available ? 0 : 1, 1);
+  if (CVMenuBase* stateWidget = NextOfKind<CVMenuBase>(marker)) stateWidget->SetState(available ? 0 : 1, 1);
   const bool enabled = selectableAll_ != 0 || available;
   Enable(row, enabled);
   Enable(pick, enabled);

@@ -26,7 +26,7 @@ class CVMenuSLG_CmdBase : public CVMenuSceneRoot {
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Close() override;
   virtual int32_t SetGroup(int32_t g) { return group_ = g; }
-  virtual int32_t SetDialogId(int32_t id) { return dialogId_ = id; }
+  virtual int32_t SetDialogId(int32_t newId) { return dialogId_ = newId; }
   virtual int32_t GetDialogId() const { return dialogId_; }
   virtual int32_t GetResult(int32_t) { return 0; }
   virtual void SetValue(int32_t, int32_t) {}

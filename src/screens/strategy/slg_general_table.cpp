@@ -102,7 +102,7 @@ bool CVMenuSLG_infoall::HasLayoutWidgets() {
   bool ok = frame_ && scroll_ && listPanel_ && capacityGroup_ && countGroup_ && counters_[0] && counters_[1];
   for (CVMenuBtn* b : buttons_) ok = ok && b;
   for (CVMenuBtn* r : rows_) ok = ok && r && RowInner(r) && MarkButton(r);
-  for (int32_t id = 2000; id <= 2012; ++id) ok = ok && FindButtonById(id);
+  for (int32_t btnId = 2000; btnId <= 2012; ++btnId) ok = ok && FindButtonById(btnId);
   return ok;
 }
 
@@ -174,30 +174,30 @@ constexpr ButtonFlags kStateButtons[4][6] = {
 };
 }  // namespace
 
-void CVMenuSLG_infoall::ApplyButtons(int32_t state) {
-  if (state < 0 || state > 3) return;
+void CVMenuSLG_infoall::ApplyButtons(int32_t tableState) {
+  if (tableState < 0 || tableState > 3) return;
   for (int i = 1; i < kButtons; ++i) {
     CVMenuBtn* b = buttons_[i];
     if (!b) continue;
-    const ButtonFlags& f = kStateButtons[state][i - 1];
+    const ButtonFlags& f = kStateButtons[tableState][i - 1];
     if (f.shown >= 0) Show(b, f.shown != 0);
     if (f.enabled >= 0) b->SetFlag(kWfEnabled, f.enabled != 0);
     if (f.noHit >= 0) b->SetFlag(kWfNoHit, f.noHit != 0);
     if (f.rest >= 0) b->SetFlag(kWfRest4, f.rest != 0);
   }
   // In the reserve group the dismissal state has no way to the map.
-  if (state == gt::kPickDismissal && GroupIsReserve()) Show(buttons_[1], false);
-  Enable(buttons_[0], state != gt::kPickForcedDismissal);
+  if (tableState == gt::kPickDismissal && GroupIsReserve()) Show(buttons_[1], false);
+  Enable(buttons_[0], tableState != gt::kPickForcedDismissal);
 }
 
-int32_t CVMenuSLG_infoall::SetState(int32_t state, int32_t force) {
-  const bool changed = GetState() != state;
-  const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
+int32_t CVMenuSLG_infoall::SetState(int32_t newState, int32_t force) {
+  const bool changed = GetState() != newState;
+  const int32_t r = CVMenuSLG_CmdBase::SetState(newState, force);
   if (!changed && !force) return r;
-  ApplyButtons(state);
-  if (state == gt::kPickOne || state == gt::kPickForcedDismissal) showAll_ = true;
-  if (state == gt::kPickDismissal) showAll_ = !GroupIsReserve();
-  if (state == gt::kPickReserves) {
+  ApplyButtons(newState);
+  if (newState == gt::kPickOne || newState == gt::kPickForcedDismissal) showAll_ = true;
+  if (newState == gt::kPickDismissal) showAll_ = !GroupIsReserve();
+  if (newState == gt::kPickReserves) {
     showAll_ = false;
     ShowPickCounts();
   }
@@ -282,10 +282,10 @@ void CVMenuSLG_infoall::Reload(int32_t clan, int32_t column, bool descending) {
   ::CTenkaList_Busyo ids;
   if (clan >= 0) ListDaimyoBusyo(static_cast<uint32_t>(clan), ids);
   list_.Assign(ids);
-  const int32_t state = GetState();
-  if (state == gt::kPickOne || state == gt::kPickReserves) {
-    if (!showAll_ || state == gt::kPickReserves) list_.Filter(1, false);
-  } else if (state == gt::kPickDismissal || state == gt::kPickForcedDismissal) {
+  const int32_t curState = GetState();
+  if (curState == gt::kPickOne || curState == gt::kPickReserves) {
+    if (!showAll_ || curState == gt::kPickReserves) list_.Filter(1, false);
+  } else if (curState == gt::kPickDismissal || curState == gt::kPickForcedDismissal) {
     if (!showAll_) list_.Filter(1, false);
     list_.Filter(0, false);
   }
@@ -322,7 +322,7 @@ void CVMenuSLG_infoall::FillRow(CVMenuBtn* row, int32_t busyo, bool chosen) {
     return;
   }
   if (!row->TestFlag(kWfShown)) Show(row, true);
-  const auto id = static_cast<uint32_t>(busyo);
+  const auto busyoId = static_cast<uint32_t>(busyo);
   const BusyoRecord& r = BusyoTable[busyo];
   CVMenuBase* inner = RowInner(row);
   const int32_t m = r.listValue;
@@ -331,16 +331,16 @@ void CVMenuSLG_infoall::FillRow(CVMenuBtn* row, int32_t busyo, bool chosen) {
   ShowFacePicture(face, r.picture);
   CVMenuBase* kind = Child(inner, kWidgetSprite, 1);
   if (kind) kind->SetState(std::max(0, GetKindCycleNext(r.kind) - 1), 1);
-  SetText(TextOf(inner, 0), GetBusyoName(id));
-  const int kuni = GetBusyoKuni(id);
+  SetText(TextOf(inner, 0), GetBusyoName(busyoId));
+  const int kuni = GetBusyoKuni(busyoId);
   std::string country = " --- ";
-  if (kuni >= 0 && !IsBusyoInKakuuSiro(id))
+  if (kuni >= 0 && !IsBusyoInKakuuSiro(busyoId))
     country = KuniName(kuni);
   else if (chosen && target_ >= 0 && target_ < kSiroCount)
     country = KuniName(GetSiroKuni(static_cast<uint32_t>(target_)));
   SetText(TextOf(inner, 1), country);
   SetNum(Num(inner, 0), r.stage + 1);
-  const int stats[3] = {GetBusyoStat1(id), GetBusyoStat2(id), GetBusyoStat3(id)};
+  const int stats[3] = {GetBusyoStat1(busyoId), GetBusyoStat2(busyoId), GetBusyoStat3(busyoId)};
   for (int i = 0; i < 3; ++i) {
     SetNum(Num(inner, 1 + i), stats[i]);
     // An item's bonus shows as the difference from the general's own stat.
@@ -353,13 +353,13 @@ void CVMenuSLG_infoall::FillRow(CVMenuBtn* row, int32_t busyo, bool chosen) {
     }
     Show(plus, diff != 0);
   }
-  const bool fixed = IsBusyoLoyaltyFixed(id);
+  const bool fixed = IsBusyoLoyaltyFixed(busyoId);
   Show(Num(inner, 4), !fixed);
-  if (!fixed) SetNum(Num(inner, 4), GetBusyoLoyalty(id));
+  if (!fixed) SetNum(Num(inner, 4), GetBusyoLoyalty(busyoId));
   Show(TextOf(inner, 5), fixed);
-  SetNum(Num(inner, 5), GetBusyoStat4(id));
-  SetNum(Num(inner, 6), GetBusyoSoldiers(id) * 100);
-  SetNum(Num(inner, 7), GetBusyoGuns(id) * 100);
+  SetNum(Num(inner, 5), GetBusyoStat4(busyoId));
+  SetNum(Num(inner, 6), GetBusyoSoldiers(busyoId) * 100);
+  SetNum(Num(inner, 7), GetBusyoGuns(busyoId) * 100);
   const ItemRecord* item = GetItemRecord(r.items[0]);
   CVMenuBase* icon = Child(inner, kWidgetSprite, 2);
   Show(icon, item != nullptr);
@@ -373,22 +373,22 @@ void CVMenuSLG_infoall::FillRow(CVMenuBtn* row, int32_t busyo, bool chosen) {
   if (chosen) row->ChangeStateAnime(before, 4);
 }
 
-void CVMenuSLG_infoall::Sort(int32_t id) {
-  if (id == lastSortId_) {
+void CVMenuSLG_infoall::Sort(int32_t btnId) {
+  if (btnId == lastSortId_) {
     descending_ = !descending_;
     MarkSortButton(sortButton_, descending_ ? 2 : 1);
   } else {
     if (sortButton_) MarkSortButton(sortButton_, 0);
-    sortButton_ = FindButtonById(id);
+    sortButton_ = FindButtonById(btnId);
     MarkSortButton(sortButton_, 1);
     descending_ = false;
-    lastSortId_ = id;
+    lastSortId_ = btnId;
   }
-  list_.StableSort(SortColumn(id), descending_);
+  list_.StableSort(SortColumn(btnId), descending_);
 }
 
-void CVMenuSLG_infoall::PickRow(int32_t id) {
-  const int32_t index = firstRow_ + (id - 3000);
+void CVMenuSLG_infoall::PickRow(int32_t btnId) {
+  const int32_t index = firstRow_ + (btnId - 3000);
   // A row past the list (a stale click while it shrank) is no pick.
   const bool inside = index >= 0 && index < list_.Count();
   const int32_t g = inside ? list_.At(index) : kNone;
@@ -413,7 +413,7 @@ void CVMenuSLG_infoall::PickRow(int32_t id) {
       Enable(buttons_[3], true);
       // The details button shows the general last clicked.
       choice_.assign(1, index);
-      CVMenuText* country = TextOf(RowInner(rows_[id - 3000]), 1);
+      CVMenuText* country = TextOf(RowInner(rows_[btnId - 3000]), 1);
       int32_t* slot = std::find(std::begin(pickedIds_), std::end(pickedIds_), g);
       if (slot != std::end(pickedIds_)) {
         *slot = kNone;
@@ -437,18 +437,18 @@ void CVMenuSLG_infoall::PickRow(int32_t id) {
 }
 
 void CVMenuSLG_infoall::Update(int32_t x, int32_t y, uint32_t click) {
-  const int32_t id = decidedId;
+  const int32_t decided = decidedId;
   bool refill = false;
-  const int32_t state = GetState();
-  if (id >= 2000 && id <= 2012) {
-    Sort(id);
+  const int32_t curState = GetState();
+  if (decided >= 2000 && decided <= 2012) {
+    Sort(decided);
     refill = true;
-  } else if (id >= 3000 && id < 3000 + kRows) {
-    PickRow(id);
-    refill = state != gt::kPickDismissal && state != gt::kPickForcedDismissal;
-  } else if (id >= 4000 && id < 4000 + kRows) {
-    const int32_t index = firstRow_ + (id - 4000);
-    if (group_ == gt::kInformation && state == gt::kPickOne && index >= 0 && index < list_.Count()) {
+  } else if (decided >= 3000 && decided < 3000 + kRows) {
+    PickRow(decided);
+    refill = curState != gt::kPickDismissal && curState != gt::kPickForcedDismissal;
+  } else if (decided >= 4000 && decided < 4000 + kRows) {
+    const int32_t index = firstRow_ + (decided - 4000);
+    if (group_ == gt::kInformation && curState == gt::kPickOne && index >= 0 && index < list_.Count()) {
       // The player's own mark on a general (saved with the world): none, one, two, none.
       const int32_t g = list_.At(index);
       if (ValidBusyo(g)) {
@@ -457,27 +457,27 @@ void CVMenuSLG_infoall::Update(int32_t x, int32_t y, uint32_t click) {
       }
       refill = true;
     }
-  } else if (id == 2500) {
-    if (state == gt::kPickOne && !choice_.empty()) picked_ = ChosenGeneral();
-  } else if (id == 2501) {
+  } else if (decided == 2500) {
+    if (curState == gt::kPickOne && !choice_.empty()) picked_ = ChosenGeneral();
+  } else if (decided == 2501) {
     const int32_t g = ChosenGeneral();
     if (ValidBusyo(g) && dialogScene_) dialogScene_->OpenInfoDetail(g, 1, &list_);
-  } else if (id == 2502) {
+  } else if (decided == 2502) {
     if (buttons_[4] && buttons_[4]->TestFlag(kWfRest4))
       SetState(GroupIsReserve() ? gt::kPickReserves : gt::kPickOne, 0);
     else
       SetState(gt::kPickDismissal, 0);
     refill = true;
-  } else if (id == 2503 || id == 2504) {
-    showAll_ = id == 2504;
+  } else if (decided == 2503 || decided == 2504) {
+    showAll_ = decided == 2504;
     Show(buttons_[5], showAll_);
     Show(buttons_[6], !showAll_);
     Enable(buttons_[1], false);
     Enable(buttons_[3], false);
     Reload(a_, LastSortColumn(), descending_);
     refill = true;
-  } else if (id == 2505) {
-    if (state == gt::kPickReserves && count_ > 0 && count_ <= capacity_) handOver_ = true;
+  } else if (decided == 2505) {
+    if (curState == gt::kPickReserves && count_ > 0 && count_ <= capacity_) handOver_ = true;
   }
   FillRows(refill);
   const bool wasOpen = IsOpen();
@@ -534,7 +534,7 @@ bool CVMenuSLG_tanren::HasLayoutWidgets() {
   for (CVMenuBtn* r : candRows_) ok = ok && r;
   for (CVMenuBtn* r : resultRows_) ok = ok && r;
   for (int k = 0; k < kChains; ++k) ok = ok && ChainLength(k) >= (k == 1 ? 6 : kMaxMembers);
-  for (int32_t id = 2000; id <= 2003; ++id) ok = ok && FindButtonById(id);
+  for (int32_t btnId = 2000; btnId <= 2003; ++btnId) ok = ok && FindButtonById(btnId);
   return ok;
 }
 
@@ -582,11 +582,11 @@ void CVMenuSLG_tanren::Open(int32_t a, int32_t b, int32_t c) {
   Reload(a);
 }
 
-int32_t CVMenuSLG_tanren::SetState(int32_t state, int32_t force) {
-  const bool changed = GetState() != state;
-  const int32_t r = CVMenuSLG_CmdBase::SetState(state, force);
+int32_t CVMenuSLG_tanren::SetState(int32_t newState, int32_t force) {
+  const bool changed = GetState() != newState;
+  const int32_t r = CVMenuSLG_CmdBase::SetState(newState, force);
   if (!changed && !force) return r;
-  switch (state) {
+  switch (newState) {
     case tr::kPicking:
       if (frame1_) frame1_->SetFlagAll(kWfEnabled, true);
       Show(frame2_, false);
@@ -699,8 +699,8 @@ void CVMenuSLG_tanren::ShowNumbers() {
 }
 
 void CVMenuSLG_tanren::FillRows(bool force) {
-  const int32_t state = GetState();
-  if (state == tr::kPicking) {
+  const int32_t curState = GetState();
+  if (curState == tr::kPicking) {
     const int32_t first = candScroll_ ? std::max(0, candScroll_->value) : 0;
     if (first != firstRow_ || force) {
       for (int i = 0; i < kCandidateRows; ++i) {
@@ -710,7 +710,7 @@ void CVMenuSLG_tanren::FillRows(bool force) {
       }
       firstRow_ = first;
     }
-  } else if (state == tr::kResultsReady || state == tr::kResultPage) {
+  } else if (curState == tr::kResultsReady || curState == tr::kResultPage) {
     const int32_t first = resultScroll_ ? std::max(0, resultScroll_->value) : 0;
     if (first != firstResultRow_) {
       FillResultRows(first);
@@ -864,28 +864,28 @@ void CVMenuSLG_tanren::WriteTrainingMarks() {
   }
 }
 
-void CVMenuSLG_tanren::Sort(int32_t id) {
-  if (id == lastSortId_) {
+void CVMenuSLG_tanren::Sort(int32_t btnId) {
+  if (btnId == lastSortId_) {
     descending_ = !descending_;
     MarkSortButton(sortButton_, descending_ ? 2 : 1);
   } else {
     if (sortButton_) MarkSortButton(sortButton_, 0);
-    sortButton_ = FindButtonById(id);
+    sortButton_ = FindButtonById(btnId);
     MarkSortButton(sortButton_, 1);
     descending_ = false;
-    lastSortId_ = id;
+    lastSortId_ = btnId;
   }
   // Column 18 orders by the members' places, written just before.
-  if (id == 2003) WriteTrainingMarks();
-  list_.StableSort(SortColumn(id), descending_);
+  if (btnId == 2003) WriteTrainingMarks();
+  list_.StableSort(SortColumn(btnId), descending_);
 }
 
 void CVMenuSLG_tanren::Update(int32_t x, int32_t y, uint32_t click) {
-  const int32_t id = decidedId;
-  const int32_t state = GetState();
+  const int32_t decided = decidedId;
+  const int32_t curState = GetState();
   bool refill = false;
-  if (state == tr::kPicking && id >= 3000 && id < 3000 + kCandidateRows) {
-    const int32_t index = firstRow_ + (id - 3000);
+  if (curState == tr::kPicking && decided >= 3000 && decided < 3000 + kCandidateRows) {
+    const int32_t index = firstRow_ + (decided - 3000);
     // A row past the list (the list shrank under a stale click) is no pick.
     if (index >= 0 && index < list_.Count()) {
       const int32_t g = list_.At(index);
@@ -895,24 +895,24 @@ void CVMenuSLG_tanren::Update(int32_t x, int32_t y, uint32_t click) {
         AddMember(g);
       refill = true;
     }
-  } else if (state == tr::kPicking && id >= 2000 && id <= 2003) {
-    Sort(id);
+  } else if (curState == tr::kPicking && decided >= 2000 && decided <= 2003) {
+    Sort(decided);
     refill = true;
-  } else if (id >= 6000 && id < 6000 + kResultRows) {
-    const int32_t k = firstResultRow_ + (id - 6000);
+  } else if (decided >= 6000 && decided < 6000 + kResultRows) {
+    const int32_t k = firstResultRow_ + (decided - 6000);
     if (k >= 0 && k < static_cast<int32_t>(members_.size())) {
       const int32_t g = members_[static_cast<size_t>(k)];
       PlayGeneralVoice(0, BusyoTable[g].voice, 23);
       if (dialogScene_) dialogScene_->OpenInfoDetail(g, 0, nullptr);
     }
-  } else if (state == tr::kResultPage && (id == kClosePageId || id == kCancelId)) {
+  } else if (curState == tr::kResultPage && (decided == kClosePageId || decided == kCancelId)) {
     // The result page closed: there is nothing left to do in the dialog, which ends so that the
     // map takes input again (the training command waits for that).
     Show(frame2_, false);
     if (frame2_) frame2_->SetFlagAll(kWfEnabled, false);
     Finish();
     return;
-  } else if (id == kClosePageId) {
+  } else if (decided == kClosePageId) {
     Show(frame2_, false);
     if (frame2_) frame2_->SetFlagAll(kWfEnabled, false);
   }

@@ -79,10 +79,10 @@ int32_t CVMenuBtn::SetCaption(const char* text) {
   return 1;
 }
 
-void CVMenuBtn::Press(int32_t id) {
+void CVMenuBtn::Press(int32_t pressed) {
   buttonFlags |= kPressed;
   ButtonClickLatch |= 1;
-  pressedId = id;
+  pressedId = pressed;
   SetState(kBtnPressed, 0);
 }
 
@@ -101,7 +101,7 @@ void CVMenuBtn::SetNeverDecide(bool on) {
 }
 
 void CVMenuBtn::Update(int32_t x, int32_t y, uint32_t click) {
-  const int32_t id = clickState == 2 ? secondId : firstId;
+  const int32_t clicked = clickState == 2 ? secondId : firstId;
   const bool live = flags.Test(kWfShown) && flags.Test(kWfActive);
   if (IsPressed()) {
     if (!live) {
@@ -112,18 +112,18 @@ void CVMenuBtn::Update(int32_t x, int32_t y, uint32_t click) {
       ButtonClickLatch |= 2;
     }
   } else if (live) {
-    const bool decide = clickState != 0 && id != -1 && !(ButtonClickLatch & 1) && !(buttonFlags & kNeverDecide);
+    const bool decide = clickState != 0 && clicked != -1 && !(ButtonClickLatch & 1) && !(buttonFlags & kNeverDecide);
     if (!flags.Test(kWfEnabled)) {
       SetState(kBtnDisabled, 0);
-      if (HitTest(x, y)) SetDisabledClick(id, decide);
+      if (HitTest(x, y)) SetDisabledClick(clicked, decide);
     } else if (HitTest(x, y)) {
       SetFlagAll(kWfPointerOver, true);
       SetPressedBit(decide);
       if (decide) {
-        Press(id);
-        SetSelect(id, false);
+        Press(clicked);
+        SetSelect(clicked, false);
       } else {
-        SetSelect(id, false);
+        SetSelect(clicked, false);
         SetState(flags.Test(kWfRest4) ? kBtnRest : kBtnOver, 0);
       }
     } else {

@@ -69,11 +69,11 @@ bool CVMenuModel::LoadModel(const char* name, bool force) {
   if (!*name) return false;
   if (!renderer) renderer = CreateMenuModelRenderer();
   if (!renderer) return false;  // no model renderer installed: nothing is loaded
-  int32_t size = 0;
-  uint8_t* data = LoadGameFile((std::string(GetModuleDir()) + name).c_str(), &size);
+  int32_t fileSize = 0;
+  uint8_t* data = LoadGameFile((std::string(GetModuleDir()) + name).c_str(), &fileSize);
   bool ok = false;
-  if (data && size > 0) {
-    ok = renderer->LoadModel(data, size);
+  if (data && fileSize > 0) {
+    ok = renderer->LoadModel(data, fileSize);
   } else {
     plat::Log("ui", "model %s could not be read", name);
   }

@@ -45,9 +45,9 @@ CDGRendererBase* CVMenuText::GetRenderer() { return renderer; }
 
 void CVMenuText::StoreText(const char* t) {
   const size_t len = std::strlen(t);
-  const size_t keep = CutAtCharBoundary(t, FixedPath::kCapacity - 1);
-  if (keep < len) plat::Log("ui", "text of %zu bytes cut to %zu", len, keep);
-  std::string s(t, keep);
+  const size_t keepLen = CutAtCharBoundary(t, FixedPath::kCapacity - 1);
+  if (keepLen < len) plat::Log("ui", "text of %zu bytes cut to %zu", len, keepLen);
+  std::string s(t, keepLen);
   text.Assign(s.c_str());
   int32_t n = 0;
   for (const char* p = text.CStr(); *p; ++p) {

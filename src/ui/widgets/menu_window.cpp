@@ -189,16 +189,16 @@ void CVMenuWindow::SetMovie(const char* name, bool force) {
   FixedPath path;
   GetMenuMgr().ProgramDirectory().Concat(path, name);
   WidgetMoviePort* port = GetWidgetMoviePort();
-  const int32_t id = path.IsValid() && port ? port->Open(path.CStr()) : -1;
-  if (id < 0) {
+  const int32_t opened = path.IsValid() && port ? port->Open(path.CStr()) : -1;
+  if (opened < 0) {
     char text[FixedPath::kCapacity + 64];
     std::snprintf(text, sizeof text, "%s\nの読み込みに失敗しました。", name);
     ShowErrorBox(text, "ファイルロードエラー");
     return;
   }
-  movieId = id;
+  movieId = opened;
   uint32_t w = 0, h = 0;
-  port->GetVideoSize(id, &w, &h);
+  port->GetVideoSize(opened, &w, &h);
   sprite->SetSourceX(0);
   sprite->SetSourceY(0);
   sprite->SetCellWidth(static_cast<float>(w));
@@ -208,7 +208,7 @@ void CVMenuWindow::SetMovie(const char* name, bool force) {
   sprite->columns = 1;
   sprite->rows = 1;
   sprite->CreateBlankTexture();
-  port->SetTarget(id, sprite->texture);
+  port->SetTarget(opened, sprite->texture);
   if (flags.Test(kWfLoadOnOpen)) AddEffectShader();
   pictureName.Assign(name);
 }

@@ -31,7 +31,7 @@ class CVMenuWindowGroup : public CVMenuBase {
   virtual void SetFlagAllEx(int bit, bool on, bool ownOnly);
   virtual bool SetDigitState(int32_t state, int32_t force);
   virtual void SetDigitAlpha(float alpha);
-  virtual void SetMode(uint16_t mode) { this->mode = mode; }
+  virtual void SetMode(uint16_t newMode) { mode = newMode; }
   virtual void Display(int32_t value);
   virtual void SetTarget(int32_t target, float timeMs);
   virtual bool IsGliding() const { return (glideFlags & 1) != 0; }

@@ -166,10 +166,10 @@ AnimeKey MakeKey(uint16_t kind, float a, float b, float c, float d, float dur, u
 }
 }  // namespace
 
-#define V4_ADD_ANIME3(Name, Kind)                                                                       \
-  void CVMenuBase::Name(uint32_t n, float x, float y, float z, float dur, uint16_t with, uint16_t next, \
-                        uint8_t mask) {                                                                 \
-    AddAnimeKey(n, MakeKey(Kind, x, y, z, 0, dur, with, next, mask));                                   \
+#define V4_ADD_ANIME3(Name, Kind)                                                                          \
+  void CVMenuBase::Name(uint32_t n, float x, float y, float z, float dur, uint16_t with, uint16_t nextKey, \
+                        uint8_t mask) {                                                                    \
+    AddAnimeKey(n, MakeKey(Kind, x, y, z, 0, dur, with, nextKey, mask));                                   \
   }
 V4_ADD_ANIME3(AddAnimeMove, kAnimeMove)
 V4_ADD_ANIME3(AddAnimeMoveD, kAnimeMoveD)
@@ -183,22 +183,22 @@ V4_ADD_ANIME3(AddAnimeScaleDA, kAnimeScaleDA)
 V4_ADD_ANIME3(AddAnimeShader, kAnimeShader)
 #undef V4_ADD_ANIME3
 
-#define V4_ADD_ANIME4(Name, Kind)                                                                                \
-  void CVMenuBase::Name(uint32_t n, float r, float g, float b, float a, float dur, uint16_t with, uint16_t next, \
-                        uint8_t mask) {                                                                          \
-    AddAnimeKey(n, MakeKey(Kind, r, g, b, a, dur, with, next, mask));                                            \
+#define V4_ADD_ANIME4(Name, Kind)                                                                                   \
+  void CVMenuBase::Name(uint32_t n, float r, float g, float b, float a, float dur, uint16_t with, uint16_t nextKey, \
+                        uint8_t mask) {                                                                             \
+    AddAnimeKey(n, MakeKey(Kind, r, g, b, a, dur, with, nextKey, mask));                                            \
   }
 V4_ADD_ANIME4(AddAnimeColor, kAnimeColor)
 V4_ADD_ANIME4(AddAnimeColorD, kAnimeColorD)
 V4_ADD_ANIME4(AddAnimeColorDA, kAnimeColorDA)
 #undef V4_ADD_ANIME4
 
-void CVMenuBase::AddAnimePattern(uint32_t n, int32_t last, float dur, uint16_t with, uint16_t next, uint8_t mask) {
-  AddAnimeKey(n, MakeKey(kAnimePattern, static_cast<float>(last), 0, 0, 0, dur, with, next, mask));
+void CVMenuBase::AddAnimePattern(uint32_t n, int32_t last, float dur, uint16_t with, uint16_t nextKey, uint8_t mask) {
+  AddAnimeKey(n, MakeKey(kAnimePattern, static_cast<float>(last), 0, 0, 0, dur, with, nextKey, mask));
 }
 
-void CVMenuBase::AddAnimeWait(uint32_t n, float dur, uint16_t with, uint16_t next, uint8_t mask) {
-  AddAnimeKey(n, MakeKey(kAnimeWait, 0, 0, 0, 0, dur, with, next, mask));
+void CVMenuBase::AddAnimeWait(uint32_t n, float dur, uint16_t with, uint16_t nextKey, uint8_t mask) {
+  AddAnimeKey(n, MakeKey(kAnimeWait, 0, 0, 0, 0, dur, with, nextKey, mask));
 }
 
 void CVMenuBase::AddAnimeClose(uint32_t n) { AddAnimeKey(n, MakeKey(kAnimeClose, 0, 0, 0, 0, 0, 0, 0, 0)); }

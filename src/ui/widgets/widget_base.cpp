@@ -128,15 +128,15 @@ void CVMenuBase::SetFlagByType(uint32_t type, int bit, bool on) {
 
 int32_t CVMenuBase::GetMouseButton() const { return GetWidgetInput().GetMouseButton(); }
 
-void CVMenuBase::SetSelect(int32_t id, bool decided) {
-  selectedId = id;
-  if (decided) decidedId = id;
-  if (parent) parent->SetSelect(id, decided);
+void CVMenuBase::SetSelect(int32_t selId, bool decided) {
+  selectedId = selId;
+  if (decided) decidedId = selId;
+  if (parent) parent->SetSelect(selId, decided);
 }
 
-void CVMenuBase::SetDisabledClick(int32_t id, bool on) {
-  disabledClickId = on ? id : -1;
-  if (parent) parent->SetDisabledClick(id, on);
+void CVMenuBase::SetDisabledClick(int32_t btnId, bool on) {
+  disabledClickId = on ? btnId : -1;
+  if (parent) parent->SetDisabledClick(btnId, on);
 }
 
 void CVMenuBase::DumpTree() {
@@ -290,14 +290,14 @@ CVMenuBase* CVMenuBase::FindChild(int32_t type, int32_t index) const {
   return nullptr;
 }
 
-CVMenuBtn* CVMenuBase::FindButtonById(int32_t id) {
+CVMenuBtn* CVMenuBase::FindButtonById(int32_t btnId) {
   for (CVListBase* c = children.first; c; c = c->next) {
     CVMenuBase* w = static_cast<CVMenuBase*>(c);
     if (w->widgetType == kWidgetBtn) {
       CVMenuBtn* b = static_cast<CVMenuBtn*>(w);
-      if (b->firstId == id || b->secondId == id) return b;
+      if (b->firstId == btnId || b->secondId == btnId) return b;
     }
-    if (CVMenuBtn* found = w->FindButtonById(id)) return found;
+    if (CVMenuBtn* found = w->FindButtonById(btnId)) return found;
   }
   return nullptr;
 }
@@ -336,7 +336,7 @@ void CVMenuBase::LatchButtonsTree() {
   ForEachChild(this, [](CVMenuBase* c) { c->LatchButtonsTree(); });
 }
 
-bool CVMenuBase::PressCancel(int32_t id) {
+bool CVMenuBase::PressCancel(int32_t btnId) {
   const int32_t bound = GetMenuMgr().GetDepthBound();
   for (CVListBase* n = children.first; n; n = n->next) {
     CVMenuBase* c = static_cast<CVMenuBase*>(n);
@@ -344,12 +344,12 @@ bool CVMenuBase::PressCancel(int32_t id) {
     if (c->flags.Test(kWfActive) && c->flags.Test(kWfEnabled) && c->flags.Test(kWfShown) && !c->flags.Test(kWfNoHit) &&
         !(static_cast<float>(bound) > z) && c->widgetType == kWidgetBtn && !(ButtonClickLatch & 1)) {
       CVMenuBtn* b = static_cast<CVMenuBtn*>(c);
-      if (b->firstId == id || b->secondId == id) {
-        b->Press(id);
+      if (b->firstId == btnId || b->secondId == btnId) {
+        b->Press(btnId);
         return true;
       }
     }
-    if (c->PressCancel(id)) return true;
+    if (c->PressCancel(btnId)) return true;
   }
   return false;
 }

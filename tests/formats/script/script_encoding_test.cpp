@@ -110,7 +110,7 @@ TEST_P(GoldenBytes, DecoderReadsTheBytesBackWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Script, GoldenBytes, ::testing::ValuesIn(kGolden),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ScriptDecode, FieldsOfTheSwVarExample) {
   // #SwVar switch 7 := immediate 5, file 0, line 1.

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{"empty", Bytes{}, plat::WaveError::kNotRiff, 0, 0, 0, 0},
         WaveCase{"headerOnly", Truncate(MakeWave({16, 1, 1, 8000, 8}, {}, 0), 20), plat::WaveError::kNoFormat, 0, 0, 0,
                  0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(WaveImage, HeaderIs46BytesWithTheRequestedFormat) {
   const uint8_t pcm[6] = {1, 2, 3, 4, 5, 6};

@@ -489,16 +489,16 @@ TEST_F(BattleScreenRun, TheLayoutHoldsWhatTheSceneFinds) {
   }
   // The duel panels (mark, kind, face; name, morale, soldiers, guns, strength; the gauge with its
   // bar; both entry animations) and the cover with its two animations.
-  for (int k = 0; k < 2; ++k) {
-    CVMenuBase* duel = scene->DuelPanel(k);
-    ASSERT_NE(duel, nullptr) << "duel panel " << k;
+  for (int side = 0; side < 2; ++side) {
+    CVMenuBase* duel = scene->DuelPanel(side);
+    ASSERT_NE(duel, nullptr) << "duel panel " << side;
     for (int i = 0; i < 3; ++i)
-      EXPECT_NE(duel->FindChild(kWidgetSprite, i), nullptr) << "duel " << k << " window " << i;
-    for (int i = 0; i < 5; ++i) EXPECT_NE(duel->FindChild(kWidgetText, i), nullptr) << "duel " << k << " text " << i;
+      EXPECT_NE(duel->FindChild(kWidgetSprite, i), nullptr) << "duel " << side << " window " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_NE(duel->FindChild(kWidgetText, i), nullptr) << "duel " << side << " text " << i;
     auto* bar = dynamic_cast<CVMenuPBar*>(duel->FindChild(kWidgetPBar, 0));
-    ASSERT_NE(bar, nullptr) << "duel gauge " << k;
-    EXPECT_NE(bar->FindChild(kWidgetSprite, 0), nullptr) << "duel gauge bar " << k;
-    EXPECT_TRUE(duel->AnimeKeys().count(1) && duel->AnimeKeys().count(2)) << "entry animations of duel " << k;
+    ASSERT_NE(bar, nullptr) << "duel gauge " << side;
+    EXPECT_NE(bar->FindChild(kWidgetSprite, 0), nullptr) << "duel gauge bar " << side;
+    EXPECT_TRUE(duel->AnimeKeys().count(1) && duel->AnimeKeys().count(2)) << "entry animations of duel " << side;
   }
   CVMenuBase* cover = skills->NextSibling() ? skills->NextSibling()->NextSibling() : nullptr;
   ASSERT_NE(cover, nullptr) << "the cover";
@@ -821,10 +821,10 @@ TEST_F(BattleScreenRun, TheDeploymentScreenDrawsOnRealGl) {
     plat::WriteCanvasPng(dump, c, nullptr);
   }
   // Something is drawn where the first command button and the first unit panel stand.
-  auto inked = [&](int x0, int y0, int w, int h) {
+  auto inked = [&](int x0, int y0, int boxW, int h) {
     int n = 0;
     for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) {
+      for (int x = x0; x < x0 + boxW; ++x) {
         const uint8_t* p = &px[(static_cast<size_t>(y) * 1280 + x) * 4];
         n += p[0] + p[1] + p[2] > 60;
       }
@@ -1024,17 +1024,17 @@ TEST_F(BattleScreenRun, PanelTextsStayInsideTheirBoxes) {
     ++labels;
   }
   EXPECT_GE(labels, 3);
-  for (int k = 0; k < 2; ++k) {
-    CVMenuBase* duel = Scene()->DuelPanel(k);
+  for (int side = 0; side < 2; ++side) {
+    CVMenuBase* duel = Scene()->DuelPanel(side);
     ASSERT_NE(duel, nullptr);
     for (int j = 0; j < 5; ++j) {
       auto* t = dynamic_cast<CVMenuText*>(duel->FindChild(kWidgetText, j));
       ASSERT_NE(t, nullptr);
-      EXPECT_LE(t->position.x + t->size.x, 300.0f) << "duel " << k << " text " << j;
-      EXPECT_LE(t->position.y + t->size.y, 110.0f) << "duel " << k << " text " << j;
+      EXPECT_LE(t->position.x + t->size.x, 300.0f) << "duel " << side << " text " << j;
+      EXPECT_LE(t->position.y + t->size.y, 110.0f) << "duel " << side << " text " << j;
       Vector3 used;
       t->GetTextSize(used);
-      EXPECT_LE(used.x, t->size.x) << "duel " << k << " text " << j << ": " << t->Text();
+      EXPECT_LE(used.x, t->size.x) << "duel " << side << " text " << j << ": " << t->Text();
     }
   }
 }
@@ -1094,7 +1094,7 @@ TEST_F(BattleScreenRun, AVolleysCloseUpNeverFlashesABlackFrame) {
     if (!volley && !(s && s->DisplayModes().Pending())) continue;
     ASSERT_TRUE(dg_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px));
     int dark = 0;
-    for (size_t k = 0; k < px.size(); k += 4) dark += px[k] + px[k + 1] + px[k + 2] < 30;
+    for (size_t idx = 0; idx < px.size(); idx += 4) dark += px[idx] + px[idx + 1] + px[idx + 2] < 30;
     const int percent = static_cast<int>(100L * dark / static_cast<long>(px.size() / 4));
     EXPECT_LT(percent, 95) << "frame " << i << ": a whole black frame";
     ++watched;

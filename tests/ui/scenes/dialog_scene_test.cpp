@@ -88,7 +88,7 @@ std::string ScreenLayout() {
 // A plain scene that counts its updates and draws while its own phase timer runs.
 class CountingScene : public CVScene {
  public:
-  explicit CountingScene(int32_t id) : CVScene(-1, id) {}
+  explicit CountingScene(int32_t sceneId) : CVScene(-1, sceneId) {}
   bool OnStart() override {
     GameMode = 2;  // like the title: leave the idle mode
     return true;

@@ -35,7 +35,9 @@ inline std::vector<std::string>& Log() {
 // A scene that logs its life and returns scripted result codes.
 class LoggingScene : public CVScene {
  public:
-  explicit LoggingScene(int32_t id) : CVScene(-1, id), tag_(std::to_string(id)) { Log().push_back("new" + tag_); }
+  explicit LoggingScene(int32_t sceneId) : CVScene(-1, sceneId), tag_(std::to_string(sceneId)) {
+    Log().push_back("new" + tag_);
+  }
   ~LoggingScene() override { Log().push_back("delete" + tag_); }
   bool OnStart() override {
     Log().push_back("start" + tag_);

@@ -103,21 +103,21 @@ TEST_F(EventsTest, TheDebugMenuForcesTheSeasonEventInItsSeason) {
       {3, 2, nullptr, 255},  // a drought only in its season
       {DebugWords::kNone, 2, nullptr, 255},
   };
-  for (const Case& c : cases) {
-    GetDebugWords().forcedSeasonEvent = c.forced;
+  for (const Case& tc : cases) {
+    GetDebugWords().forcedSeasonEvent = tc.forced;
     for (int k : {k0, k1}) KuniTable[k].eventState = 255;
     DaimyoTable[1].money = 1000;
     scene.messages.clear();
-    Run(c.season, {}, 99);
+    Run(tc.season, {}, 99);
     for (const char* m : {"凶作です", "豊作です", "疫病が発生しました", "旱魃の被害"}) {
-      bool want = c.message && std::string(c.message).find(m) != std::string::npos;
-      EXPECT_EQ(Contains(scene.messages, m), want) << int{c.forced} << " " << m;
+      bool want = tc.message && std::string(tc.message).find(m) != std::string::npos;
+      EXPECT_EQ(Contains(scene.messages, m), want) << int{tc.forced} << " " << m;
     }
-    if (c.message) {
-      EXPECT_TRUE(Contains(scene.messages, c.message)) << int{c.forced};
+    if (tc.message) {
+      EXPECT_TRUE(Contains(scene.messages, tc.message)) << int{tc.forced};
     }
-    if (c.forced != 2) {
-      EXPECT_EQ(KuniTable[k0].eventState, c.state) << int{c.forced};
+    if (tc.forced != 2) {
+      EXPECT_EQ(KuniTable[k0].eventState, tc.state) << int{tc.forced};
     }
   }
   GetDebugWords().forcedSeasonEvent = DebugWords::kNone;
