@@ -73,6 +73,33 @@ class Hooks : public FrameGameHooks {
 
 class GoldenScreens : public ::testing::Test {
  protected:
+  // A new game of clan 0 at the player's military phase, the clan's koku, soldiers and command
+  // points as the season has them when the player commands.
+  static void StartPlayersFirstSeason() {
+    ScenarioNumber = 0;
+    LoadWorldSystemTable();
+    StartNewGame();
+    PlayerDaimyoId = 0;
+    TurnRulesPort rules;
+    rules.RecalcAllRevenues();
+    rules.RecalcDaimyoTotals(1);
+    TurnSubPhase = 1;
+  }
+
+  // The strategy map over that game with its info panel and the phase's message; null when the
+  // scene does not open. The caller holds the world services the scene installs its ports into.
+  static CVSceneSLG* OpenMilitaryMap() {
+    RegisterStrategyScenes(GetSceneMgr(), true);
+    if (!GetSceneMgr().ChangeScene(3, 0)) return nullptr;
+    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+    if (!scene) return nullptr;
+    scene->SetCurrentDaimyo(0);
+    scene->SetSelMode(0);
+    scene->ShowInfoPanel();
+    scene->ShowMessage("軍事の段です。", 0, true);
+    return scene;
+  }
+
   void SetUp() override {
     ASSERT_TRUE(fs::exists(fs::path(V4_TEST_GAME_DIR) / "Data" / "layout")) << "build the sample data first";
     ASSERT_TRUE(folder_.Ready()) << "no temporary game folder";
@@ -285,24 +312,10 @@ TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
 // The strategy map in the player's military phase, the home province focused.
 TEST_F(GoldenScreens, StrategyMap) {
   REQUIRE_GL();
-  ScenarioNumber = 0;
-  LoadWorldSystemTable();
-  StartNewGame();
-  PlayerDaimyoId = 0;
-  // The clan's koku, soldiers and command points as the season has them when the player commands.
-  TurnRulesPort rules;
-  rules.RecalcAllRevenues();
-  rules.RecalcDaimyoTotals(1);
-  TurnSubPhase = 1;
+  StartPlayersFirstSeason();
   ScopedServices<WorldServices> world;  // the strategy scene's ports go with the test
-  RegisterStrategyScenes(GetSceneMgr(), true);
-  ASSERT_TRUE(GetSceneMgr().ChangeScene(3, 0));
-  auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+  CVSceneSLG* scene = OpenMilitaryMap();
   ASSERT_NE(scene, nullptr);
-  scene->SetCurrentDaimyo(0);
-  scene->SetSelMode(0);
-  scene->ShowInfoPanel();
-  scene->ShowMessage("軍事の段です。", 0, true);
   scene->FocusKuni(GetDaimyoHomeKuni(0), 1);
   GameMode = game_mode::kSlg;
   driver_->SetPointer(400, 300);
@@ -315,14 +328,7 @@ TEST_F(GoldenScreens, StrategyMap) {
 // it.
 TEST_F(GoldenScreens, StrategyCountryMap) {
   REQUIRE_GL();
-  ScenarioNumber = 0;
-  LoadWorldSystemTable();
-  StartNewGame();
-  PlayerDaimyoId = 0;
-  TurnRulesPort rules;  // the clan panel's figures as the season gives them
-  rules.RecalcAllRevenues();
-  rules.RecalcDaimyoTotals(1);
-  TurnSubPhase = 1;
+  StartPlayersFirstSeason();
   PlayRecordBlock.optionFlags |= 1;  // the legend is open
   const int home = GetDaimyoHomeKuni(0);
   // A castle of the next province becomes the clan's, its garrison still the old clan's.
@@ -337,14 +343,8 @@ TEST_F(GoldenScreens, StrategyCountryMap) {
   }
   ASSERT_GE(taken, 0);
   ScopedServices<WorldServices> world;  // the strategy scene's ports go with the test
-  RegisterStrategyScenes(GetSceneMgr(), true);
-  ASSERT_TRUE(GetSceneMgr().ChangeScene(3, 0));
-  auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+  CVSceneSLG* scene = OpenMilitaryMap();
   ASSERT_NE(scene, nullptr);
-  scene->SetCurrentDaimyo(0);
-  scene->SetSelMode(0);
-  scene->ShowInfoPanel();
-  scene->ShowMessage("軍事の段です。", 0, true);
   scene->MapMenu()->SelectKuni(home);
   scene->MapMenu()->Refresh();
   GameMode = game_mode::kSlg;
