@@ -2,9 +2,17 @@
 
 #include <cstring>
 
+#include "core/step_machine.h"
 #include "world/scenario_tables.h"
 
 void SlgRulesPort::ResetSlgTurnState() { BeginGameOrLoad(); }
+
+int BattlePort::BattleRun(int) {
+  // A step routine like any other: the war phase waits for the finish, not for the result.
+  if (StepCheckDone()) return 0;
+  StepFinish();
+  return 0;
+}
 
 void BattlePort::RegisterSaveFields(SaveFieldRegistrar reg, bool) {
   // Kept in the file's widths so that a slot stays the same size whatever port is installed; a

@@ -115,9 +115,9 @@ class BattlePort {
   // (second list). A step routine (core/step_machine.h): the war phase pushes it and calls it every
   // logic step until it returns something other than kStepRunning; it writes the result back to
   // the world and leaves no general in the castle's second list.
-  // The default fights no battle and returns 0 at once; the war phase then sends the marchers home.
-  // Programs that fight battles install the battle rules' port.
-  virtual int BattleRun(int castle) { return 0; }
+  // The default fights no battle: it finishes on its first step and returns 0, and the war phase
+  // then sends the marchers home. Programs that fight battles install the battle rules' port.
+  virtual int BattleRun(int castle);
   // The statics BattleRun keeps while a battle runs over many logic steps, which the world file
   // stores so that a save taken inside a battle resumes it: reg(address, width) for each, in this
   // order and these widths: mode byte 1, castle 2, castle level 1, three state bytes 1 each, a

@@ -64,6 +64,23 @@ TEST_F(WarPhaseTest, PlayersMarchIsAlwaysFoughtAndEndsBackHome) {
   ExpectClean();
 }
 
+// With no battle port installed the default fights nothing: the phase still ends, the marchers
+// go home and no castle changes hands.
+TEST_F(WarPhaseTest, DefaultBattlePortEndsThePhaseAndSendsMarchersHome) {
+  worldServices.Change([](WorldServices& s) { s.battle = nullptr; });
+  March(pGen, 2, 1);
+  March(eGen, 1, 40);
+  ASSERT_TRUE(RunWar());
+  EXPECT_FALSE(Marching(pGen));
+  EXPECT_FALSE(Marching(eGen));
+  EXPECT_EQ(BusyoTable[pGen].siro, 1);
+  EXPECT_EQ(BusyoTable[eGen].siro, 2);
+  EXPECT_EQ(SiroTable[1].owner, player);
+  EXPECT_EQ(SiroTable[2].owner, enemy);
+  for (int s = 0; s < kSiroCount; ++s) EXPECT_EQ(SiroTable[s].list2[0].slot, kNoSlot) << s;
+  ExpectClean();
+}
+
 TEST_F(WarPhaseTest, TruceRules) {
   // The enemy holds a truce: its own march is cancelled, the player's march on it stands.
   DaimyoTable[enemy].truce = 1;
