@@ -1,10 +1,12 @@
 // The computer clans' thinking over the full sample world: one round of every AI routine (military,
 // politics with operations, luring, march budget, independents, events, successions), and the
 // longest single logic step among them (target: under 8 ms, so the frame never hitches while the
-// AI thinks). Needs the built sample data.
+// AI thinks; measured on twenty rounds from the loaded sample played three times, each step taken
+// at its least time over the plays, see replayed_steps.h). Needs the built sample data.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_target.h"
+#include "bench/world/replayed_steps.h"
 
 #include <algorithm>
 #include <ctime>
@@ -16,35 +18,37 @@
 #include "world/ai/ai_common.h"
 #include "world/scenario_tables.h"
 #include "world/ai/ai_entry.h"
+#include "world/turn/world_hash.h"
 #include "world/world_queries.h"
 
 namespace {
 
-double g_longestStepMs = 0;
-
+// The thread's processor time, so that other programs on the machine do not count.
 double NowMs() {
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-// Runs a step routine to its end, timing each logic step.
-const char* g_current = "";
-const char* g_longestWhere = "";
+// Where a step ran, for the label.
+enum Phase : uint32_t { kMilitary, kPolitics, kPoach, kStrategy, kIndependents, kEvents, kSuccession };
+const char* const kPhaseNames[] = {
+    "military",          "politics",       "AiPoach()", "strategy", "IndependentForcesThink()",
+    "RunRandomEvents()", "RunSuccession()"};
 
+// The steps of the plays being timed (none while the benchmark times whole rounds).
+bench::ReplayedSteps* g_steps = nullptr;
+
+// Runs a step routine to its end, timing each logic step when steps are being timed.
 template <typename F>
-void RunTimed(F&& routine) {
+void RunTimed(Phase phase, F&& routine) {
   StepReset();
   for (int i = 0; i < 100000; ++i) {
-    double t0 = NowMs();
+    const double t0 = g_steps ? NowMs() : 0;
     StepPush();
     routine();
     bool done = StepPop();
-    double ms = NowMs() - t0;
-    if (ms > g_longestStepMs) {
-      g_longestStepMs = ms;
-      g_longestWhere = g_current;
-    }
+    if (g_steps) g_steps->Add(NowMs() - t0, phase);
     if (done) return;
   }
 }
@@ -75,27 +79,19 @@ bool LoadSample() {
 
 void OneRound(int season) {
   SeasonIndex = static_cast<uint8_t>(season);
-  g_current = "military";
   for (int c = 0; c < kDaimyoInPlay; ++c) {
     if (!IsDaimyoAlive(c)) continue;
-    double t0 = NowMs();
+    const double t0 = g_steps ? NowMs() : 0;
     AiChooseMilitaryTargets(c);
     AiMilitaryThink(c);
-    double ms = NowMs() - t0;
-    g_longestStepMs = std::max(g_longestStepMs, ms);
+    if (g_steps) g_steps->Add(NowMs() - t0, kMilitary);
   }
-  g_current = "politics";
-  for (int c = 0; c < kDaimyoInPlay; ++c) RunTimed([c] { AiPoliticsThink(c); });
-  g_current = "AiPoach()";
-  RunTimed([] { AiPoach(); });
-  g_current = "strategy";
-  for (int c = 0; c < kDaimyoInPlay; ++c) RunTimed([c] { AiStrategyThink(c); });
-  g_current = "IndependentForcesThink()";
-  RunTimed([] { IndependentForcesThink(); });
-  g_current = "RunRandomEvents()";
-  RunTimed([] { RunRandomEvents(); });
-  g_current = "RunSuccession()";
-  RunTimed([] { RunSuccession(); });
+  for (int c = 0; c < kDaimyoInPlay; ++c) RunTimed(kPolitics, [c] { AiPoliticsThink(c); });
+  RunTimed(kPoach, [] { AiPoach(); });
+  for (int c = 0; c < kDaimyoInPlay; ++c) RunTimed(kStrategy, [c] { AiStrategyThink(c); });
+  RunTimed(kIndependents, [] { IndependentForcesThink(); });
+  RunTimed(kEvents, [] { RunRandomEvents(); });
+  RunTimed(kSuccession, [] { RunSuccession(); });
   for (BusyoRecord& b : BusyoTable)
     if (b.marchFlag == 1) {
       b.marchFlag = 0;
@@ -108,14 +104,29 @@ void BM_AiRound(benchmark::State& state) {
     state.SkipWithError("sample scenario 0 did not load (build sample_data first)");
     return;
   }
-  g_longestStepMs = 0;
+  static const bench::ReplayedSteps profile = [] {
+    bench::ReplayedSteps r;
+    g_steps = &r;
+    for (int p = 0; p < 3 && LoadSample(); ++p) {
+      r.BeginPlay();
+      for (int round = 0; round < 20; ++round) OneRound(round % 4);
+      r.EndPlay(WorldHash());
+    }
+    g_steps = nullptr;
+    return r;
+  }();
+  if (profile.Plays() < 3 || !profile.Same()) {
+    state.SkipWithError("the profiled rounds did not play the same way each time");
+    return;
+  }
+  LoadSample();
   int season = 0;
   for (auto _ : state) {
     OneRound(season);
     season = (season + 1) % 4;
   }
-  state.counters["longest_step_ms"] = g_longestStepMs;
-  state.SetLabel(g_longestWhere);
+  state.counters["longest_step_ms"] = profile.LongestMs();
+  state.SetLabel(kPhaseNames[profile.LongestWhere()]);
 }
 BENCHMARK(BM_AiRound)->Unit(benchmark::kMillisecond);
 V4_BENCH_COUNTER_TARGET(BM_AiRound, "longest_step_ms", 8.0);

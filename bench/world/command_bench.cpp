@@ -1,9 +1,12 @@
 // The player's commands on the full sample world: each command run end to end (choose a general,
 // confirm, carry out, back out) by a scene that answers at once. Target: no logic step of any
-// command over 1 ms (the max_step_ms counter). Needs the built sample data.
+// command over 1 ms (the max_step_ms counter: every iteration plays the same command from the same
+// state and random state, and each step is taken at its least time over the iterations, see
+// replayed_steps.h). Needs the built sample data.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_target.h"
+#include "bench/world/replayed_steps.h"
 
 #include <algorithm>
 #include <time.h>
@@ -143,7 +146,8 @@ bool StartSampleGame() {
 }
 
 // What a command spends or marks back to a fresh turn, so every iteration does the same work.
-void FreshTurn(int menu, uint16_t home) {
+void FreshTurn(int menu, uint16_t home, uint32_t rand) {
+  SetGameRandState(rand);
   DaimyoRecord& p = DaimyoTable[PlayerDaimyoId];
   p.money = 5000;
   p.cp = 60;
@@ -190,12 +194,14 @@ void RunCommand(benchmark::State& state, int (*routine)(), int menu) {
     return;
   }
   const uint16_t home = BusyoTable[g_scene.busyo].siro;
-  double maxStep = 0;
+  const uint32_t rand = GetGameRandState();
+  bench::ReplayedSteps plays;
   long steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    FreshTurn(menu, home);
+    FreshTurn(menu, home, rand);
     state.ResumeTiming();
+    plays.BeginPlay();
     for (int guard = 0; guard < 1000; ++guard) {
       const double t0 = NowMs();
       g_FrameWaitCounter.store(0);
@@ -203,16 +209,21 @@ void RunCommand(benchmark::State& state, int (*routine)(), int menu) {
       StepPush();
       routine();
       const bool done = StepPop();
-      maxStep = std::max(maxStep, NowMs() - t0);
+      plays.Add(NowMs() - t0, g_StepMachine.step[1]);
       ++steps;
       if (done) break;
     }
+    plays.EndPlay(GetGameRandState());
     if (!g_scene.confirmed) {
       state.SkipWithError("the command was refused on the sample world");
       return;
     }
   }
-  state.counters["max_step_ms"] = maxStep;
+  if (!plays.Same()) {
+    state.SkipWithError("the iterations did not play the command the same way");
+    return;
+  }
+  state.counters["max_step_ms"] = plays.LongestMs();
   state.counters["steps"] = benchmark::Counter(static_cast<double>(steps) / std::max<double>(state.iterations(), 1));
 }
 

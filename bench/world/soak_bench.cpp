@@ -1,16 +1,19 @@
 // Whole games of the sample world, every clan on the rules, battles through the battle port.
 // BM_HundredTurns: 100 turns (target under 3 s in Release) and the longest logic step of the AI
-// phases in processor time (target under 8 ms). BM_LongSoak: 1,000 turns from each of several
+// phases in processor time (target under 8 ms; the three iterations play the same games, and each
+// step is taken at its least time over them, see replayed_steps.h). BM_LongSoak: 1,000 turns from each of several
 // seeds with the world checked after every phase; a game that ends is followed by a new one from the
 // next seed; a broken invariant stops the run with an error. Not run by CI.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_target.h"
+#include "bench/world/replayed_steps.h"
 
 #include <cstdio>
 
 #include "core/error_box.h"
 #include "core/game_file.h"
+#include "world/turn/world_hash.h"
 #include "world/world_services.h"
 #include "tests/world/ai/soak_play.h"
 
@@ -41,7 +44,7 @@ void RunGames(benchmark::State& state, int turns) {
   if (!Prepare(state)) return;
   SilentBoxes boxes;
   SetErrorBoxPresenter(&boxes);
-  double longest = 0;
+  bench::ReplayedSteps plays;
   int battles = 0, destroyed = 0, played = 0, games = 0;
   for (auto _ : state) {
     soak::SoakScene scene;
@@ -59,14 +62,22 @@ void RunGames(benchmark::State& state, int turns) {
       state.SkipWithError((r.broken.empty() ? boxes.first : r.broken).c_str());
       break;
     }
-    longest = std::max(longest, r.longestStepMs);
+    state.PauseTiming();
+    plays.BeginPlay();
+    for (size_t i = 0; i < r.aiStepMs.size(); ++i) plays.Add(r.aiStepMs[i], r.aiStepPhase[i]);
+    plays.EndPlay(WorldHash());
+    state.ResumeTiming();
     battles = port.battles;
     destroyed = static_cast<int>(r.destroyed.size());
     played = r.turns;
     games = r.games;
   }
   SetErrorBoxPresenter(nullptr);
-  state.counters["longest_ai_step_ms"] = longest;
+  if (!plays.Same()) {
+    state.SkipWithError("the iterations did not play the same games");
+    return;
+  }
+  state.counters["longest_ai_step_ms"] = plays.LongestMs();
   state.counters["battles"] = battles;
   state.counters["clans_destroyed"] = destroyed;
   state.counters["turns"] = played;

@@ -58,6 +58,10 @@ struct SoakResult {
   int games = 0;
   bool ended = false;        // the last game ended (a clan unified the land, or the player's clan fell)
   double longestStepMs = 0;  // the longest logic step of the clans' three phases and the independents
+  // Each of those steps in order: its time and its phase (main step x 10 + turn sub-phase), so
+  // that plays of the same games can be compared step by step.
+  std::vector<double> aiStepMs;
+  std::vector<uint32_t> aiStepPhase;
   int successions = 0;
   std::set<int> destroyed;
   std::string broken;  // the first broken invariant
@@ -141,9 +145,15 @@ inline SoakResult PlayTurns(int turns, uint32_t seed, SoakScene& scene) {
     uint32_t before = g_TurnWork.main.turnsCompleted;
     const bool aiPhase = (g_StepMachine.step[1] == kSlgStepTurn && TurnSubPhase >= 1 && TurnSubPhase <= 3) ||
                          g_StepMachine.step[1] == kSlgStepIndependents;
+    const uint32_t phase = g_StepMachine.step[1] * 10 + TurnSubPhase;
     const double t0 = NowMs();
     RunTurnLoop();
-    if (aiPhase) r.longestStepMs = std::max(r.longestStepMs, NowMs() - t0);
+    if (aiPhase) {
+      const double ms = NowMs() - t0;
+      r.longestStepMs = std::max(r.longestStepMs, ms);
+      r.aiStepMs.push_back(ms);
+      r.aiStepPhase.push_back(phase);
+    }
     if (IsGameEnded()) {
       r.ended = true;
       break;
@@ -200,6 +210,8 @@ inline SoakResult PlayGames(int turns, uint32_t seed, SoakScene& scene) {
     total.games += 1;
     total.successions += r.successions;
     total.longestStepMs = std::max(total.longestStepMs, r.longestStepMs);
+    total.aiStepMs.insert(total.aiStepMs.end(), r.aiStepMs.begin(), r.aiStepMs.end());
+    total.aiStepPhase.insert(total.aiStepPhase.end(), r.aiStepPhase.begin(), r.aiStepPhase.end());
     for (int c : r.destroyed) total.destroyed.insert(static_cast<int>(s - seed) * 100 + c);
     total.ended = r.ended;
     if (!r.broken.empty() || r.turns == 0) {
