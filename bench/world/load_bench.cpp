@@ -39,3 +39,20 @@ static void BM_RebuildPlacement(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RebuildPlacement)->Unit(benchmark::kMillisecond);
+
+// The castle check on the loaded sample world (no problem to report): the turn runs it at every
+// part of the turn and after every clan's marches.
+static void BM_CastleCheck(benchmark::State& state) {
+  if (!SetModuleDirFromHost(V4_TEST_GAME_DIR) || !LoadScenarioTables(ScenarioDirectory(0).c_str())) {
+    state.SkipWithError("sample scenario 0 did not load");
+    return;
+  }
+  for (auto _ : state) {
+    SiroCheckReported = 0;
+    if (!CheckSiroData()) {
+      state.SkipWithError("the sample world fails the castle check");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_CastleCheck)->Unit(benchmark::kMicrosecond);

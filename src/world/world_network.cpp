@@ -1,5 +1,8 @@
 // Castle lists, road searches, clan sets per country, the castle check and the system table.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -254,34 +257,57 @@ static bool HeldOnMarch(uint16_t busyo, uint8_t force, uint8_t slot) {
   return false;
 }
 
+// Calls f(index) for each entry of a list of general ids (unaligned 16-bit words, as the packed
+// records hold them) that names a general (below kBusyoCount), in order. Most entries are empty:
+// four at a time are tested with one 64-bit word, each 16-bit lane biased so that its top bit is
+// clear exactly for an id below kBusyoCount.
+template <typename F>
+static void ForEachGeneralEntry(const void* words, int count, F&& f) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kTop = 0x8000800080008000ull;
+  constexpr uint64_t kBias = (0x8000ull - kBusyoCount) * 0x0001000100010001ull;
+  const auto* bytes = static_cast<const unsigned char*>(words);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t w;
+    std::memcpy(&w, bytes + 2 * i, sizeof w);
+    // A lane with its top bit set is 0x8000 or more; the others cannot carry into the next lane.
+    for (uint64_t named = ~(((w & ~kTop) + kBias) | w) & kTop; named; named &= named - 1)
+      f(i + std::countr_zero(named) / 16);
+  }
+  for (; i < count; ++i) {
+    uint16_t b;
+    std::memcpy(&b, bytes + 2 * i, sizeof b);
+    if (b < kBusyoCount) f(i);
+  }
+}
+
 std::vector<std::string> CollectSiroDataProblems(bool marchesUnderway) {
   std::vector<std::string> out;
   char line[96];
   for (int c = 0; c < kDaimyoFileCount; ++c) {
-    for (int s = 0; s < kVassalScan; ++s) {
-      uint16_t b = DaimyoTable[c].vassals[s];
-      if (b >= kBusyoCount) continue;
-      uint16_t siro = BusyoTable[b].siro;
-      if (siro >= kSiroSlots) continue;  // unplaced or in the fictional castle
+    ForEachGeneralEntry(DaimyoTable[c].vassals, kVassalScan, [&](int s) {
+      const uint16_t b = DaimyoTable[c].vassals[s];
+      const uint16_t siro = BusyoTable[b].siro;
+      if (siro >= kSiroSlots) return;  // unplaced or in the fictional castle
       const auto force = static_cast<uint8_t>(c);
       const auto slot = static_cast<uint8_t>(s);
-      if (marchesUnderway && HeldOnMarch(b, force, slot)) continue;
+      if (marchesUnderway && HeldOnMarch(b, force, slot)) return;
       if (!ListHas(SiroTable[siro], force, slot)) {
         std::snprintf(line, sizeof line, "siro err siro[%d] pass=1 code=%d   ", siro, b);
         out.push_back(line);
       }
-    }
+    });
   }
-  for (int s = 0; s < kDokuSlots; ++s) {
-    uint16_t b = DokuBusyoList[s];
-    if (b >= kBusyoCount) continue;
-    if (marchesUnderway && HeldOnMarch(b, kNoDaimyo, static_cast<uint8_t>(s))) continue;
-    uint16_t siro = BusyoTable[b].siro;
+  ForEachGeneralEntry(DokuBusyoList, kDokuSlots, [&](int s) {
+    const uint16_t b = DokuBusyoList[s];
+    if (marchesUnderway && HeldOnMarch(b, kNoDaimyo, static_cast<uint8_t>(s))) return;
+    const uint16_t siro = BusyoTable[b].siro;
     if (siro >= kSiroSlots || !ListHas(SiroTable[siro], kNoDaimyo, static_cast<uint8_t>(s))) {
       std::snprintf(line, sizeof line, "siro err siro[%d] pass=2 code=%d   ", siro, b);
       out.push_back(line);
     }
-  }
+  });
   for (int siro = 0; siro < kSiroSlots; ++siro) {
     if (!IsSiroInUse(siro)) continue;
     const SiroRecord& s = SiroTable[siro];
@@ -289,8 +315,9 @@ std::vector<std::string> CollectSiroDataProblems(bool marchesUnderway) {
     if (s.owner >= kDaimyoInPlay && s.owner <= 254) code |= 1;
     for (int l = 0; l < 2; ++l) {
       const SiroBusyoRef* list = l == 0 ? s.list1 : s.list2;
-      for (int i = 1; i < kSiroListLen; ++i)
-        if (list[i].slot != kNoSlot && list[i].force != list[0].force) code |= (l == 0 ? 2 : 4);
+      bool mixed = false;
+      for (int i = 1; i < kSiroListLen; ++i) mixed |= (list[i].slot != kNoSlot) & (list[i].force != list[0].force);
+      if (mixed) code |= (l == 0 ? 2 : 4);
     }
     if (code) {
       std::snprintf(line, sizeof line, "siro err siro[%d] pass=3 code=%d   ", siro, code);

@@ -33,9 +33,3 @@ int32_t TurnWords[2];
 uint8_t NoKakuuSiroFlag = 0;
 int32_t PreferredStartDaimyo = -1;
 int32_t StartSlot = -1;
-
-BusyoRecord* BusyoPtr(uint32_t id) { return id < kBusyoCount ? &BusyoTable[id] : nullptr; }
-SiroRecord* SiroPtr(uint32_t id) { return id < kSiroSlots ? &SiroTable[id] : nullptr; }
-DaimyoRecord* DaimyoPtr(uint32_t id) { return id < kDaimyoSlots ? &DaimyoTable[id] : nullptr; }
-KuniRecord* KuniPtr(uint32_t id) { return id < kKuniSlots ? &KuniTable[id] : nullptr; }
-bool IsSiroInUse(uint32_t id) { return id < kSiroSlots && SiroTable[id].kuni != kNoKuni; }

@@ -344,10 +344,12 @@ extern uint8_t NoKakuuSiroFlag;       // auto-run's byte; read and set it throug
 extern int32_t PreferredStartDaimyo;  // -1: clan 0
 extern int32_t StartSlot;             // -1: none
 
-// Convenience views; null for ids outside the table or a sentinel.
-BusyoRecord* BusyoPtr(uint32_t id);
-SiroRecord* SiroPtr(uint32_t id);      // null for 0xFFFF, 513 and >= 512
-DaimyoRecord* DaimyoPtr(uint32_t id);  // null for >= 256
-KuniRecord* KuniPtr(uint32_t id);      // null for >= 256
+// Convenience views; null for ids outside the table or a sentinel (SiroPtr: null for 0xFFFF, 513
+// and >= 512; DaimyoPtr and KuniPtr: null for >= 256). Inline: the rules call them in their
+// innermost loops.
+inline BusyoRecord* BusyoPtr(uint32_t id) { return id < kBusyoCount ? &BusyoTable[id] : nullptr; }
+inline SiroRecord* SiroPtr(uint32_t id) { return id < kSiroSlots ? &SiroTable[id] : nullptr; }
+inline DaimyoRecord* DaimyoPtr(uint32_t id) { return id < kDaimyoSlots ? &DaimyoTable[id] : nullptr; }
+inline KuniRecord* KuniPtr(uint32_t id) { return id < kKuniSlots ? &KuniTable[id] : nullptr; }
 // A castle slot in use: id below 512 and its country byte is not 255.
-bool IsSiroInUse(uint32_t id);
+inline bool IsSiroInUse(uint32_t id) { return id < kSiroSlots && SiroTable[id].kuni != kNoKuni; }

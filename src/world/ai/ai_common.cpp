@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "world/turn/play_state_blocks.h"
 #include "world/world_queries.h"
@@ -95,14 +96,58 @@ EnemyNeighbour FindStrongestEnemyNeighbour(uint32_t clan, uint32_t siro) {
   return best;
 }
 
+namespace {
+
+struct KeyedGeneral {
+  int first, second;
+  uint16_t id;
+};
+
+// A stable sort of a list of general ids: the generals (ids below kBusyoCount) first by key,
+// greatest first, then the other entries in their order. The keys are read once per general rather
+// than at every comparison; a stable sort's result is fixed by its order and the input, so it is
+// the one sorting in place with the same comparison gives. The lists are vassal lists with a few
+// dozen generals at most, where an insertion sort is quickest.
+template <typename Keys>
+void SortGeneralsByKey(uint16_t* list, int n, Keys keys) {
+  std::vector<KeyedGeneral> generals;
+  std::vector<uint16_t> rest;
+  generals.reserve(static_cast<size_t>(n));
+  rest.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    if (list[i] < kBusyoCount) {
+      KeyedGeneral k{0, 0, list[i]};
+      keys(k);
+      generals.push_back(k);
+    } else {
+      rest.push_back(list[i]);
+    }
+  }
+  auto before = [](const KeyedGeneral& a, const KeyedGeneral& b) {
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+  };
+  for (size_t i = 1; i < generals.size(); ++i) {
+    const KeyedGeneral x = generals[i];
+    size_t j = i;
+    for (; j > 0 && before(x, generals[j - 1]); --j) generals[j] = generals[j - 1];
+    generals[j] = x;
+  }
+  uint16_t* out = list;
+  for (const KeyedGeneral& k : generals) *out++ = k.id;
+  for (uint16_t g : rest) *out++ = g;
+}
+
+}  // namespace
+
 void SortBusyoBySoldiers(uint16_t* list, int n) {
-  auto soldiers = [](uint16_t g) { return g < kBusyoCount ? BusyoTable[g].soldiers : -1; };
-  std::stable_sort(list, list + n, [&](uint16_t a, uint16_t b) {
-    int sa = soldiers(a), sb = soldiers(b);
-    if (sa != sb) return sa > sb;
-    if (a >= kBusyoCount || b >= kBusyoCount) return a < kBusyoCount && b >= kBusyoCount;
-    return GetBusyoStat1(a) > GetBusyoStat1(b);
+  SortGeneralsByKey(list, n, [](KeyedGeneral& k) {
+    k.first = BusyoTable[k.id].soldiers;
+    k.second = GetBusyoStat1(k.id);
   });
+}
+
+void SortBusyoByStat1(uint16_t* list, int n) {
+  SortGeneralsByKey(list, n, [](KeyedGeneral& k) { k.first = GetBusyoStat1(k.id); });
 }
 
 bool IsDaimyoAlive(uint32_t clan) {

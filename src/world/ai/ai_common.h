@@ -29,8 +29,11 @@ int CountSiroGarrison(uint32_t siro);
 // 2 x level + the garrison's soldiers.
 int GetSiroDefencePower(uint32_t clan, uint32_t siro);
 EnemyNeighbour FindStrongestEnemyNeighbour(uint32_t clan, uint32_t siro);
-// Soldiers descending, equal soldiers by stat 1 (with items) descending, empty entries last.
+// Soldiers descending, equal soldiers by stat 1 (with items) descending, empty entries last; a
+// stable sort (equal generals, and the empty entries, keep their order).
 void SortBusyoBySoldiers(uint16_t* list, int n);
+// Stat 1 (with items) descending, empty entries last; stable.
+void SortBusyoByStat1(uint16_t* list, int n);
 // True when the clan's head stands in its own vassal list (a living clan).
 bool IsDaimyoAlive(uint32_t clan);
 // Sum of the soldiers of the clan's vassals (first 252 slots).

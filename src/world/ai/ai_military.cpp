@@ -213,10 +213,7 @@ void AiMilitaryThink(int clanId) {
     AiRecruitOrder[i] = d.vassals[i];
     anyVassal |= d.vassals[i] < kBusyoCount;
   }
-  std::stable_sort(AiRecruitOrder, AiRecruitOrder + kVassalScan, [](uint16_t a, uint16_t b) {
-    if (a >= kBusyoCount || b >= kBusyoCount) return a < kBusyoCount && b >= kBusyoCount;
-    return GetBusyoStat1(a) > GetBusyoStat1(b);
-  });
+  SortBusyoByStat1(AiRecruitOrder, kVassalScan);
   if (!anyVassal) return;
   int budget = d.money / 2;
   if (budget == 0) return;

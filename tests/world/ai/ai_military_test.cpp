@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "tests/world/ai/ai_test_support.h"
 #include "world/ai/ai_common.h"
 #include "world/ai/ai_military.h"
@@ -34,6 +38,45 @@ TEST(KuniDefencePower, SpecialCountriesRegionsAndNegativeSums) {
     }
   }
   for (const Case& c : cases) EXPECT_EQ(GetKuniDefencePower(c.kuni), c.expected) << "country " << c.kuni;
+}
+
+// The generals' sorts read each general's keys once; they must order exactly as a stable sort
+// comparing in place: ties in soldiers and in stat 1 (an item's bonus included), a general listed
+// twice, and empty entries of several values, which keep their order behind the generals.
+TEST(SortGenerals, OrderAsAStableSortComparingInPlace) {
+  WorldBuilder w;
+  ItemTable[0].statKind = 1;
+  ItemTable[0].bonus = 3;
+  for (int g = 0; g < 40; ++g) {
+    BusyoTable[g].soldiers = static_cast<uint8_t>(g % 4);
+    BusyoTable[g].cur.stat[0] = static_cast<uint8_t>(50 + g % 5);
+    BusyoTable[g].items[0] = g % 7 == 0 ? 1 : 0;  // item 1: stat 1 + 3
+  }
+  auto soldiersThenStat = [](uint16_t a, uint16_t b) {
+    auto soldiers = [](uint16_t g) { return g < kBusyoCount ? BusyoTable[g].soldiers : -1; };
+    int sa = soldiers(a), sb = soldiers(b);
+    if (sa != sb) return sa > sb;
+    if (a >= kBusyoCount || b >= kBusyoCount) return a < kBusyoCount && b >= kBusyoCount;
+    return GetBusyoStat1(a) > GetBusyoStat1(b);
+  };
+  auto stat = [](uint16_t a, uint16_t b) {
+    if (a >= kBusyoCount || b >= kBusyoCount) return a < kBusyoCount && b >= kBusyoCount;
+    return GetBusyoStat1(a) > GetBusyoStat1(b);
+  };
+  std::mt19937 draw(7);
+  const uint16_t empties[] = {kNoBusyo, kBusyoCount, 4000};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint16_t> list(kVassalScan);
+    for (uint16_t& g : list) g = draw() % 3 == 0 ? static_cast<uint16_t>(draw() % 40) : empties[draw() % 3];
+    std::vector<uint16_t> expected = list, got = list;
+    std::stable_sort(expected.begin(), expected.end(), soldiersThenStat);
+    SortBusyoBySoldiers(got.data(), kVassalScan);
+    ASSERT_EQ(got, expected) << "round " << round;
+    expected = got = list;
+    std::stable_sort(expected.begin(), expected.end(), stat);
+    SortBusyoByStat1(got.data(), kVassalScan);
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }
 
 // Clan 1 (not the player) holds castle a in country 0 with two generals; country 0 has a second
