@@ -1,9 +1,10 @@
 // Whole games of the sample world, every clan on the rules, battles through the battle port.
 // BM_HundredTurns: 100 turns (target under 3 s in Release) and the longest logic step of the AI
-// phases in processor time (target under 8 ms; the three iterations play the same games, and each
-// step is taken at its least time over them, see replayed_steps.h). BM_LongSoak: 1,000 turns from each of several
-// seeds with the world checked after every phase; a game that ends is followed by a new one from the
-// next seed; a broken invariant stops the run with an error. Not run by CI.
+// phases in processor time (target under 8 ms). BM_LongSoak: 1,000 turns from each of several
+// seeds with the world checked after every phase; a game that ends is followed by a new one from
+// the next seed; a broken invariant stops the run with an error. Not run by CI. Each runs three
+// iterations that play the same games, and its longest step takes each step at its least time
+// over them (replayed_steps.h): one play alone reports the machine's pauses.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_target.h"
@@ -90,6 +91,6 @@ V4_BENCH_TIME_TARGET(BM_HundredTurns, 3000.0);
 V4_BENCH_COUNTER_TARGET(BM_HundredTurns, "longest_ai_step_ms", 8.0);
 
 void BM_LongSoak(benchmark::State& state) { RunGames(state, 1000); }
-BENCHMARK(BM_LongSoak)->Arg(1)->Arg(7)->Arg(42)->Arg(20261210)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongSoak)->Arg(1)->Arg(7)->Arg(42)->Arg(20261210)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
