@@ -459,6 +459,41 @@ TEST_F(QueriesTest, CastleCheckReportsEachKindOfFault) {
   }
 }
 
+// Every vassal slot up to the scanned 252 and every independents' slot that names a general (any
+// id below 2000, 1999 included) is checked, in slot order; other values name nobody, whatever
+// their bits.
+TEST_F(QueriesTest, CastleCheckVisitsEveryNamedSlotInOrder) {
+  WorldBuilder w;
+  int k = w.Kuni("尾張");
+  int s = w.Siro(k, "鷹山", 0);
+  auto unlisted = [&](int g) {
+    BusyoTable[g].siro = static_cast<uint16_t>(s);
+    return static_cast<uint16_t>(g);
+  };
+  uint16_t* vassals = DaimyoTable[0].vassals;
+  const uint16_t nobody[] = {kBusyoCount, 0x7FFF, 0x8000, 0xF82F, 0xFFFE, kNoBusyo};
+  for (int i = 0; i < 6; ++i) vassals[8 + i] = nobody[i];
+  for (int i = 0; i < 6; ++i) DokuBusyoList[100 + i] = nobody[i];
+  vassals[0] = unlisted(10);
+  vassals[3] = unlisted(11);
+  vassals[5] = unlisted(1999);
+  vassals[6] = unlisted(12);
+  vassals[251] = unlisted(13);  // the last scanned slot
+  vassals[252] = unlisted(14);  // beyond the scan
+  vassals[253] = unlisted(15);
+  DokuBusyoList[0] = unlisted(16);
+  DokuBusyoList[251] = unlisted(17);
+  DokuBusyoList[252] = unlisted(18);  // the last two slots, past the last group of four
+  DokuBusyoList[253] = unlisted(0);
+  auto line = [&](int pass, int g) {
+    return "siro err siro[" + std::to_string(s) + "] pass=" + std::to_string(pass) + " code=" + std::to_string(g) +
+           "   ";
+  };
+  const std::vector<std::string> expected = {line(1, 10), line(1, 11), line(1, 1999), line(1, 12), line(1, 13),
+                                             line(2, 16), line(2, 17), line(2, 18),   line(2, 0)};
+  EXPECT_EQ(CollectSiroDataProblems(), expected);
+}
+
 TEST_F(QueriesTest, SixthClanInACountryIsReported) {
   WorldBuilder w;
   int k = w.Kuni("尾張");
