@@ -420,9 +420,11 @@ uint8_t GetDaimyoHomeKuni(uint32_t clan) {
   return SiroTable[s].kuni;
 }
 bool DaimyoHasSiroInKuni(uint32_t kuni, uint32_t clan) {
-  bool any = false;
-  ForKuniSiro(kuni, [&](uint32_t s) { any |= SiroTable[s].owner == clan; });
-  return any;
+  if (kuni >= kKuniSlots) return false;
+  const KuniRecord& k = KuniTable[kuni];
+  for (uint32_t s = k.firstSiro; s <= k.lastSiro && s < kSiroSlots; ++s)
+    if (IsSiroInUse(s) && SiroTable[s].kuni == kuni && SiroTable[s].owner == clan) return true;
+  return false;
 }
 bool DaimyoOwnsWholeKuni(uint32_t kuni, uint32_t clan) {
   bool all = true;
