@@ -847,6 +847,47 @@ TEST_F(TitleRun, BackdropWipesInThroughTheTransitionEffect) {
   EXPECT_TRUE(Title()->MainPanel()->Shaders().empty()) << "the finished wipe is taken off";
 }
 
+// While the menu appears, the backdrop is drawn only down to the rows its wipe may have reached,
+// and every frame is the same, byte for byte, as with the backdrop drawn whole.
+TEST_F(TitleRun, BackdropDrawsOnlyTheRowsItsWipeReachedWithTheSamePixels) {
+  ShowOpeningFlag = 0;
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context";
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.shaders = &CreateRenderWidgetShader; });
+  struct WholeAfter {
+    ~WholeAfter() { SetTitleWipeDrawsReachedRows(true); }
+  } restore;
+  // Each frame's fingerprint from the menu's start until its buttons take input.
+  auto run = [&](bool reachedOnly, std::vector<uint64_t>& frames, float& fewestRows) {
+    SetTitleWipeDrawsReachedRows(reachedOnly);
+    ShowOpeningFlag = 0;
+    GameMode = 1;  // idle: the scene manager enters the title
+    StartScenes();
+    ASSERT_TRUE(RunUntil(CVSceneTitle::kPhaseMenu, -1, 200));
+    auto* panel = dynamic_cast<CVMenuWindow*>(Title()->MainPanel());
+    ASSERT_NE(panel, nullptr);
+    fewestRows = panel->GetSprite()->height;
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 200 && Title()->GetStepValue() != 2; ++i) {
+      Driver().Tick();
+      fewestRows = std::min(fewestRows, panel->GetSprite()->height);
+      ASSERT_TRUE(Grab("wipe_rows", px));
+      uint64_t h = 1469598103934665603ull;
+      for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
+      frames.push_back(h);
+    }
+    EXPECT_EQ(panel->GetSprite()->height, 720.0f) << "the whole picture once the buttons take input";
+  };
+  std::vector<uint64_t> reached, whole;
+  float reachedRows = 0, wholeRows = 0;
+  ASSERT_NO_FATAL_FAILURE(run(true, reached, reachedRows));
+  ASSERT_NO_FATAL_FAILURE(run(false, whole, wholeRows));
+  EXPECT_LT(reachedRows, 200.0f) << "the first frames draw the top of the backdrop only";
+  EXPECT_EQ(wholeRows, 720.0f);
+  ASSERT_GT(reached.size(), 30u);
+  ASSERT_EQ(reached.size(), whole.size());
+  for (size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], whole[i]) << "frame " << i;
+}
+
 }  // namespace
 
 namespace {
