@@ -41,8 +41,8 @@ constexpr float kBackdropWipeMs = 1200.0f;
 // The transition effect's soft edge: a pixel shows some of the picture only while its pattern
 // value p is below T * (1 + edge) (T from 0 to 1 over the wipe).
 constexpr float kWipeEdge = 1.0f / 16.0f;
-// How far ahead of the wipe's clock the reached rows are taken: the effect's clock may step on
-// before the frame is drawn.
+// How far ahead of the wipe's clock the reached rows are taken, at the least: the effect's clock
+// steps on by the update's time before the frame is drawn.
 constexpr float kWipeLeadMs = 100.0f;
 
 bool g_wipeDrawsReachedRows = true;
@@ -256,16 +256,19 @@ void CVSceneTitle::LimitBackdropToWipe() {
         fullCellH == fullH && s->uvLeft == 0 && s->uvTop == 0 && s->columns == 1 && s->rows == 1 && s->cell == 0 &&
         s->scale.x == 1 && s->scale.y == 1 && !mainPanel_->TestFlag(kWfMirrorX) && !mainPanel_->TestFlag(kWfMirrorY) &&
         OnWholePixels(s->matrix)) {
-      const float t = std::min(1.0f, (wipe->Time() + kWipeLeadMs) / kBackdropWipeMs);
+      const float lead = std::max(kWipeLeadMs, 2.0f * frameTime_);
+      const float t = std::min(1.0f, (wipe->Time() + lead) / kBackdropWipeMs);
       // In pattern levels, with a level to spare for the rounding of the effect's arithmetic.
       const float reach = t * (1.0f + kWipeEdge) * 255.0f + 1.0f;
-      rows = 1;  // a picture of no rows would be no picture at all
-      for (uint32_t y = h; y > 0; --y)
-        if (static_cast<float>(pattern->lowest[y - 1]) < reach) {
-          rows = static_cast<int32_t>(y);
-          break;
-        }
-      if (rows >= static_cast<int32_t>(h)) rows = -1;
+      if (std::isfinite(reach)) {
+        rows = 1;  // a picture of no rows would be no picture at all
+        for (uint32_t y = h; y > 0; --y)
+          if (pattern->lowest[y - 1] < reach) {
+            rows = static_cast<int32_t>(y);
+            break;
+          }
+        if (rows >= static_cast<int32_t>(h)) rows = -1;
+      }
     }
   }
   SetBackdropRows(rows);
