@@ -144,9 +144,9 @@ void BM_CoverBackdrop(benchmark::State& state) {
   GetSceneMgr().ChangeScene(1, 0);
   s.Driver().Ticks(60);  // the title's opening animation has ended
   CVScene* title = GetSceneMgr().GetCurrentScene();
-  int made = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  // One backdrop: the settings screen over a cover of the title; only the backdrop is timed.
+  auto backdrop = [&](bool timed) {
+    if (timed) state.PauseTiming();
     std::vector<CVMenuBase*> widgets;
     title->CollectWidgets(widgets);
     CVScene scene(-1, 6);
@@ -158,9 +158,13 @@ void BM_CoverBackdrop(benchmark::State& state) {
     // The cover's own drawing (not timed) is finished here; software GL would otherwise draw it
     // at the backdrop's first read-back, inside the timing.
     if (CDGManager* mgr = GetDGManager()) mgr->Device()->Finish();
-    state.ResumeTiming();
-    made += BuildCoverBackdrop(scene, panel, panel ? panel->FindChild(kWidgetSprite, 3) : nullptr);
-  }
+    if (timed) state.ResumeTiming();
+    return BuildCoverBackdrop(scene, panel, panel ? panel->FindChild(kWidgetSprite, 3) : nullptr);
+  };
+  // With argument 0 every timed backdrop has one before it whose chain it keeps, the first too.
+  if (state.range(0) == 0) backdrop(false);
+  int made = 0;
+  for (auto _ : state) made += backdrop(true);
   state.counters["made"] = made;
 }
 // Argument 0: the chain's render targets and effects kept from the backdrop before; 1: made

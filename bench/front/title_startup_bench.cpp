@@ -1,4 +1,5 @@
-// Start-up to the title menu taking input, with no opening movie: the drawing device, settings and
+// Start-up to the title menu taking input, with no opening movie: the drawing device (made as the
+// program makes it, so a frame with nothing changed is not drawn again), settings and
 // play record, sound, the scene table, the title and dialog layouts with their pictures and texts
 // on the real GL device (offscreen), and the frames of the title until its buttons count. Frames
 // run on a virtual clock, so the time measured is the work, not the authored animation lengths
@@ -49,7 +50,7 @@ void BM_StartupToTitleMenu(benchmark::State& state) {
   fs::create_directory_symlink(fs::path(V4_TEST_GAME_DIR) / "Data", dir / "Data");
   const std::string oldDir = GetModuleDir();
   SetModuleDirFromHost(dir.string());
-  int frames = 0;
+  int frames = 0, drawn = 0;
   SceneFrameAdapter scenes;
   Graphics graphics;
   FrameDriver driver(FrameServices{&scenes, nullptr, &graphics});
@@ -60,6 +61,9 @@ void BM_StartupToTitleMenu(benchmark::State& state) {
   for (auto _ : state) {
     graphics.mgr = new CDGManager();
     graphics.mgr->CreateDevice(nullptr, true, 1280, 720, 32);
+    // As the program's picture makes it: a frame that would draw the picture it showed last is
+    // not drawn and presented again (the logo's still hold).
+    graphics.mgr->SetSkipUnchangedFrames(true);
     graphics.mgr->SetCameraByDistance(100000.0f, Vector3(0, 0, -1), Vector3(0, 0, 0), 0.0f, 1.0f, 200000.0f,
                                       CDGManager::kOrthographic);
     SetDGManager(graphics.mgr);
@@ -88,6 +92,7 @@ void BM_StartupToTitleMenu(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
+    drawn = static_cast<int>(graphics.mgr->GetFrameStats().drawn);
     mgr.Reset();
     GetMenuMgr().DeleteAllRoots();
     SetDGManager(nullptr);
@@ -100,6 +105,7 @@ void BM_StartupToTitleMenu(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["frames"] = frames;
+  state.counters["drawn"] = drawn;
   state.counters["virtual_ms"] = frames * 18.0;
   SetModuleDir(oldDir.c_str());
   fs::remove_all(dir);

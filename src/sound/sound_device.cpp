@@ -20,8 +20,9 @@ bool SoundDevice::InitDevice() {
       ShowErrorMessageBox("デバイスの検索に失敗しました", "Error");
       break;
     case plat::AudioOpenResult::kDeviceFailed:
+      // Kept closed: its audio subsystem is let go by Release, at shutdown.
       ShowErrorMessageBox("DirectSound オブジェクトの作成に失敗しました", "Error");
-      break;
+      return false;
   }
   device_.reset();
   return false;

@@ -31,9 +31,9 @@ AudioOpenResult DeviceOutput::Open(Mixer& mixer) {
   // No allowed changes: SDL converts for us when the hardware differs.
   const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (dev == 0) {
+    // The subsystem stays up until Close: leaving it joins SDL's device watcher thread, which
+    // takes about 0.1 s, and start-up without a sound device would wait for that.
     Log("sound", "audio device: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystem_ = false;
     return AudioOpenResult::kDeviceFailed;
   }
   device_ = dev;

@@ -81,7 +81,8 @@ class CaptureOutput {
   std::function<void()> sync_;
 };
 
-// The real audio device (SDL). Open reports which set-up step failed.
+// The real audio device (SDL). Open reports which set-up step failed; after a device that would
+// not open, the audio subsystem is still held until Close.
 enum class AudioOpenResult { kOk, kSubsystemFailed, kDeviceFailed };
 
 class DeviceOutput {

@@ -20,6 +20,8 @@
 
 namespace {
 
+CoverRead g_coverRead = CoverRead::kByFilter;
+
 CVSprite* SpriteOf(CVMenuBase* w) {
   auto* win = dynamic_cast<CVMenuWindow*>(w);
   return win ? win->GetSprite() : nullptr;
@@ -67,15 +69,21 @@ CVTexture* OpaqueCopy(CDGManager* mgr, CDGTexture* picture, int w, int h) {
   return nullptr;
 }
 
-// The whole filter as one effect of two passes at the backdrop's small size: the cover read small
-// and blurred across, then the blur down with the pattern's fade, the HSV shift and the
-// premultiply. Its weights and shifts are those the Gauss
-// filter and HSV shaders work out (held here unloaded, for their arithmetic alone).
+// The whole filter as one effect at the backdrop's small size: the cover read small and blurred
+// across, then the blur down with the pattern's fade, the HSV shift and the premultiply. Under
+// linear filtering the cover is first read into a picture of the small size, once per texel
+// (three passes); under point filtering the blur's taps read the cover itself (two passes). Its
+// weights and shifts are those the Gauss filter and HSV shaders work out (held here unloaded, for
+// their arithmetic alone).
 class CoverFilter : public CVShader {
  public:
-  explicit CoverFilter(const char* patternFile) { pattern_ = LoadPattern(patternFile); }
+  CoverFilter(const char* patternFile, bool smallFirst) : smallFirst_(smallFirst) {
+    pattern_ = LoadPattern(patternFile);
+  }
   ~CoverFilter() override { FreePattern(pattern_); }
-  void Load() override { LoadEffect("Data\\effect\\coverFilter.cfx", "COVER_FILTER"); }
+  void Load() override {
+    LoadEffect("Data\\effect\\coverFilter.cfx", smallFirst_ ? "COVER_FILTER" : "COVER_FILTER_POINT");
+  }
 
   // The picture's size and look; patternRef (or, without one, the picture) is what the pattern's
   // tiling is measured against.
@@ -114,6 +122,7 @@ class CoverFilter : public CVShader {
   void ForgetPatternRef() { patternRef_ = nullptr; }
 
  private:
+  bool smallFirst_;
   CVTexture* pattern_ = nullptr;
   CDGTexture* patternRef_ = nullptr;
   float w_ = 0, h_ = 0;
@@ -122,34 +131,35 @@ class CoverFilter : public CVShader {
 };
 
 // The chain's device objects, kept between backdrops so that a backdrop only draws: the board of
-// the filter's two passes, which reads the cover and draws at the small size (with its effect,
-// the compiled programs and its pass target), and the target of the result. Made again
-// when the manager, the size or the pattern changes, or when any of them lost its device object
-// (a manager that went detaches them); a device reset only empties the targets, and every
-// backdrop draws them afresh. Never destroyed: it may outlive the manager, which detaches it.
+// the filter's passes, which reads the cover and draws at the small size (with its effect, the
+// compiled programs and its pass targets), and the target of the result. Made again when the
+// manager, the size, the pattern or the device's filter changes, or when any of them lost its
+// device object (a manager that went detaches them); a device reset only empties the targets, and
+// every backdrop draws them afresh. Never destroyed: it may outlive the manager, which detaches it.
 class Chain {
  public:
   CDGBoardRenderer* board = nullptr;
   CDGTexture* result = nullptr;
   std::unique_ptr<CoverFilter> filter;
 
-  bool Fits(CDGManager* mgr, int w, int h, const char* pattern) const {
-    return mgr_ == mgr && w_ == w && h_ == h && pattern_ == (pattern ? pattern : "") && board && board->IsBuilt() &&
-           result && result->HasTexture() && filter && Compiled(*filter);
+  bool Fits(CDGManager* mgr, int w, int h, const char* pattern, bool smallFirst) const {
+    return mgr_ == mgr && w_ == w && h_ == h && pattern_ == (pattern ? pattern : "") && smallFirst_ == smallFirst &&
+           board && board->IsBuilt() && result && result->HasTexture() && filter && Compiled(*filter);
   }
 
-  bool Make(CDGManager* mgr, int w, int h, const char* pattern) {
+  bool Make(CDGManager* mgr, int w, int h, const char* pattern, bool smallFirst) {
     Drop();
     mgr_ = mgr;
     w_ = w;
     h_ = h;
     pattern_ = pattern ? pattern : "";
+    smallFirst_ = smallFirst;
     result = mgr->CreateRenderTarget(w, h);
     if (!result) return false;
     board = MakeBoard(mgr, nullptr, w, h);
     // The whole of whatever texture it reads, into pass targets of the small size.
     board->SetSourceRect(-1, -1, static_cast<float>(w), static_cast<float>(h), true);
-    filter = std::make_unique<CoverFilter>(pattern);
+    filter = std::make_unique<CoverFilter>(pattern, smallFirst);
     filter->Load();
     filter->Enable();
     if (filter->GetEffect()) board->AttachResource(filter->GetEffect(), false, false);
@@ -173,6 +183,7 @@ class Chain {
   CDGManager* mgr_ = nullptr;
   int w_ = 0, h_ = 0;
   std::string pattern_;
+  bool smallFirst_ = false;
 };
 
 Chain& KeptChain() {
@@ -188,12 +199,14 @@ bool RenderAlone(CDGManager* mgr, CDGRendererBase* r, CDGTexture* target) {
   return ok;
 }
 
-// The cover read small and filtered in two passes through the board's own target (a render to
-// texture draws every pass with premultiplied blending, so the first pass hands its colour and
+// The cover read small and filtered in passes through the board's own targets (a render to texture
+// draws every pass with premultiplied blending, so each pass but the last hands its colour and
 // alpha on unchanged). Null when the device cannot.
 CVTexture* FilterCover(CDGManager* mgr, CDGTexture* cover, const Look& look, int w, int h, bool* tinted) {
   Chain& c = KeptChain();
-  if (!c.Fits(mgr, w, h, look.pattern) && !c.Make(mgr, w, h, look.pattern)) {
+  // The first pass reads the cover with the device's filter as it stands.
+  const bool smallFirst = g_coverRead == CoverRead::kByFilter && mgr->Device()->GetLinearFilter();
+  if (!c.Fits(mgr, w, h, look.pattern, smallFirst) && !c.Make(mgr, w, h, look.pattern, smallFirst)) {
     c.Drop();
     return nullptr;
   }
@@ -213,6 +226,8 @@ CVTexture* FilterCover(CDGManager* mgr, CDGTexture* cover, const Look& look, int
 }  // namespace
 
 void ReleaseCoverBackdropChain() { KeptChain().Drop(); }
+
+void SetCoverBackdropRead(CoverRead read) { g_coverRead = read; }
 
 bool BuildCoverBackdrop(CVScene& scene, CVMenuBase* panel, CVMenuBase* blend) {
   if (blend) blend->SetFlagAll(kWfShown, false);

@@ -17,6 +17,13 @@ inline constexpr int kCoverBackdropReduction = 4;
 // The blend widget (a mask, never a picture of its own) is hidden in every case. Without a cover,
 // or when the panel is not a window with a sprite, the panel keeps its own picture; false then.
 bool BuildCoverBackdrop(CVScene& scene, CVMenuBase* panel, CVMenuBase* blend);
+// How the blur reads the cover. By default the device's filter decides: under linear filtering
+// the cover is read once into a picture of the small size, whose texels the blur's taps then read
+// (the values the filter gives at those places); under point filtering every tap reads the cover.
+// kEveryTap always reads the cover at every tap (to compare the two).
+enum class CoverRead { kByFilter, kEveryTap };
+void SetCoverBackdropRead(CoverRead read);
+
 // The chain's device objects are kept between backdrops (and made again when the device manager,
-// the size or the pattern changes); this lets them go now.
+// the size, the pattern or the way it reads the cover changes); this lets them go now.
 void ReleaseCoverBackdropChain();

@@ -1,15 +1,25 @@
 #include "screens/front/scene_title.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/game_file.h"
 #include "core/question_kind.h"
 #include "screens/front/title_ports.h"
+#include "platform/gl/gfx_device.h"
 #include "platform/text/log.h"
+#include "render/dg_manager.h"
+#include "render/dg_texture.h"
+#include "render/effect/shader.h"
+#include "render/sprite.h"
+#include "render/texture_holder.h"
 #include "ui/scenes/scene_dlg.h"
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/menu_button.h"
+#include "ui/widgets/menu_window.h"
 #include "ui/widgets/widget_base.h"
 #include "ui/widgets/widget_shader.h"
 
@@ -28,6 +38,62 @@ constexpr int32_t kTutorialScene = 12;
 constexpr const char* kBackdropWipePattern = "Data\\effect\\wipe.png";
 constexpr float kBackdropWipeMs = 1200.0f;
 
+// The transition effect's soft edge: a pixel shows some of the picture only while its pattern
+// value p is below T * (1 + edge) (T from 0 to 1 over the wipe).
+constexpr float kWipeEdge = 1.0f / 16.0f;
+// How far ahead of the wipe's clock the reached rows are taken, at the least: the effect's clock
+// steps on by the update's time before the frame is drawn.
+constexpr float kWipeLeadMs = 100.0f;
+
+bool g_wipeDrawsReachedRows = true;
+
+// The wipe's pattern row by row, for a backdrop drawn at the pattern's own size with its pixel
+// centres on the pattern's texel centres: the lowest red value a pixel of each row can take.
+// Such a pixel reads its own texel row up to a rounding far below a 256th of a texel, so the
+// linear filter gives it at most a 256th of a neighbouring row (wrapping, as the pattern does).
+// Kept for the last pattern read.
+struct WipeRows {
+  std::string file;
+  uint32_t width = 0, height = 0;
+  std::vector<float> lowest;
+};
+
+const WipeRows* ReadWipeRows(const std::string& file) {
+  static WipeRows rows;
+  if (rows.file == file && !rows.lowest.empty()) return &rows;
+  rows = WipeRows{};
+  CDGManager* mgr = GetDGManager();
+  CVTexture* pattern = GetTextureMgr() ? GetTextureMgr()->GetTexture(file.c_str(), false, false) : nullptr;
+  CDGTexture* t = pattern ? pattern->GetTexture() : nullptr;
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  const bool read = mgr && mgr->Device() && t && t->GetSurfaceSize(&w, &h) && w > 0 && h > 0 &&
+                    mgr->Device()->ReadTexture(t->DeviceId(), &rgba) && rgba.size() == size_t(w) * h * 4;
+  if (pattern) pattern->Drop();
+  if (!read) return nullptr;
+  std::vector<uint8_t> low(h, 255);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) low[y] = std::min(low[y], rgba[(size_t(y) * w + x) * 4]);
+  rows.lowest.resize(h);
+  for (uint32_t y = 0; y < h; ++y) {
+    const float next = std::min(low[(y + h - 1) % h], low[(y + 1) % h]);
+    rows.lowest[y] = std::min(static_cast<float>(low[y]), (255.0f * low[y] + next) / 256.0f);
+  }
+  rows.file = file;
+  rows.width = w;
+  rows.height = h;
+  return &rows;
+}
+
+// A placement that only moves, by whole pixels: the sprite's texels then fall on pixel centres
+// (on the screen and in the flat default camera alike).
+bool OnWholePixels(const Matrix44& m) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+  return m.m[3][0] == std::trunc(m.m[3][0]) && m.m[3][1] == std::trunc(m.m[3][1]) && m.m[3][3] == 1.0f;
+}
+
 // Hiding a widget hides its whole subtree: hidden buttons then take no pointer and hidden
 // animations wait until their widget is shown again.
 void Show(CVMenuBase* w, bool on) {
@@ -39,6 +105,8 @@ bool IsShownWidget(const CVMenuBase* w) { return w && w->TestFlag(kWfShown); }
 }  // namespace
 
 CVScene* CreateTitleScene(int32_t id) { return new CVSceneTitle(id); }
+
+void SetTitleWipeDrawsReachedRows(bool on) { g_wipeDrawsReachedRows = on; }
 
 void CVSceneTitle::FindWidgets() {
   CVMenuBase* menu = FindMenu(0);
@@ -154,8 +222,78 @@ void CVSceneTitle::EndBackdropWipe(bool always) {
   if (backdropWipe_ < 0 || !mainPanel_) return;
   auto it = mainPanel_->Shaders().find(backdropWipe_);
   if (!always && it != mainPanel_->Shaders().end() && it->second && it->second->IsEnabled()) return;
+  SetBackdropRows(-1);
   mainPanel_->RemoveShader(backdropWipe_);
   backdropWipe_ = -1;
+}
+
+// While the menu appears and its buttons take no input yet (nothing can take a cover of the title
+// then), the backdrop is drawn down to the last row the wipe may have reached: below it the
+// effect gives every pixel an alpha of 0, which leaves the pixel as it was. Only for a backdrop
+// that shows its whole picture at its own size, unturned and on whole pixels, over a pattern of
+// that size, so that the pattern's rows are the screen's.
+void CVSceneTitle::LimitBackdropToWipe() {
+  int32_t rows = -1;
+  auto* panel = dynamic_cast<CVMenuWindow*>(mainPanel_);
+  CVSprite* s = panel ? panel->GetSprite() : nullptr;
+  CVShaderTransition* wipe = nullptr;
+  if (panel && backdropWipe_ >= 0) {
+    auto it = panel->Shaders().find(backdropWipe_);
+    auto* shader = it != panel->Shaders().end() ? dynamic_cast<RenderWidgetShader*>(it->second.get()) : nullptr;
+    wipe = shader ? dynamic_cast<CVShaderTransition*>(shader->Shader()) : nullptr;
+  }
+  if (g_wipeDrawsReachedRows && phase_ == kPhaseMenu && GetStepValue() < 2 && s && s->texture && wipe &&
+      wipe->IsActive() && wipe->HasPattern()) {
+    const std::string file = std::string(GetModuleDir()) + kBackdropWipePattern;
+    const WipeRows* pattern = ReadWipeRows(file);
+    CDGTexture* picture = s->texture->GetTexture();
+    uint32_t w = 0, h = 0;
+    const float fullH = backdropRows_ >= 0 ? backdropHeight_ : s->height;
+    const float fullCellH = backdropRows_ >= 0 ? backdropCellHeight_ : s->cellHeight;
+    if (pattern && picture && picture->GetSurfaceSize(&w, &h) && w == pattern->width && h == pattern->height &&
+        s->texture->GetWidth() == static_cast<int32_t>(w) && s->texture->GetHeight() == static_cast<int32_t>(h) &&
+        s->width == static_cast<float>(w) && fullH == static_cast<float>(h) && s->cellWidth == s->width &&
+        fullCellH == fullH && s->uvLeft == 0 && s->uvTop == 0 && s->columns == 1 && s->rows == 1 && s->cell == 0 &&
+        s->scale.x == 1 && s->scale.y == 1 && !mainPanel_->TestFlag(kWfMirrorX) && !mainPanel_->TestFlag(kWfMirrorY) &&
+        OnWholePixels(s->matrix)) {
+      const float lead = std::max(kWipeLeadMs, 2.0f * frameTime_);
+      const float t = std::min(1.0f, (wipe->Time() + lead) / kBackdropWipeMs);
+      // In pattern levels, with a level to spare for the rounding of the effect's arithmetic.
+      const float reach = t * (1.0f + kWipeEdge) * 255.0f + 1.0f;
+      if (std::isfinite(reach)) {
+        rows = 1;  // a picture of no rows would be no picture at all
+        for (uint32_t y = h; y > 0; --y)
+          if (pattern->lowest[y - 1] < reach) {
+            rows = static_cast<int32_t>(y);
+            break;
+          }
+        if (rows >= static_cast<int32_t>(h)) rows = -1;
+      }
+    }
+  }
+  SetBackdropRows(rows);
+}
+
+// Shows the backdrop's top `rows` rows only, or (-1) its whole picture again.
+void CVSceneTitle::SetBackdropRows(int32_t rows) {
+  auto* panel = dynamic_cast<CVMenuWindow*>(mainPanel_);
+  CVSprite* s = panel ? panel->GetSprite() : nullptr;
+  if (!s || rows == backdropRows_) return;
+  if (backdropRows_ < 0) {
+    backdropHeight_ = s->height;
+    backdropCellHeight_ = s->cellHeight;
+    backdropSizeFixed_ = s->sizeFixed;
+  }
+  if (rows < 0) {
+    s->SetCellHeight(backdropCellHeight_);
+    s->SetHeight(backdropHeight_);
+    s->sizeFixed = backdropSizeFixed_;
+  } else {
+    s->sizeFixed = true;
+    s->SetCellHeight(static_cast<float>(rows));
+    s->SetHeight(static_cast<float>(rows));
+  }
+  backdropRows_ = rows;
 }
 
 void CVSceneTitle::StartTitleMusic() {
@@ -256,7 +394,9 @@ int32_t CVSceneTitle::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, in
   lastX_ = x;
   lastY_ = y;
   lastButtons_ = GetSceneMgr().GetMouseButton();
-  return CVScene::UpdateMainMenu(x, y, leftClick, lastHit);
+  const int32_t result = CVScene::UpdateMainMenu(x, y, leftClick, lastHit);
+  LimitBackdropToWipe();
+  return result;
 }
 
 bool CVSceneTitle::IsPointerIdle(int32_t x, int32_t y) const {

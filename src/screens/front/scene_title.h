@@ -19,6 +19,10 @@ class CVMenuBase;
 // 1 at program start: the first title of the run shows the logo and the movie, then clears it.
 extern uint8_t ShowOpeningFlag;
 
+// While the menu appears, the backdrop is drawn only down to the last row its wipe may have
+// reached (on by default; off draws it whole, to compare the two).
+void SetTitleWipeDrawsReachedRows(bool on);
+
 class CVSceneTitle : public CVScene {
  public:
   // Result codes (button ids of the title menu).
@@ -70,6 +74,13 @@ class CVSceneTitle : public CVScene {
   int32_t backdropWipe_ = -1;
   void StartBackdropWipe();
   void EndBackdropWipe(bool always);
+  // The backdrop's rows drawn while its wipe runs (-1: the whole picture), and the sprite's own
+  // height it had before.
+  int32_t backdropRows_ = -1;
+  float backdropHeight_ = 0, backdropCellHeight_ = 0;
+  bool backdropSizeFixed_ = false;
+  void LimitBackdropToWipe();
+  void SetBackdropRows(int32_t rows);
   CVMenuBase* logoWindow_ = nullptr;
   CVMenuBase* mainPanel_ = nullptr;
   CVMenuBase* mainPicture_ = nullptr;

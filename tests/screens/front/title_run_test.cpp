@@ -655,6 +655,45 @@ TEST_F(TitleRun, KeptBackdropChainSurvivesDeviceResetAndRecreation) {
   }
 }
 
+// Under linear filtering the blur reads a picture of the cover at the small size, made first, in
+// place of filtering the cover at each of its taps: the filter's values at those places, so the
+// backdrop is the same byte for byte. The cover has fine detail (neighbouring texels differ) and
+// translucent patches (the taps premultiply).
+TEST_F(TitleRun, BackdropReadsTheCoverSmallFirstWithTheSamePixels) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context";
+  StartScenes();
+  ASSERT_TRUE(dg_->Device()->GetLinearFilter());
+  std::vector<uint8_t> picture(1280u * 720u * 4u);
+  for (size_t y = 0; y < 720; ++y)
+    for (size_t x = 0; x < 1280; ++x) {
+      uint8_t* q = &picture[(y * 1280 + x) * 4];
+      q[0] = static_cast<uint8_t>(x * 255 / 1279);
+      q[1] = static_cast<uint8_t>((x * 37 + y * 11) & 255);
+      q[2] = static_cast<uint8_t>((x ^ y) * 29 & 255);
+      q[3] = (x / 37 + y / 23) % 3 == 0 ? 120 : 255;
+    }
+  struct ReadByFilterAfter {
+    ~ReadByFilterAfter() { SetCoverBackdropRead(CoverRead::kByFilter); }
+  } restore;
+  auto backdrop = [&](CoverRead read, std::vector<uint8_t>& px) {
+    SetCoverBackdropRead(read);
+    CVScene scene(-1, 6);
+    SettingsBackdrop built;
+    ASSERT_NO_FATAL_FAILURE(BuildSettingsBackdrop(scene, picture, built));
+    ASSERT_NO_FATAL_FAILURE(ReadShownBackdrop(dg_, built.panel, px));
+  };
+  std::vector<uint8_t> smallFirst, everyTap;
+  ASSERT_NO_FATAL_FAILURE(backdrop(CoverRead::kByFilter, smallFirst));
+  ASSERT_NO_FATAL_FAILURE(backdrop(CoverRead::kEveryTap, everyTap));
+  ASSERT_EQ(smallFirst.size(), 320u * 180u * 4u);
+  ASSERT_EQ(everyTap.size(), smallFirst.size());
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < smallFirst.size(); ++i)
+    if (smallFirst[i] != everyTap[i] && differing++ == 0) first = i;
+  EXPECT_EQ(differing, 0u) << "first at texel " << first / 4 % 320 << "," << first / 4 / 320 << " channel "
+                           << first % 4;
+}
+
 // The backdrop's two-pass filter gives the picture of the separate effects the widgets use (the
 // cover drawn small, the Gauss filter, the pattern blend, HSV, premultiply), up to the rounding
 // to 8 bits between those passes, which an HSV shift can magnify a little. The cover has colour
@@ -806,6 +845,47 @@ TEST_F(TitleRun, BackdropWipesInThroughTheTransitionEffect) {
   ASSERT_TRUE(Grab("wipe_end", px));
   EXPECT_GT(sum(200, 640), 10) << "the whole backdrop is drawn";
   EXPECT_TRUE(Title()->MainPanel()->Shaders().empty()) << "the finished wipe is taken off";
+}
+
+// While the menu appears, the backdrop is drawn only down to the rows its wipe may have reached,
+// and every frame is the same, byte for byte, as with the backdrop drawn whole.
+TEST_F(TitleRun, BackdropDrawsOnlyTheRowsItsWipeReachedWithTheSamePixels) {
+  ShowOpeningFlag = 0;
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context";
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.shaders = &CreateRenderWidgetShader; });
+  struct WholeAfter {
+    ~WholeAfter() { SetTitleWipeDrawsReachedRows(true); }
+  } restore;
+  // Each frame's fingerprint from the menu's start until its buttons take input.
+  auto run = [&](bool reachedOnly, std::vector<uint64_t>& frames, float& fewestRows) {
+    SetTitleWipeDrawsReachedRows(reachedOnly);
+    ShowOpeningFlag = 0;
+    GameMode = 1;  // idle: the scene manager enters the title
+    StartScenes();
+    ASSERT_TRUE(RunUntil(CVSceneTitle::kPhaseMenu, -1, 200));
+    auto* panel = dynamic_cast<CVMenuWindow*>(Title()->MainPanel());
+    ASSERT_NE(panel, nullptr);
+    fewestRows = panel->GetSprite()->height;
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 200 && Title()->GetStepValue() != 2; ++i) {
+      Driver().Tick();
+      fewestRows = std::min(fewestRows, panel->GetSprite()->height);
+      ASSERT_TRUE(Grab("wipe_rows", px));
+      uint64_t h = 1469598103934665603ull;
+      for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
+      frames.push_back(h);
+    }
+    EXPECT_EQ(panel->GetSprite()->height, 720.0f) << "the whole picture once the buttons take input";
+  };
+  std::vector<uint64_t> reached, whole;
+  float reachedRows = 0, wholeRows = 0;
+  ASSERT_NO_FATAL_FAILURE(run(true, reached, reachedRows));
+  ASSERT_NO_FATAL_FAILURE(run(false, whole, wholeRows));
+  EXPECT_LT(reachedRows, 200.0f) << "the first frames draw the top of the backdrop only";
+  EXPECT_EQ(wholeRows, 720.0f);
+  ASSERT_GT(reached.size(), 30u);
+  ASSERT_EQ(reached.size(), whole.size());
+  for (size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], whole[i]) << "frame " << i;
 }
 
 }  // namespace
