@@ -29,6 +29,7 @@
 namespace plat {
 namespace {
 
+// The vertex stage of effect programs that bring none.
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
@@ -42,59 +43,38 @@ void main() {
   vUv = aUv;
 }
 )";
-const char* kVertexShaderFlat = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uM;
-flat out vec4 vColor;
-out vec2 vUv;
-void main() {
-  gl_Position = uM * vec4(aPos, 1.0);
-  vColor = aColor.zyxw;
-  vUv = aUv;
+// The built-in stages come in variants rather than with branches, as software GL runs the pixel
+// stage for every pixel. Colour: per vertex (smooth), one per triangle (flat), or none where every
+// vertex is white (the texture alone). Output straight or premultiplied. Interpolation with the
+// perspective divide, or without it where every vertex has w = 1 (all 2-D drawing). A draw takes
+// the cheapest variant that gives its pixels exactly what the general one gives: a colour that is
+// the same at every corner interpolates to itself, a texel times 1.0 is the texel, and a divide by
+// w = 1 changes nothing.
+enum class ColourMode : uint8_t { Smooth, Flat, White };
+
+std::string BuiltinStage(bool vertex, ColourMode colour, bool premul, bool affine) {
+  const char* colourQualifier = colour == ColourMode::Flat ? "flat " : affine ? "noperspective " : "";
+  const char* uvQualifier = affine ? "noperspective " : "";
+  std::string src = "#version 330 core\n";
+  if (vertex) {
+    src +=
+        "layout(location = 0) in vec3 aPos;\nlayout(location = 1) in vec4 aColor;\nlayout(location = 2) in vec2 aUv;\n";
+    src += "uniform mat4 uM;\n";
+    if (colour != ColourMode::White) src += std::string(colourQualifier) + "out vec4 vColor;\n";
+    src += std::string(uvQualifier) + "out vec2 vUv;\n";
+    src += "void main() {\n  gl_Position = uM * vec4(aPos, 1.0);\n";
+    // Stored as a little-endian ARGB word: B, G, R, A.
+    if (colour != ColourMode::White) src += "  vColor = aColor.zyxw;\n";
+    src += "  vUv = aUv;\n}\n";
+    return src;
+  }
+  if (colour != ColourMode::White) src += std::string(colourQualifier) + "in vec4 vColor;\n";
+  src += std::string(uvQualifier) + "in vec2 vUv;\nuniform sampler2D uTex;\nout vec4 oColor;\nvoid main() {\n";
+  src += colour == ColourMode::White ? "  oColor = texture(uTex, vUv);\n" : "  oColor = texture(uTex, vUv) * vColor;\n";
+  if (premul) src += "  oColor.rgb *= oColor.a;\n";
+  src += "}\n";
+  return src;
 }
-)";
-// The built-in pixel stage in four variants (smooth or flat colour, straight or premultiplied
-// output) rather than one with branches: software GL runs the shader for every pixel.
-const char* kFragmentShader = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-}
-)";
-const char* kFragmentShaderPremul = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-  oColor.rgb *= oColor.a;
-}
-)";
-const char* kFragmentShaderFlat = R"(#version 330 core
-flat in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-}
-)";
-const char* kFragmentShaderFlatPremul = R"(#version 330 core
-flat in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-  oColor.rgb *= oColor.a;
-}
-)";
 
 struct GpuVertex {
   float x, y, z;
@@ -228,6 +208,7 @@ struct GlProgram {
   float m[16] = {};  // the clip matrix last given to locM
   bool mSet = false;
   bool ownVertexStage = false;           // vertices may be placed anywhere
+  bool failed = false;                   // a built-in variant that did not link
   std::map<int, UniformValue> uniforms;  // by location
 };
 
@@ -351,6 +332,19 @@ bool TexelExact(const float* sx, const float* sy, const float* u, const float* v
   return NearInteger(sx[0] + 0.5f) && NearInteger(sy[0] + 0.5f) && NearInteger(u[0] * fw) && NearInteger(v[0] * fh);
 }
 
+// The cheapest colour variant that draws these quads as the requested one would: none when every
+// vertex is white, flat when each quad has one colour (the provoking vertex's), else as requested.
+ColourMode ColourOf(const GpuVertex* v, size_t count, bool flat) {
+  bool white = true, uniform = true;
+  for (size_t q = 0; q + 3 < count && (white || uniform); q += 4) {
+    const uint32_t c = v[q].argb;
+    white = white && c == 0xFFFFFFFFu && v[q + 1].argb == c && v[q + 2].argb == c && v[q + 3].argb == c;
+    uniform = uniform && v[q + 1].argb == c && v[q + 2].argb == c && v[q + 3].argb == c;
+  }
+  if (white) return ColourMode::White;
+  return flat || uniform ? ColourMode::Flat : ColourMode::Smooth;
+}
+
 class GlDevice final : public GfxDevice {
  public:
   GlDevice(int w, int h) : width_(w), height_(h) {}
@@ -361,17 +355,9 @@ class GlDevice final : public GfxDevice {
       Log("gl", "OpenGL 3.3 or later is required (have %d.%d)", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
       return false;
     }
-    const char* fragments[2][2] = {{kFragmentShader, kFragmentShaderPremul},
-                                   {kFragmentShaderFlat, kFragmentShaderFlatPremul}};
-    for (int flat = 0; flat < 2; ++flat)
-      for (int premul = 0; premul < 2; ++premul) {
-        GlProgram& p = builtin_[flat][premul];
-        p.prog = Link(flat ? kVertexShaderFlat : kVertexShader, fragments[flat][premul]);
-        if (!p.prog) return false;
-        p.locM = glGetUniformLocation(p.prog, "uM");
-        glUseProgram(p.prog);
-        glUniform1i(glGetUniformLocation(p.prog, "uTex"), 0);
-      }
+    // The general variant now, so that a context without working shaders fails here; the others
+    // when first drawn with.
+    if (!Builtin(ColourMode::Smooth, false, false)) return false;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex_);
 
     glGenVertexArrays(1, &vao_);
@@ -861,7 +847,7 @@ class GlDevice final : public GfxDevice {
   }
 
   void DrawMeshNow(const BatchState& s, const GlMesh& mesh, int first, int count) {
-    ApplyState(s);
+    if (!ApplyState(s, s.flat ? ColourMode::Flat : ColourMode::Smooth, false)) return;
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint16_t)));
@@ -889,7 +875,14 @@ class GlDevice final : public GfxDevice {
   }
 
   void DrawVertices(const BatchState& s, const GpuVertex* v, size_t count) {
-    ApplyState(s);
+    ColourMode colour = s.flat ? ColourMode::Flat : ColourMode::Smooth;
+    bool affine = false;
+    if (!s.program) {
+      colour = ColourOf(v, count, s.flat);
+      // w = x m[3] + y m[7] + z m[11] + m[15] is 1 for every vertex.
+      affine = s.m[3] == 0.0f && s.m[7] == 0.0f && s.m[11] == 0.0f && s.m[15] == 1.0f;
+    }
+    if (!ApplyState(s, colour, affine)) return;
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // Batches are appended to the stream buffer; it is replaced (orphaned) only when full, as
@@ -1299,13 +1292,34 @@ class GlDevice final : public GfxDevice {
     applied_.tex = tex;
   }
 
-  void ApplyState(const BatchState& s) {
+  // The built-in program of a variant, linked when first asked for (null if it does not link).
+  GlProgram* Builtin(ColourMode colour, bool premul, bool affine) {
+    GlProgram& p = builtin_[static_cast<int>(colour)][premul ? 1 : 0][affine ? 1 : 0];
+    if (p.prog) return &p;
+    if (p.failed) return nullptr;
+    p.prog =
+        Link(BuiltinStage(true, colour, premul, affine).c_str(), BuiltinStage(false, colour, premul, affine).c_str());
+    if (!p.prog) {
+      p.failed = true;
+      Log("gl", "a built-in program did not link");
+      return nullptr;
+    }
+    p.locM = glGetUniformLocation(p.prog, "uM");
+    UseProgramObject(p.prog);
+    glUniform1i(glGetUniformLocation(p.prog, "uTex"), 0);
+    return &p;
+  }
+
+  // The state a draw needs; false when its program cannot be had. colour and affine choose the
+  // built-in variant (see BuiltinStage).
+  bool ApplyState(const BatchState& s, ColourMode colour, bool affine) {
     GlProgram* p = nullptr;
     auto it = programs_.find(s.program);
     if (s.program && it != programs_.end())
       p = &it->second;
     else
-      p = &builtin_[s.flat ? 1 : 0][s.premul ? 1 : 0];
+      p = Builtin(colour, s.premul, affine);
+    if (!p) return false;
     UseProgramObject(p->prog);
     if (p->locM >= 0 && (!p->mSet || std::memcmp(p->m, s.m, sizeof p->m) != 0)) {
       glUniformMatrix4fv(p->locM, 1, GL_FALSE, s.m);
@@ -1336,6 +1350,7 @@ class GlDevice final : public GfxDevice {
         glDisable(GL_DEPTH_TEST);
       applied_.depthTest = depth;
     }
+    return true;
   }
 
   // The state the next draw takes from the requested one; *tex is its texture (null: none).
@@ -1449,15 +1464,16 @@ class GlDevice final : public GfxDevice {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    for (auto& pair : builtin_)
-      for (GlProgram& p : pair)
-        if (p.prog) glDeleteProgram(p.prog);
+    for (auto& byColour : builtin_)
+      for (auto& byOutput : byColour)
+        for (GlProgram& p : byOutput)
+          if (p.prog) glDeleteProgram(p.prog);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   int width_, height_;
   GLint maxTex_ = 0;
-  GlProgram builtin_[2][2];     // [flat][premultiplied]
+  GlProgram builtin_[3][2][2];  // [ColourMode][premultiplied][affine]
   GLuint samplers_[2][2] = {};  // [linear][wrap]
   Applied applied_;
   size_t streamPos_ = 0;  // vertices of the stream buffer in use
