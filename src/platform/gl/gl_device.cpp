@@ -246,8 +246,15 @@ Coverage CoverageOf(const uint8_t* rgba, int w, int h, int pitch) {
 
 struct GlTexture {
   GLuint tex = 0;
-  GLuint fbo = 0;    // render targets only
-  GLuint depth = 0;  // render targets only
+  // Render targets only: the colour alone, and the colour with a depth/stencil buffer made when a
+  // draw first tests depth. Software GL draws 2-D work faster into a target without depth.
+  GLuint fbo = 0;
+  GLuint depthFbo = 0;
+  GLuint depth = 0;
+  // The depth buffer is owed a clear of the whole target to clearZ: clears of the whole depth wait
+  // for the first draw that reads depth, as nothing else sees it.
+  bool depthOwed = false;
+  float clearZ = 1.0f;
   int w = 0, h = 0;
   Coverage coverage = Coverage::Mixed;
   uint64_t generation = 0;  // counts changes of the contents
@@ -401,7 +408,7 @@ class GlDevice final : public GfxDevice {
     glGenFramebuffers(1, &scratchFbo_[0]);
     glGenFramebuffers(1, &scratchFbo_[1]);
 
-    // The back buffer: RGBA8 + depth/stencil.
+    // The back buffer: 8-bit B, G, R, A; depth/stencil when first needed.
     back_.w = width_;
     back_.h = height_;
     if (!MakeTarget(&back_)) return false;
@@ -590,21 +597,11 @@ class GlDevice final : public GfxDevice {
       return;
     }
     if (state_.target) Changing(state_.target);
-    GLbitfield bits = 0;
-    if (color) {
-      glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
-                   ((argb >> 24) & 255) / 255.0f);
-      bits |= GL_COLOR_BUFFER_BIT;
-    }
-    if (depth) {
-      glClearDepth(z);
-      glDepthMask(GL_TRUE);
-      bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-    }
+    GlTexture* t = TargetOf(state_.target);
+    if (!t) return;
     // A clear covers the viewport, as a device clear without rectangles does.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx_, vy_, vw_, vh_);
-    if (bits) glClear(bits);
+    ClearNow(t, Rect{vx_, vy_, vw_, vh_}, color, depth, argb, z);
     glDisable(GL_SCISSOR_TEST);
   }
 
@@ -953,12 +950,12 @@ class GlDevice final : public GfxDevice {
     const TextureId keep = state_.target;
     for (auto& [id, t] : textures_) {
       if (!t.fbo) continue;
-      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+      BindFbo(t.fbo);
       glViewport(0, 0, t.w, t.h);
       glClearColor(0, 0, 0, 0);
-      glClearDepth(1.0);
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glClear(GL_COLOR_BUFFER_BIT);
+      t.depthOwed = true;
+      t.clearZ = 1.0f;
     }
     BindTarget(keep);
     glViewport(vx_, vy_, vw_, vh_);
@@ -1136,7 +1133,7 @@ class GlDevice final : public GfxDevice {
   // Draws a frame's commands inside the rectangle (target pixels, top row 0) into the back buffer,
   // then puts back the target, viewport, uniforms and units of now.
   void Replay(const BackFrame& f, const Rect& area) {
-    glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+    BindFbo(back_.fbo);
     glEnable(GL_SCISSOR_TEST);
     std::vector<ProgramId> touched;
     for (const BackCommand& c : f.commands) {
@@ -1146,19 +1143,7 @@ class GlDevice final : public GfxDevice {
         const int x0 = std::max(c.vx, area.x), y0 = std::max(c.vy, area.y);
         const int x1 = std::min(c.vx + c.vw, area.x + area.w), y1 = std::min(c.vy + c.vh, area.y + area.h);
         if (x1 <= x0 || y1 <= y0) continue;
-        glScissor(x0, y0, x1 - x0, y1 - y0);
-        GLbitfield bits = 0;
-        if (c.color) {
-          glClearColor(((c.argb >> 16) & 255) / 255.0f, ((c.argb >> 8) & 255) / 255.0f, (c.argb & 255) / 255.0f,
-                       ((c.argb >> 24) & 255) / 255.0f);
-          bits |= GL_COLOR_BUFFER_BIT;
-        }
-        if (c.depth) {
-          glClearDepth(c.z);
-          glDepthMask(GL_TRUE);
-          bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-        }
-        glClear(bits);
+        ClearNow(&back_, Rect{x0, y0, x1 - x0, y1 - y0}, c.color, c.depth, c.argb, c.z);
         continue;
       }
       glScissor(area.x, area.y, area.w, area.h);
@@ -1219,23 +1204,21 @@ class GlDevice final : public GfxDevice {
   bool MakeTarget(GlTexture* t) {
     glGenTextures(1, &t->tex);
     BindTexture0(t->tex);
-    // Stored as B, G, R, A: the order of the window's own pixels, so that software GL copies the
-    // back buffer to the window without reordering every pixel. The clear below fills it.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->w, t->h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    // Stored as B, G, R, A, the order of the window's own pixels: software GL then copies the back
+    // buffer to the window without reordering every pixel, and draws 2-D work into it faster. (Mesa
+    // keeps an unsized RGBA in the order of the data it is given; a sized RGBA8 it keeps as R, G,
+    // B, A.) The clear below fills it.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->w, t->h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glGenRenderbuffers(1, &t->depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->w, t->h);
     glGenFramebuffers(1, &t->fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    BindFbo(t->fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depth);
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok) {
       glClearColor(0, 0, 0, 0);
-      glClearDepth(1.0);
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glClear(GL_COLOR_BUFFER_BIT);
+      t->depthOwed = true;
+      t->clearZ = 1.0f;
     }
     RebindTargetFbo();
     if (!ok) {
@@ -1254,7 +1237,9 @@ class GlDevice final : public GfxDevice {
 
   void FreeTexture(GlTexture* t) {
     if (applied_.tex == t->tex) applied_.tex = 0;
+    if (applied_.fbo == t->fbo || applied_.fbo == t->depthFbo) applied_.fbo = 0;
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
+    if (t->depthFbo) glDeleteFramebuffers(1, &t->depthFbo);
     if (t->depth) glDeleteRenderbuffers(1, &t->depth);
     if (t->tex) glDeleteTextures(1, &t->tex);
     *t = GlTexture{};
@@ -1265,17 +1250,79 @@ class GlDevice final : public GfxDevice {
     RebindTargetFbo();
   }
   void RebindTargetFbo() {
-    GLuint fbo = back_.fbo;
-    if (state_.target) {
-      auto it = textures_.find(state_.target);
-      if (it != textures_.end()) fbo = it->second.fbo;
-    }
+    const GlTexture* t = TargetOf(state_.target);
+    BindFbo(t ? t->fbo : back_.fbo);
+  }
+
+  // Binds a framebuffer for drawing and reading.
+  void BindFbo(GLuint fbo) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    applied_.fbo = fbo;
+  }
+
+  GlTexture* TargetOf(TextureId id) { return id ? Find(id) : &back_; }
+  const GlTexture* TargetOf(TextureId id) const { return id ? Find(id) : &back_; }
+
+  // Binds a target for a draw: with its depth buffer (made now if it has none, and cleared now if
+  // it is owed a clear) for a draw that tests depth. A draw without depth stays on the depth
+  // framebuffer when that is bound already, so that a frame with 3-D work switches once.
+  void BindDraw(GlTexture* t, bool depth) {
+    if (!depth) {
+      if (applied_.fbo != t->fbo && (applied_.fbo != t->depthFbo || !t->depthFbo)) BindFbo(t->fbo);
+      return;
+    }
+    if (!t->depthFbo) {
+      glGenRenderbuffers(1, &t->depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->w, t->h);
+      glGenFramebuffers(1, &t->depthFbo);
+      BindFbo(t->depthFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log("gl", "depth buffer of a %dx%d target is incomplete", t->w, t->h);
+    }
+    if (applied_.fbo != t->depthFbo) BindFbo(t->depthFbo);
+    if (!t->depthOwed) return;
+    t->depthOwed = false;
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearDepth(t->clearZ);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+  }
+
+  // Clears a rectangle of a target (the scissor test on): a clear of the whole depth buffer is
+  // owed rather than done.
+  void ClearNow(GlTexture* t, const Rect& r, bool color, bool depth, uint32_t argb, float z) {
+    const bool whole = r.x <= 0 && r.y <= 0 && r.x + r.w >= t->w && r.y + r.h >= t->h;
+    GLbitfield bits = 0;
+    if (depth && whole) {
+      t->depthOwed = true;
+      t->clearZ = z;
+    } else if (depth) {
+      BindDraw(t, true);
+      glClearDepth(z);
+      glDepthMask(GL_TRUE);
+      bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    if (color) {
+      // A whole clear (a frame's first) puts the colour framebuffer back.
+      if (!bits && applied_.fbo != t->fbo && (whole || applied_.fbo != t->depthFbo || !t->depthFbo)) BindFbo(t->fbo);
+      glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
+                   ((argb >> 24) & 255) / 255.0f);
+      bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (!bits) return;
+    glScissor(r.x, r.y, r.w, r.h);
+    glClear(bits);
   }
 
   // GL state as last set, so that a draw changes only what differs from the draw before.
   struct Applied {
     GLuint prog = 0, tex = 0, sampler = 0;
+    GLuint fbo = 0;  // bound for drawing
     int blend = -1;  // -1 unknown, 0 off, else 1 + src * 4 + dst
     int depthTest = -1;
   };
@@ -1320,6 +1367,9 @@ class GlDevice final : public GfxDevice {
     else
       p = Builtin(colour, s.premul, affine);
     if (!p) return false;
+    GlTexture* target = TargetOf(s.target);
+    if (!target || !target->fbo) return false;
+    BindDraw(target, s.zEnable);
     UseProgramObject(p->prog);
     if (p->locM >= 0 && (!p->mSet || std::memcmp(p->m, s.m, sizeof p->m) != 0)) {
       glUniformMatrix4fv(p->locM, 1, GL_FALSE, s.m);
