@@ -578,6 +578,7 @@ class GlDevice final : public GfxDevice {
     vh_ = h;
     minZ_ = minZ;
     maxZ_ = maxZ;
+    clipValid_ = false;
     glViewport(x, y, w, h);  // memory row 0 is the top row, so y counts from the top
     glDepthRange(minZ, maxZ);
   }
@@ -606,8 +607,14 @@ class GlDevice final : public GfxDevice {
   }
 
   void SetWorld(const float m[16]) override { std::memcpy(world_, m, sizeof world_); }
-  void SetView(const float m[16]) override { std::memcpy(view_, m, sizeof view_); }
-  void SetProjection(const float m[16]) override { std::memcpy(proj_, m, sizeof proj_); }
+  void SetView(const float m[16]) override {
+    std::memcpy(view_, m, sizeof view_);
+    clipValid_ = false;
+  }
+  void SetProjection(const float m[16]) override {
+    std::memcpy(proj_, m, sizeof proj_);
+    clipValid_ = false;
+  }
   void SetBlend(BlendFactor s, BlendFactor d) override {
     src_ = s;
     dst_ = d;
@@ -624,10 +631,14 @@ class GlDevice final : public GfxDevice {
   void DrawQuad(const WorldVertex v[4]) override {
     const GlTexture* tex = nullptr;
     BatchState s = Pending(&tex);
-    float vp[16], fix[16];
-    MatMul(view_, proj_, vp);
-    ClipFixup(vw_, vh_, fix);
-    MatMul(vp, fix, s.m);
+    if (!clipValid_) {
+      float vp[16], fix[16];
+      MatMul(view_, proj_, vp);
+      ClipFixup(vw_, vh_, fix);
+      MatMul(vp, fix, clip_);
+      clipValid_ = true;
+    }
+    std::memcpy(s.m, clip_, sizeof s.m);
     const float* w = world_;
     GpuVertex g[4];
     for (int i = 0; i < 4; ++i) {
@@ -1067,8 +1078,16 @@ class GlDevice final : public GfxDevice {
       box[1] = std::min(box[1], y);
       box[2] = std::max(box[2], x);
       box[3] = std::max(box[3], y);
+      // A box over the whole buffer grows no further: the rest need not be placed.
+      if ((i & 255) == 255 && Whole(box)) return true;
     }
     return true;
+  }
+
+  // Whether a box (target pixels) covers the whole back buffer.
+  bool Whole(const float* box) const {
+    return box[0] <= 0.0f && box[1] <= 0.0f && box[2] >= static_cast<float>(width_) &&
+           box[3] >= static_cast<float>(height_);
   }
 
   // The rectangle around every command of this frame that differs from the last frame's (empty
@@ -1081,7 +1100,7 @@ class GlDevice final : public GfxDevice {
       const BackCommand& b = frame_.commands[i];
       if (SameCommand(a, b)) continue;
       if (a.kind != b.kind || a.kind == BackCommand::kClear) return false;
-      if (!Extend(a, last_.vertices, box) || !Extend(b, frame_.vertices, box)) return false;
+      if (!Extend(a, last_.vertices, box) || !Extend(b, frame_.vertices, box) || Whole(box)) return false;
     }
     if (box[0] > box[2]) {
       *out = Rect{};
@@ -1540,6 +1559,8 @@ class GlDevice final : public GfxDevice {
 
   // Requested state (applied when the next batch starts).
   float world_[16], view_[16], proj_[16];
+  float clip_[16];          // view x projection x fixup for world quads
+  bool clipValid_ = false;  // clip_ is up to date
   BlendFactor src_ = BlendFactor::SrcAlpha, dst_ = BlendFactor::InvSrcAlpha;
   bool zEnable_ = true, flat_ = false, linear_ = false, wrap_ = false, premul_ = false;
   TextureId bound_ = 0;
