@@ -84,6 +84,7 @@ struct GpuVertex {
 static_assert(sizeof(GpuVertex) == 24);
 
 constexpr int kMaxBatchQuads = 4096;
+constexpr size_t kFrontToBackQuads = 64;  // fewer quads than this are drawn in their order
 
 void MatMul(const float* a, const float* b, float* out) {
   float r[16];
@@ -431,7 +432,7 @@ class GlDevice final : public GfxDevice {
     vw_ = width_;
     vh_ = height_;
     glViewport(0, 0, width_, height_);
-    glDepthRange(0.0, 1.0);
+    DepthRange(0.0f, 1.0f);
     vertices_.reserve(kMaxBatchQuads * 4);
     return glGetError() == GL_NO_ERROR;
   }
@@ -580,7 +581,7 @@ class GlDevice final : public GfxDevice {
     maxZ_ = maxZ;
     clipValid_ = false;
     glViewport(x, y, w, h);  // memory row 0 is the top row, so y counts from the top
-    glDepthRange(minZ, maxZ);
+    DepthRange(minZ, maxZ);
   }
 
   void Clear(bool color, bool depth, uint32_t argb, float z) override {
@@ -855,7 +856,7 @@ class GlDevice final : public GfxDevice {
   }
 
   void DrawMeshNow(const BatchState& s, const GlMesh& mesh, int first, int count) {
-    if (!ApplyState(s, s.flat ? ColourMode::Flat : ColourMode::Smooth, false)) return;
+    if (!ApplyState(s, s.flat ? ColourMode::Flat : ColourMode::Smooth, false, false)) return;
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint16_t)));
@@ -882,6 +883,12 @@ class GlDevice final : public GfxDevice {
     vertices_.clear();
   }
 
+  void DepthRange(float minZ, float maxZ) {
+    glDepthRange(minZ, maxZ);
+    depthRange_[0] = minZ;
+    depthRange_[1] = maxZ;
+  }
+
   void DrawVertices(const BatchState& s, const GpuVertex* v, size_t count) {
     ColourMode colour = s.flat ? ColourMode::Flat : ColourMode::Smooth;
     bool affine = false;
@@ -890,7 +897,104 @@ class GlDevice final : public GfxDevice {
       // w = x m[3] + y m[7] + z m[11] + m[15] is 1 for every vertex.
       affine = s.m[3] == 0.0f && s.m[7] == 0.0f && s.m[11] == 0.0f && s.m[15] == 1.0f;
     }
-    if (!ApplyState(s, colour, affine)) return;
+    const bool inside = InsideViewport(s, v, count);
+    GlTexture* target = TargetOf(s.target);
+    if (affine && inside && target && FrontToBackPays(s, *target, v, count)) {
+      DrawFrontToBack(s, target, colour, v, count);
+      return;
+    }
+    if (!ApplyState(s, colour, affine, inside)) return;
+    Stream(v, count);
+  }
+
+  // Whether every vertex lies inside the viewport (the clip volume's sides), as the position
+  // stage places it. Software GL cuts the triangles that reach outside at the viewport's edges
+  // when the target has a depth buffer and at a far wider band when it has none, and the two cuts
+  // can interpolate a pixel's texture coordinates a hair apart: batches that reach outside (or
+  // whose place is not known) are drawn on the target with its depth buffer, as they always
+  // were, so that their pixels do not change.
+  bool InsideViewport(const BatchState& s, const GpuVertex* v, size_t count) const {
+    if (s.program) {
+      auto it = programs_.find(s.program);
+      if (it == programs_.end() || it->second.ownVertexStage) return false;
+    }
+    const float* m = s.m;
+    for (size_t i = 0; i < count; ++i) {
+      const GpuVertex& g = v[i];
+      const float cx = g.x * m[0] + g.y * m[4] + g.z * m[8] + m[12];
+      const float cy = g.x * m[1] + g.y * m[5] + g.z * m[9] + m[13];
+      const float cw = g.x * m[3] + g.y * m[7] + g.z * m[11] + m[15];
+      // A margin for the position stage's own rounding.
+      const float w = cw * 0.999f;
+      if (!(cw > 0.0f) || !(cx >= -w && cx <= w && cy >= -w && cy <= w)) return false;
+    }
+    return true;
+  }
+
+  // Whether an opaque batch overdraws enough to be drawn front to back: each pixel then shades
+  // once where the quads overlap, the nearer quad's depth turning the others away. It draws every
+  // pixel as the batch in its order would (see DrawFrontToBack) when: the built-in stage draws it
+  // unblended without depth, w is 1 and x, y and w do not depend on z (so that z can be replaced),
+  // no vertex lies beyond the near or far plane (so that none was clipped), the target's depth is
+  // owed a whole clear (so that the buffer is free for the batch's own use) and the depth range
+  // has room for a step a quad.
+  bool FrontToBackPays(const BatchState& s, const GlTexture& target, const GpuVertex* v, size_t count) const {
+    const size_t quads = count / 4;
+    const float* m = s.m;
+    if (s.program || !s.opaque || s.zEnable || quads < kFrontToBackQuads || !target.depthOwed || m[8] != 0.0f ||
+        m[9] != 0.0f || !(depthRange_[1] - depthRange_[0] >= 0.01f))
+      return false;
+    float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    double area = 0;
+    for (size_t q = 0; q < quads; ++q) {
+      float x[4], y[4];
+      for (int k = 0; k < 4; ++k) {
+        const GpuVertex& g = v[q * 4 + k];
+        x[k] = g.x * m[0] + g.y * m[4] + m[12];
+        y[k] = g.x * m[1] + g.y * m[5] + m[13];
+        const float z = g.x * m[2] + g.y * m[6] + g.z * m[10] + m[14];
+        if (!(z >= -1.0f && z <= 1.0f) || !std::isfinite(x[k]) || !std::isfinite(y[k])) return false;
+        box[0] = std::min(box[0], x[k]);
+        box[1] = std::min(box[1], y[k]);
+        box[2] = std::max(box[2], x[k]);
+        box[3] = std::max(box[3], y[k]);
+      }
+      // Corners 0, 1 along one edge and 0, 2 along the other: the parallelogram's area.
+      area += std::fabs(static_cast<double>((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0])));
+    }
+    const double boxArea = static_cast<double>(box[2] - box[0]) * static_cast<double>(box[3] - box[1]);
+    return area >= 1.5 * boxArea;
+  }
+
+  // Draws an opaque batch front to back: the last quad first, each quad at a depth nearer than
+  // every quad before it in the batch, with the depth test on. A pixel then keeps the colour of
+  // the last quad that covers it, as in the batch's own order. The depth buffer, owed a clear,
+  // serves as scratch (cleared to the far end first) and is owed its clear again after.
+  void DrawFrontToBack(const BatchState& s, GlTexture* target, ColourMode colour, const GpuVertex* v, size_t count) {
+    const size_t quads = count / 4;
+    scratch_.resize(count);
+    for (size_t q = 0; q < quads; ++q) {
+      // Clip z from nearly 1 (the first quad) down towards -1 (the last).
+      const float z = 1.0f - 2.0f * static_cast<float>(q + 1) / static_cast<float>(quads + 1);
+      GpuVertex* d = &scratch_[(quads - 1 - q) * 4];
+      for (int k = 0; k < 4; ++k) {
+        d[k] = v[q * 4 + k];
+        d[k].z = z;
+      }
+    }
+    BatchState f = s;
+    f.zEnable = true;
+    f.m[2] = 0.0f, f.m[6] = 0.0f, f.m[10] = 1.0f, f.m[14] = 0.0f;  // clip z = the vertex's z
+    const float owedZ = target->clearZ;
+    target->clearZ = 1.0f;
+    const bool applied = ApplyState(f, colour, true, true);
+    target->depthOwed = true;
+    target->clearZ = owedZ;
+    if (applied) Stream(scratch_.data(), count);
+  }
+
+  // Appends quads to the stream buffer and draws them with the state applied.
+  void Stream(const GpuVertex* v, size_t count) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // Batches are appended to the stream buffer; it is replaced (orphaned) only when full, as
@@ -1157,7 +1261,7 @@ class GlDevice final : public GfxDevice {
     std::vector<ProgramId> touched;
     for (const BackCommand& c : f.commands) {
       glViewport(c.vx, c.vy, c.vw, c.vh);
-      glDepthRange(c.minZ, c.maxZ);
+      DepthRange(c.minZ, c.maxZ);
       if (c.kind == BackCommand::kClear) {
         const int x0 = std::max(c.vx, area.x), y0 = std::max(c.vy, area.y);
         const int x1 = std::min(c.vx + c.vw, area.x + area.w), y1 = std::min(c.vy + c.vh, area.y + area.h);
@@ -1190,7 +1294,7 @@ class GlDevice final : public GfxDevice {
     for (int u = 1; u < kTextureUnits; ++u) BindUnit(u, units_[u]);
     RebindTargetFbo();
     glViewport(vx_, vy_, vw_, vh_);
-    glDepthRange(minZ_, maxZ_);
+    DepthRange(minZ_, maxZ_);
   }
 
   void Remember(ProgramId id, int loc, uint8_t type, int components, int count, const void* v) {
@@ -1377,8 +1481,9 @@ class GlDevice final : public GfxDevice {
   }
 
   // The state a draw needs; false when its program cannot be had. colour and affine choose the
-  // built-in variant (see BuiltinStage).
-  bool ApplyState(const BatchState& s, ColourMode colour, bool affine) {
+  // built-in variant (see BuiltinStage); inside: the draw is known to stay inside the viewport
+  // (see InsideViewport).
+  bool ApplyState(const BatchState& s, ColourMode colour, bool affine, bool inside) {
     GlProgram* p = nullptr;
     auto it = programs_.find(s.program);
     if (s.program && it != programs_.end())
@@ -1388,7 +1493,7 @@ class GlDevice final : public GfxDevice {
     if (!p) return false;
     GlTexture* target = TargetOf(s.target);
     if (!target || !target->fbo) return false;
-    BindDraw(target, s.zEnable);
+    BindDraw(target, s.zEnable || !inside);
     UseProgramObject(p->prog);
     if (p->locM >= 0 && (!p->mSet || std::memcmp(p->m, s.m, sizeof p->m) != 0)) {
       glUniformMatrix4fv(p->locM, 1, GL_FALSE, s.m);
@@ -1559,8 +1664,10 @@ class GlDevice final : public GfxDevice {
 
   // Requested state (applied when the next batch starts).
   float world_[16], view_[16], proj_[16];
-  float clip_[16];          // view x projection x fixup for world quads
-  bool clipValid_ = false;  // clip_ is up to date
+  float clip_[16];  // view x projection x fixup for world quads
+  float depthRange_[2] = {0.0f, 1.0f};
+  std::vector<GpuVertex> scratch_;  // a batch reordered
+  bool clipValid_ = false;          // clip_ is up to date
   BlendFactor src_ = BlendFactor::SrcAlpha, dst_ = BlendFactor::InvSrcAlpha;
   bool zEnable_ = true, flat_ = false, linear_ = false, wrap_ = false, premul_ = false;
   TextureId bound_ = 0;
