@@ -256,6 +256,10 @@ struct GlTexture {
   // for the first draw that reads depth, as nothing else sees it.
   bool depthOwed = false;
   float clearZ = 1.0f;
+  // While the depth is owed a clear, batches drawn front to back use the buffer as scratch, each
+  // below the depths of those before it: every value in the buffer is at least scratchFloor (0:
+  // not known), so a batch drawn below it needs no clear first.
+  float scratchFloor = 0.0f;
   int w = 0, h = 0;
   Coverage coverage = Coverage::Mixed;
   uint64_t generation = 0;  // counts changes of the contents
@@ -969,28 +973,36 @@ class GlDevice final : public GfxDevice {
   // Draws an opaque batch front to back: the last quad first, each quad at a depth nearer than
   // every quad before it in the batch, with the depth test on. A pixel then keeps the colour of
   // the last quad that covers it, as in the batch's own order. The depth buffer, owed a clear,
-  // serves as scratch (cleared to the far end first) and is owed its clear again after.
+  // serves as scratch (see GlTexture::scratchFloor) and stays owed its clear.
   void DrawFrontToBack(const BatchState& s, GlTexture* target, ColourMode colour, const GpuVertex* v, size_t count) {
     const size_t quads = count / 4;
     scratch_.resize(count);
-    for (size_t q = 0; q < quads; ++q) {
-      // Clip z from nearly 1 (the first quad) down towards -1 (the last).
-      const float z = 1.0f - 2.0f * static_cast<float>(q + 1) / static_cast<float>(quads + 1);
-      GpuVertex* d = &scratch_[(quads - 1 - q) * 4];
-      for (int k = 0; k < 4; ++k) {
-        d[k] = v[q * 4 + k];
-        d[k].z = z;
-      }
-    }
+    for (size_t q = 0; q < quads; ++q) std::memcpy(&scratch_[(quads - 1 - q) * 4], &v[q * 4], 4 * sizeof(GpuVertex));
     BatchState f = s;
     f.zEnable = true;
     f.m[2] = 0.0f, f.m[6] = 0.0f, f.m[10] = 1.0f, f.m[14] = 0.0f;  // clip z = the vertex's z
-    const float owedZ = target->clearZ;
-    target->clearZ = 1.0f;
-    const bool applied = ApplyState(f, colour, true, true);
-    target->depthOwed = true;
-    target->clearZ = owedZ;
-    if (applied) Stream(scratch_.data(), count);
+    if (!ApplyState(f, colour, true, true, true)) return;
+    // Window depths from just below the floor downwards, four steps of a 24-bit buffer apart (so
+    // that rounding keeps them apart and in order); cleared to the far end when they run out.
+    const float minZ = depthRange_[0], maxZ = depthRange_[1];
+    const float step = 1.0f / 4194304.0f;
+    float top = std::min(target->scratchFloor, maxZ);
+    if (top - step * static_cast<float>(quads + 2) < minZ) {
+      const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+      if (scissor) glDisable(GL_SCISSOR_TEST);
+      glClearDepth(1.0);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      if (scissor) glEnable(GL_SCISSOR_TEST);
+      top = maxZ;
+    }
+    for (size_t q = 0; q < quads; ++q) {
+      const float depth = top - step * static_cast<float>(q + 1);
+      const float z = (depth - minZ) / (maxZ - minZ) * 2.0f - 1.0f;
+      GpuVertex* d = &scratch_[(quads - 1 - q) * 4];
+      for (int k = 0; k < 4; ++k) d[k].z = z;
+    }
+    target->scratchFloor = top - step * static_cast<float>(quads + 2);
+    Stream(scratch_.data(), count);
   }
 
   // Appends quads to the stream buffer and draws them with the state applied.
@@ -1386,10 +1398,11 @@ class GlDevice final : public GfxDevice {
   GlTexture* TargetOf(TextureId id) { return id ? Find(id) : &back_; }
   const GlTexture* TargetOf(TextureId id) const { return id ? Find(id) : &back_; }
 
-  // Binds a target for a draw: with its depth buffer (made now if it has none, and cleared now if
-  // it is owed a clear) for a draw that tests depth. A draw without depth stays on the depth
-  // framebuffer when that is bound already, so that a frame with 3-D work switches once.
-  void BindDraw(GlTexture* t, bool depth) {
+  // Binds a target for a draw: with its depth buffer (made now if it has none) when depth is set,
+  // cleared now if it is owed a clear when the draw tests depth (tested). A draw without depth
+  // stays on the depth framebuffer when that is bound already, so that a frame with 3-D work
+  // switches once.
+  void BindDraw(GlTexture* t, bool depth, bool tested) {
     if (!depth) {
       if (applied_.fbo != t->fbo && (applied_.fbo != t->depthFbo || !t->depthFbo)) BindFbo(t->fbo);
       return;
@@ -1406,6 +1419,8 @@ class GlDevice final : public GfxDevice {
         Log("gl", "depth buffer of a %dx%d target is incomplete", t->w, t->h);
     }
     if (applied_.fbo != t->depthFbo) BindFbo(t->depthFbo);
+    if (!tested) return;
+    t->scratchFloor = 0.0f;  // depth-tested draws may leave any depth
     if (!t->depthOwed) return;
     t->depthOwed = false;
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -1425,7 +1440,7 @@ class GlDevice final : public GfxDevice {
       t->depthOwed = true;
       t->clearZ = z;
     } else if (depth) {
-      BindDraw(t, true);
+      BindDraw(t, true, true);
       glClearDepth(z);
       glDepthMask(GL_TRUE);
       bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
@@ -1482,8 +1497,8 @@ class GlDevice final : public GfxDevice {
 
   // The state a draw needs; false when its program cannot be had. colour and affine choose the
   // built-in variant (see BuiltinStage); inside: the draw is known to stay inside the viewport
-  // (see InsideViewport).
-  bool ApplyState(const BatchState& s, ColourMode colour, bool affine, bool inside) {
+  // (see InsideViewport); scratchDepth: a batch drawn front to back, whose depth is its own.
+  bool ApplyState(const BatchState& s, ColourMode colour, bool affine, bool inside, bool scratchDepth = false) {
     GlProgram* p = nullptr;
     auto it = programs_.find(s.program);
     if (s.program && it != programs_.end())
@@ -1493,7 +1508,7 @@ class GlDevice final : public GfxDevice {
     if (!p) return false;
     GlTexture* target = TargetOf(s.target);
     if (!target || !target->fbo) return false;
-    BindDraw(target, s.zEnable || !inside);
+    BindDraw(target, s.zEnable || !inside, s.zEnable && !scratchDepth);
     UseProgramObject(p->prog);
     if (p->locM >= 0 && (!p->mSet || std::memcmp(p->m, s.m, sizeof p->m) != 0)) {
       glUniformMatrix4fv(p->locM, 1, GL_FALSE, s.m);

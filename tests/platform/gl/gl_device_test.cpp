@@ -282,34 +282,47 @@ TEST_F(GlDeviceTest, QuadsShowTheSamePixelsWithOrWithoutTheDepthBuffer) {
 }
 
 // A batch of many overlapping opaque quads (drawn front to back behind the scenes) shows what the
-// same quads show drawn a few at a time, in their order; the depth buffer it borrows is as the
-// frame's clear left it for the depth-tested quads after it.
+// same quads show drawn a few at a time, in their order: frame after frame as the quads move, and
+// with depth-tested quads after it that find the depth the frame's clear left.
 TEST_F(GlDeviceTest, OverlappingOpaqueQuadsShowTheLastQuadOnTop) {
   std::vector<uint8_t> px(8 * 8 * 4);
   for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 29);
   const plat::TextureId tex = dev_->CreateTexture(8, 8, px.data());
   ASSERT_NE(tex, 0u);
-  auto frame = [&](int perBatch) {
+  auto frame = [&](int shift, int perBatch, bool tested) {
     dev_->SetBlend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
     dev_->Clear(true, true, 0xFF102030u, 1.0f);
     dev_->SetZEnable(false);
     dev_->BindTexture(tex);
     for (int i = 0; i < 300; ++i) {
       const uint32_t colour = i % 3 == 0 ? 0xFFFFFFFFu : 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-      Quad(static_cast<float>(1 + i * 37 % 220), static_cast<float>(1 + i * 53 % 96), static_cast<float>(8 + i % 24),
+      const int k = i + shift;
+      Quad(static_cast<float>(1 + k * 37 % 220), static_cast<float>(1 + k * 53 % 96), static_cast<float>(8 + i % 24),
            static_cast<float>(8 + i * 7 % 20), colour);
       if ((i + 1) % perBatch == 0) dev_->Flush();
     }
     dev_->BindTexture(0);
-    dev_->SetZEnable(true);
-    Quad(100, 40, 50, 50, 0xFF00FF00u, 0.9f);  // passes only where the depth is the clear's 1.0
+    if (tested) {
+      dev_->SetZEnable(true);
+      Quad(100, 40, 50, 50, 0xFF00FF00u, 0.9f);  // passes only where the depth is the clear's 1.0
+    }
     std::vector<uint8_t> all;
     EXPECT_TRUE(dev_->ReadBackBuffer(plat::Rect{0, 0, 256, 128}, &all));
     return all;
   };
-  const std::vector<uint8_t> oneBatch = frame(1000), fewAtATime = frame(16);
-  EXPECT_EQ(oneBatch, fewAtATime);
-  EXPECT_EQ(oneBatch[(60 * 256 + 120) * 4 + 1], 255);  // the depth-tested quad is on top
+  // Frames in a row (each batch below the one before in the borrowed buffer), then one whose
+  // depth-tested quad takes the buffer back.
+  const struct {
+    int shift;
+    bool tested;
+  } frames[] = {{0, false}, {5, false}, {11, false}, {3, true}, {7, false}};
+  for (const auto& f : frames) {
+    const std::vector<uint8_t> oneBatch = frame(f.shift, 1000, f.tested);
+    EXPECT_EQ(oneBatch, frame(f.shift, 16, f.tested)) << "shift " << f.shift;
+    if (f.tested) {
+      EXPECT_EQ(oneBatch[(60 * 256 + 120) * 4 + 1], 255);  // the depth-tested quad is on top
+    }
+  }
 }
 
 TEST_F(GlDeviceTest, FlatShadingTakesEachTrianglesFirstVertex) {
