@@ -553,8 +553,7 @@ class GlDevice final : public GfxDevice {
     rgba->assign(static_cast<size_t>(t->w) * t->h * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo_[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, t->w, t->h, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    ReadPixels(0, 0, t->w, t->h, t->fbo != 0, rgba->data());
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     RebindTargetFbo();
     return glGetError() == GL_NO_ERROR;
@@ -1056,10 +1055,20 @@ class GlDevice final : public GfxDevice {
     if (!frame_.commands.empty()) DrawKeptWhole();
     rgba->assign(static_cast<size_t>(r.w) * r.h * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_.fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(r.x, r.y, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    ReadPixels(r.x, r.y, r.w, r.h, true, rgba->data());
     RebindTargetFbo();
     return glGetError() == GL_NO_ERROR;
+  }
+
+  // Reads pixels of the bound read framebuffer as R, G, B, A. A target stored B, G, R, A (bgra) is
+  // read in its own order, which software GL copies row by row, and reordered here: asking GL for
+  // R, G, B, A would convert pixel by pixel, several times slower.
+  static void ReadPixels(int x, int y, int w, int h, bool bgra, uint8_t* out) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, out);
+    if (!bgra) return;
+    uint8_t* end = out + static_cast<size_t>(w) * h * 4;
+    for (uint8_t* p = out; p < end; p += 4) std::swap(p[0], p[2]);
   }
 
   void SetRedrawWhole(bool on) override {
