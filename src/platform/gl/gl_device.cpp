@@ -1209,10 +1209,11 @@ class GlDevice final : public GfxDevice {
     return true;
   }
 
-  // Whether a box (target pixels) covers the whole back buffer.
+  // Whether a box (target pixels, centres on integers) gives the whole back buffer once Damage
+  // adds its pixel of margin.
   bool Whole(const float* box) const {
-    return box[0] <= 0.0f && box[1] <= 0.0f && box[2] >= static_cast<float>(width_) &&
-           box[3] >= static_cast<float>(height_);
+    return box[0] <= 1.0f && box[1] <= 1.0f && box[2] >= static_cast<float>(width_ - 1) &&
+           box[3] >= static_cast<float>(height_ - 1);
   }
 
   // The rectangle around every command of this frame that differs from the last frame's (empty
