@@ -64,7 +64,9 @@ struct Scene {
     board = new CDGBoardRenderer(mgr);
     board->SetMode(CDGBoardRenderer::kScreen);
     board->SetTexture(backdrop);
-    board->SetPosition(0, 0, 0);
+    // Behind the sprites: a screen board's z is its place in the drawing order alone, and the
+    // sprites' keys (their depth from the camera, negated) lie near -100000.
+    board->SetPosition(0, 0, -1.0e9f);
     board->SetAxes(Vector3(1, 0, 0), Vector3(0, 1, 0));
     board->SetSize(1280, 720);
     board->SetColors(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, true);

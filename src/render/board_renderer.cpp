@@ -81,17 +81,23 @@ bool CDGBoardRenderer::BuildVertices() {
     // Pixel centres lie on integers: -0.5 puts texel edges on pixel edges.
     mainScreen_[i] = plat::ScreenVertex{
         position_.x + off[i].x - 0.5f, position_.y + off[i].y - 0.5f, 0.5f, 1.0f, colors_[i], us[i], vs[i]};
-    copyWorld_[i] = mainWorld_[i];
-    copyWorld_[i].u = cu[i], copyWorld_[i].v = cv[i];
-    copyScreen_[i] = mainScreen_[i];
-    copyScreen_[i].u = cu[i], copyScreen_[i].v = cv[i];
   }
-  int rw = 0, rh = 0;
-  TargetSize(&rw, &rh);
-  const float xs[4] = {-0.5f, rw - 0.5f, -0.5f, rw - 0.5f}, ys[4] = {-0.5f, -0.5f, rh - 0.5f, rh - 0.5f};
-  for (int i = 0; i < 4; ++i) {
-    targetQuad_[i] = plat::ScreenVertex{xs[i], ys[i], 0.5f, 1.0f, 0xFFFFFFFFu, us[i], vs[i]};
-    middleQuad_[i] = plat::ScreenVertex{xs[i], ys[i], 0.5f, 1.0f, 0xFFFFFFFFu, cu[i], cv[i]};
+  // The quads of the passes through targets, only for a board that has them (OnMultiPass makes
+  // the first target and builds again): most boards are rebuilt every frame they move.
+  if (targets_[0] || targets_[1] || lastPassTarget_) {
+    for (int i = 0; i < 4; ++i) {
+      copyWorld_[i] = mainWorld_[i];
+      copyWorld_[i].u = cu[i], copyWorld_[i].v = cv[i];
+      copyScreen_[i] = mainScreen_[i];
+      copyScreen_[i].u = cu[i], copyScreen_[i].v = cv[i];
+    }
+    int rw = 0, rh = 0;
+    TargetSize(&rw, &rh);
+    const float xs[4] = {-0.5f, rw - 0.5f, -0.5f, rw - 0.5f}, ys[4] = {-0.5f, -0.5f, rh - 0.5f, rh - 0.5f};
+    for (int i = 0; i < 4; ++i) {
+      targetQuad_[i] = plat::ScreenVertex{xs[i], ys[i], 0.5f, 1.0f, 0xFFFFFFFFu, us[i], vs[i]};
+      middleQuad_[i] = plat::ScreenVertex{xs[i], ys[i], 0.5f, 1.0f, 0xFFFFFFFFu, cu[i], cv[i]};
+    }
   }
   builtMode_ = mode_;
   if (!manager_ || !manager_->Device()) {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <ctime>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/text/log.h"
@@ -264,9 +265,8 @@ bool CDGManager::RemoveRenderer(CDGRendererBase* renderer) {
   // Every entry goes: a renderer queued twice and then destroyed must leave nothing behind.
   updateList_.remove(renderer);
   if (updating_) leftDuringUpdate_.insert(renderer);
-  queues_[0].remove(renderer);
-  queues_[1].remove(renderer);
-  overlay_.remove(renderer);
+  for (std::vector<CDGRendererBase*>* q : {&queues_[0], &queues_[1], &overlay_})
+    q->erase(std::remove(q->begin(), q->end(), renderer), q->end());
   return ready_;
 }
 
@@ -295,13 +295,13 @@ void CDGManager::SwapRenderQueues() {
   current_ = (current_ + 1) % 2;
 }
 
-void CDGManager::SortQueue(std::list<CDGRendererBase*>& queue) {
-  // std::list::sort is a stable merge sort: equal keys keep their queueing order.
-  queue.sort([](CDGRendererBase* a, CDGRendererBase* b) {
-    const float ka = a ? a->GetSortKey() : -FLT_MAX;
-    const float kb = b ? b->GetSortKey() : -FLT_MAX;
-    return ka < kb;
-  });
+void CDGManager::SortQueue(std::vector<CDGRendererBase*>& queue) {
+  // Each key asked for once; a stable sort: equal keys keep their queueing order.
+  std::vector<std::pair<float, CDGRendererBase*>> keyed;
+  keyed.reserve(queue.size());
+  for (CDGRendererBase* r : queue) keyed.emplace_back(r ? r->GetSortKey() : -FLT_MAX, r);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) queue[i] = keyed[i].second;
 }
 
 void CDGManager::QueueUpload(CDGTexture* texture, const plat::Rect& dst, std::vector<uint8_t> rgba) {
@@ -365,7 +365,7 @@ bool CDGManager::RenderFrame() {
   return ok;
 }
 
-bool CDGManager::DrawQueue(const std::list<CDGRendererBase*>& queue) {
+bool CDGManager::DrawQueue(const std::vector<CDGRendererBase*>& queue) {
   device_->SetRenderTarget(0);
   ApplyCameraToDevice();
   device_->Clear(true, true, 0xFF000000u, 1.0f);

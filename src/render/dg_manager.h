@@ -142,8 +142,8 @@ class CDGManager : public CDGReferenceObject {
   int BackBufferWidth() const { return width_; }
   int BackBufferHeight() const { return height_; }
   const std::list<CDGRendererBase*>& UpdateList() const { return updateList_; }
-  const std::list<CDGRendererBase*>& CurrentQueue() const { return queues_[current_]; }
-  const std::list<CDGRendererBase*>& FillingQueue() const { return queues_[(current_ + 1) % 2]; }
+  const std::vector<CDGRendererBase*>& CurrentQueue() const { return queues_[current_]; }
+  const std::vector<CDGRendererBase*>& FillingQueue() const { return queues_[(current_ + 1) % 2]; }
 
   // Puts the manager's transforms and viewport back on the device (after drawing into a target).
   void ApplyCameraToDevice();
@@ -160,8 +160,8 @@ class CDGManager : public CDGReferenceObject {
   void UnregisterTexture(CDGTexture* texture) { textures_.erase(texture); }
 
  private:
-  static void SortQueue(std::list<CDGRendererBase*>& queue);
-  bool DrawQueue(const std::list<CDGRendererBase*>& queue);
+  static void SortQueue(std::vector<CDGRendererBase*>& queue);
+  bool DrawQueue(const std::vector<CDGRendererBase*>& queue);
   uint32_t Now() const;
 
   bool ready_ = false;
@@ -188,9 +188,9 @@ class CDGManager : public CDGReferenceObject {
   // While UpdateRenderers walks its copy: the renderers removed so far (and not added again).
   std::unordered_set<CDGRendererBase*> leftDuringUpdate_;
   bool updating_ = false;
-  std::list<CDGRendererBase*> queues_[2];
+  std::vector<CDGRendererBase*> queues_[2];
   int current_ = 0;
-  std::list<CDGRendererBase*> overlay_;
+  std::vector<CDGRendererBase*> overlay_;
   std::set<CDGTexture*> textures_;
   CDGTextureManager textureManager_;
   CDGEffectManager effectManager_;

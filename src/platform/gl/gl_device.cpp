@@ -29,6 +29,7 @@
 namespace plat {
 namespace {
 
+// The vertex stage of effect programs that bring none.
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
@@ -42,59 +43,38 @@ void main() {
   vUv = aUv;
 }
 )";
-const char* kVertexShaderFlat = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uM;
-flat out vec4 vColor;
-out vec2 vUv;
-void main() {
-  gl_Position = uM * vec4(aPos, 1.0);
-  vColor = aColor.zyxw;
-  vUv = aUv;
+// The built-in stages come in variants rather than with branches, as software GL runs the pixel
+// stage for every pixel. Colour: per vertex (smooth), one per triangle (flat), or none where every
+// vertex is white (the texture alone). Output straight or premultiplied. Interpolation with the
+// perspective divide, or without it where every vertex has w = 1 (all 2-D drawing). A draw takes
+// the cheapest variant that gives its pixels exactly what the general one gives: a colour that is
+// the same at every corner interpolates to itself, a texel times 1.0 is the texel, and a divide by
+// w = 1 changes nothing.
+enum class ColourMode : uint8_t { Smooth, Flat, White };
+
+std::string BuiltinStage(bool vertex, ColourMode colour, bool premul, bool affine) {
+  const char* colourQualifier = colour == ColourMode::Flat ? "flat " : affine ? "noperspective " : "";
+  const char* uvQualifier = affine ? "noperspective " : "";
+  std::string src = "#version 330 core\n";
+  if (vertex) {
+    src +=
+        "layout(location = 0) in vec3 aPos;\nlayout(location = 1) in vec4 aColor;\nlayout(location = 2) in vec2 aUv;\n";
+    src += "uniform mat4 uM;\n";
+    if (colour != ColourMode::White) src += std::string(colourQualifier) + "out vec4 vColor;\n";
+    src += std::string(uvQualifier) + "out vec2 vUv;\n";
+    src += "void main() {\n  gl_Position = uM * vec4(aPos, 1.0);\n";
+    // Stored as a little-endian ARGB word: B, G, R, A.
+    if (colour != ColourMode::White) src += "  vColor = aColor.zyxw;\n";
+    src += "  vUv = aUv;\n}\n";
+    return src;
+  }
+  if (colour != ColourMode::White) src += std::string(colourQualifier) + "in vec4 vColor;\n";
+  src += std::string(uvQualifier) + "in vec2 vUv;\nuniform sampler2D uTex;\nout vec4 oColor;\nvoid main() {\n";
+  src += colour == ColourMode::White ? "  oColor = texture(uTex, vUv);\n" : "  oColor = texture(uTex, vUv) * vColor;\n";
+  if (premul) src += "  oColor.rgb *= oColor.a;\n";
+  src += "}\n";
+  return src;
 }
-)";
-// The built-in pixel stage in four variants (smooth or flat colour, straight or premultiplied
-// output) rather than one with branches: software GL runs the shader for every pixel.
-const char* kFragmentShader = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-}
-)";
-const char* kFragmentShaderPremul = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-  oColor.rgb *= oColor.a;
-}
-)";
-const char* kFragmentShaderFlat = R"(#version 330 core
-flat in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-}
-)";
-const char* kFragmentShaderFlatPremul = R"(#version 330 core
-flat in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTex, vUv) * vColor;
-  oColor.rgb *= oColor.a;
-}
-)";
 
 struct GpuVertex {
   float x, y, z;
@@ -104,6 +84,7 @@ struct GpuVertex {
 static_assert(sizeof(GpuVertex) == 24);
 
 constexpr int kMaxBatchQuads = 4096;
+constexpr size_t kFrontToBackQuads = 64;  // fewer quads than this are drawn in their order
 
 void MatMul(const float* a, const float* b, float* out) {
   float r[16];
@@ -228,6 +209,7 @@ struct GlProgram {
   float m[16] = {};  // the clip matrix last given to locM
   bool mSet = false;
   bool ownVertexStage = false;           // vertices may be placed anywhere
+  bool failed = false;                   // a built-in variant that did not link
   std::map<int, UniformValue> uniforms;  // by location
 };
 
@@ -265,8 +247,19 @@ Coverage CoverageOf(const uint8_t* rgba, int w, int h, int pitch) {
 
 struct GlTexture {
   GLuint tex = 0;
-  GLuint fbo = 0;    // render targets only
-  GLuint depth = 0;  // render targets only
+  // Render targets only: the colour alone, and the colour with a depth/stencil buffer made when a
+  // draw first tests depth. Software GL draws 2-D work faster into a target without depth.
+  GLuint fbo = 0;
+  GLuint depthFbo = 0;
+  GLuint depth = 0;
+  // The depth buffer is owed a clear of the whole target to clearZ: clears of the whole depth wait
+  // for the first draw that reads depth, as nothing else sees it.
+  bool depthOwed = false;
+  float clearZ = 1.0f;
+  // While the depth is owed a clear, batches drawn front to back use the buffer as scratch, each
+  // below the depths of those before it: every value in the buffer is at least scratchFloor (0:
+  // not known), so a batch drawn below it needs no clear first.
+  float scratchFloor = 0.0f;
   int w = 0, h = 0;
   Coverage coverage = Coverage::Mixed;
   uint64_t generation = 0;  // counts changes of the contents
@@ -351,6 +344,19 @@ bool TexelExact(const float* sx, const float* sy, const float* u, const float* v
   return NearInteger(sx[0] + 0.5f) && NearInteger(sy[0] + 0.5f) && NearInteger(u[0] * fw) && NearInteger(v[0] * fh);
 }
 
+// The cheapest colour variant that draws these quads as the requested one would: none when every
+// vertex is white, flat when each quad has one colour (the provoking vertex's), else as requested.
+ColourMode ColourOf(const GpuVertex* v, size_t count, bool flat) {
+  bool white = true, uniform = true;
+  for (size_t q = 0; q + 3 < count && (white || uniform); q += 4) {
+    const uint32_t c = v[q].argb;
+    white = white && c == 0xFFFFFFFFu && v[q + 1].argb == c && v[q + 2].argb == c && v[q + 3].argb == c;
+    uniform = uniform && v[q + 1].argb == c && v[q + 2].argb == c && v[q + 3].argb == c;
+  }
+  if (white) return ColourMode::White;
+  return flat || uniform ? ColourMode::Flat : ColourMode::Smooth;
+}
+
 class GlDevice final : public GfxDevice {
  public:
   GlDevice(int w, int h) : width_(w), height_(h) {}
@@ -361,17 +367,9 @@ class GlDevice final : public GfxDevice {
       Log("gl", "OpenGL 3.3 or later is required (have %d.%d)", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
       return false;
     }
-    const char* fragments[2][2] = {{kFragmentShader, kFragmentShaderPremul},
-                                   {kFragmentShaderFlat, kFragmentShaderFlatPremul}};
-    for (int flat = 0; flat < 2; ++flat)
-      for (int premul = 0; premul < 2; ++premul) {
-        GlProgram& p = builtin_[flat][premul];
-        p.prog = Link(flat ? kVertexShaderFlat : kVertexShader, fragments[flat][premul]);
-        if (!p.prog) return false;
-        p.locM = glGetUniformLocation(p.prog, "uM");
-        glUseProgram(p.prog);
-        glUniform1i(glGetUniformLocation(p.prog, "uTex"), 0);
-      }
+    // The general variant now, so that a context without working shaders fails here; the others
+    // when first drawn with.
+    if (!Builtin(ColourMode::Smooth, false, false)) return false;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex_);
 
     glGenVertexArrays(1, &vao_);
@@ -415,7 +413,7 @@ class GlDevice final : public GfxDevice {
     glGenFramebuffers(1, &scratchFbo_[0]);
     glGenFramebuffers(1, &scratchFbo_[1]);
 
-    // The back buffer: RGBA8 + depth/stencil.
+    // The back buffer: 8-bit B, G, R, A; depth/stencil when first needed.
     back_.w = width_;
     back_.h = height_;
     if (!MakeTarget(&back_)) return false;
@@ -438,7 +436,7 @@ class GlDevice final : public GfxDevice {
     vw_ = width_;
     vh_ = height_;
     glViewport(0, 0, width_, height_);
-    glDepthRange(0.0, 1.0);
+    DepthRange(0.0f, 1.0f);
     vertices_.reserve(kMaxBatchQuads * 4);
     return glGetError() == GL_NO_ERROR;
   }
@@ -555,8 +553,7 @@ class GlDevice final : public GfxDevice {
     rgba->assign(static_cast<size_t>(t->w) * t->h * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo_[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, t->w, t->h, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    ReadPixels(0, 0, t->w, t->h, t->fbo != 0, rgba->data());
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     RebindTargetFbo();
     return glGetError() == GL_NO_ERROR;
@@ -585,8 +582,9 @@ class GlDevice final : public GfxDevice {
     vh_ = h;
     minZ_ = minZ;
     maxZ_ = maxZ;
+    clipValid_ = false;
     glViewport(x, y, w, h);  // memory row 0 is the top row, so y counts from the top
-    glDepthRange(minZ, maxZ);
+    DepthRange(minZ, maxZ);
   }
 
   void Clear(bool color, bool depth, uint32_t argb, float z) override {
@@ -604,27 +602,23 @@ class GlDevice final : public GfxDevice {
       return;
     }
     if (state_.target) Changing(state_.target);
-    GLbitfield bits = 0;
-    if (color) {
-      glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
-                   ((argb >> 24) & 255) / 255.0f);
-      bits |= GL_COLOR_BUFFER_BIT;
-    }
-    if (depth) {
-      glClearDepth(z);
-      glDepthMask(GL_TRUE);
-      bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-    }
+    GlTexture* t = TargetOf(state_.target);
+    if (!t) return;
     // A clear covers the viewport, as a device clear without rectangles does.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx_, vy_, vw_, vh_);
-    if (bits) glClear(bits);
+    ClearNow(t, Rect{vx_, vy_, vw_, vh_}, color, depth, argb, z);
     glDisable(GL_SCISSOR_TEST);
   }
 
   void SetWorld(const float m[16]) override { std::memcpy(world_, m, sizeof world_); }
-  void SetView(const float m[16]) override { std::memcpy(view_, m, sizeof view_); }
-  void SetProjection(const float m[16]) override { std::memcpy(proj_, m, sizeof proj_); }
+  void SetView(const float m[16]) override {
+    std::memcpy(view_, m, sizeof view_);
+    clipValid_ = false;
+  }
+  void SetProjection(const float m[16]) override {
+    std::memcpy(proj_, m, sizeof proj_);
+    clipValid_ = false;
+  }
   void SetBlend(BlendFactor s, BlendFactor d) override {
     src_ = s;
     dst_ = d;
@@ -641,10 +635,14 @@ class GlDevice final : public GfxDevice {
   void DrawQuad(const WorldVertex v[4]) override {
     const GlTexture* tex = nullptr;
     BatchState s = Pending(&tex);
-    float vp[16], fix[16];
-    MatMul(view_, proj_, vp);
-    ClipFixup(vw_, vh_, fix);
-    MatMul(vp, fix, s.m);
+    if (!clipValid_) {
+      float vp[16], fix[16];
+      MatMul(view_, proj_, vp);
+      ClipFixup(vw_, vh_, fix);
+      MatMul(vp, fix, clip_);
+      clipValid_ = true;
+    }
+    std::memcpy(s.m, clip_, sizeof s.m);
     const float* w = world_;
     GpuVertex g[4];
     for (int i = 0; i < 4; ++i) {
@@ -861,7 +859,7 @@ class GlDevice final : public GfxDevice {
   }
 
   void DrawMeshNow(const BatchState& s, const GlMesh& mesh, int first, int count) {
-    ApplyState(s);
+    if (!ApplyState(s, s.flat ? ColourMode::Flat : ColourMode::Smooth, false, false)) return;
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint16_t)));
@@ -888,8 +886,126 @@ class GlDevice final : public GfxDevice {
     vertices_.clear();
   }
 
+  void DepthRange(float minZ, float maxZ) {
+    glDepthRange(minZ, maxZ);
+    depthRange_[0] = minZ;
+    depthRange_[1] = maxZ;
+  }
+
   void DrawVertices(const BatchState& s, const GpuVertex* v, size_t count) {
-    ApplyState(s);
+    ColourMode colour = s.flat ? ColourMode::Flat : ColourMode::Smooth;
+    bool affine = false;
+    if (!s.program) {
+      colour = ColourOf(v, count, s.flat);
+      // w = x m[3] + y m[7] + z m[11] + m[15] is 1 for every vertex.
+      affine = s.m[3] == 0.0f && s.m[7] == 0.0f && s.m[11] == 0.0f && s.m[15] == 1.0f;
+    }
+    const bool inside = InsideViewport(s, v, count);
+    GlTexture* target = TargetOf(s.target);
+    if (affine && inside && target && FrontToBackPays(s, *target, v, count)) {
+      DrawFrontToBack(s, target, colour, v, count);
+      return;
+    }
+    if (!ApplyState(s, colour, affine, inside)) return;
+    Stream(v, count);
+  }
+
+  // Whether every vertex lies inside the viewport (the clip volume's sides), as the position
+  // stage places it. Software GL cuts the triangles that reach outside at the viewport's edges
+  // when the target has a depth buffer and at a far wider band when it has none, and the two cuts
+  // can interpolate a pixel's texture coordinates a hair apart: batches that reach outside (or
+  // whose place is not known) are drawn on the target with its depth buffer, as they always
+  // were, so that their pixels do not change.
+  bool InsideViewport(const BatchState& s, const GpuVertex* v, size_t count) const {
+    if (s.program) {
+      auto it = programs_.find(s.program);
+      if (it == programs_.end() || it->second.ownVertexStage) return false;
+    }
+    const float* m = s.m;
+    for (size_t i = 0; i < count; ++i) {
+      const GpuVertex& g = v[i];
+      const float cx = g.x * m[0] + g.y * m[4] + g.z * m[8] + m[12];
+      const float cy = g.x * m[1] + g.y * m[5] + g.z * m[9] + m[13];
+      const float cw = g.x * m[3] + g.y * m[7] + g.z * m[11] + m[15];
+      // A margin for the position stage's own rounding.
+      const float w = cw * 0.999f;
+      if (!(cw > 0.0f) || !(cx >= -w && cx <= w && cy >= -w && cy <= w)) return false;
+    }
+    return true;
+  }
+
+  // Whether an opaque batch overdraws enough to be drawn front to back: each pixel then shades
+  // once where the quads overlap, the nearer quad's depth turning the others away. It draws every
+  // pixel as the batch in its order would (see DrawFrontToBack) when: the built-in stage draws it
+  // unblended without depth, w is 1 and x, y and w do not depend on z (so that z can be replaced),
+  // no vertex lies beyond the near or far plane (so that none was clipped), the target's depth is
+  // owed a whole clear (so that the buffer is free for the batch's own use) and the depth range
+  // has room for a step a quad.
+  bool FrontToBackPays(const BatchState& s, const GlTexture& target, const GpuVertex* v, size_t count) const {
+    const size_t quads = count / 4;
+    const float* m = s.m;
+    if (s.program || !s.opaque || s.zEnable || quads < kFrontToBackQuads || !target.depthOwed || m[8] != 0.0f ||
+        m[9] != 0.0f || !(depthRange_[1] - depthRange_[0] >= 0.01f))
+      return false;
+    float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    double area = 0;
+    for (size_t q = 0; q < quads; ++q) {
+      float x[4], y[4];
+      for (int k = 0; k < 4; ++k) {
+        const GpuVertex& g = v[q * 4 + k];
+        x[k] = g.x * m[0] + g.y * m[4] + m[12];
+        y[k] = g.x * m[1] + g.y * m[5] + m[13];
+        const float z = g.x * m[2] + g.y * m[6] + g.z * m[10] + m[14];
+        if (!(z >= -1.0f && z <= 1.0f) || !std::isfinite(x[k]) || !std::isfinite(y[k])) return false;
+        box[0] = std::min(box[0], x[k]);
+        box[1] = std::min(box[1], y[k]);
+        box[2] = std::max(box[2], x[k]);
+        box[3] = std::max(box[3], y[k]);
+      }
+      // Corners 0, 1 along one edge and 0, 2 along the other: the parallelogram's area.
+      area += std::fabs(static_cast<double>((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0])));
+    }
+    const double boxArea = static_cast<double>(box[2] - box[0]) * static_cast<double>(box[3] - box[1]);
+    return area >= 1.5 * boxArea;
+  }
+
+  // Draws an opaque batch front to back: the last quad first, each quad at a depth nearer than
+  // every quad before it in the batch, with the depth test on. A pixel then keeps the colour of
+  // the last quad that covers it, as in the batch's own order. The depth buffer, owed a clear,
+  // serves as scratch (see GlTexture::scratchFloor) and stays owed its clear.
+  void DrawFrontToBack(const BatchState& s, GlTexture* target, ColourMode colour, const GpuVertex* v, size_t count) {
+    const size_t quads = count / 4;
+    scratch_.resize(count);
+    for (size_t q = 0; q < quads; ++q) std::memcpy(&scratch_[(quads - 1 - q) * 4], &v[q * 4], 4 * sizeof(GpuVertex));
+    BatchState f = s;
+    f.zEnable = true;
+    f.m[2] = 0.0f, f.m[6] = 0.0f, f.m[10] = 1.0f, f.m[14] = 0.0f;  // clip z = the vertex's z
+    if (!ApplyState(f, colour, true, true, true)) return;
+    // Window depths from just below the floor downwards, four steps of a 24-bit buffer apart (so
+    // that rounding keeps them apart and in order); cleared to the far end when they run out.
+    const float minZ = depthRange_[0], maxZ = depthRange_[1];
+    const float step = 1.0f / 4194304.0f;
+    float top = std::min(target->scratchFloor, maxZ);
+    if (top - step * static_cast<float>(quads + 2) < minZ) {
+      const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+      if (scissor) glDisable(GL_SCISSOR_TEST);
+      glClearDepth(1.0);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      if (scissor) glEnable(GL_SCISSOR_TEST);
+      top = maxZ;
+    }
+    for (size_t q = 0; q < quads; ++q) {
+      const float depth = top - step * static_cast<float>(q + 1);
+      const float z = (depth - minZ) / (maxZ - minZ) * 2.0f - 1.0f;
+      GpuVertex* d = &scratch_[(quads - 1 - q) * 4];
+      for (int k = 0; k < 4; ++k) d[k].z = z;
+    }
+    target->scratchFloor = top - step * static_cast<float>(quads + 2);
+    Stream(scratch_.data(), count);
+  }
+
+  // Appends quads to the stream buffer and draws them with the state applied.
+  void Stream(const GpuVertex* v, size_t count) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // Batches are appended to the stream buffer; it is replaced (orphaned) only when full, as
@@ -939,10 +1055,20 @@ class GlDevice final : public GfxDevice {
     if (!frame_.commands.empty()) DrawKeptWhole();
     rgba->assign(static_cast<size_t>(r.w) * r.h * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back_.fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(r.x, r.y, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    ReadPixels(r.x, r.y, r.w, r.h, true, rgba->data());
     RebindTargetFbo();
     return glGetError() == GL_NO_ERROR;
+  }
+
+  // Reads pixels of the bound read framebuffer as R, G, B, A. A target stored B, G, R, A (bgra) is
+  // read in its own order, which software GL copies row by row, and reordered here: asking GL for
+  // R, G, B, A would convert pixel by pixel, several times slower.
+  static void ReadPixels(int x, int y, int w, int h, bool bgra, uint8_t* out) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, out);
+    if (!bgra) return;
+    uint8_t* end = out + static_cast<size_t>(w) * h * 4;
+    for (uint8_t* p = out; p < end; p += 4) std::swap(p[0], p[2]);
   }
 
   void SetRedrawWhole(bool on) override {
@@ -960,12 +1086,12 @@ class GlDevice final : public GfxDevice {
     const TextureId keep = state_.target;
     for (auto& [id, t] : textures_) {
       if (!t.fbo) continue;
-      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+      BindFbo(t.fbo);
       glViewport(0, 0, t.w, t.h);
       glClearColor(0, 0, 0, 0);
-      glClearDepth(1.0);
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glClear(GL_COLOR_BUFFER_BIT);
+      t.depthOwed = true;
+      t.clearZ = 1.0f;
     }
     BindTarget(keep);
     glViewport(vx_, vy_, vw_, vh_);
@@ -1077,8 +1203,17 @@ class GlDevice final : public GfxDevice {
       box[1] = std::min(box[1], y);
       box[2] = std::max(box[2], x);
       box[3] = std::max(box[3], y);
+      // A box over the whole buffer grows no further: the rest need not be placed.
+      if ((i & 255) == 255 && Whole(box)) return true;
     }
     return true;
+  }
+
+  // Whether a box (target pixels, centres on integers) gives the whole back buffer once Damage
+  // adds its pixel of margin.
+  bool Whole(const float* box) const {
+    return box[0] <= 1.0f && box[1] <= 1.0f && box[2] >= static_cast<float>(width_ - 1) &&
+           box[3] >= static_cast<float>(height_ - 1);
   }
 
   // The rectangle around every command of this frame that differs from the last frame's (empty
@@ -1091,7 +1226,7 @@ class GlDevice final : public GfxDevice {
       const BackCommand& b = frame_.commands[i];
       if (SameCommand(a, b)) continue;
       if (a.kind != b.kind || a.kind == BackCommand::kClear) return false;
-      if (!Extend(a, last_.vertices, box) || !Extend(b, frame_.vertices, box)) return false;
+      if (!Extend(a, last_.vertices, box) || !Extend(b, frame_.vertices, box) || Whole(box)) return false;
     }
     if (box[0] > box[2]) {
       *out = Rect{};
@@ -1143,29 +1278,17 @@ class GlDevice final : public GfxDevice {
   // Draws a frame's commands inside the rectangle (target pixels, top row 0) into the back buffer,
   // then puts back the target, viewport, uniforms and units of now.
   void Replay(const BackFrame& f, const Rect& area) {
-    glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+    BindFbo(back_.fbo);
     glEnable(GL_SCISSOR_TEST);
     std::vector<ProgramId> touched;
     for (const BackCommand& c : f.commands) {
       glViewport(c.vx, c.vy, c.vw, c.vh);
-      glDepthRange(c.minZ, c.maxZ);
+      DepthRange(c.minZ, c.maxZ);
       if (c.kind == BackCommand::kClear) {
         const int x0 = std::max(c.vx, area.x), y0 = std::max(c.vy, area.y);
         const int x1 = std::min(c.vx + c.vw, area.x + area.w), y1 = std::min(c.vy + c.vh, area.y + area.h);
         if (x1 <= x0 || y1 <= y0) continue;
-        glScissor(x0, y0, x1 - x0, y1 - y0);
-        GLbitfield bits = 0;
-        if (c.color) {
-          glClearColor(((c.argb >> 16) & 255) / 255.0f, ((c.argb >> 8) & 255) / 255.0f, (c.argb & 255) / 255.0f,
-                       ((c.argb >> 24) & 255) / 255.0f);
-          bits |= GL_COLOR_BUFFER_BIT;
-        }
-        if (c.depth) {
-          glClearDepth(c.z);
-          glDepthMask(GL_TRUE);
-          bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-        }
-        glClear(bits);
+        ClearNow(&back_, Rect{x0, y0, x1 - x0, y1 - y0}, c.color, c.depth, c.argb, c.z);
         continue;
       }
       glScissor(area.x, area.y, area.w, area.h);
@@ -1193,7 +1316,7 @@ class GlDevice final : public GfxDevice {
     for (int u = 1; u < kTextureUnits; ++u) BindUnit(u, units_[u]);
     RebindTargetFbo();
     glViewport(vx_, vy_, vw_, vh_);
-    glDepthRange(minZ_, maxZ_);
+    DepthRange(minZ_, maxZ_);
   }
 
   void Remember(ProgramId id, int loc, uint8_t type, int components, int count, const void* v) {
@@ -1226,23 +1349,21 @@ class GlDevice final : public GfxDevice {
   bool MakeTarget(GlTexture* t) {
     glGenTextures(1, &t->tex);
     BindTexture0(t->tex);
-    // Stored as B, G, R, A: the order of the window's own pixels, so that software GL copies the
-    // back buffer to the window without reordering every pixel. The clear below fills it.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->w, t->h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    // Stored as B, G, R, A, the order of the window's own pixels: software GL then copies the back
+    // buffer to the window without reordering every pixel, and draws 2-D work into it faster. (Mesa
+    // keeps an unsized RGBA in the order of the data it is given; a sized RGBA8 it keeps as R, G,
+    // B, A.) The clear below fills it.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->w, t->h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glGenRenderbuffers(1, &t->depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->w, t->h);
     glGenFramebuffers(1, &t->fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    BindFbo(t->fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depth);
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok) {
       glClearColor(0, 0, 0, 0);
-      glClearDepth(1.0);
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glClear(GL_COLOR_BUFFER_BIT);
+      t->depthOwed = true;
+      t->clearZ = 1.0f;
     }
     RebindTargetFbo();
     if (!ok) {
@@ -1261,7 +1382,9 @@ class GlDevice final : public GfxDevice {
 
   void FreeTexture(GlTexture* t) {
     if (applied_.tex == t->tex) applied_.tex = 0;
+    if (applied_.fbo == t->fbo || applied_.fbo == t->depthFbo) applied_.fbo = 0;
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
+    if (t->depthFbo) glDeleteFramebuffers(1, &t->depthFbo);
     if (t->depth) glDeleteRenderbuffers(1, &t->depth);
     if (t->tex) glDeleteTextures(1, &t->tex);
     *t = GlTexture{};
@@ -1272,17 +1395,82 @@ class GlDevice final : public GfxDevice {
     RebindTargetFbo();
   }
   void RebindTargetFbo() {
-    GLuint fbo = back_.fbo;
-    if (state_.target) {
-      auto it = textures_.find(state_.target);
-      if (it != textures_.end()) fbo = it->second.fbo;
-    }
+    const GlTexture* t = TargetOf(state_.target);
+    BindFbo(t ? t->fbo : back_.fbo);
+  }
+
+  // Binds a framebuffer for drawing and reading.
+  void BindFbo(GLuint fbo) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    applied_.fbo = fbo;
+  }
+
+  GlTexture* TargetOf(TextureId id) { return id ? Find(id) : &back_; }
+  const GlTexture* TargetOf(TextureId id) const { return id ? Find(id) : &back_; }
+
+  // Binds a target for a draw: with its depth buffer (made now if it has none) when depth is set,
+  // cleared now if it is owed a clear when the draw tests depth (tested). A draw without depth
+  // stays on the depth framebuffer when that is bound already, so that a frame with 3-D work
+  // switches once.
+  void BindDraw(GlTexture* t, bool depth, bool tested) {
+    if (!depth) {
+      if (applied_.fbo != t->fbo && (applied_.fbo != t->depthFbo || !t->depthFbo)) BindFbo(t->fbo);
+      return;
+    }
+    if (!t->depthFbo) {
+      glGenRenderbuffers(1, &t->depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->w, t->h);
+      glGenFramebuffers(1, &t->depthFbo);
+      BindFbo(t->depthFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log("gl", "depth buffer of a %dx%d target is incomplete", t->w, t->h);
+    }
+    if (applied_.fbo != t->depthFbo) BindFbo(t->depthFbo);
+    if (!tested) return;
+    t->scratchFloor = 0.0f;  // depth-tested draws may leave any depth
+    if (!t->depthOwed) return;
+    t->depthOwed = false;
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearDepth(t->clearZ);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+  }
+
+  // Clears a rectangle of a target (the scissor test on): a clear of the whole depth buffer is
+  // owed rather than done.
+  void ClearNow(GlTexture* t, const Rect& r, bool color, bool depth, uint32_t argb, float z) {
+    const bool whole = r.x <= 0 && r.y <= 0 && r.x + r.w >= t->w && r.y + r.h >= t->h;
+    GLbitfield bits = 0;
+    if (depth && whole) {
+      t->depthOwed = true;
+      t->clearZ = z;
+    } else if (depth) {
+      BindDraw(t, true, true);
+      glClearDepth(z);
+      glDepthMask(GL_TRUE);
+      bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    if (color) {
+      // A whole clear (a frame's first) puts the colour framebuffer back.
+      if (!bits && applied_.fbo != t->fbo && (whole || applied_.fbo != t->depthFbo || !t->depthFbo)) BindFbo(t->fbo);
+      glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
+                   ((argb >> 24) & 255) / 255.0f);
+      bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (!bits) return;
+    glScissor(r.x, r.y, r.w, r.h);
+    glClear(bits);
   }
 
   // GL state as last set, so that a draw changes only what differs from the draw before.
   struct Applied {
     GLuint prog = 0, tex = 0, sampler = 0;
+    GLuint fbo = 0;  // bound for drawing
     int blend = -1;  // -1 unknown, 0 off, else 1 + src * 4 + dst
     int depthTest = -1;
   };
@@ -1299,13 +1487,38 @@ class GlDevice final : public GfxDevice {
     applied_.tex = tex;
   }
 
-  void ApplyState(const BatchState& s) {
+  // The built-in program of a variant, linked when first asked for (null if it does not link).
+  GlProgram* Builtin(ColourMode colour, bool premul, bool affine) {
+    GlProgram& p = builtin_[static_cast<int>(colour)][premul ? 1 : 0][affine ? 1 : 0];
+    if (p.prog) return &p;
+    if (p.failed) return nullptr;
+    p.prog =
+        Link(BuiltinStage(true, colour, premul, affine).c_str(), BuiltinStage(false, colour, premul, affine).c_str());
+    if (!p.prog) {
+      p.failed = true;
+      Log("gl", "a built-in program did not link");
+      return nullptr;
+    }
+    p.locM = glGetUniformLocation(p.prog, "uM");
+    UseProgramObject(p.prog);
+    glUniform1i(glGetUniformLocation(p.prog, "uTex"), 0);
+    return &p;
+  }
+
+  // The state a draw needs; false when its program cannot be had. colour and affine choose the
+  // built-in variant (see BuiltinStage); inside: the draw is known to stay inside the viewport
+  // (see InsideViewport); scratchDepth: a batch drawn front to back, whose depth is its own.
+  bool ApplyState(const BatchState& s, ColourMode colour, bool affine, bool inside, bool scratchDepth = false) {
     GlProgram* p = nullptr;
     auto it = programs_.find(s.program);
     if (s.program && it != programs_.end())
       p = &it->second;
     else
-      p = &builtin_[s.flat ? 1 : 0][s.premul ? 1 : 0];
+      p = Builtin(colour, s.premul, affine);
+    if (!p) return false;
+    GlTexture* target = TargetOf(s.target);
+    if (!target || !target->fbo) return false;
+    BindDraw(target, s.zEnable || !inside, s.zEnable && !scratchDepth);
     UseProgramObject(p->prog);
     if (p->locM >= 0 && (!p->mSet || std::memcmp(p->m, s.m, sizeof p->m) != 0)) {
       glUniformMatrix4fv(p->locM, 1, GL_FALSE, s.m);
@@ -1336,6 +1549,7 @@ class GlDevice final : public GfxDevice {
         glDisable(GL_DEPTH_TEST);
       applied_.depthTest = depth;
     }
+    return true;
   }
 
   // The state the next draw takes from the requested one; *tex is its texture (null: none).
@@ -1449,15 +1663,16 @@ class GlDevice final : public GfxDevice {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    for (auto& pair : builtin_)
-      for (GlProgram& p : pair)
-        if (p.prog) glDeleteProgram(p.prog);
+    for (auto& byColour : builtin_)
+      for (auto& byOutput : byColour)
+        for (GlProgram& p : byOutput)
+          if (p.prog) glDeleteProgram(p.prog);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   int width_, height_;
   GLint maxTex_ = 0;
-  GlProgram builtin_[2][2];     // [flat][premultiplied]
+  GlProgram builtin_[3][2][2];  // [ColourMode][premultiplied][affine]
   GLuint samplers_[2][2] = {};  // [linear][wrap]
   Applied applied_;
   size_t streamPos_ = 0;  // vertices of the stream buffer in use
@@ -1474,6 +1689,10 @@ class GlDevice final : public GfxDevice {
 
   // Requested state (applied when the next batch starts).
   float world_[16], view_[16], proj_[16];
+  float clip_[16];  // view x projection x fixup for world quads
+  float depthRange_[2] = {0.0f, 1.0f};
+  std::vector<GpuVertex> scratch_;  // a batch reordered
+  bool clipValid_ = false;          // clip_ is up to date
   BlendFactor src_ = BlendFactor::SrcAlpha, dst_ = BlendFactor::InvSrcAlpha;
   bool zEnable_ = true, flat_ = false, linear_ = false, wrap_ = false, premul_ = false;
   TextureId bound_ = 0;

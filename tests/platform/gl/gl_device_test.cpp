@@ -222,6 +222,109 @@ TEST_F(GlDeviceTest, DepthTestIsLessOrEqualAndCanBeSwitchedOff) {
   EXPECT_EQ(Pixel(4, 4)[2], 255);
 }
 
+// A clear of the whole depth buffer holds for depth-tested draws that come after draws without
+// depth, and a clear of part of it changes that part alone.
+TEST_F(GlDeviceTest, DepthClearsHoldForLaterDrawsThatTestDepth) {
+  struct Case {
+    float z;        // depth of the tested quad
+    uint8_t left;   // green where the whole clear (0.3) holds
+    uint8_t right;  // green where the right half was cleared again (to 1.0)
+  } cases[] = {{0.2f, 255, 255}, {0.3f, 255, 255}, {0.5f, 0, 255}, {1.0f, 0, 255}};
+  for (const Case& c : cases) {
+    dev_->SetBlend(BlendFactor::One, BlendFactor::Zero);
+    dev_->Clear(true, true, 0xFF000000u, 0.3f);
+    dev_->SetZEnable(false);
+    Quad(0, 0, 64, 16, 0xFFFF0000u);  // draws without depth come first
+    dev_->SetViewport(32, 0, 32, 16, 0.0f, 1.0f);
+    dev_->Clear(false, true, 0, 1.0f);
+    dev_->SetViewport(0, 0, 256, 128, 0.0f, 1.0f);
+    dev_->SetZEnable(true);
+    Quad(0, 0, 64, 16, 0xFF00FF00u, c.z);
+    EXPECT_EQ(Pixel(8, 8)[1], c.left) << "z " << c.z;
+    EXPECT_EQ(Pixel(40, 8)[1], c.right) << "z " << c.z;
+  }
+}
+
+// Scaled, tinted, blended and filtered quads, inside the target and across its edges, show the
+// same pixels whether the target is drawn with its depth buffer (depth-tested quads that all pass)
+// or without it.
+TEST_F(GlDeviceTest, QuadsShowTheSamePixelsWithOrWithoutTheDepthBuffer) {
+  std::vector<uint8_t> px(8 * 8 * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 53 + 7);
+  const plat::TextureId tex = dev_->CreateTexture(8, 8, px.data());
+  ASSERT_NE(tex, 0u);
+  auto frame = [&](bool depth) {
+    dev_->SetBlend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    dev_->Clear(true, true, 0xFF203040u, 1.0f);
+    dev_->SetZEnable(depth);
+    dev_->BindTexture(tex);
+    // Batches inside the target first, then batches across its edges.
+    for (int pass = 0; pass < 4; ++pass) {
+      const bool across = pass >= 2;
+      dev_->SetLinearFilter(pass % 2 == 1);
+      for (int i = 0; i < 40; ++i) {
+        const float w = static_cast<float>(3 + i * 5 % 29);  // from minified to four times as large
+        const float h = w * (i % 3 == 0 ? 0.5f : 1.0f);
+        const uint32_t colour = (i % 4 == 0 ? 0x80000000u : 0xFF000000u) | static_cast<uint32_t>(i * 40503u);
+        const float x = across ? static_cast<float>(i % 2 == 0 ? -10 : 240) : static_cast<float>(1 + i * 47 % 220);
+        const float y = static_cast<float>(i * 31 % 90) + (across && i % 5 == 0 ? 100.0f : 1.0f);
+        Quad(x, y, w, h, colour);
+      }
+      dev_->Flush();
+    }
+    dev_->SetLinearFilter(false);
+    dev_->BindTexture(0);
+    std::vector<uint8_t> all;
+    EXPECT_TRUE(dev_->ReadBackBuffer(plat::Rect{0, 0, 256, 128}, &all));
+    return all;
+  };
+  EXPECT_EQ(frame(false), frame(true));
+}
+
+// A batch of many overlapping opaque quads (drawn front to back behind the scenes) shows what the
+// same quads show drawn a few at a time, in their order: frame after frame as the quads move, and
+// with depth-tested quads after it that find the depth the frame's clear left.
+TEST_F(GlDeviceTest, OverlappingOpaqueQuadsShowTheLastQuadOnTop) {
+  std::vector<uint8_t> px(8 * 8 * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 29);
+  const plat::TextureId tex = dev_->CreateTexture(8, 8, px.data());
+  ASSERT_NE(tex, 0u);
+  auto frame = [&](int shift, int perBatch, bool tested) {
+    dev_->SetBlend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    dev_->Clear(true, true, 0xFF102030u, 1.0f);
+    dev_->SetZEnable(false);
+    dev_->BindTexture(tex);
+    for (int i = 0; i < 300; ++i) {
+      const uint32_t colour = i % 3 == 0 ? 0xFFFFFFFFu : 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+      const int k = i + shift;
+      Quad(static_cast<float>(1 + k * 37 % 220), static_cast<float>(1 + k * 53 % 96), static_cast<float>(8 + i % 24),
+           static_cast<float>(8 + i * 7 % 20), colour);
+      if ((i + 1) % perBatch == 0) dev_->Flush();
+    }
+    dev_->BindTexture(0);
+    if (tested) {
+      dev_->SetZEnable(true);
+      Quad(100, 40, 50, 50, 0xFF00FF00u, 0.9f);  // passes only where the depth is the clear's 1.0
+    }
+    std::vector<uint8_t> all;
+    EXPECT_TRUE(dev_->ReadBackBuffer(plat::Rect{0, 0, 256, 128}, &all));
+    return all;
+  };
+  // Frames in a row (each batch below the one before in the borrowed buffer), then one whose
+  // depth-tested quad takes the buffer back.
+  const struct {
+    int shift;
+    bool tested;
+  } frames[] = {{0, false}, {5, false}, {11, false}, {3, true}, {7, false}};
+  for (const auto& f : frames) {
+    const std::vector<uint8_t> oneBatch = frame(f.shift, 1000, f.tested);
+    EXPECT_EQ(oneBatch, frame(f.shift, 16, f.tested)) << "shift " << f.shift;
+    if (f.tested) {
+      EXPECT_EQ(oneBatch[(60 * 256 + 120) * 4 + 1], 255);  // the depth-tested quad is on top
+    }
+  }
+}
+
 TEST_F(GlDeviceTest, FlatShadingTakesEachTrianglesFirstVertex) {
   dev_->SetZEnable(false);
   dev_->SetBlend(BlendFactor::One, BlendFactor::Zero);
