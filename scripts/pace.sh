@@ -5,17 +5,26 @@
 # game writes to its log at exit: per scene the logic steps due and run (the pace) and the frame
 # time's median, 95th and 99th percentile; also the processor share the game used while a screen
 # stood idle. Usage: scripts/pace.sh [build folder (build/release)] [seconds per idle screen (10)]
-# Needs Xvfb and xdotool (apt-get install xvfb xdotool). The game's SaveData is moved aside and put
-# back, so the run is a first start and the player's files stay untouched.
+# PACE_CPUS names the cores (default 0,1). Needs Xvfb, xdotool and ImageMagick (apt-get install xvfb
+# xdotool imagemagick). The game's SaveData is moved aside and put back, so the run is a first start
+# and the player's files stay untouched.
+#
+# The walk: the story from the title's first button to the strategy map; the first clan of the
+# start choice with the bonus; then phases are ended (questions answered no, reports clicked away)
+# until the strategy phase, where an attack order sends three generals of Tsurusawa castle against
+# the neighbouring Matsuyama castle (the sample scenario's first start places them so); the war
+# phase then opens that battle (or an earlier one against the player). Which phase stands is read
+# from the screen: the command buttons the phase shows, or the yes/no buttons of a question.
 set -u
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 idle=${2:-10}
 game=$build/game
 [ -x "$game/vornakest4" ] || { echo "no game at $game (make build first)"; exit 2; }
-for t in Xvfb xdotool taskset; do
-  command -v $t >/dev/null || { echo "$t is missing (apt-get install xvfb xdotool)"; exit 2; }
+for t in Xvfb xdotool taskset xwd convert; do
+  command -v $t >/dev/null || { echo "$t is missing (apt-get install xvfb xdotool imagemagick)"; exit 2; }
 done
+cpus=${PACE_CPUS:-0,1}
 
 display=:$((90 + RANDOM % 100))
 log=$(mktemp /tmp/v4_pace.XXXXXX.log)
@@ -27,12 +36,13 @@ pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   kill "$xvfb" 2>/dev/null
-  if [ -n "$saved" ]; then rm -rf "$game/SaveData"; mv "$saved" "$game/SaveData"; fi
+  rm -rf "$game/SaveData"
+  [ -n "$saved" ] && mv "$saved" "$game/SaveData"
 }
 trap cleanup EXIT
 sleep 1
 export DISPLAY=$display SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
-(cd "$game" && exec taskset -c 0,1 ./vornakest4) >"$log" 2>&1 &
+(cd "$game" && exec taskset -c "$cpus" ./vornakest4) >"$log" 2>&1 &
 pid=$!
 
 # Waits (at most $2 seconds) until the log has a line matching $1.
@@ -75,21 +85,74 @@ for _ in $(seq 1 600); do
   click 640 308 0.1
   click 640 200 0.2
 done
+# How busy a screen area is (the grey level's standard deviation, per mille): a button with its
+# frame and label stands out from an empty panel. Areas are x y w h of the shot taken by `shot`.
+shot() { xwd -root -silent >"$log.xwd" 2>/dev/null; }
+busy() { convert "xwd:$log.xwd" -crop "$3x$4+$1+$2" -colorspace gray -format '%[fx:int(1000*standard_deviation)]' info: 2>/dev/null || echo 0; }
+# The map's state: "strategy" (the attack order stands alone in the top row), "phase" (another
+# phase's command buttons), "question" (yes / no) or "wait" (reports and the other clans' turns).
+map_state() {
+  shot
+  if [ "$(busy 1158 658 110 40)" -gt 40 ]; then # フェイズ終了 shows: the player's commands
+    if [ "$(busy 1158 606 110 40)" -gt 40 ] && [ "$(busy 1035 606 110 40)" -lt 20 ] &&
+      [ "$(busy 420 606 110 40)" -lt 20 ]; then echo strategy; else echo phase; fi
+  elif [ "$(busy 545 608 110 40)" -gt 40 ]; then
+    echo question
+  else
+    echo wait
+  fi
+}
+battle_log() { grep -aq "scene battle (8)" "$log"; }
 if wait_for "scene map (3)" 5; then
   sleep 4
   echo "map idle: $(idle_share "$idle") % of a core"
-  # Phases end and reports are clicked away until a battle opens.
-  for _ in $(seq 1 300); do
-    grep -q "scene battle (8)" "$log" && break
+  click 1070 182 2 # the first clan of the start choice
+  click 476 628 3  # はい
+  click 494 390 4  # 加増あり
+  # The clan's opening story, then the map again.
+  for _ in $(seq 1 100); do
+    [ "$(grep -ac "scene map (3)" "$log")" -ge 2 ] && break
     kill -0 "$pid" 2>/dev/null || break
-    click 1214 678 0.3 # フェイズ終了
-    click 60 580 0.3   # the sea: closes a report
-    click 530 434 0.3  # はい of a question
+    click 640 300 0.3
   done
-  if wait_for "scene battle (8)" 2; then sleep "$idle"; else echo "no battle came"; fi
+  ordered=""
+  for _ in $(seq 1 400); do
+    battle_log && break
+    kill -0 "$pid" 2>/dev/null || break
+    case $(map_state) in
+      strategy)
+        if [ -z "$ordered" ]; then
+          ordered=1
+          click 1214 626 2 # 作戦命令: the home province's view and its generals
+          click 1045 272 1 # Tsurusawa castle: its generals
+          click 460 416 0.5
+          click 460 508 0.5
+          click 460 540 0.5
+          click 921 238 2 # Matsuyama castle, the target
+          click 660 532 2 # 決定
+          xdotool mousemove 640 360 click 3 # the order is given: back to the map
+          sleep 1
+        fi
+        click 1214 678 1 # フェイズ終了
+        ;;
+      phase) click 1214 678 1 ;;
+      question) click 600 628 1 ;; # いいえ
+      *) click 60 580 0.3 ;;       # the sea: a report goes
+    esac
+  done
+  if wait_for "scene battle (8)" 2; then
+    [ -n "$ordered" ] && echo "the battle came after the attack order" || echo "a battle came before the attack order"
+    sleep "$idle"
+    # The first command of the battle (a formation, or the siege's storm) and on.
+    for _ in 1 2 3; do click 140 566 3; done
+    sleep "$idle"
+  else
+    echo "no battle came"
+  fi
 else
   echo "the story did not reach the map"
 fi
+rm -f "$log.xwd"
 kill -TERM "$pid" 2>/dev/null
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 pid=""

@@ -227,6 +227,7 @@ struct UnitBinding {
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   int indexCount = 0;
+  bool opaque = false;  // every vertex colour has full alpha
 };
 
 // What a texture's alpha is known to be everywhere: draws of an opaque picture need no blending,
@@ -801,6 +802,7 @@ class GlDevice final : public GfxDevice {
     Flush();
     GlMesh m;
     m.indexCount = indexCount;
+    m.opaque = std::all_of(v, v + vertexCount, [](const MeshVertex& x) { return (x.argb >> 24) == 255; });
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -835,7 +837,12 @@ class GlDevice final : public GfxDevice {
     auto it = meshes_.find(id);
     if (it == meshes_.end() || first < 0 || count <= 0 || first + count > it->second.indexCount) return;
     Flush();
-    BatchState s = Pending();
+    const GlTexture* tex = nullptr;
+    BatchState s = Pending(&tex);
+    // As for quads: an opaque mesh blended "over" gives its own colour, so blending stays off.
+    if (!s.program && it->second.opaque && (!tex || tex->coverage == Coverage::Opaque) &&
+        s.dst == BlendFactor::InvSrcAlpha && (s.src == BlendFactor::SrcAlpha || s.src == BlendFactor::One))
+      s.opaque = true;
     float wv[16], wvp[16], fix[16];
     MatMul(world_, view_, wv);
     MatMul(wv, proj_, wvp);

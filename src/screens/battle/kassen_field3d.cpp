@@ -64,7 +64,61 @@ void Release(CDGModelRenderer*& m) {
   m = nullptr;
 }
 
+// The sky: one picture on an upright plane behind all the scenery, its bottom far below the
+// horizon so that no camera sees its edge.
+constexpr float kSkyAlong[2] = {4000.0f, -5200.0f};
+constexpr float kSkyTop = 2600.0f, kSkyBottom = -1500.0f, kSkyAcross = -2800.0f;
+
+// The level ground of a field model: the rectangle its faces at height 0 cover without a gap
+// (their areas add up to the rectangle's), or false when they do not.
+bool GroundRectangle(const CDGModelRenderer& m, float rect[4]) {
+  float box[4] = {3.4e38f, 3.4e38f, -3.4e38f, -3.4e38f};  // along min, across min, along max, across max
+  double area = 0;
+  for (const ModelFrame* f : m.Stack().DrawList())
+    for (const ModelSubset& s : f->meshContainer->subsets)
+      for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
+        Vector3 p[3];
+        bool level = true;
+        for (int k = 0; k < 3 && level; ++k) {
+          const uint16_t v = s.indices[i + k];
+          if (v >= s.vertices.size()) return false;
+          f->combined.TransformCoord(Vector3(s.vertices[v].x, s.vertices[v].y, s.vertices[v].z), p[k]);
+          level = std::fabs(p[k].y) < 0.01f;
+        }
+        if (!level) continue;
+        area += std::fabs((p[1].x - p[0].x) * (p[2].z - p[0].z) - (p[2].x - p[0].x) * (p[1].z - p[0].z)) / 2.0;
+        for (const Vector3& q : p) {
+          box[0] = std::min(box[0], q.x), box[1] = std::min(box[1], q.z);
+          box[2] = std::max(box[2], q.x), box[3] = std::max(box[3], q.z);
+        }
+      }
+  if (!(box[0] < box[2] && box[1] < box[3])) return false;
+  const double boxArea = static_cast<double>(box[2] - box[0]) * (box[3] - box[1]);
+  if (area < boxArea * 0.9999) return false;
+  std::copy(box, box + 4, rect);
+  return true;
+}
+
 }  // namespace
+
+float KassenSkyCut(const float eye[3], const float ground[4]) {
+  // A sky point (up y < 0) lies behind the ground when the sight line from the eye meets height 0
+  // inside the ground, at the share t = eye.y / (eye.y - y) of the way to it; t grows with y. The
+  // line meets the ground for t from where it passes the ground's near edge (an eye beyond it)
+  // up to where it leaves the ground's far or side edges over the sky's width.
+  const float ex = eye[0], ey = eye[1], ez = eye[2];
+  // A margin inside the ground's edges: the edge pixels' coverage is the rasteriser's.
+  const float g0 = ground[0] + 2.0f, g1 = ground[1] + 2.0f, g2 = ground[2] - 2.0f, g3 = ground[3] - 2.0f;
+  if (!(ey > 1.0f) || ex <= g0 || ex >= g2 || ez <= g1 || g1 <= kSkyAcross) return kSkyBottom;
+  const float tNear = ez > g3 ? (ez - g3) / (ez - kSkyAcross) : 0.0f;
+  if (ey / (ey - kSkyBottom) < tNear * 1.02f) return kSkyBottom;
+  const float tFar = (ez - g1) / (ez - kSkyAcross);
+  const float tRight = (g2 - ex) / (std::max(kSkyAlong[0], g2) - ex);
+  const float tLeft = (ex - g0) / (ex - std::min(kSkyAlong[1], g0));
+  const float t = std::min({tFar, tRight, tLeft}) * 0.98f;
+  if (!(t > 0.0f && t < 1.0f)) return kSkyBottom;
+  return std::clamp(ey * (1.0f - 1.0f / t), kSkyBottom, 0.0f);
+}
 
 // A scrolling picture drawn with a shader; it is the shader's owner (clock, picture, colour).
 struct KassenField3D::Layer : ShaderOwner {
@@ -189,6 +243,7 @@ void KassenField3D::Setup(int r, const BattleState& b, uint32_t options) {
   weatherModel_ = KassenWeatherModel(roadLinked_, b.weather);
   backgroundModel_ = LoadModel(Numbered("bg\\%d\\bg.x", background_));
   fieldModel_ = LoadModel(Numbered("field\\%d.x", sizeClass_));
+  hasGround_ = fieldModel_ && GroundRectangle(*fieldModel_, ground_);
   if (weatherModel_ >= 0 && b.weather != 0) rainModel_ = LoadModel(Numbered("weather\\%d.x", weatherModel_));
   KassenSkyLayer sky[4];
   const int n = KassenSkyLayers(background_, sky);
@@ -930,14 +985,24 @@ void KassenField3D::RenderField() {
   dev->SetWorld(&identity.m[0][0]);
   dev->SetBlend(plat::BlendFactor::SrcAlpha, plat::BlendFactor::InvSrcAlpha);
   dev->SetZEnable(true);
-  dev->Clear(false, true, 0, 1.0f);
+  // The frame (and any target the screen draws into) begins with a cleared depth buffer, and the
+  // field is drawn first of all: its scenery needs no clear of its own.
   if (backgroundModel_) backgroundModel_->Render();
   if (fieldModel_) fieldModel_->Render();
   dev->SetWorld(&identity.m[0][0]);
   // The sky lies behind all the scenery: drawn after it, the depth test skips what is covered.
+  // The part the ground hides from this eye is left out, so that the sky's moving picture does
+  // not ask for the rows below the horizon to be drawn again each frame.
   if (!layers_.empty()) {
-    const float c[4][3] = {{4000, 2600, -2800}, {-5200, 2600, -2800}, {4000, -1500, -2800}, {-5200, -1500, -2800}};
-    DrawQuad(layers_[0]->texture, layers_[0]->shader.get(), c, 3, 1, 0xFFFFFFFFu);
+    float eye[3];
+    KassenCameraEye(ViewKey(), eye);
+    const float bottom = hasGround_ ? KassenSkyCut(eye, ground_) : kSkyBottom;
+    const float c[4][3] = {{kSkyAlong[0], kSkyTop, kSkyAcross},
+                           {kSkyAlong[1], kSkyTop, kSkyAcross},
+                           {kSkyAlong[0], bottom, kSkyAcross},
+                           {kSkyAlong[1], bottom, kSkyAcross}};
+    DrawQuad(layers_[0]->texture, layers_[0]->shader.get(), c, 3, (kSkyTop - bottom) / (kSkyTop - kSkyBottom),
+             0xFFFFFFFFu);
   }
   // Water: the moat before the castle walls or the river the road crosses.
   for (size_t i = 1; i < layers_.size(); ++i) {

@@ -37,6 +37,11 @@ struct KassenAttack {
   int targetUnit = -1;
 };
 
+// How far down (field height, below 0) the sky must reach for an eye above the level ground
+// `ground` (along min, across min, along max, across max): everything of the sky lower than that
+// lies behind the ground. The sky's full depth when the eye is not above the ground.
+float KassenSkyCut(const float eye[3], const float ground[4]);
+
 class KassenField3D {
  public:
   static constexpr int kPlaces = 6;  // lane places per side: five lanes and the reserve place
@@ -119,6 +124,9 @@ class KassenField3D {
 
   // What the field shows (tests and the debug overlay).
   int Background() const { return background_; }
+  // The field model's level ground (along min, across min, along max, across max), or null when
+  // its faces at height 0 do not cover one rectangle (the sky is then drawn whole).
+  const float* Ground() const { return hasGround_ ? ground_ : nullptr; }
   int WeatherModel() const { return weatherModel_; }
   int SkyLayerCount() const { return static_cast<int>(layers_.size()); }
   int DisplayMode() const { return displayMode_; }
@@ -189,6 +197,8 @@ class KassenField3D {
   bool roadLinked_ = false;
   CDGModelRenderer* backgroundModel_ = nullptr;
   CDGModelRenderer* fieldModel_ = nullptr;
+  bool hasGround_ = false;
+  float ground_[4] = {};  // the field model's level ground: along min, across min, along max, across max
   CDGModelRenderer* rainModel_ = nullptr;
   CDGModelRenderer* castleModel_ = nullptr;
   CDGModelRenderer* burningModel_ = nullptr;

@@ -484,4 +484,52 @@ void main() { oColor = texture(Tex0, vUv) * vColor * tint; }
   for (size_t k = 0; k < std::size(frames); ++k) EXPECT_EQ(frame(frames[k]), whole[k]) << "frame " << frames[k];
 }
 
+// Meshes in "over" blending: one whose vertex colours and texture are all opaque shows its own
+// colour (blending may be left off), one with a translucent vertex colour or texel still blends.
+TEST_F(GlDeviceTest, MeshesBlendUnlessEveryVertexAndTexelIsOpaque) {
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  dev_->SetWorld(identity);
+  dev_->SetView(identity);
+  dev_->SetProjection(identity);
+  dev_->SetZEnable(false);
+  dev_->SetBlend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+  const uint8_t half[4] = {255, 255, 255, 128}, whole[4] = {255, 255, 255, 255};
+  const plat::TextureId translucent = dev_->CreateTexture(1, 1, half), opaque = dev_->CreateTexture(1, 1, whole);
+  struct Case {
+    const char* what;
+    uint32_t corner;  // the colour of the bottom left corner; the others opaque red
+    plat::TextureId texture;
+    bool blends;
+  } cases[] = {
+      {"opaque", 0xFFFF0000u, opaque, false},
+      {"no texture", 0xFFFF0000u, 0, false},
+      {"a translucent texel", 0xFFFF0000u, translucent, true},
+      {"a translucent corner", 0x00FF0000u, opaque, true},
+  };
+  for (const Case& c : cases) {
+    dev_->Clear(true, true, 0xFF0000FFu, 1.0f);
+    const plat::MeshVertex v[4] = {{-1, -1, 0.5f, 0, 0, 1, c.corner, 0, 0},
+                                   {1, -1, 0.5f, 0, 0, 1, 0xFFFF0000u, 1, 0},
+                                   {-1, 1, 0.5f, 0, 0, 1, 0xFFFF0000u, 0, 1},
+                                   {1, 1, 0.5f, 0, 0, 1, 0xFFFF0000u, 1, 1}};
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    const plat::MeshId mesh = dev_->CreateMesh(v, 4, idx, 6);
+    ASSERT_NE(mesh, 0u);
+    dev_->BindTexture(c.texture);
+    dev_->DrawMesh(mesh, 0, 6);
+    // Near the bottom left corner: red over the blue, or blue showing through.
+    const std::array<uint8_t, 4> p = Pixel(16, 112);
+    if (c.blends) {
+      EXPECT_GT(p[2], 30) << c.what;
+      EXPECT_LT(p[0], 230) << c.what;
+    } else {
+      EXPECT_EQ(p[0], 255) << c.what;
+      EXPECT_EQ(p[2], 0) << c.what;
+    }
+    dev_->DestroyMesh(mesh);
+  }
+  dev_->DestroyTexture(translucent);
+  dev_->DestroyTexture(opaque);
+}
+
 }  // namespace

@@ -706,4 +706,66 @@ TEST_F(KassenField3DTest, EveryBattleVoiceAndEffectExists) {
   }
 }
 
+// The sky's part below the cut lies behind the ground: from the eye of every preset view (and its
+// close-up) over each field size, the sight line to any point of the sky's plane below the cut,
+// across the sky's whole width, meets the level ground inside its rectangle before the sky.
+TEST_F(KassenField3DTest, TheSkyLeftOutLiesBehindTheGroundFromEveryPresetView) {
+  ASSERT_TRUE(StartNull());
+  const float skyAlong[2] = {-5200.0f, 4000.0f}, skyAcross = -2800.0f, skyBottom = -1500.0f;
+  for (int size = 0; size < 3; ++size) {
+    PlaceArmies(size, size == 2 ? 5 : size + 2);
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    const float* ground = field_->Ground();
+    ASSERT_NE(ground, nullptr) << "field size " << size;
+    FieldPoint units[6] = {};
+    for (int preset = 1; preset <= 60; ++preset)
+      for (bool closeUp : {false, true}) {
+        KassenCameraKey key;
+        if (!KassenCameraPreset(preset, closeUp, size, units, key)) continue;
+        float eye[3];
+        KassenCameraEye(key, eye);
+        const float cut = KassenSkyCut(eye, ground);
+        ASSERT_GE(cut, skyBottom);
+        ASSERT_LE(cut, 0.0f);
+        for (int k = 0; k <= 16; ++k)
+          for (int i = 0; i <= 40; ++i) {
+            const float y = skyBottom + (cut - skyBottom) * static_cast<float>(k) / 16.0f;
+            const float x = skyAlong[0] + (skyAlong[1] - skyAlong[0]) * static_cast<float>(i) / 40.0f;
+            const float t = eye[1] / (eye[1] - y);
+            const float hx = eye[0] + t * (x - eye[0]), hz = eye[2] + t * (skyAcross - eye[2]);
+            EXPECT_TRUE(t > 0.0f && t < 1.0f && hx > ground[0] && hx < ground[2] && hz > ground[1] && hz < ground[3])
+                << "size " << size << " preset " << preset << " close-up " << closeUp << " sky point " << x << "," << y
+                << " (cut " << cut << ")";
+          }
+      }
+  }
+}
+
+// The cut: none for an eye that is not above the ground; from an eye high over the field's near
+// edge (the battle's usual view) most of the sky below the horizon goes.
+TEST(KassenSkyCutTest, OnlyAnEyeAboveTheGroundCutsTheSky) {
+  const float ground[4] = {-4053.7f, -2700.0f, 2946.3f, 2700.0f};
+  struct Case {
+    float eye[3];
+    bool cut;
+  } cases[] = {
+      {{-553.7f, 1206.3f, 4492.4f}, true},   // the overview, behind the ground's near edge
+      {{-553.7f, 600.0f, 1500.0f}, true},    // low over the lanes
+      {{-553.7f, -10.0f, 1500.0f}, false},   // below the ground
+      {{-4500.0f, 900.0f, 1500.0f}, false},  // beside it
+      {{-553.7f, 900.0f, -2750.0f}, false},  // beyond its far edge
+      {{-553.7f, 50.0f, 40000.0f}, false},   // so far and low that the lowest sky shows under it
+  };
+  for (const Case& c : cases) {
+    const float y = KassenSkyCut(c.eye, ground);
+    if (c.cut) {
+      EXPECT_GT(y, -1400.0f) << c.eye[0] << "," << c.eye[1] << "," << c.eye[2];
+      EXPECT_LE(y, 0.0f);
+    } else {
+      EXPECT_EQ(y, -1500.0f) << c.eye[0] << "," << c.eye[1] << "," << c.eye[2];
+    }
+  }
+}
+
 }  // namespace
