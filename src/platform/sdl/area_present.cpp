@@ -52,8 +52,7 @@ std::unique_ptr<AreaPresenter> AreaPresenter::Create(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GL_GetCurrentContext() || !SDL_GetWindowWMInfo(window, &info) ||
-      info.subsystem != SDL_SYSWM_X11)
+  if (!window || !SDL_GL_GetCurrentContext() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
     return nullptr;
   // The context must be GLX's on this very window (not EGL's on X11).
   auto currentDrawable = reinterpret_cast<GetCurrentDrawableFn>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
