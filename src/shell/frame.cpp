@@ -12,6 +12,7 @@
 #include "core/error_box.h"
 #include "core/frame_wait.h"
 #include "core/frame_services.h"
+#include "platform/sdl/periodic_timer.h"
 #include "platform/text/log.h"
 #include "shell/app_main.h"
 #include "shell/frame_record.h"
@@ -97,12 +98,17 @@ void FrameTimerProc(uint32_t timerId) {
   CountDownFrameWait();
   const int64_t start = MonotonicNs();
   const int64_t startCpu = ThreadCpuNs();
-  // The steps due since the tick before: more than one when ticks merged behind a long frame.
+  // The steps due since the tick before: the timer's periods that passed, more than one when ticks
+  // merged behind a long frame. The timer's deadlines count them exactly: a callback that only
+  // started late (its thread waited for a processor) lost no step. Without a timer (tests), the
+  // time between the callbacks counts.
   uint32_t due = 1;
   const int64_t periodNs = static_cast<int64_t>(g_FramePeriodMs.load()) * 1000000;
+  const int64_t deadline = plat::CurrentTickDeadlineNs();
+  const int64_t at = deadline != 0 ? deadline : start;
   if (g_lastTickNs != 0 && periodNs > 0)
-    due = static_cast<uint32_t>(std::max<int64_t>(1, (start - g_lastTickNs + periodNs / 2) / periodNs));
-  g_lastTickNs = start;
+    due = static_cast<uint32_t>(std::max<int64_t>(1, (at - g_lastTickNs + periodNs / 2) / periodNs));
+  g_lastTickNs = at;
   if (IsFramePaused()) return;
   g_FrameBusy.store(true);
   CurrentFrameParts() = FrameParts{};
