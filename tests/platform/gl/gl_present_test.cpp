@@ -45,7 +45,9 @@ class GlPresentTest : public v4test::OffscreenGlSuite<kDrawableW, kDrawableH> {
     dev_->BindTexture(tex_);
     dev_->SetLinearFilter(true);
     Quad(0, 0, 256, 128, 0xFFFFFFFFu);
-    if (i == 7) EXPECT_TRUE(dev_->UpdateTexture(tex_, Rect{0, 0, 16, 16}, texels_.data(), 16 * 4));
+    if (i == 7) {
+      EXPECT_TRUE(dev_->UpdateTexture(tex_, Rect{0, 0, 16, 16}, texels_.data(), 16 * 4));
+    }
     dev_->BindTexture(0);
     Quad(20.0f + static_cast<float>(step) * 7.5f, 30, 24, 16, 0xC0FF8000u);
     Quad(200, 90, 10, 10, i >= 4 ? 0xFF00FF00u : 0xFF0000FFu);
