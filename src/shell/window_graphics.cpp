@@ -48,6 +48,8 @@ bool WindowGraphics::RenderFrame() {
   FrameParts& parts = CurrentFrameParts();
   const DisplayLayout l = GetDisplayLayout();
   const bool showArea = window_->CanShowArea();
+  // A drawable of another size lost its picture.
+  if (l.displayW != heldW_ || l.displayH != heldH_) drawableHeld_ = false;
   double t = NowMs();
   if (source_) source_->SetDrawableKept(showArea && drawableHeld_);
   bool ok = source_ ? source_->DrawPicture(l) : true;
@@ -62,6 +64,8 @@ bool WindowGraphics::RenderFrame() {
     if (!source_ || !source_->DrawnArea(x, y, w, h)) x = y = 0, w = l.displayW, h = l.displayH;
     Show(l, x, y, w, h);
     drawableHeld_ = source_ != nullptr && ok;
+    heldW_ = l.displayW;
+    heldH_ = l.displayH;
   } else if (drawableHeld_ && exposed_.load()) {
     Show(l, 0, 0, 0, 0);  // nothing changed, but the window lost what it showed
   }

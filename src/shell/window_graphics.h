@@ -78,5 +78,6 @@ class WindowGraphics : public FrameGraphics, public DeviceControl {
   WindowPictureSource* source_;
   bool presented_ = false;
   bool drawableHeld_ = false;  // frame thread: the drawable holds the picture source's last picture
+  int heldW_ = 0, heldH_ = 0;  // frame thread: the drawable's size then
   std::atomic<bool> exposed_{true};
 };
