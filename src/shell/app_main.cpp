@@ -210,7 +210,9 @@ void RunMessageLoop(App& app) {
           g_WheelWord.store(MakeWheelWord(e.wheel));
           break;
         case plat::WindowEvent::kExposed:
-          break;  // the frame thread presents on its next tick; the main thread never draws
+          // The frame thread shows the whole picture again on its next tick; this thread never draws.
+          if (app.graphics) app.graphics->NoteExposed();
+          break;
       }
     }
     ServiceBoxRequests();

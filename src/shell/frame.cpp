@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "core/error_box.h"
 #include "core/frame_wait.h"
 #include "core/frame_services.h"
+#include "platform/sdl/periodic_timer.h"
 #include "platform/text/log.h"
 #include "shell/app_main.h"
 #include "shell/frame_record.h"
@@ -68,7 +70,23 @@ int64_t MonotonicNs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+// This thread's processor time: a slow frame's time beyond it was spent waiting (for the GL
+// threads, the display server, or a processor).
+int64_t ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 int64_t g_lastTickNs = 0;  // frame thread
+// Frames longer than this are logged with their parts; V4_SLOW_FRAME_MS sets another bound.
+double SlowFrameMs() {
+  static const double bound = [] {
+    const char* v = std::getenv("V4_SLOW_FRAME_MS");
+    const double ms = v ? std::atof(v) : 0.0;
+    return ms > 0 ? ms : kSlowFrameMs;
+  }();
+  return bound;
+}
 int32_t g_lastScene = -1;  // frame thread
 }  // namespace
 
@@ -79,14 +97,21 @@ void FrameTimerProc(uint32_t timerId) {
   // Counts ticks, also while paused.
   CountDownFrameWait();
   const int64_t start = MonotonicNs();
-  // The steps due since the tick before: more than one when ticks merged behind a long frame.
+  const int64_t startCpu = ThreadCpuNs();
+  // The steps due since the tick before: the timer's periods that passed, more than one when ticks
+  // merged behind a long frame. The timer's deadlines count them exactly: a callback that only
+  // started late (its thread waited for a processor) lost no step. Without a timer (tests), the
+  // time between the callbacks counts.
   uint32_t due = 1;
   const int64_t periodNs = static_cast<int64_t>(g_FramePeriodMs.load()) * 1000000;
+  const int64_t deadline = plat::CurrentTickDeadlineNs();
+  const int64_t at = deadline != 0 ? deadline : start;
   if (g_lastTickNs != 0 && periodNs > 0)
-    due = static_cast<uint32_t>(std::max<int64_t>(1, (start - g_lastTickNs + periodNs / 2) / periodNs));
-  g_lastTickNs = start;
+    due = static_cast<uint32_t>(std::max<int64_t>(1, (at - g_lastTickNs + periodNs / 2) / periodNs));
+  g_lastTickNs = at;
   if (IsFramePaused()) return;
   g_FrameBusy.store(true);
+  CurrentFrameParts() = FrameParts{};
   const uint32_t stepsBefore = g_LogicSteps.load();
   const int displayed = UpdateFrame();
   if (displayed == 1) DisplayFrame();
@@ -96,8 +121,10 @@ void FrameTimerProc(uint32_t timerId) {
     g_lastScene = scene;
     plat::Log("frame", "scene %s (%d)", FrameRecordSceneName(scene), scene);
   }
-  GetFrameRecord().Add(scene, due, g_LogicSteps.load() != stepsBefore, presented,
-                       static_cast<double>(MonotonicNs() - start) / 1e6);
+  const double ms = static_cast<double>(MonotonicNs() - start) / 1e6;
+  CurrentFrameParts().cpu = static_cast<double>(ThreadCpuNs() - startCpu) / 1e6;
+  GetFrameRecord().Add(scene, due, g_LogicSteps.load() != stepsBefore, presented, ms);
+  if (ms > SlowFrameMs()) plat::Log("frame", "%s", DescribeSlowFrame(scene, ms, CurrentFrameParts()).c_str());
   g_FrameBusy.store(false);
 }
 
@@ -125,9 +152,18 @@ int UpdateFrame() {
   // (The debug menu's "run the scenario" item is enabled here once a debug menu exists.)
   if (!scenes || !scenes->UpdateFrameTimer()) return 0;
 
+  FrameParts& parts = CurrentFrameParts();
+  int64_t mark = MonotonicNs();
+  // The time since the mark into a part, and a new mark.
+  auto lap = [&mark](double& part) {
+    const int64_t now = MonotonicNs();
+    part += static_cast<double>(now - mark) / 1e6;
+    mark = now;
+  };
   g_LogicSteps.fetch_add(1);
   UpdateMouseState(scenes->GetInput());
   if (graphics) graphics->UpdateRenderers();
+  lap(parts.renderers);
 
   if (GameMode != game_mode::kSlg) {
     if (g_FrameWaitCounter.load() == 0) game->StepAdvScript();
@@ -140,9 +176,12 @@ int UpdateFrame() {
     game->RunTurnLoop();
   }
 
+  lap(parts.logic);
   scenes->Update();
+  lap(parts.update);
   scenes->Draw();
   game->UpdateMovies();
+  lap(parts.queue);
   if (graphics) graphics->SwapRenderQueues();
   game->ResetPickState();
   g_WheelWord.store(0);

@@ -98,3 +98,19 @@ const char* FrameRecordSceneName(int32_t scene) {
       return scene < 0 ? "none" : "scene";
   }
 }
+
+FrameParts& CurrentFrameParts() {
+  static FrameParts parts;
+  return parts;
+}
+
+std::string DescribeSlowFrame(int32_t scene, double totalMs, const FrameParts& p) {
+  const double other = std::max(0.0, totalMs - p.renderers - p.logic - p.update - p.queue - p.draw - p.swap);
+  char buf[240];
+  std::snprintf(buf, sizeof buf,
+                "slow frame: %s %.1f ms (renderers %.1f, logic %.1f, update %.1f, queue %.1f, draw %.1f, swap %.1f, "
+                "other %.1f; processor %.1f)",
+                FrameRecordSceneName(scene), totalMs, p.renderers, p.logic, p.update, p.queue, p.draw, p.swap, other,
+                p.cpu);
+  return buf;
+}

@@ -44,5 +44,19 @@ class FrameRecord {
 };
 
 FrameRecord& GetFrameRecord();
+
+// Where one frame's time went, in ms: the renderers' update, the logic step (script, turn loop),
+// the scenes' update, their draw (queueing renderers), the device's drawing of the picture and the
+// window's swap (or the copy of the changed part to the screen); and the frame thread's processor
+// time in all of it. The frame thread fills it for the frame in progress; a frame over
+// kSlowFrameMs (V4_SLOW_FRAME_MS) is logged with it.
+struct FrameParts {
+  double renderers = 0, logic = 0, update = 0, queue = 0, draw = 0, swap = 0, cpu = 0;
+};
+FrameParts& CurrentFrameParts();
+constexpr double kSlowFrameMs = 40.0;
+// "slow frame: title 52.1 ms (renderers 0.1, logic 0.0, update 1.2, queue 0.3, draw 12.0, swap 38.5,
+// other 0.0; processor 9.8)"
+std::string DescribeSlowFrame(int32_t scene, double totalMs, const FrameParts& parts);
 // The scene's name in the record ("title", "story", "map", "battle", ...; "scene" otherwise).
 const char* FrameRecordSceneName(int32_t scene);

@@ -32,6 +32,20 @@ class GamePicture : public WindowPictureSource {
 
   bool PictureDrawn() const override { return !manager_ || manager_->LastFrameDrawn(); }
 
+  void SetDrawableKept(bool kept) override {
+    if (manager_ && manager_->Device()) manager_->Device()->SetDrawableKept(kept);
+  }
+
+  bool DrawnArea(int& x, int& y, int& w, int& h) const override {
+    plat::Rect r;
+    if (!manager_ || !manager_->Device() || !manager_->Device()->PresentedArea(&r)) return false;
+    x = r.x;
+    y = r.y;
+    w = r.w;
+    h = r.h;
+    return true;
+  }
+
   bool DrawMovie(const DisplayLayout& l) override {
     if (!EnsureDevice()) return false;
     return movie_.Present({l.pictureX, l.pictureY, l.pictureW, l.pictureH}, l.displayW, l.displayH);

@@ -1,24 +1,75 @@
 #include "shell/window_graphics.h"
 
+#include <time.h>
+
 #include "shell/frame.h"
+#include "shell/frame_record.h"
 #include "platform/sdl/gl_canvas.h"
 #include "platform/sdl/window.h"
 
+namespace {
+double NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+}  // namespace
+
+void WindowGraphics::Show(const DisplayLayout& l, int x, int y, int w, int h) {
+  if (exposed_.exchange(false)) {
+    x = y = 0;
+    w = l.displayW;
+    h = l.displayH;
+  }
+  window_->ShowArea(x, y, w, h, l.displayH);
+}
+
 bool WindowGraphics::RenderMovieFrame() {
-  bool ok = source_ ? source_->DrawMovie(GetDisplayLayout()) : true;
-  window_->SwapBuffers();
+  FrameParts& parts = CurrentFrameParts();
+  const DisplayLayout l = GetDisplayLayout();
+  double t = NowMs();
+  // The movie may draw through a device of its own: the picture's next frame starts whole.
+  drawableHeld_ = false;
+  if (source_) source_->SetDrawableKept(false);
+  bool ok = source_ ? source_->DrawMovie(l) : true;
+  parts.draw += NowMs() - t;
+  t = NowMs();
+  if (window_->CanShowArea()) {
+    Show(l, 0, 0, l.displayW, l.displayH);
+  } else {
+    window_->SwapBuffers();
+  }
+  parts.swap += NowMs() - t;
   presented_ = true;
   return ok;
 }
 
 bool WindowGraphics::RenderFrame() {
-  bool ok = source_ ? source_->DrawPicture(GetDisplayLayout()) : true;
-  if (!source_) {
-    DisplayLayout l = GetDisplayLayout();
-    plat::GlClearAll(l.displayW, l.displayH, 0.0f, 0.0f, 0.0f);
-  }
+  FrameParts& parts = CurrentFrameParts();
+  const DisplayLayout l = GetDisplayLayout();
+  const bool showArea = window_->CanShowArea();
+  // A drawable of another size lost its picture.
+  if (l.displayW != heldW_ || l.displayH != heldH_) drawableHeld_ = false;
+  double t = NowMs();
+  if (source_) source_->SetDrawableKept(showArea && drawableHeld_);
+  bool ok = source_ ? source_->DrawPicture(l) : true;
+  if (!source_) plat::GlClearAll(l.displayW, l.displayH, 0.0f, 0.0f, 0.0f);
   presented_ = !source_ || source_->PictureDrawn();
-  if (presented_) window_->SwapBuffers();
+  parts.draw += NowMs() - t;
+  t = NowMs();
+  if (!showArea) {
+    if (presented_) window_->SwapBuffers();
+  } else if (presented_) {
+    int x = 0, y = 0, w = l.displayW, h = l.displayH;
+    if (!source_ || !source_->DrawnArea(x, y, w, h)) x = y = 0, w = l.displayW, h = l.displayH;
+    Show(l, x, y, w, h);
+    drawableHeld_ = source_ != nullptr && ok;
+    heldW_ = l.displayW;
+    heldH_ = l.displayH;
+  } else if (drawableHeld_ && exposed_.load()) {
+    Show(l, 0, 0, 0, 0);  // nothing changed, but the window lost what it showed
+  }
+  parts.swap += NowMs() - t;
   return ok;
 }
 

@@ -2,6 +2,7 @@
 // into the fitted picture rectangle of the window's drawable with the GL context current on the
 // frame thread; then the window swaps. With no picture source the window shows black.
 #pragma once
+#include <atomic>
 
 #include "core/display_layout.h"
 #include "shell/device_state.h"
@@ -21,6 +22,12 @@ struct WindowPictureSource {
   virtual bool PictureDrawn() const { return true; }
   // The full-screen movie's picture instead of the scenes'.
   virtual bool DrawMovie(const DisplayLayout& layout) { return DrawPicture(layout); }
+  // The drawable holds what the last DrawPicture drew, and only the changed part of the drawable
+  // reaches the screen: DrawPicture may then draw into the drawable only where the picture changed.
+  virtual void SetDrawableKept(bool kept) {}
+  // Where the last DrawPicture drew into the drawable (row 0 at the top; w or h 0 when nowhere);
+  // false when unknown: the whole drawable.
+  virtual bool DrawnArea(int& x, int& y, int& w, int& h) const { return false; }
   // Forwarded from the frame (frame thread, context current).
   virtual void UpdateRenderers() {}
   virtual void SwapRenderQueues() {}
@@ -38,8 +45,11 @@ struct WindowPictureSource {
   virtual bool RecreateDevice() { return true; }
 };
 
-// The frame's device for the window: draw the picture, swap. The main thread's device recovery
-// reaches the picture's device on the frame thread, which owns the GL context.
+// The frame's device for the window: draw the picture, swap. Where the window can show a part of
+// its back buffer, it never swaps: the back buffer keeps the picture, the picture source draws
+// into it only where the picture changed, and only that part goes to the screen (the whole after
+// an expose, a movie frame or a size change). The main thread's device recovery reaches the
+// picture's device on the frame thread, which owns the GL context.
 class WindowGraphics : public FrameGraphics, public DeviceControl {
  public:
   WindowGraphics(plat::Window* window, WindowPictureSource* source) : window_(window), source_(source) {}
@@ -57,9 +67,17 @@ class WindowGraphics : public FrameGraphics, public DeviceControl {
   DeviceCoop TestCooperativeLevel() override;
   bool ResetDevice() override;
   bool CreateDevice3D() override;
+  // The window was uncovered (main thread): the next frame shows the whole picture again.
+  void NoteExposed() { exposed_.store(true); }
 
  private:
+  // Puts the rectangle of the drawable on the screen, or the whole drawable after an expose.
+  void Show(const DisplayLayout& l, int x, int y, int w, int h);
+
   plat::Window* window_;
   WindowPictureSource* source_;
   bool presented_ = false;
+  bool drawableHeld_ = false;  // frame thread: the drawable holds the picture source's last picture
+  int heldW_ = 0, heldH_ = 0;  // frame thread: the drawable's size then
+  std::atomic<bool> exposed_{true};
 };

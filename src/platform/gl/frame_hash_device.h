@@ -65,6 +65,8 @@ class FrameHashDevice : public GfxDevice {
   void SetPremultipliedOutput(bool on) override;
   bool GetPremultipliedOutput() const override { return state_.premultiplied; }
   void SetRedrawWhole(bool on) override { inner_->SetRedrawWhole(on); }
+  void SetDrawableKept(bool kept) override { inner_->SetDrawableKept(kept); }
+  bool PresentedArea(Rect* area) const override { return inner_->PresentedArea(area); }
   void SetZEnable(bool on) override;
   bool GetZEnable() const override;
   void SetFlatShading(bool flat) override;

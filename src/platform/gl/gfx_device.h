@@ -155,6 +155,14 @@ class GfxDevice {
   // The back buffer keeps its picture between frames, and a device may draw again only where the
   // frame's draws differ from the frame before. On: every frame is drawn whole (tests compare).
   virtual void SetRedrawWhole(bool on) {}
+  // The drawable keeps its picture between Presents (the window puts only the changed part of it
+  // on the screen instead of swapping buffers): Present then draws into the drawable only where
+  // the picture changed since the last Present. Off (the default), and on the first Present after
+  // it is switched on, Present draws the drawable whole.
+  virtual void SetDrawableKept(bool kept) {}
+  // The part of the drawable the last Present drew (drawable pixels, row 0 at the top; empty when
+  // the picture had not changed). False when the device does not know: take the whole drawable.
+  virtual bool PresentedArea(Rect* area) const { return false; }
 
   // Loss: a test hook puts the device into the lost state; Reset clears it. Render-target
   // contents are undefined after a reset (they are cleared); every handle stays valid.

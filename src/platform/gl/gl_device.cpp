@@ -1036,11 +1036,30 @@ class GlDevice final : public GfxDevice {
   bool Present(const Rect& s, const Rect& d, int drawableW, int drawableH) override {
     Flush();
     DrawKeptChanges();
+    const Rect whole{0, 0, drawableW, drawableH};
+    const bool same = presentValid_ && SameRect(s, shownSource_) && SameRect(d, shownDest_) && drawableW == shownW_ &&
+                      drawableH == shownH_;
+    presented_ = same ? ChangedDrawableArea(s, d, drawableW, drawableH) : whole;
+    shownSource_ = s;
+    shownDest_ = d;
+    shownW_ = drawableW;
+    shownH_ = drawableH;
+    changed_ = Rect{};
+    presentValid_ = drawableKept_;
+    if (presented_.w <= 0 || presented_.h <= 0) return glGetError() == GL_NO_ERROR;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, drawableW, drawableH);
-    glDisable(GL_SCISSOR_TEST);
-    // Letterbox bars: only when the picture does not cover the whole drawable.
-    if (d.x > 0 || d.y > 0 || d.x + d.w < drawableW || d.y + d.h < drawableH) {
+    // Only the changed part: the scissor keeps the blit's samples exactly those of a whole one.
+    const bool part = !SameRect(presented_, whole);
+    if (part) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(presented_.x, drawableH - (presented_.y + presented_.h), presented_.w, presented_.h);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    // Letterbox bars: only when the picture does not cover the whole drawable (a kept drawable
+    // keeps them).
+    if (!part && (d.x > 0 || d.y > 0 || d.x + d.w < drawableW || d.y + d.h < drawableH)) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -1051,9 +1070,20 @@ class GlDevice final : public GfxDevice {
       glBlitFramebuffer(s.x, s.y, s.x + s.w, s.y + s.h, d.x, drawableH - d.y, d.x + d.w, drawableH - d.y - d.h,
                         GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     }
+    glDisable(GL_SCISSOR_TEST);
     RebindTargetFbo();
     glViewport(vx_, vy_, vw_, vh_);
     return glGetError() == GL_NO_ERROR;
+  }
+
+  void SetDrawableKept(bool kept) override {
+    if (!kept || !drawableKept_) presentValid_ = false;
+    drawableKept_ = kept;
+  }
+
+  bool PresentedArea(Rect* area) const override {
+    *area = presented_;
+    return true;
   }
 
   bool ReadBackBuffer(const Rect& r, std::vector<uint8_t>* rgba) override {
@@ -1089,6 +1119,7 @@ class GlDevice final : public GfxDevice {
     Flush();
     if (!frame_.commands.empty()) DrawKeptWhole();
     lastValid_ = false;
+    presentValid_ = false;
     // Render targets lose their contents, as the default pool does; every handle stays valid.
     const TextureId keep = state_.target;
     for (auto& [id, t] : textures_) {
@@ -1107,6 +1138,35 @@ class GlDevice final : public GfxDevice {
   }
 
  private:
+  // --- presenting ---
+  static bool SameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+  static Rect Union(const Rect& a, const Rect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+
+  // The back buffer's changed rectangle as drawable pixels (row 0 at the top), inside the
+  // picture's rectangle and the drawable. A scaled picture's linear filter reaches a source pixel
+  // further: the margin covers it.
+  Rect ChangedDrawableArea(const Rect& s, const Rect& d, int drawableW, int drawableH) const {
+    if (changed_.w <= 0 || changed_.h <= 0 || s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) return Rect{};
+    const double sx = static_cast<double>(d.w) / s.w, sy = static_cast<double>(d.h) / s.h;
+    const int margin = s.w == d.w && s.h == d.h ? 0 : static_cast<int>(std::ceil(std::max(sx, sy))) + 1;
+    int x0 = d.x + static_cast<int>(std::floor((changed_.x - s.x) * sx)) - margin;
+    int y0 = d.y + static_cast<int>(std::floor((changed_.y - s.y) * sy)) - margin;
+    int x1 = d.x + static_cast<int>(std::ceil((changed_.x + changed_.w - s.x) * sx)) + margin;
+    int y1 = d.y + static_cast<int>(std::ceil((changed_.y + changed_.h - s.y) * sy)) + margin;
+    x0 = std::max({x0, d.x, 0});
+    y0 = std::max({y0, d.y, 0});
+    x1 = std::min({x1, d.x + d.w, drawableW});
+    y1 = std::min({y1, d.y + d.h, drawableH});
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+  }
+
   // --- the back buffer's kept commands ---
   bool Keeping() const { return state_.target == 0 && !drawnWhole_; }
 
@@ -1166,10 +1226,12 @@ class GlDevice final : public GfxDevice {
       drawnWhole_ = false;
       lastValid_ = false;
       frame_.Clear();
+      changed_ = Rect{0, 0, width_, height_};
       return;
     }
     Rect damage{0, 0, width_, height_};
     if (lastValid_ && !redrawWhole_ && !Damage(&damage)) damage = Rect{0, 0, width_, height_};
+    changed_ = Union(changed_, damage);
     if (damage.w > 0 && damage.h > 0) Replay(frame_, damage);
     std::swap(last_, frame_);
     frame_.Clear();
@@ -1712,6 +1774,12 @@ class GlDevice final : public GfxDevice {
   bool lastValid_ = false;    // the back buffer holds last_'s picture
   bool drawnWhole_ = false;   // this frame's commands are drawn as they come
   bool redrawWhole_ = false;  // every frame is drawn whole
+  // Presenting: the back buffer's rectangle drawn since the last Present, whether the drawable
+  // keeps its picture (and holds the last Present's), that Present's geometry and drawn area.
+  Rect changed_;
+  bool drawableKept_ = false, presentValid_ = false;
+  Rect shownSource_, shownDest_, presented_;
+  int shownW_ = 0, shownH_ = 0;
   std::vector<GpuVertex> vertices_;
   bool lost_ = false;
 };

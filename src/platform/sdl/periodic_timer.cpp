@@ -7,6 +7,7 @@ namespace plat {
 
 namespace {
 std::atomic<uint32_t> g_nextId{1};
+thread_local int64_t t_tickDeadline = 0;
 
 int64_t NowNs() {
   timespec ts;
@@ -28,6 +29,8 @@ int64_t NextTickDeadline(int64_t due, int64_t now, int64_t period) {
   if (next <= now) next += ((now - next) / period + 1) * period;
   return next;
 }
+
+int64_t CurrentTickDeadlineNs() { return t_tickDeadline; }
 
 uint32_t MonotonicMs() { return static_cast<uint32_t>(NowNs() / 1000000LL); }
 
@@ -60,7 +63,9 @@ void PeriodicTimer::Run(int periodMs) {
       SleepUntilNs(now + kNap < next ? now + kNap : next);
       continue;
     }
+    t_tickDeadline = next;
     if (tick_) tick_(id_);
+    t_tickDeadline = 0;
     next = NextTickDeadline(next, NowNs(), period);
   }
   if (onStop_) onStop_();

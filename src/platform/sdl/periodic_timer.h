@@ -40,6 +40,10 @@ class PeriodicTimer {
 // missed ticks merge into the one just delivered.
 int64_t NextTickDeadline(int64_t due, int64_t now, int64_t period);
 
+// On a PeriodicTimer's thread during a tick: the monotonic time (ns, as CLOCK_MONOTONIC) the tick
+// was due at; the deadlines of merged ticks lie between it and the one before. 0 elsewhere.
+int64_t CurrentTickDeadlineNs();
+
 // Monotonic milliseconds since an arbitrary start (wraps after 49 days like a u32 tick count).
 uint32_t MonotonicMs();
 void SleepMs(int ms);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/sdl/area_present.h"
 #include "platform/sdl/process.h"
 #include "platform/text/log.h"
 
@@ -58,6 +59,7 @@ bool DisplayAvailable(std::string* why) {
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
+  std::unique_ptr<AreaPresenter> area;  // null: the window swaps whole buffers
   bool fullscreen = false;
   // Buttons pressed since the last snapshot: a press and release within one pump still reach it.
   bool leftPressed = false;
@@ -138,6 +140,7 @@ bool Window::CreateGlContext() {
   }
   // Presentation paces itself by the frame timer, not by the display.
   SDL_GL_SetSwapInterval(0);
+  impl_->area = AreaPresenter::Create(impl_->window);
   return true;
 }
 
@@ -149,11 +152,18 @@ void Window::ReleaseCurrent() { SDL_GL_MakeCurrent(impl_->window, nullptr); }
 
 void Window::DestroyGlContext() {
   if (!impl_->gl) return;
+  impl_->area.reset();
   SDL_GL_DeleteContext(impl_->gl);
   impl_->gl = nullptr;
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
+
+bool Window::CanShowArea() const { return impl_->area != nullptr; }
+
+void Window::ShowArea(int x, int y, int w, int h, int drawableH) {
+  if (impl_->area) impl_->area->Show(x, y, w, h, drawableH);
+}
 
 namespace {
 PlatformServices g_installed;

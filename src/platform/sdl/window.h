@@ -80,6 +80,12 @@ class Window {
   void ReleaseCurrent();
   void DestroyGlContext();
   void SwapBuffers();
+  // Whether the window can put a part of its back buffer on the screen, the back buffer keeping its
+  // picture (where the window system offers it; see AreaPresenter). Otherwise only SwapBuffers.
+  bool CanShowArea() const;
+  // Shows the rectangle (drawable pixels, row 0 at the top) of the back buffer of a drawable
+  // drawableH rows high. Only with CanShowArea; on the thread with the context current.
+  void ShowArea(int x, int y, int w, int h, int drawableH);
 
   // Main thread only. Drains the queue into events; with waitMs > 0 first waits up to that long
   // for an event (used while the window is hidden).

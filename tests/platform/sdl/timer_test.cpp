@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/sdl/periodic_timer.h"
 
@@ -82,6 +83,47 @@ TEST(PeriodicTimerTest, RunsOnOneThreadWithoutOverlapAndStops) {
   EXPECT_NE(id2, id);
   timer.Stop();
   EXPECT_EQ(plat::PeriodicTimer().Start(0, nullptr, nullptr, nullptr), 0u);
+}
+
+// Each tick knows the deadline it was due at: whole periods apart, more than one after a callback
+// that overran the period (the ticks it merged); none outside a tick.
+TEST(PeriodicTimerTest, EachTickKnowsItsDeadline) {
+  constexpr int kPeriodMs = 10;
+  constexpr int64_t kPeriodNs = kPeriodMs * 1000000LL;
+  plat::PeriodicTimer timer;
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<int64_t> deadlines;
+  timer.Start(
+      kPeriodMs, nullptr,
+      [&](uint32_t) {
+        const int64_t d = plat::CurrentTickDeadlineNs();
+        size_t n;
+        {
+          std::lock_guard<std::mutex> lock(m);
+          deadlines.push_back(d);
+          n = deadlines.size();
+        }
+        if (n == 2) plat::SleepMs(3 * kPeriodMs + kPeriodMs / 2);  // overruns: ticks merge
+        cv.notify_all();
+      },
+      nullptr);
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return deadlines.size() >= 4; });
+  }
+  timer.Stop();
+  EXPECT_EQ(plat::CurrentTickDeadlineNs(), 0);
+  ASSERT_GE(deadlines.size(), 4u);
+  for (size_t i = 1; i < deadlines.size(); ++i) {
+    const int64_t gap = deadlines[i] - deadlines[i - 1];
+    EXPECT_EQ(gap % kPeriodNs, 0) << i;
+    if (i == 2) {
+      EXPECT_GE(gap, 4 * kPeriodNs) << "the overrun merged at least three ticks";
+    } else {
+      EXPECT_GE(gap, kPeriodNs) << i;
+    }
+  }
 }
 
 }  // namespace
