@@ -263,7 +263,7 @@ bool CDGManager::QueueRender(CDGRendererBase* renderer) {
 bool CDGManager::RemoveRenderer(CDGRendererBase* renderer) {
   if (!renderer) return false;
   // Every entry goes: a renderer queued twice and then destroyed must leave nothing behind.
-  updateList_.remove(renderer);
+  updateList_.erase(std::remove(updateList_.begin(), updateList_.end(), renderer), updateList_.end());
   if (updating_) leftDuringUpdate_.insert(renderer);
   for (std::vector<CDGRendererBase*>* q : {&queues_[0], &queues_[1], &overlay_})
     q->erase(std::remove(q->begin(), q->end(), renderer), q->end());
@@ -280,13 +280,18 @@ void CDGManager::UpdateRenderers() {
   // A renderer may remove others while updating: walk a copy and skip those that left (and did
   // not come back). The leavers are noted as they go; searching the list for each entry made the
   // walk quadratic in the number of renderers.
-  std::vector<CDGRendererBase*> list(updateList_.begin(), updateList_.end());
+  // The copy's storage is kept from frame to frame (taken out while walking, should an update
+  // walk again).
+  std::vector<CDGRendererBase*> list;
+  list.swap(updateWalk_);
+  list.assign(updateList_.begin(), updateList_.end());
   leftDuringUpdate_.clear();
   updating_ = true;
   for (CDGRendererBase* r : list)
-    if (!leftDuringUpdate_.count(r)) r->Update(elapsed);
+    if (leftDuringUpdate_.empty() || !leftDuringUpdate_.count(r)) r->Update(elapsed);
   updating_ = false;
   leftDuringUpdate_.clear();
+  list.swap(updateWalk_);
   lastUpdate_ = now;
 }
 

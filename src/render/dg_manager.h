@@ -141,7 +141,7 @@ class CDGManager : public CDGReferenceObject {
   float FarPlane() const { return far_; }
   int BackBufferWidth() const { return width_; }
   int BackBufferHeight() const { return height_; }
-  const std::list<CDGRendererBase*>& UpdateList() const { return updateList_; }
+  const std::vector<CDGRendererBase*>& UpdateList() const { return updateList_; }
   const std::vector<CDGRendererBase*>& CurrentQueue() const { return queues_[current_]; }
   const std::vector<CDGRendererBase*>& FillingQueue() const { return queues_[(current_ + 1) % 2]; }
 
@@ -184,7 +184,10 @@ class CDGManager : public CDGReferenceObject {
   float near_ = 0.0f, far_ = 0.0f;
   Matrix44 view_, facing_, projection_, viewportMatrix_;
   float screen_[4] = {0, 0, 0, 0};
-  std::list<CDGRendererBase*> updateList_;
+  // A vector, not a list: the frame walks every entry, and chasing list nodes scattered over the
+  // heap cost a cache miss per renderer.
+  std::vector<CDGRendererBase*> updateList_;
+  std::vector<CDGRendererBase*> updateWalk_;  // UpdateRenderers' copy, kept for its capacity
   // While UpdateRenderers walks its copy: the renderers removed so far (and not added again).
   std::unordered_set<CDGRendererBase*> leftDuringUpdate_;
   bool updating_ = false;

@@ -191,6 +191,7 @@ void CDGTextRenderer::ReleaseGlyphs() {
   ReleaseQuads(main_);
   ReleaseQuads(decoration_);
   fades_.clear();
+  fading_ = false;
   std::fill(std::begin(textOffset_), std::end(textOffset_), 0.0f);
   std::fill(std::begin(textSize_), std::end(textSize_), 0.0f);
 }
@@ -251,6 +252,7 @@ bool CDGTextRenderer::AppendText(const char* text, uint32_t from, uint32_t to, f
       decoration_.push_back(GlyphQuad{e.texture, false, e.lineFeed});
     }
     fades_.push_back(GlyphFade{durationMs, 0, from, to});
+    fading_ = true;
   }
   if (HasOutline()) {
     cache.BuildGlyphList(&list, piece, face_, height_, italic_, bold_, static_cast<int32_t>(outlineWidth_), manager_);
@@ -394,13 +396,19 @@ void CDGTextRenderer::ReleaseVertexBuffers() {
 // Frame
 
 void CDGTextRenderer::Update(float elapsedMs) {
-  bool moved = false;
-  for (GlyphFade& f : fades_) {
-    const float next = std::min(f.elapsed + elapsedMs, f.duration);
-    if (next != f.elapsed && f.from != f.to) moved = true;
-    f.elapsed = next;
+  // Most texts stand finished: their fades are not walked again (time going back, under a
+  // negative or unknown time scale, still walks them).
+  if (fading_ || !(elapsedMs >= 0)) {
+    bool moved = false, running = false;
+    for (GlyphFade& f : fades_) {
+      const float next = std::min(f.elapsed + elapsedMs, f.duration);
+      if (next != f.elapsed && f.from != f.to) moved = true;
+      f.elapsed = next;
+      running = running || !(next == f.duration);
+    }
+    fading_ = running;
+    if (moved) BuildVertices();
   }
-  if (moved) BuildVertices();
   UpdateSortKey();
 }
 

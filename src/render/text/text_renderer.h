@@ -140,6 +140,8 @@ class CDGTextRenderer : public CDGRendererBase {
   float textSize_[3] = {0, 0, 0};
   std::vector<GlyphQuad> main_, decoration_;
   std::vector<GlyphFade> fades_;
+  // Some fade may not have reached its end: Update walks the fades only then.
+  bool fading_ = false;
   uint32_t color_ = 0;
   uint8_t perGlyph_ = 1;
   bool vertical_ = false;

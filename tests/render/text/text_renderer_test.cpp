@@ -193,6 +193,28 @@ TEST_F(TextRendererTest, AppendedCharactersFadeAloneAndOldOnesKeepTheirColour) {
   }
 }
 
+// Finished fades are skipped by Update: a fade must still run over many updates to its end, and
+// text appended after the others ended (or after a new text) must fade again.
+TEST_F(TextRendererTest, FadesRunOverUpdatesAndLaterAppendsFadeAgain) {
+  Make("ab");
+  ASSERT_TRUE(r->AppendText("c", 0x00FFFFFF, 0xFFFFFFFF, 400, false));
+  const uint32_t steps[] = {0x3FFFFFFF, 0x7FFFFFFF, 0xBFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  for (uint32_t want : steps) {
+    r->Update(100);
+    EXPECT_EQ(r->MainGlyphs()[2].world[0].argb, want);
+  }
+  ASSERT_TRUE(r->AppendText("d", 0x00FFFFFF, 0xFFFFFFFF, 200, false));
+  r->Update(100);
+  EXPECT_EQ(r->MainGlyphs()[3].world[0].argb, 0x7FFFFFFFu);
+  EXPECT_EQ(r->MainGlyphs()[2].world[0].argb, 0xFFFFFFFFu);
+  r->Update(100);
+  EXPECT_EQ(r->MainGlyphs()[3].world[0].argb, 0xFFFFFFFFu);
+  r->SetText("x", true);
+  ASSERT_TRUE(r->AppendText("y", 0x00FFFFFF, 0xFFFFFFFF, 200, false));
+  r->Update(100);
+  EXPECT_EQ(r->MainGlyphs()[1].world[0].argb, 0x7FFFFFFFu);
+}
+
 TEST_F(TextRendererTest, DecorationFadesOnlyItsAlpha) {
   Make("");
   r->SetOutline(1, 0xFF0000FF, false);
