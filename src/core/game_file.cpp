@@ -126,6 +126,15 @@ struct PartLocations {
 std::mutex g_locMutex;
 std::unordered_map<std::string, std::shared_ptr<const PartLocations>> g_locations;
 
+// The parts an archive name opened to, all from the settled caches, as checked while the change
+// watch (on their folder) stood at stamp: while it still stands there, nothing in that folder
+// changed and the same parts are open again without a status call per part.
+struct CheckedParts {
+  uint64_t stamp = 0;
+  std::vector<std::shared_ptr<const SzsPartDirectory>> parts;
+};
+std::unordered_map<std::string, CheckedParts> g_checked;  // under g_locMutex
+
 // Next '\' or '/' at or after from, skipping two-byte characters; npos when none.
 size_t FindSeparator(const std::string& s, size_t from) {
   for (size_t i = 0; i < s.size(); ++i) {
@@ -178,6 +187,7 @@ void ClearSzsDirectoryCache() {
   }
   std::lock_guard<std::mutex> lock(g_locMutex);
   g_locations.clear();
+  g_checked.clear();
 }
 
 void SzsReader::OpenSzsArchive(const char* archiveName) {
@@ -191,17 +201,30 @@ void SzsReader::OpenSzsArchive(const char* archiveName) {
   const std::string module = GetModuleDir();
   const std::string key = module + archiveName_;
 
+  plat::ChangeWatch& watch = plat::ChangeWatch::Shared();
+  const uint64_t stamp = watch.Stamp();
   std::shared_ptr<const PartLocations> where;
   {
     std::lock_guard<std::mutex> lock(g_locMutex);
+    if (auto checked = g_checked.find(key); checked != g_checked.end()) {
+      if (stamp != 0 && checked->second.stamp == stamp) {
+        parts_ = checked->second.parts;
+        return;
+      }
+      g_checked.erase(checked);
+    }
     auto it = g_locations.find(key);
     if (it != g_locations.end()) where = it->second;
   }
+  // Watched before the checks below, so that a change during them moves the stamp on.
+  const bool watched = where && stamp != 0 && watch.Watch(where->folderHost);
   plat::FileInfo folderNow;
   if (where && !(plat::StatHost(where->folderHost, folderNow) && SameFile(folderNow, where->folderInfo))) {
     where.reset();
   }
 
+  // Parts found afresh are checked by the next open, under the watch that sees their folder.
+  const bool found = static_cast<bool>(where);
   if (!where) {
     auto fresh = std::make_shared<PartLocations>();
     const int64_t now = NowNs();
@@ -231,11 +254,23 @@ void SzsReader::OpenSzsArchive(const char* archiveName) {
     where = std::move(fresh);
   }
 
+  bool settled = watched && found;
   for (const auto& [programPath, host] : where->found) {
     plat::FileInfo info;
     if (!plat::StatHost(host, info) || info.isDirectory) continue;
-    if (auto part = LoadPartAt(programPath, host, info)) parts_.push_back(std::move(part));
+    if (auto part = LoadPartAt(programPath, host, info)) {
+      if (settled) {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        auto it = g_cache.find(programPath);
+        settled = it != g_cache.end() && it->second == part;
+      }
+      parts_.push_back(std::move(part));
+    }
   }
+  if (!settled) return;
+  std::lock_guard<std::mutex> lock(g_locMutex);
+  auto it = g_locations.find(key);
+  if (it != g_locations.end() && it->second == where) g_checked[key] = CheckedParts{stamp, parts_};
 }
 
 bool SzsReader::FindSzsEntry(const char* entryName) {

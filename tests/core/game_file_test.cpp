@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +207,58 @@ TEST_F(GameFileTest, CachedDirectoriesNoticeChangedArchives) {
   // A loose file appearing later wins at once.
   PutRaw("Data/Image/dup.bin", Bytes("loose-dup"), 0);
   EXPECT_EQ(Load("Data\\Image\\dup.bin"), "loose-dup");
+}
+
+// Once an archive's parts were checked under the folder's change watch, later opens take them
+// without asking for each part's status: every kind of change to the folder must still be seen by
+// the very next read.
+TEST_F(GameFileTest, PartsOpenedWithoutStatusChecksStillSeeEveryChange) {
+  BuildStandardSet();
+  const fs::path data = fs::path(host_) / "Data";
+  const auto aged = [](const fs::path& p) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(7));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* expect;
+  };
+  const std::vector<Case> cases = {
+      {"rewritten in place, same size",
+       [&] {
+         Archive("Data/Image_2.SZS", {{"dup.bin", Bytes("PART2-DUP")}, {"dup.bin", Bytes("part2-second")}}, 8);
+       },
+       "PART2-DUP"},
+      {"another file renamed over it",
+       [&] {
+         Archive("Data/next.tmp", {{"dup.bin", Bytes("renamed")}}, 0);
+         aged(data / "next.tmp");
+         fs::rename(data / "next.tmp", data / "Image_2.SZS");
+       },
+       "renamed"},
+      {"removed", [&] { fs::remove(data / "Image_2.SZS"); }, "part1-dup"},
+      {"renamed away", [&] { fs::rename(data / "Image_1.SZS", data / "Image_1.old"); }, "base-dup"},
+      {"a higher part created",
+       [&] {
+         Archive("Data/Image_5.SZS", {{"dup.bin", Bytes("five")}}, 6);
+       },
+       "five"},
+      {"rewritten with an older time",
+       [&] {
+         Archive("Data/Image_5.SZS", {{"dup.bin", Bytes("FIVE")}}, 6);
+         aged(data / "Image_5.SZS");
+       },
+       "FIVE"},
+  };
+  for (const Case& c : cases) {
+    // A settled folder (its part list cached); twice: the second open records the checked parts,
+    // the next takes them.
+    fs::last_write_time(data, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+    ASSERT_NE(Load("Data\\Image\\dup.bin"), "<null>") << c.what;
+    ASSERT_NE(Load("Data\\Image\\dup.bin"), "<null>") << c.what;
+    c.change();
+    EXPECT_EQ(Load("Data\\Image\\dup.bin"), c.expect) << c.what;
+  }
 }
 
 TEST_F(GameFileTest, ConcurrentReadersSeeTheirOwnResults) {

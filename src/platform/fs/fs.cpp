@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <mutex>
@@ -547,6 +549,57 @@ bool ReadFile::ReadAt(uint64_t offset, void* out, size_t size) const {
   auto* p = static_cast<uint8_t*>(out);
   return TransferAll(
       size, [&](size_t done, size_t left) { return pread(fd_, p + done, left, static_cast<off_t>(offset + done)); });
+}
+
+ChangeWatch& ChangeWatch::Shared() {
+  static ChangeWatch* watch = new ChangeWatch;  // never destroyed: readers may run at exit
+  return *watch;
+}
+
+ChangeWatch::ChangeWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  if (fd_ < 0) Log("fs", "no change watch (inotify: %s): archive parts are checked on every use", strerror(errno));
+}
+
+ChangeWatch::~ChangeWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool ChangeWatch::Watch(const std::string& hostFolder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return false;
+  for (const auto& [wd, path] : watched_) {
+    if (path == hostFolder) return true;
+  }
+  constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  const int wd = inotify_add_watch(fd_, hostFolder.c_str(), kChanges);
+  if (wd < 0) return false;
+  // Whatever happened before the watch began is for the caller's own checks to see.
+  watched_[wd] = hostFolder;
+  return true;
+}
+
+uint64_t ChangeWatch::Stamp() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return 0;
+  // Any event (an overflow too) raises the stamp. A folder that went or moved is no longer
+  // watched under its path: a folder made there later is watched afresh when asked.
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t n = read(fd_, events, sizeof events);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ++stamp_;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      inotify_event e;
+      std::memcpy(&e, events + at, sizeof e);
+      if (e.mask & IN_MOVE_SELF) inotify_rm_watch(fd_, e.wd);
+      if (e.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) watched_.erase(e.wd);
+      if (e.mask & IN_Q_OVERFLOW) watched_.clear();  // unknown what went: ask again
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e.len);
+    }
+  }
+  return stamp_;
 }
 
 }  // namespace plat

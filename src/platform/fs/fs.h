@@ -9,8 +9,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
@@ -112,6 +114,36 @@ class ReadFile {
 
  private:
   int fd_ = -1;
+};
+
+// Tells whether anything changed in the folders it watches, so that a cache of what lies there can
+// be trusted without asking the file system about every file on every use. Linux inotify: a
+// write, truncation, attribute or time change, creation, removal or rename of an entry, or of the
+// folder itself, raises the stamp; reading does not. A folder is watched by its identity: renaming
+// a folder above it is not seen.
+class ChangeWatch {
+ public:
+  // The one watch of the process.
+  static ChangeWatch& Shared();
+
+  ChangeWatch();
+  ~ChangeWatch();
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+  // Starts watching a folder (host path); false when it cannot (no inotify, limits, no folder):
+  // the caller then checks files itself.
+  bool Watch(const std::string& hostFolder);
+  // A number that grows whenever a change in any watched folder was reported since the last
+  // call: equal stamps mean nothing watched changed in between. Changes are reported by the
+  // kernel as they happen, so a change made before this call is counted by it.
+  uint64_t Stamp();
+
+ private:
+  std::mutex mutex_;
+  int fd_ = -1;
+  uint64_t stamp_ = 1;
+  std::unordered_map<int, std::string> watched_;  // watch descriptor -> folder
 };
 
 }  // namespace plat

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/text/cp932.h"
 #include "tests/support/temp_folder.h"
@@ -111,6 +113,56 @@ TEST_F(FsTest, ListingCacheNoticesChanges) {
   EXPECT_TRUE(plat::FileExists(P("Data\\NEW.bin")));
   fs::remove(fs::path(host_) / "Data/old.bin");
   EXPECT_FALSE(plat::FileExists(P("Data\\OLD.bin")));
+}
+
+// The change watch's stamp moves on with every change to a watched folder's entries or to the
+// folder itself, and stands still while files are only read or other folders change.
+TEST_F(FsTest, ChangeWatchStampMovesOnChangesOnly) {
+  Put("Data/a.bin", "a");
+  Put("Other/o.bin", "o");
+  const fs::path data = fs::path(host_) / "Data";
+  plat::ChangeWatch watch;
+  ASSERT_TRUE(watch.Watch(data.string()));
+  EXPECT_TRUE(watch.Watch(data.string())) << "a second watch of one folder";
+  EXPECT_FALSE(watch.Watch((fs::path(host_) / "missing").string()));
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"a file read", [&] { EXPECT_EQ(Slurp("Data/a.bin"), "a"); }, false},
+      {"a file's status asked",
+       [&] {
+         plat::FileInfo info;
+         EXPECT_TRUE(plat::StatHost((data / "a.bin").string(), info));
+       },
+       false},
+      {"a file in another folder written", [&] { Put("Other/o.bin", "oo"); }, false},
+      {"a file rewritten", [&] { Put("Data/a.bin", "b"); }, true},
+      {"a file's time set", [&] { fs::last_write_time(data / "a.bin", fs::file_time_type::clock::now()); }, true},
+      {"a file created", [&] { Put("Data/c.bin", "c"); }, true},
+      {"a file renamed", [&] { fs::rename(data / "c.bin", data / "d.bin"); }, true},
+      {"a file removed", [&] { fs::remove(data / "d.bin"); }, true},
+      {"a file moved in", [&] { fs::rename(fs::path(host_) / "Other/o.bin", data / "o.bin"); }, true},
+      {"the folder's time set", [&] { fs::last_write_time(data, fs::file_time_type::clock::now()); }, true},
+  };
+  uint64_t before = watch.Stamp();
+  ASSERT_NE(before, 0u);
+  for (const Case& c : cases) {
+    c.act();
+    const uint64_t after = watch.Stamp();
+    EXPECT_EQ(after != before, c.changes) << c.what;
+    before = after;
+  }
+  // A folder removed and made again is watched afresh when asked.
+  fs::remove_all(data);
+  EXPECT_NE(watch.Stamp(), before);
+  Put("Data/a.bin", "a");
+  ASSERT_TRUE(watch.Watch(data.string()));
+  before = watch.Stamp();
+  Put("Data/a.bin", "again");
+  EXPECT_NE(watch.Stamp(), before);
 }
 
 TEST_F(FsTest, WritesTruncateAndCreateFolders) {
