@@ -234,16 +234,21 @@ struct GlMesh {
 // and a clear one blended over the target leaves it as it was.
 enum class Coverage : uint8_t { Mixed, Opaque, Clear };
 
+// Every upload is classified: the texels of a row are taken as words and folded with AND and OR
+// (which the compiler does several at a time), their top bytes (alpha) read once a row.
 Coverage CoverageOf(const uint8_t* rgba, int w, int h, int pitch) {
-  bool opaque = true, clear = true;
-  for (int y = 0; y < h && (opaque || clear); ++y) {
-    const uint8_t* a = rgba + static_cast<size_t>(y) * pitch + 3;
-    for (int x = 0; x < w; ++x, a += 4) {
-      opaque = opaque && *a == 255;
-      clear = clear && *a == 0;
+  uint32_t all = 0xFFFFFFFFu, any = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = rgba + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < w; ++x) {
+      uint32_t texel;
+      std::memcpy(&texel, row + static_cast<size_t>(x) * 4, sizeof texel);
+      all &= texel;
+      any |= texel;
     }
+    if ((all >> 24) != 255 && (any >> 24) != 0) return Coverage::Mixed;
   }
-  return opaque ? Coverage::Opaque : clear ? Coverage::Clear : Coverage::Mixed;
+  return (all >> 24) == 255 ? Coverage::Opaque : (any >> 24) == 0 ? Coverage::Clear : Coverage::Mixed;
 }
 
 struct GlTexture {
@@ -551,7 +556,7 @@ class GlDevice final : public GfxDevice {
     GlTexture* t = Find(id);
     if (!t || !rgba) return false;
     Flush();
-    rgba->assign(static_cast<size_t>(t->w) * t->h * 4, 0);
+    rgba->resize(static_cast<size_t>(t->w) * t->h * 4);  // every byte is read
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo_[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
     ReadPixels(0, 0, t->w, t->h, t->fbo != 0, rgba->data());

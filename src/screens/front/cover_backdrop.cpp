@@ -53,22 +53,6 @@ struct Look {
   CDGTexture* patternPicture = nullptr;  // the blend widget's own picture, when it has one
 };
 
-// The picture read back, made opaque and put into a plain texture holder (render targets lose
-// their contents when the device is reset; a plain texture keeps a copy). Nothing lies behind the
-// backdrop, so the pattern's fade towards black is kept in the colour alone.
-CVTexture* OpaqueCopy(CDGManager* mgr, CDGTexture* picture, int w, int h) {
-  std::vector<uint8_t> rgba;
-  if (!mgr->Device()->ReadTexture(picture->DeviceId(), &rgba) || rgba.size() != size_t(w) * size_t(h) * 4u)
-    return nullptr;
-  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-  CVTexture* holder = GetTextureMgr()->CreateTexture();
-  if (holder && holder->CreateEmpty(w, h) && holder->GetTexture() &&
-      holder->GetTexture()->ApplyUpload(plat::Rect{0, 0, w, h}, rgba))
-    return holder;
-  if (holder) holder->Drop();
-  return nullptr;
-}
-
 // The whole filter as one effect at the backdrop's small size: the cover read small and blurred
 // across, then the blur down with the pattern's fade, the HSV shift and the premultiply. Under
 // linear filtering the cover is first read into a picture of the small size, once per texel
@@ -132,7 +116,8 @@ class CoverFilter : public CVShader {
 
 // The chain's device objects, kept between backdrops so that a backdrop only draws: the board of
 // the filter's passes, which reads the cover and draws at the small size (with its effect, the
-// compiled programs and its pass targets), and the target of the result. Made again when the
+// compiled programs and its pass targets), the target of the result, and the holder of the last
+// picture with the buffer it was read into (see OpaqueCopy). Made again when the
 // manager, the size, the pattern or the device's filter changes, or when any of them lost its
 // device object (a manager that went detaches them); a device reset only empties the targets, and
 // every backdrop draws them afresh. Never destroyed: it may outlive the manager, which detaches it.
@@ -141,6 +126,8 @@ class Chain {
   CDGBoardRenderer* board = nullptr;
   CDGTexture* result = nullptr;
   std::unique_ptr<CoverFilter> filter;
+  CVTexture* shown = nullptr;  // one user is the chain's
+  std::vector<uint8_t> pixels;
 
   bool Fits(CDGManager* mgr, int w, int h, const char* pattern, bool smallFirst) const {
     return mgr_ == mgr && w_ == w && h_ == h && pattern_ == (pattern ? pattern : "") && smallFirst_ == smallFirst &&
@@ -176,6 +163,8 @@ class Chain {
     filter.reset();
     if (result) result->Release();
     result = nullptr;
+    if (shown) shown->Drop();
+    shown = nullptr;
     mgr_ = nullptr;
   }
 
@@ -189,6 +178,33 @@ class Chain {
 Chain& KeptChain() {
   static Chain* chain = new Chain;
   return *chain;
+}
+
+// The picture read back, made opaque and put into a plain texture holder (render targets lose
+// their contents when the device is reset; a plain texture keeps a copy). Nothing lies behind the
+// backdrop, so the pattern's fade towards black is kept in the colour alone. The chain keeps the
+// holder and fills it again once no window shows it (the chain is its only user); while one does,
+// that window keeps its picture and the next backdrop gets a new holder.
+CVTexture* OpaqueCopy(CDGManager* mgr, Chain& c, int w, int h) {
+  std::vector<uint8_t>& rgba = c.pixels;
+  if (!mgr->Device()->ReadTexture(c.result->DeviceId(), &rgba) || rgba.size() != size_t(w) * size_t(h) * 4u)
+    return nullptr;
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  CVTexture* holder = c.shown;
+  if (!holder || holder->Users() > 1 || !holder->GetTexture() || !holder->GetTexture()->HasTexture() ||
+      holder->GetWidth() != w || holder->GetHeight() != h) {
+    if (holder) holder->Drop();
+    c.shown = nullptr;
+    holder = new CVTexture();
+    if (!holder->CreateEmpty(w, h)) {
+      holder->Drop();
+      return nullptr;
+    }
+    c.shown = holder;
+  }
+  if (!holder->GetTexture()->ApplyUpload(plat::Rect{0, 0, w, h}, rgba)) return nullptr;
+  holder->AddUser();  // the window's
+  return holder;
 }
 
 bool RenderAlone(CDGManager* mgr, CDGRendererBase* r, CDGTexture* target) {
@@ -220,7 +236,7 @@ CVTexture* FilterCover(CDGManager* mgr, CDGTexture* cover, const Look& look, int
   const bool filtered = RenderAlone(mgr, c.board, c.result);
   c.board->SetTexture(nullptr);  // the cover is deleted next
   c.filter->ForgetPatternRef();
-  return filtered ? OpaqueCopy(mgr, c.result, w, h) : nullptr;
+  return filtered ? OpaqueCopy(mgr, c, w, h) : nullptr;
 }
 
 }  // namespace

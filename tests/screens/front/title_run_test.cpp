@@ -655,6 +655,45 @@ TEST_F(TitleRun, KeptBackdropChainSurvivesDeviceResetAndRecreation) {
   }
 }
 
+// The chain fills its kept picture again only once no window shows it: a backdrop still shown
+// keeps its pixels while the next one is built from another cover, and the next one after it is
+// gone gets that cover's pixels in the kept picture.
+TEST_F(TitleRun, BackdropStillShownKeepsItsPictureWhenTheNextIsBuilt) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context";
+  StartScenes();
+  std::vector<uint8_t> red(1280u * 720u * 4u, 255), ramp(1280u * 720u * 4u, 255);
+  for (size_t i = 0; i < red.size(); i += 4) red[i + 1] = red[i + 2] = 0;
+  for (size_t y = 0; y < 720; ++y)
+    for (size_t x = 0; x < 1280; ++x) ramp[(y * 1280 + x) * 4] = static_cast<uint8_t>(x * 255 / 1279);
+  auto alone = [&](const std::vector<uint8_t>& picture, std::vector<uint8_t>& px) {
+    CVScene scene(-1, 6);
+    SettingsBackdrop built;
+    ASSERT_NO_FATAL_FAILURE(BuildSettingsBackdrop(scene, picture, built));
+    ASSERT_NO_FATAL_FAILURE(ReadShownBackdrop(dg_, built.panel, px));
+  };
+  std::vector<uint8_t> redAlone, rampAlone;
+  ASSERT_NO_FATAL_FAILURE(alone(red, redAlone));
+  ASSERT_NO_FATAL_FAILURE(alone(ramp, rampAlone));
+  ASSERT_FALSE(redAlone == rampAlone);
+
+  CVScene shownScene(-1, 6);
+  SettingsBackdrop shown;
+  ASSERT_NO_FATAL_FAILURE(BuildSettingsBackdrop(shownScene, red, shown));
+  std::vector<uint8_t> next, still, after;
+  {
+    CVScene nextScene(-1, 6);
+    SettingsBackdrop built;
+    ASSERT_NO_FATAL_FAILURE(BuildSettingsBackdrop(nextScene, ramp, built));
+    EXPECT_NE(built.panel->GetSprite()->texture, shown.panel->GetSprite()->texture);
+    ASSERT_NO_FATAL_FAILURE(ReadShownBackdrop(dg_, built.panel, next));
+    ASSERT_NO_FATAL_FAILURE(ReadShownBackdrop(dg_, shown.panel, still));
+  }
+  EXPECT_TRUE(next == rampAlone);
+  EXPECT_TRUE(still == redAlone);
+  ASSERT_NO_FATAL_FAILURE(alone(ramp, after));
+  EXPECT_TRUE(after == rampAlone);
+}
+
 // Under linear filtering the blur reads a picture of the cover at the small size, made first, in
 // place of filtering the cover at each of its taps: the filter's values at those places, so the
 // backdrop is the same byte for byte. The cover has fine detail (neighbouring texels differ) and
