@@ -16,6 +16,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +83,13 @@ struct GpuVertex {
   float u, v;
 };
 static_assert(sizeof(GpuVertex) == 24);
+
+// A quad of a batch being trimmed: its pixels [x0, x1) x [y0, y1) of the viewport, and corner 0,
+// corner 1 (across) and corner 2 (down) in pixels, centres on integers.
+struct TrimBox {
+  int x0, y0, x1, y1;
+  float sx0, sy0, sx1, sy2;
+};
 
 constexpr int kMaxBatchQuads = 4096;
 constexpr size_t kFrontToBackQuads = 64;  // fewer quads than this are drawn in their order
@@ -914,6 +922,11 @@ class GlDevice final : public GfxDevice {
     }
     const bool inside = InsideViewport(s, v, count);
     GlTexture* target = TargetOf(s.target);
+    if (affine && colour != ColourMode::Smooth && TrimHidden(s, v, count)) {
+      v = trimmed_.data();
+      count = trimmed_.size();
+      if (count == 0) return;
+    }
     if (affine && inside && target && FrontToBackPays(s, *target, v, count)) {
       DrawFrontToBack(s, target, colour, v, count);
       return;
@@ -943,6 +956,107 @@ class GlDevice final : public GfxDevice {
       const float w = cw * 0.999f;
       if (!(cw > 0.0f) || !(cx >= -w && cx <= w && cy >= -w && cy <= w)) return false;
     }
+    return true;
+  }
+
+  // Trims an opaque batch of overlapping pictures to what stays visible: each quad, from the last
+  // back, is cut to the box around its pixels that no later quad covers, and dropped when none is
+  // left. Every pixel keeps the colour of the last quad that covers it, as drawn whole, and
+  // software GL shades each pixel of the batch far fewer times (2,000 sprites of 32 x 32 cover 2.2
+  // screens; trimmed, about one). Only for the built-in stage, unblended without depth, with w = 1
+  // (the caller's check) and quads that are each one colour and put every
+  // pixel centre on a texel centre (see TexelExact), so that a cut quad samples the texels the
+  // whole one did at the pixels it keeps. The result is in trimmed_; false when the batch does not
+  // qualify or overlaps too little to pay.
+  bool TrimHidden(const BatchState& s, const GpuVertex* v, size_t count) {
+    const size_t quads = count / 4;
+    if (s.program || !s.opaque || s.zEnable || quads < kFrontToBackQuads || count % 4 != 0 || vw_ <= 0 || vh_ <= 0)
+      return false;
+    const GlTexture* tex = s.texId ? Find(s.texId) : nullptr;
+    if (s.texId && !tex) return false;
+    const float* m = s.m;
+    boxes_.resize(quads);
+    double area = 0;
+    int bx0 = vw_, by0 = vh_, bx1 = 0, by1 = 0;
+    for (size_t q = 0; q < quads; ++q) {
+      const GpuVertex* g = v + q * 4;
+      if (g[1].argb != g[0].argb || g[2].argb != g[0].argb || g[3].argb != g[0].argb) return false;
+      float sx[4], sy[4], u[4], tv[4];
+      for (int k = 0; k < 4; ++k) {
+        sx[k] =
+            ((g[k].x * m[0] + g[k].y * m[4] + g[k].z * m[8] + m[12]) + 1.0f) * 0.5f * static_cast<float>(vw_) - 0.5f;
+        sy[k] =
+            ((g[k].x * m[1] + g[k].y * m[5] + g[k].z * m[9] + m[13]) + 1.0f) * 0.5f * static_cast<float>(vh_) - 0.5f;
+        u[k] = g[k].u;
+        tv[k] = g[k].v;
+      }
+      if (tex ? !TexelExact(sx, sy, u, tv, tex->w, tex->h)
+              : !(Near(sy[0], sy[1]) && Near(sy[2], sy[3]) && Near(sx[0], sx[2]) && Near(sx[1], sx[3]) &&
+                  NearInteger(sx[0] + 0.5f) && NearInteger(sx[1] + 0.5f) && NearInteger(sy[0] + 0.5f) &&
+                  NearInteger(sy[2] + 0.5f)))
+        return false;
+      TrimBox& b = boxes_[q];
+      b.sx0 = sx[0], b.sx1 = sx[1], b.sy0 = sy[0], b.sy2 = sy[2];
+      b.x0 = std::clamp(static_cast<int>(std::lround(std::min(sx[0], sx[1]) + 0.5f)), 0, vw_);
+      b.x1 = std::clamp(static_cast<int>(std::lround(std::max(sx[0], sx[1]) + 0.5f)), 0, vw_);
+      b.y0 = std::clamp(static_cast<int>(std::lround(std::min(sy[0], sy[2]) + 0.5f)), 0, vh_);
+      b.y1 = std::clamp(static_cast<int>(std::lround(std::max(sy[0], sy[2]) + 0.5f)), 0, vh_);
+      area += static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0);
+      bx0 = std::min(bx0, b.x0), by0 = std::min(by0, b.y0), bx1 = std::max(bx1, b.x1), by1 = std::max(by1, b.y1);
+    }
+    if (bx1 <= bx0 || by1 <= by0 || area < 1.5 * static_cast<double>(bx1 - bx0) * (by1 - by0)) return false;
+
+    // One bit a pixel of the viewport: covered by a later quad.
+    const size_t words = (static_cast<size_t>(vw_) + 63) / 64;
+    covered_.assign(words * static_cast<size_t>(vh_), 0);
+    trimmed_.resize(count);
+    size_t out = count;  // filled from the back, then moved to the front
+    for (size_t q = quads; q-- > 0;) {
+      const TrimBox& b = boxes_[q];
+      int vx0 = b.x1, vx1 = b.x0, vy0 = b.y1, vy1 = b.y0;  // the visible box, empty so far
+      for (int y = b.y0; y < b.y1; ++y) {
+        uint64_t* row = &covered_[static_cast<size_t>(y) * words];
+        bool seen = false;
+        for (int x = b.x0; x < b.x1;) {
+          const int w = x / 64, lo = x % 64, n = std::min(64 - lo, b.x1 - x);
+          const uint64_t span = (n == 64 ? ~0ull : ((1ull << n) - 1)) << lo;
+          if (const uint64_t open = span & ~row[w]) {
+            vx0 = std::min(vx0, w * 64 + std::countr_zero(open));
+            vx1 = std::max(vx1, w * 64 + 64 - std::countl_zero(open));
+            seen = true;
+          }
+          row[w] |= span;
+          x += n;
+        }
+        if (seen) vy0 = std::min(vy0, y), vy1 = std::max(vy1, y + 1);
+      }
+      if (vx0 >= vx1) continue;  // hidden whole
+      const GpuVertex* g = v + q * 4;
+      GpuVertex* o = &trimmed_[out -= 4];
+      if (vx0 == b.x0 && vx1 == b.x1 && vy0 == b.y0 && vy1 == b.y1) {
+        std::copy(g, g + 4, o);
+        continue;
+      }
+      // The cut corners, placed by the quad's own parameters (affine: a straight mix of corners).
+      const auto param = [](float edge, float from, float to) { return (edge - 0.5f - from) / (to - from); };
+      const bool flipX = b.sx1 < b.sx0, flipY = b.sy2 < b.sy0;
+      const float s0 = param(static_cast<float>(flipX ? vx1 : vx0), b.sx0, b.sx1);
+      const float s1 = param(static_cast<float>(flipX ? vx0 : vx1), b.sx0, b.sx1);
+      const float t0 = param(static_cast<float>(flipY ? vy1 : vy0), b.sy0, b.sy2);
+      const float t1 = param(static_cast<float>(flipY ? vy0 : vy1), b.sy0, b.sy2);
+      const auto at = [&](float a, float c) {
+        GpuVertex r = g[0];
+        const auto mix = [&](float p0, float p1, float p2) { return p0 + (p1 - p0) * a + (p2 - p0) * c; };
+        r.x = mix(g[0].x, g[1].x, g[2].x);
+        r.y = mix(g[0].y, g[1].y, g[2].y);
+        r.z = mix(g[0].z, g[1].z, g[2].z);
+        r.u = mix(g[0].u, g[1].u, g[2].u);
+        r.v = mix(g[0].v, g[1].v, g[2].v);
+        return r;
+      };
+      o[0] = at(s0, t0), o[1] = at(s1, t0), o[2] = at(s0, t1), o[3] = at(s1, t1);
+    }
+    trimmed_.erase(trimmed_.begin(), trimmed_.begin() + static_cast<std::ptrdiff_t>(out));
     return true;
   }
 
@@ -1766,7 +1880,10 @@ class GlDevice final : public GfxDevice {
   float clip_[16];  // view x projection x fixup for world quads
   float depthRange_[2] = {0.0f, 1.0f};
   std::vector<GpuVertex> scratch_;  // a batch reordered
-  bool clipValid_ = false;          // clip_ is up to date
+  std::vector<GpuVertex> trimmed_;  // a batch cut to what stays visible (TrimHidden)
+  std::vector<uint64_t> covered_;
+  std::vector<TrimBox> boxes_;
+  bool clipValid_ = false;  // clip_ is up to date
   BlendFactor src_ = BlendFactor::SrcAlpha, dst_ = BlendFactor::InvSrcAlpha;
   bool zEnable_ = true, flat_ = false, linear_ = false, wrap_ = false, premul_ = false;
   TextureId bound_ = 0;

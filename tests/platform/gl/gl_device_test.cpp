@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/gl/gfx_device.h"
 #include "platform/gl/gl_context.h"
@@ -321,6 +323,68 @@ TEST_F(GlDeviceTest, OverlappingOpaqueQuadsShowTheLastQuadOnTop) {
     EXPECT_EQ(oneBatch, frame(f.shift, 16, f.tested)) << "shift " << f.shift;
     if (f.tested) {
       EXPECT_EQ(oneBatch[(60 * 256 + 120) * 4 + 1], 255);  // the depth-tested quad is on top
+    }
+  }
+}
+
+// Many overlapping opaque pictures drawn texel for pixel, as sprites are, show in one batch (each
+// cut behind the scenes to the part no later picture covers) what they show drawn a few at a time
+// in their order: mirrored and tinted pictures, pictures across the target's edges and pictures
+// hidden whole, frame after frame as they move, in the back buffer and in a target drawn through
+// a viewport on part of it.
+TEST_F(GlDeviceTest, OverlappingPicturesCutToWhatShowsKeepEveryPixel) {
+  constexpr int kAtlas = 64;
+  std::vector<uint8_t> px(kAtlas * kAtlas * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 2654435761u >> 13);
+  const plat::TextureId atlas = dev_->CreateTexture(kAtlas, kAtlas, px.data());
+  ASSERT_NE(atlas, 0u);
+  const plat::TextureId target = dev_->CreateRenderTarget(200, 100);
+  ASSERT_NE(target, 0u);
+  auto picture = [&](float x, float y, int cx, int cy, int w, int h, bool mirror, uint32_t argb) {
+    float u0 = static_cast<float>(cx) / kAtlas, u1 = static_cast<float>(cx + w) / kAtlas;
+    const float v0 = static_cast<float>(cy) / kAtlas, v1 = static_cast<float>(cy + h) / kAtlas;
+    if (mirror) std::swap(u0, u1);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const ScreenVertex v[4] = {{x - 0.5f, y - 0.5f, 0.5f, 1, argb, u0, v0},
+                               {x + fw - 0.5f, y - 0.5f, 0.5f, 1, argb, u1, v0},
+                               {x - 0.5f, y + fh - 0.5f, 0.5f, 1, argb, u0, v1},
+                               {x + fw - 0.5f, y + fh - 0.5f, 0.5f, 1, argb, u1, v1}};
+    dev_->DrawScreenQuad(v);
+  };
+  auto frame = [&](int shift, int perBatch, bool intoTarget) {
+    if (intoTarget) {
+      EXPECT_TRUE(dev_->SetRenderTarget(target));
+      dev_->SetViewport(20, 10, 160, 80, 0.0f, 1.0f);
+    }
+    dev_->SetBlend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    dev_->Clear(true, true, 0xFF102030u, 1.0f);
+    dev_->SetZEnable(false);
+    dev_->BindTexture(atlas);
+    for (int i = 0; i < 300; ++i) {
+      const int k = i + shift;
+      const int w = 4 + i * 7 % 29, h = 4 + i * 11 % 23;
+      const float x = static_cast<float>(k * 37 % 300 - 30), y = static_cast<float>(k * 53 % 150 - 20);
+      const uint32_t colour = i % 3 == 0 ? 0xFFFFFFFFu : 0xFF000000u | (static_cast<uint32_t>(i) * 2654435761u >> 8);
+      if (i % 10 == 0) picture(x, y, 1, 2, w, h, false, colour);  // hidden whole by the next
+      picture(x, y, i * 13 % (kAtlas - w), i * 17 % (kAtlas - h), w, h, i % 4 == 1, colour);
+      if ((i + 1) % perBatch == 0) dev_->Flush();
+    }
+    dev_->BindTexture(0);
+    std::vector<uint8_t> all;
+    if (intoTarget) {
+      dev_->Flush();
+      EXPECT_TRUE(dev_->SetRenderTarget(0));
+      dev_->SetViewport(0, 0, 256, 128, 0.0f, 1.0f);
+      EXPECT_TRUE(dev_->ReadTexture(target, &all));
+    } else {
+      EXPECT_TRUE(dev_->ReadBackBuffer(plat::Rect{0, 0, 256, 128}, &all));
+    }
+    return all;
+  };
+  for (const bool intoTarget : {false, true}) {
+    for (const int shift : {0, 5, 11}) {
+      EXPECT_EQ(frame(shift, 1000, intoTarget), frame(shift, 16, intoTarget))
+          << (intoTarget ? "target" : "back buffer") << ", shift " << shift;
     }
   }
 }
