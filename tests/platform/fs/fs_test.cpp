@@ -122,6 +122,7 @@ TEST_F(FsTest, ChangeWatchStampMovesOnChangesOnly) {
   Put("Other/o.bin", "o");
   const fs::path data = fs::path(host_) / "Data";
   plat::ChangeWatch watch;
+  if (watch.Stamp() == 0) GTEST_SKIP() << "no inotify here: readers check every file as before";
   ASSERT_TRUE(watch.Watch(data.string()));
   EXPECT_TRUE(watch.Watch(data.string())) << "a second watch of one folder";
   EXPECT_FALSE(watch.Watch((fs::path(host_) / "missing").string()));
