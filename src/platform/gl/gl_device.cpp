@@ -348,9 +348,14 @@ bool Near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
 // edge, 0,2 along the other) and texture coordinates puts every pixel centre on a texel centre of
 // a w x h texture: axis-aligned, one texel per pixel, edges on pixel edges. Filtering then reads
 // exactly one texel, so nearest sampling gives the same picture as linear.
+// Whether a quad's corners (as for TexelExact) make a rectangle with sides along the axes.
+bool AxisAligned(const float* sx, const float* sy) {
+  return Near(sy[0], sy[1]) && Near(sy[2], sy[3]) && Near(sx[0], sx[2]) && Near(sx[1], sx[3]);
+}
+
 bool TexelExact(const float* sx, const float* sy, const float* u, const float* v, int w, int h) {
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  if (!Near(sy[0], sy[1]) || !Near(sy[2], sy[3]) || !Near(sx[0], sx[2]) || !Near(sx[1], sx[3])) return false;
+  if (!AxisAligned(sx, sy)) return false;
   if (!Near(u[0], u[2]) || !Near(u[1], u[3]) || !Near(v[0], v[1]) || !Near(v[2], v[3])) return false;
   if (!Near(std::fabs(sx[1] - sx[0]), std::fabs(u[1] - u[0]) * fw) ||
       !Near(std::fabs(sy[2] - sy[0]), std::fabs(v[2] - v[0]) * fh))
@@ -959,6 +964,13 @@ class GlDevice final : public GfxDevice {
     return true;
   }
 
+  // Clip coordinates (w = 1) to pixels of the viewport, centres on integers: GL window coordinates
+  // have centres at +0.5, and rows count from the top, as targets are drawn flipped.
+  void ClipToPixel(float cx, float cy, float* sx, float* sy) const {
+    *sx = (cx + 1.0f) * 0.5f * static_cast<float>(vw_) - 0.5f;
+    *sy = (cy + 1.0f) * 0.5f * static_cast<float>(vh_) - 0.5f;
+  }
+
   // Trims an opaque batch of overlapping pictures to what stays visible: each quad, from the last
   // back, is cut to the box around its pixels that no later quad covers, and dropped when none is
   // left. Every pixel keeps the colour of the last quad that covers it, as drawn whole, and
@@ -983,17 +995,14 @@ class GlDevice final : public GfxDevice {
       if (g[1].argb != g[0].argb || g[2].argb != g[0].argb || g[3].argb != g[0].argb) return false;
       float sx[4], sy[4], u[4], tv[4];
       for (int k = 0; k < 4; ++k) {
-        sx[k] =
-            ((g[k].x * m[0] + g[k].y * m[4] + g[k].z * m[8] + m[12]) + 1.0f) * 0.5f * static_cast<float>(vw_) - 0.5f;
-        sy[k] =
-            ((g[k].x * m[1] + g[k].y * m[5] + g[k].z * m[9] + m[13]) + 1.0f) * 0.5f * static_cast<float>(vh_) - 0.5f;
+        ClipToPixel(g[k].x * m[0] + g[k].y * m[4] + g[k].z * m[8] + m[12],
+                    g[k].x * m[1] + g[k].y * m[5] + g[k].z * m[9] + m[13], &sx[k], &sy[k]);
         u[k] = g[k].u;
         tv[k] = g[k].v;
       }
       if (tex ? !TexelExact(sx, sy, u, tv, tex->w, tex->h)
-              : !(Near(sy[0], sy[1]) && Near(sy[2], sy[3]) && Near(sx[0], sx[2]) && Near(sx[1], sx[3]) &&
-                  NearInteger(sx[0] + 0.5f) && NearInteger(sx[1] + 0.5f) && NearInteger(sy[0] + 0.5f) &&
-                  NearInteger(sy[2] + 0.5f)))
+              : !(AxisAligned(sx, sy) && NearInteger(sx[0] + 0.5f) && NearInteger(sx[1] + 0.5f) &&
+                  NearInteger(sy[0] + 0.5f) && NearInteger(sy[2] + 0.5f)))
         return false;
       TrimBox& b = boxes_[q];
       b.sx0 = sx[0], b.sx1 = sx[1], b.sy0 = sy[0], b.sy2 = sy[2];
@@ -1822,10 +1831,7 @@ class GlDevice final : public GfxDevice {
         const float cy = g[i].x * m[1] + g[i].y * m[5] + g[i].z * m[9] + m[13];
         const float cw = g[i].x * m[3] + g[i].y * m[7] + g[i].z * m[11] + m[15];
         affine = cw == 1.0f;
-        // GL window coordinates (centres at +0.5; rows count from the top, as targets are drawn
-        // flipped) to pixels of the viewport.
-        sx[i] = (cx + 1.0f) * 0.5f * static_cast<float>(vw_) - 0.5f;
-        sy[i] = (cy + 1.0f) * 0.5f * static_cast<float>(vh_) - 0.5f;
+        ClipToPixel(cx, cy, &sx[i], &sy[i]);
       }
       if (affine && TexelExact(sx, sy, u, v, tex->w, tex->h)) s.linear = false;
     }
