@@ -140,6 +140,9 @@ int GetItemStock(uint32_t id);
 int AddItemStock(uint32_t id, int n);  // returns the amount actually applied
 bool CanBusyoUseItemClass(int cls, uint32_t busyo);
 int GetKindCycleNext(int kind);
+// The kind mark's picture (0..2) every screen shows for a general's kind (1..3): one rule for
+// the map's lists, the general page and the battle's panels.
+inline int KindPictureIndex(int kind) { return GetKindCycleNext(kind) > 0 ? GetKindCycleNext(kind) - 1 : 0; }
 // Equipping takes the item from stock (nothing happens when none is left) and returns the one
 // worn; swapping sends an item its new bearer cannot use back to stock.
 void UnequipBusyoItem(uint32_t busyo);

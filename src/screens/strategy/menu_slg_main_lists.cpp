@@ -128,7 +128,7 @@ void CVMenuSLGMain::FillRows() {
     row->SetRefParam(0, static_cast<float>(relation * 2));
     ShowFacePicture(Child(row, kWidgetSprite, 0), b.picture);
     // The kind badge as the detail page and the general table show it.
-    if (CVMenuBase* kind = Child(row, kWidgetSprite, 1)) kind->SetState(std::max(0, GetKindCycleNext(b.kind) - 1), 0);
+    if (CVMenuBase* kind = Child(row, kWidgetSprite, 1)) kind->SetState(KindPictureIndex(b.kind), 0);
     SetText(row, 0, GetBusyoName(static_cast<uint32_t>(g)));
     SetText(row, 1, Num("%d", b.stage + 1));
     SetText(row, 2, Num("%d", GetBusyoSoldiers(g) * 100));

@@ -170,7 +170,7 @@ void CVMenuSLG_detail::FillGeneral() {
   CVMenuBase* face = Child(panel_, kWidgetSprite, 0);
   ShowFacePicture(face, r.picture);
   CVMenuBase* kind = Child(panel_, kWidgetSprite, 1);
-  if (kind) kind->SetState(std::max(0, GetKindCycleNext(r.kind) - 1), 1);
+  if (kind) kind->SetState(KindPictureIndex(r.kind), 1);
   SetText(panel_, 0, GetBusyoName(busyoId));
   const uint16_t siro = GetBusyoSiro(busyoId);
   const char* castle = "";

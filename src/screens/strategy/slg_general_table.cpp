@@ -330,7 +330,7 @@ void CVMenuSLG_infoall::FillRow(CVMenuBtn* row, int32_t busyo, bool chosen) {
   CVMenuBase* face = Child(inner, kWidgetSprite, 0);
   ShowFacePicture(face, r.picture);
   CVMenuBase* kind = Child(inner, kWidgetSprite, 1);
-  if (kind) kind->SetState(std::max(0, GetKindCycleNext(r.kind) - 1), 1);
+  if (kind) kind->SetState(KindPictureIndex(r.kind), 1);
   SetText(TextOf(inner, 0), GetBusyoName(busyoId));
   const int kuni = GetBusyoKuni(busyoId);
   std::string country = " --- ";
