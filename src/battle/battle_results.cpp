@@ -40,11 +40,22 @@ uint16_t WithdrawCastle(uint16_t target, uint8_t force, uint8_t slot, bool count
   return kNoSiro;
 }
 
+bool g_told = false;  // a fate was told since the results last yielded
+
 void Say(const char* fmt, uint16_t g) {
   char text[128];
   std::snprintf(text, sizeof text, fmt, GetBusyoName(g));
   BattleMessage(text);
   BattleWait();
+  g_told = true;
+}
+
+// A told fate stands for its wait before the next one is told: the results yield after it,
+// unless nobody watches the battle.
+bool YieldAfterTelling() {
+  const bool yield = g_told && g_Battle.mode != 0;
+  g_told = false;
+  return yield;
 }
 
 // A clan head lost to his clan: the clan passes to its acting head and records its conqueror
@@ -114,15 +125,14 @@ int BusyoGainExperience4(uint32_t busyo, int, int count) {
 
 namespace {
 
-int g_resultStage = 0;  // 0 write-back, 1 fates, 2 garrison and marches
+int g_resultStage = 0;  // the stage of BattleResultsStep
 int g_fateUnit = 0;     // defender unit whose fate is being settled
 bool g_fateDecided = false;
 
-// Steps 1 to 4 and the escapes: false when the castle held (the fates are skipped).
+// Steps 1 to 4: false when the castle held (the escapes and fates are skipped).
 bool ResultsWriteBack() {
   BattleState& b = B();
   BattleSide& att = b.sides[b.attackerSide];
-  BattleSide& def = b.sides[b.defenderSide];
   uint16_t target = b.targetSiro;
   SiroRecord* siro = SiroPtr(target);
   BattleScreen().LeaveBattleScene(b.mode);
@@ -158,19 +168,24 @@ bool ResultsWriteBack() {
       if (r.slot != kNoSlot) SendHome(target, r);
   }
   // The castle changed hands exactly when the battle's outcome says so.
-  if (b.outcome != 1) return false;
-  for (int pass = 0; pass < 2; ++pass)
-    for (BattleUnit& u : def.units) {
-      uint16_t g = u.general;
-      if (g >= kBusyoCount || u.lost == 2) continue;
-      bool first = Status0Or1Or4(g);
-      if (first != (pass == 0)) continue;
-      bool head = def.clan < kDaimyoInPlay && DaimyoTable[def.clan].head == g;
-      // A clan head and a general with his flight word set always try to get away.
-      bool always = head || BusyoTable[g].charFlag != 0;
-      if (always || SlgRandom(100) < (pass == 0 ? 70 : 50)) BusyoFlight(u);
-    }
-  return true;
+  return b.outcome == 1;
+}
+
+// One escape attempt of a fallen castle's defenders: first those of status 0, 1 or 4 (70 in
+// 100), then the others (50 in 100); n is pass * 6 + unit.
+void TryFlight(int n) {
+  BattleState& b = B();
+  BattleSide& def = b.sides[b.defenderSide];
+  const int pass = n / kBattleUnits;
+  BattleUnit& u = def.units[n % kBattleUnits];
+  uint16_t g = u.general;
+  if (g >= kBusyoCount || u.lost == 2) return;
+  bool first = Status0Or1Or4(g);
+  if (first != (pass == 0)) return;
+  bool head = def.clan < kDaimyoInPlay && DaimyoTable[def.clan].head == g;
+  // A clan head and a general with his flight word set always try to get away.
+  bool always = head || BusyoTable[g].charFlag != 0;
+  if (always || SlgRandom(100) < (pass == 0 ? 70 : 50)) BusyoFlight(u);
 }
 
 // The fate of one remaining defender; false while the player decides on a surrender.
@@ -208,6 +223,8 @@ bool SettleFate(BattleUnit& u) {
     u.lost = static_cast<uint8_t>(fate);
     g_fateDecided = true;
     if (fate == 2) Say("%sは、降伏しました", g);
+    // The surrender is told before the winner decides on him.
+    if (YieldAfterTelling()) return false;
   }
   if (u.lost == 2) {
     int answer = 18;
@@ -246,48 +263,65 @@ bool SettleFate(BattleUnit& u) {
   return true;
 }
 
-// Retreated defenders, the new garrison and the end of every march.
-void ResultsFinish(bool lost) {
+// A fallen castle's defender who had left it (n 0..5) withdraws to a neighbour of his clan, or
+// is lost; then whoever of the garrison the battle did not place (n 6..11, from the list as it
+// stood when the first of these ran) leaves the castle, or is lost.
+SiroBusyoRef g_leaving[kSiroListLen];
+
+void Withdraw(int n) {
   BattleState& b = B();
-  BattleSide& att = b.sides[b.attackerSide];
   BattleSide& def = b.sides[b.defenderSide];
   uint16_t target = b.targetSiro;
   SiroRecord* siro = SiroPtr(target);
   int attClan = b.attackerClan;
+  if (n == 0) std::fill(g_leaving, g_leaving + kSiroListLen, SiroBusyoRef{kNoDaimyo, kNoSlot});
+  if (n < kBattleUnits) {
+    if (b.preSiegeDefenderStatus != 2) return;
+    BattleUnit& u = def.units[n];
+    uint16_t g = u.firstGeneral;
+    if (g >= kBusyoCount || u.lost == 2 || FindForceSlot(u.clan, g) == 0xFFFF) return;
+    bool stationed = false;
+    for (const SiroBusyoRef& r : siro->list1) stationed |= r.force == u.clan && r.slot == u.slot;
+    if (!stationed) return;
+    uint16_t to = WithdrawCastle(target, u.clan, u.slot, true);
+    if (to != kNoSiro && MoveSiroBusyo(target, to, u.clan, u.slot, 0) == 0) {
+      BusyoTable[g].siro = to;
+      return;
+    }
+    Say(BusyoTable[g].kizuna == 2 ? "%sが殲滅されました" : "%sは逃走に失敗しました", g);
+    HeadLost(g, attClan);
+    RemoveBusyoFromDaimyo(u.clan, u.slot, target);
+    return;
+  }
+  if (n == kBattleUnits) std::copy(siro->list1, siro->list1 + kSiroListLen, g_leaving);
+  const SiroBusyoRef r = g_leaving[n - kBattleUnits];
+  uint16_t g = GetForceSlotBusyo(r.force, r.slot);
+  if (r.slot == kNoSlot || r.force == attClan || g >= kBusyoCount) return;
+  // Still in the castle: a general the fates above have moved or removed is not here any more.
+  bool here = false;
+  for (const SiroBusyoRef& x : siro->list1) here |= x.force == r.force && x.slot == r.slot;
+  if (!here) return;
+  uint16_t to = WithdrawCastle(target, r.force, r.slot, false);
+  if (to != kNoSiro && MoveSiroBusyo(target, to, r.force, r.slot, 0) == 0) {
+    BusyoTable[g].siro = to;
+    return;
+  }
+  // Nobody leaves the game without a word.
+  Say(BusyoTable[g].kizuna == 2 ? "%sが殲滅されました" : "%sは逃走に失敗しました", g);
+  HeadLost(g, attClan);
+  RemoveBusyoFromDaimyo(r.force, r.slot, target);
+}
+
+// The new garrison and the end of every march.
+void ResultsFinish(bool lost) {
+  BattleState& b = B();
+  BattleSide& att = b.sides[b.attackerSide];
+  uint16_t target = b.targetSiro;
+  SiroRecord* siro = SiroPtr(target);
+  int attClan = b.attackerClan;
   if (lost) {
-    // Defenders who had left the castle withdraw to a neighbour of their clan.
-    if (b.preSiegeDefenderStatus == 2) {
-      for (BattleUnit& u : def.units) {
-        uint16_t g = u.firstGeneral;
-        if (g >= kBusyoCount || u.lost == 2 || FindForceSlot(u.clan, g) == 0xFFFF) continue;
-        bool stationed = false;
-        for (const SiroBusyoRef& r : siro->list1) stationed |= r.force == u.clan && r.slot == u.slot;
-        if (!stationed) continue;
-        uint16_t to = WithdrawCastle(target, u.clan, u.slot, true);
-        if (to != kNoSiro && MoveSiroBusyo(target, to, u.clan, u.slot, 0) == 0) {
-          BusyoTable[g].siro = to;
-          continue;
-        }
-        Say(BusyoTable[g].kizuna == 2 ? "%sが殲滅されました" : "%sは逃走に失敗しました", g);
-        HeadLost(g, attClan);
-        RemoveBusyoFromDaimyo(u.clan, u.slot, target);
-      }
-    }
-    // Whoever of the garrison the battle did not place leaves the castle.
-    SiroBusyoRef list[kSiroListLen];
-    std::copy(siro->list1, siro->list1 + kSiroListLen, list);
-    for (const SiroBusyoRef& r : list) {
-      uint16_t g = GetForceSlotBusyo(r.force, r.slot);
-      if (r.slot == kNoSlot || r.force == attClan || g >= kBusyoCount) continue;
-      uint16_t to = WithdrawCastle(target, r.force, r.slot, false);
-      if (to != kNoSiro && MoveSiroBusyo(target, to, r.force, r.slot, 0) == 0) {
-        BusyoTable[g].siro = to;
-      } else {
-        HeadLost(g, attClan);
-        RemoveBusyoFromDaimyo(r.force, r.slot, target);
-      }
-    }
     // The attackers take the castle.
+    SiroBusyoRef list[kSiroListLen];
     std::copy(siro->list2, siro->list2 + kSiroListLen, list);
     for (const SiroBusyoRef& r : list) {
       uint16_t g = GetForceSlotBusyo(r.force, r.slot);
@@ -323,25 +357,49 @@ void ResultsFinish(bool lost) {
 
 }  // namespace
 
+// The results run in stages; every told fate yields for its wait (a watched battle), so each
+// general's fate stands on the screen before the next one is told.
 bool BattleResultsStep() {
   BattleState& b = B();
   if (!SiroPtr(b.targetSiro)) return true;
-  if (g_resultStage == 0) {
+  enum { kWriteBack, kFlights, kFates, kWithdrawals, kFinish };
+  if (g_resultStage == kWriteBack) {
     g_fateUnit = 0;
     g_fateDecided = false;
-    g_resultStage = ResultsWriteBack() ? 1 : 2;
+    g_told = false;
+    g_resultStage = ResultsWriteBack() ? kFlights : kFinish;
+    // A watched battle tells the fates from the next frame, on the map.
+    if (g_resultStage == kFlights && b.mode == 2) return false;
   }
-  if (g_resultStage == 1) {
-    BattleSide& def = b.sides[b.defenderSide];
-    for (; g_fateUnit < kBattleUnits; ++g_fateUnit, g_fateDecided = false) {
-      BattleUnit& u = def.units[g_fateUnit];
-      if (u.general >= kBusyoCount) continue;
-      if (!SettleFate(u)) return false;
+  if (g_resultStage == kFlights) {
+    while (g_fateUnit < 2 * kBattleUnits) {
+      TryFlight(g_fateUnit++);
+      if (YieldAfterTelling()) return false;
     }
-    g_resultStage = 2;
+    g_fateUnit = 0;
+    g_resultStage = kFates;
+  }
+  if (g_resultStage == kFates) {
+    BattleSide& def = b.sides[b.defenderSide];
+    while (g_fateUnit < kBattleUnits) {
+      BattleUnit& u = def.units[g_fateUnit];
+      if (u.general < kBusyoCount && !SettleFate(u)) return false;
+      ++g_fateUnit;
+      g_fateDecided = false;
+      if (YieldAfterTelling()) return false;
+    }
+    g_fateUnit = 0;
+    g_resultStage = kWithdrawals;
+  }
+  if (g_resultStage == kWithdrawals) {
+    while (g_fateUnit < 2 * kBattleUnits) {
+      Withdraw(g_fateUnit++);
+      if (YieldAfterTelling()) return false;
+    }
+    g_fateUnit = 0;
   }
   ResultsFinish(b.outcome == 1);
-  g_resultStage = 0;
+  g_resultStage = kWriteBack;
   return true;
 }
 

@@ -546,6 +546,64 @@ TEST_F(BattleResultsTest, ClanMoraleStaysWithinItsBounds) {
   EXPECT_EQ(DaimyoTable[clanD].renown, 1);
 }
 
+// The fates of a fallen castle's generals are told one at a time: a watched battle yields after
+// each told fate, so every message stands for its wait before the next; a hidden one runs through.
+class FateMap : public SlgScenePort {
+ public:
+  void ShowMessage(const char* text, int, bool) override {
+    if (text && text[0]) messages.emplace_back(text);
+  }
+  std::vector<std::string> messages;
+};
+
+TEST_F(BattleResultsTest, EachFateIsToldOnItsOwnStep) {
+  struct Case {
+    int mode;
+    bool oneAtATime;
+  };
+  for (Case c : {Case{1, true}, Case{2, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.mode);
+    TearDown();
+    w = WorldBuilder();
+    att.clear();
+    def.clear();
+    SetUp();
+    FateMap map;
+    ScopedServices<WorldServices> scoped([&](WorldServices& sv) { sv.slgScene = &map; });
+    Build({20}, {20, 10, 10});
+    Rosters();
+    g_Battle.mode = static_cast<uint8_t>(c.mode);
+    g_Battle.siroLevel = 0;
+    g_Battle.outcome = 1;
+    // The head flees (no draw); the others stay (99, 99); the first of them fails the surrender
+    // test (99) and takes his life, the second passes (0) and joins the winner.
+    ScriptedDraws draws({99, 99, 99, 0});
+    int steps = 1;
+    size_t most = 0, before = 0;
+    while (!BattleResultsStep()) {
+      ASSERT_LT(++steps, 20);
+      most = std::max(most, map.messages.size() - before);
+      before = map.messages.size();
+    }
+    most = std::max(most, map.messages.size() - before);
+    if (c.mode == 0) {
+      EXPECT_TRUE(map.messages.empty()) << "a hidden battle tells nothing";
+      EXPECT_EQ(steps, 1);
+    } else {
+      const std::vector<std::string> want = {std::string(GetBusyoName(def[0])) + "は城から逃げ出した",
+                                             std::string(GetBusyoName(def[1])) + "は、切腹した",
+                                             std::string(GetBusyoName(def[2])) + "は、降伏しました"};
+      EXPECT_EQ(map.messages, want);
+      EXPECT_EQ(most, 1u) << "one fate a step";
+    }
+    EXPECT_EQ(BusyoTable[def[0]].siro, refuge);
+    EXPECT_EQ(BusyoTable[def[1]].siro, kNoSiro);
+    EXPECT_EQ(GetBusyoDaimyo(def[2]), clanA);
+    EXPECT_EQ(SiroTable[target].owner, clanA);
+    ExpectClean();
+  }
+}
+
 }  // namespace
 
 namespace {
