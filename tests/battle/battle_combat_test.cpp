@@ -319,3 +319,91 @@ TEST(BattleSkills, TargetKindsPickTheFirstOnTies) {
 }
 
 }  // namespace
+
+namespace {
+
+// One unit of a mirrored pair: where it stands and what it has.
+struct Stand {
+  int lane, column, soldiers, guns, morale, kind;
+};
+
+// A field of three lanes with the actor and its enemy; mirrored, the sides change places and the
+// field is turned round (lane l to 2 - l, column c to 7 - c), the attacker with it.
+void MirrorField(bool mirrored, const Stand& actor, const Stand& enemy) {
+  FieldBuilder f(3);
+  for (int32_t& p : g_BattleConfig.params) p = 100;
+  const int a = mirrored ? 1 : 0;
+  auto place = [&](int side, const Stand& s, uint16_t general) {
+    const int lane = mirrored ? 2 - s.lane : s.lane;
+    const int column = mirrored ? 7 - s.column : s.column;
+    f.Unit(side, lane, column, general, s.soldiers, s.guns, s.morale).kind = static_cast<uint8_t>(s.kind);
+  };
+  place(a, actor, 10);
+  place(1 - a, enemy, 20);
+  g_Battle.attackerSide = static_cast<uint8_t>(a);
+  g_Battle.defenderSide = static_cast<uint8_t>(1 - a);
+  g_Battle.sides[a].isDefender = 0;
+  g_Battle.sides[1 - a].isDefender = 1;
+  f.Start();
+}
+
+// The same armies with the sides swapped give the same losses: no side, lane or facing is
+// favoured by the damage rules.
+TEST(BattleCombatMirror, EveryActionHitsTheSameWithTheSidesSwapped) {
+  struct Case {
+    const char* name;
+    int order;
+    Stand actor, enemy;
+  };
+  const Case cases[] = {
+      {"front attack", kOrderAttackFirst + 1, {1, 3, 30, 5, 90, 1}, {1, 4, 25, 0, 80, 2}},
+      {"attack on lane - facing", kOrderAttackFirst, {1, 3, 30, 5, 90, 3}, {0, 4, 25, 0, 80, 1}},
+      {"attack on lane + facing", kOrderAttackFirst + 2, {1, 3, 30, 5, 90, 2}, {2, 4, 25, 0, 80, 3}},
+      {"front charge", kOrderChargeFirst + 1, {1, 3, 30, 5, 90, 1}, {1, 4, 25, 0, 80, 1}},
+      {"charge on lane + facing", kOrderChargeFirst + 2, {0, 2, 40, 0, 120, 2}, {1, 3, 12, 0, 60, 1}},
+      {"volley at two columns", kOrderGuns, {1, 2, 30, 20, 90, 1}, {1, 4, 25, 0, 80, 2}},
+      {"volley at one column", kOrderGuns, {2, 5, 30, 20, 90, 1}, {2, 6, 25, 0, 80, 2}},
+  };
+  for (const Case& c : cases) {
+    int soldiers[2], morale[2], own[2];
+    for (int m = 0; m < 2; ++m) {
+      MirrorField(m == 1, c.actor, c.enemy);
+      const int a = m == 1 ? 1 : 0;
+      ScriptedDraws draws({2, 30, 17, 41, 9, 3});
+      UnitAction(a, 0, c.order);
+      const BattleUnit& e = g_Battle.sides[1 - a].units[0];
+      soldiers[m] = e.soldiers;
+      morale[m] = e.morale;
+      own[m] = g_Battle.sides[a].units[0].morale;
+    }
+    EXPECT_LT(soldiers[0] + morale[0], c.enemy.soldiers + c.enemy.morale) << c.name << ": the enemy was hit";
+    EXPECT_EQ(soldiers[0], soldiers[1]) << c.name;
+    EXPECT_EQ(morale[0], morale[1]) << c.name;
+    EXPECT_EQ(own[0], own[1]) << c.name;
+  }
+}
+
+// An even battle: two equal units face each other and each attacks once in the round. Whichever
+// side moves first, the exchange comes out the same, and the side that moves second never does
+// better than the one that moved first.
+TEST(BattleCombatMirror, AnEvenExchangeDoesNotFavourTheSecondMover) {
+  const Stand one{1, 3, 30, 0, 100, 1};
+  const Stand other{1, 4, 30, 0, 100, 1};
+  int lostByFirst[2] = {}, lostBySecond[2] = {};
+  for (int m = 0; m < 2; ++m) {
+    MirrorField(m == 1, one, other);
+    const int first = m == 1 ? 1 : 0;
+    ScriptedDraws draws(std::vector<int>(12, 20));
+    UnitAction(first, 0, kOrderAttackFirst + 1);
+    UnitAction(1 - first, 0, kOrderAttackFirst + 1);
+    const BattleUnit& f = g_Battle.sides[first].units[0];
+    const BattleUnit& s = g_Battle.sides[1 - first].units[0];
+    lostByFirst[m] = (30 - f.soldiers) * 1000 + (100 - f.morale);
+    lostBySecond[m] = (30 - s.soldiers) * 1000 + (100 - s.morale);
+  }
+  EXPECT_EQ(lostByFirst[0], lostByFirst[1]);
+  EXPECT_EQ(lostBySecond[0], lostBySecond[1]);
+  EXPECT_GE(lostBySecond[0], lostByFirst[0]) << "the second mover took at least what it dealt back";
+}
+
+}  // namespace
