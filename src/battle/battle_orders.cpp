@@ -147,7 +147,8 @@ int KassenOrderQueue(int* out, int maxEntries) {
     if (n >= maxEntries || !out) break;
     if (e.side > 1 || e.unit >= kBattleUnits) continue;
     const BattleUnitView& v = b.views[e.side][e.unit];
-    if (v.status < 2 || v.status > 6 || v.acted || v.orderIndex == -1) continue;
+    // The detached force (7) has its place too, after the units in the lanes.
+    if (v.status < 2 || v.status > 7 || v.acted || v.orderIndex == -1) continue;
     out[n++] = e.side * kBattleUnits + e.unit;
   }
   return n;
@@ -248,6 +249,74 @@ bool IsBattleCommandEnabled(int code) {
       return l < b.laneCount && EnemyNextLane(s, l);
     default:
       return true;
+  }
+}
+
+const char* BattleCommandRefusal(int code) {
+  if (IsBattleCommandEnabled(code)) return nullptr;
+  BattleState& b = B();
+  switch (code) {
+    case 10:
+    case 13:
+    case 14:
+      return "兵が足りず、この陣形は組めません";
+    case 11:
+    case 12:
+      return b.siroSize == 0 ? "この戦場では組めない陣形です" : "兵が足りず、この陣形は組めません";
+    case 40:
+      return "攻め手は籠城できません";
+    case 41:
+      return "退却できる城がありません";
+    case 50:
+    case 51:
+      if (b.attackerSide != 0) return "攻め手ではありません";
+      return b.sides[0].clan == kNoDaimyo ? "包囲できません" : "包囲の費用が足りません";
+    default:
+      break;
+  }
+  if (b.currentActor < 0 || b.currentActor >= static_cast<int>(b.order.size())) return nullptr;
+  const BattleOrderEntry& e = b.order[b.currentActor];
+  const int s = e.side;
+  const BattleUnit& u = b.sides[s].units[e.unit];
+  const int l = u.lane;
+  const int c = l < kBattleUnits ? SlotColumn(s, l) : 255;
+  const bool edge = c == 0 || c == 7;
+  switch (code) {
+    case 15:
+      return "敵と接しているため前進できません";
+    case 16:
+      return "攻撃できる敵がいません";
+    case 17: {
+      if (b.weather == 1 && u.effect1 == 0) return "雨で鉄砲が使えません";
+      if (u.guns == 0) return "鉄砲がありません";
+      const BattleUnit* enemy = l < b.laneCount ? SlotUnit(1 - s, l) : nullptr;
+      if (!enemy) return "正面に敵がいません";
+      if (u.reload != 0 && u.effect5 == 0) return "弾込め中です";
+      return "正面の敵は戦意を失っています";
+    }
+    case 18:
+      if (b.siroFlag != 0) return "この地形では突撃できません";
+      if (u.morale <= 1) return "士気が足りません";
+      return "攻撃できる敵がいません";
+    case 19:
+      return "これ以上後退できません";
+    case 20:
+      if (edge) return "端の列では交代できません";
+      if (u.commander) return "大将は交代できません";
+      return "交代できる控えの部隊がいません";
+    case 21:
+      if (!u.commander) return "別働隊は大将のみが出せます";
+      if (b.weather == 2) return "霧で別動隊が出せません";
+      if (b.sides[s].countdown != 0xFFFF) return "別働隊はすでに出しました";
+      return "別働隊に出せる控えの部隊がいません";
+    case 22:
+      return "使える特殊技能がありません";
+    case 24:
+      return "敵と接しているため移動できません";
+    case 26:
+      return "大将のみの命令です";
+    default:
+      return code >= 27 && code <= 38 ? "その方向に敵がいません" : nullptr;
   }
 }
 

@@ -31,11 +31,15 @@ struct KassenSkillRow {
 inline constexpr int kKassenSkillRows = 5;
 // The first rows of a side's skill list, fewest rounds left first; the number of rows.
 int KassenSkillList(int side, KassenSkillRow* out, int maxRows);
-// The units still to act this round (side * 6 + unit), in order of action; the number written.
+// The units still to act this round (side * 6 + unit), in order of action, the detached force
+// included; the number written.
 int KassenOrderQueue(int* out, int maxEntries);
 
 // Whether the command menu enables the button of a code for the current actor.
 bool IsBattleCommandEnabled(int code);
+// Why a command is refused now (the text a click or the pointer on its greyed button shows);
+// null when it is enabled.
+const char* BattleCommandRefusal(int code);
 
 // What the order questions need of the battle scene.
 class KassenSceneLink {

@@ -845,6 +845,8 @@ bool BattleRoundStep() {
       BeginUnitTurn(e.side, e.unit);
       g_entryStage = 1;
       if (scene && !player) {
+        // The player's last question is over: the line says whose turn it is.
+        BattleScreen().ShowMessage("敵の番です");
         SetFrameWait(5);
         return false;
       }

@@ -386,6 +386,7 @@ bool TacticalStep() {
         return false;
       }
       if (roundsRan && !FinishBattleRounds()) return false;
+      if (b.mode == 2 && b.weather == 1) BattleScreen().StopRain();
       SubStepSet(3);
       return b.mode == 0 ? TacticalStep() : false;
     default:

@@ -71,6 +71,9 @@ class BattleScreenPort {
   virtual bool MusicPlaying() const { return false; }
   // An effect of the battle still sounds on its channel.
   virtual bool SoundEffectPlaying() const { return false; }
+  // The rain's loop stops once the field battle's rounds are over (the siege is fought in clear
+  // weather).
+  virtual void StopRain() {}
   // Answer of the hooks above that hands the decision to the battle AI.
   static constexpr int kOrderByAi = -2;
 };

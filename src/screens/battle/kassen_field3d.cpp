@@ -481,10 +481,21 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
     track_.Append(k, static_cast<float>(durationMs));
 }
 
+int KassenField3D::RestingPreset() const {
+  // Close up, the field is watched from the nearer views (3 and 4) of the same side.
+  return (overview_ ? 2 : 1) + (closeUp_ ? 2 : 0);
+}
+
 void KassenField3D::SetCloseUp(bool on) {
   if (on == closeUp_) return;
+  const int resting = RestingPreset();
   closeUp_ = on;
-  if (preset_ >= 3 && preset_ <= 12) MoveCamera(preset_, 300);
+  // From the resting view the camera goes to the other resting view; a fixed view of its own
+  // takes its group's close-up (or back).
+  if (preset_ == resting)
+    MoveCamera(RestingPreset(), 300);
+  else if (preset_ >= 3 && preset_ <= 12)
+    MoveCamera(preset_, 300);
 }
 
 void KassenField3D::StartAttack(const KassenAttack& a) { pending_.push_back(a); }
@@ -674,7 +685,7 @@ bool KassenField3D::FlipOverviewCamera(bool byClick) {
   overview_ = !overview_;
   PlayRecordBlock.optionFlags = KassenWithOverviewCamera(PlayRecordBlock.optionFlags, overview_);
   SavePlcData();
-  MoveCamera(overview_ ? 2 : 1, byClick ? 300 : 0);
+  MoveCamera(RestingPreset(), byClick ? 300 : 0);
   return true;
 }
 
@@ -751,7 +762,7 @@ void KassenField3D::StepAction() {
       restoreModel_ = -1;
       if (displayMode_ == 2) {
         displayMode_ = 1;
-        MoveCamera(overview_ ? 2 : 1, static_cast<int>(kModeChangeMs));
+        MoveCamera(RestingPreset(), static_cast<int>(kModeChangeMs));
       }
       step_ = 0;
       return;
@@ -789,15 +800,23 @@ void KassenField3D::Update(float ms, bool click) {
   for (Damage& d : figures_) d.age += ms;
   figures_.erase(std::remove_if(figures_.begin(), figures_.end(), [](const Damage& d) { return d.age >= kDamageMs; }),
                  figures_.end());
-  if (rainModel_) rainModel_->Update(ms);
-  if (burningModel_) burningModel_->Update(ms);
-  for (auto& l : layers_) {
-    l->step = ms;
-    if (l->shader) l->shader->SetParams();
-  }
-  if (fire_) {
-    fire_->step = ms;
-    if (fire_->shader) fire_->shader->SetParams();
+  // The field's ambience (sky, water, rain, fire) moves with every frame while something plays;
+  // while the field waits it moves in steps of kAmbienceStepMs, so the picture stays the same in
+  // between and those frames are left undrawn.
+  ambienceMs_ += ms;
+  if (IsActionPlaying() || ambienceMs_ >= kAmbienceStepMs) {
+    const float step = ambienceMs_;
+    ambienceMs_ = 0;
+    if (rainModel_) rainModel_->Update(step);
+    if (burningModel_) burningModel_->Update(step);
+    for (auto& l : layers_) {
+      l->step = step;
+      if (l->shader) l->shader->SetParams();
+    }
+    if (fire_) {
+      fire_->step = step;
+      if (fire_->shader) fire_->shader->SetParams();
+    }
   }
   if (cutinAge_ >= 0) {
     cutinAge_ += ms;

@@ -120,6 +120,11 @@ class KassenField3D {
   // The close-up toggle: presets 3 to 12 take their group's close-up; the current view follows.
   void SetCloseUp(bool on);
   bool CloseUp() const { return closeUp_; }
+  // The view the field rests on between actions: the overview camera's (2) or not (1), or their
+  // nearer views (4, 3) with the close-up on.
+  int RestingPreset() const;
+  // While nothing plays, the ambience moves this often (ms).
+  static constexpr float kAmbienceStepMs = 100.0f;
   bool OverviewCameraOn() const { return overview_; }
 
   // What the field shows (tests and the debug overlay).
@@ -214,6 +219,7 @@ class KassenField3D {
   CDGTexture* figureSheet_ = nullptr;
   KassenCameraTrack track_;
   int preset_ = 0;
+  float ambienceMs_ = 0;  // ambience time not yet shown
   FieldPoint panelUnits_[6] = {};
   bool presentation_ = true;
   bool overview_ = false;

@@ -144,6 +144,19 @@ void SetGauge(CVMenuBase* gauge, int value, int maximum) {
   fill->sprite->SetWidth(CVMenuPBar::BarWidth(std::clamp(value, 0, m), m, fill->vectorA.x));
 }
 
+// Where a unit off the lanes stands: the detached force, or the reserve.
+const char* PlaceLabel(const BattleUnit& u) { return u.lane == g_Battle.laneCount ? "別働" : "控"; }
+
+// Whether the pointer is on a button, greyed (no hit) or not.
+bool PointerOn(CVMenuBtn* b, int x, int y) {
+  if (!b || !b->TestFlag(kWfShown)) return false;
+  const bool noHit = b->TestFlag(kWfNoHit);
+  b->flags.Set(kWfNoHit, false);
+  const bool on = b->HitTest(x, y);
+  b->flags.Set(kWfNoHit, noHit);
+  return on;
+}
+
 // Phases in which side 0's panels are picks, and the back button answers.
 bool ChoosingPhase(int phase) { return (phase >= 7 && phase <= 10) || phase == kBrowsePhase; }
 
@@ -355,6 +368,8 @@ const char* CVSceneKassen::Message() const {
 
 void CVSceneKassen::ShowMessage(const char* text) {
   if (!menu_) return;
+  // A new message replaces a refusal's reason; the reason never comes back over it.
+  refusalMs_ = 0;
   if (auto* t = dynamic_cast<CVMenuText*>(MessageLine(menu_))) t->SetText(text, true);
 }
 
@@ -390,7 +405,15 @@ int32_t CVSceneKassen::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, i
     SetPhase(kBrowsePhase);
     browsing = true;
   }
-  UpdateHint();
+  UpdateHint(x, y);
+  // A click on a greyed command says why it is refused, as on the map.
+  if (leftClick == 1 && !browsing) {
+    for (int i = 0; i < kKassenCommandButtons; ++i) {
+      if (refused_[i] < 0 || !PointerOn(menu_ ? menu_->FindButtonById(300 + i) : nullptr, x, y)) continue;
+      if (const char* why = BattleCommandRefusal(refused_[i])) ShowRefusal(why);
+      break;
+    }
+  }
   // Choosing the target: the hovered command's lane shows the enemy standing there.
   if (phase == 13) {
     const int code = HoveredCommand();
@@ -437,6 +460,10 @@ bool CVSceneKassen::OnPhaseChange(int32_t oldPhase) {
   if (oldPhase != phase) previousPhase_ = oldPhase;
   // A pick belongs to the question of its phase; a later question never reads it.
   result_ = -1;
+  if (refusalMs_ > 0) {
+    refusalMs_ = 0;
+    ShowMessage(refusalSaved_);
+  }
   if (phase == kBrowsePhase && oldPhase != kBrowsePhase) {
     std::snprintf(savedMessage_, sizeof savedMessage_, "%s", Message());
     ShowMessage("右クリックで戻ります");
@@ -489,15 +516,40 @@ int CVSceneKassen::HoveredCommand() const {
   return -1;
 }
 
-void CVSceneKassen::UpdateHint() {
+void CVSceneKassen::UpdateHint(int x, int y) {
   if (!menu_) return;
-  const int code = HoveredCommand();
+  int code = HoveredCommand();
+  // A greyed command under the pointer shows why it is refused.
+  int refusedCode = -1;
+  if (code == -1)
+    for (int i = 0; i < kKassenCommandButtons && refusedCode < 0; ++i)
+      if (refused_[i] >= 0 && PointerOn(menu_->FindButtonById(300 + i), x, y)) refusedCode = refused_[i];
+  const int key = refusedCode >= 0 ? 1000 + refusedCode : code;
   // The siege cost is formatted on every hover, so a change in the clan's money shows at once.
-  if (code == hintCode_ && code != 51) return;
-  hintCode_ = code;
+  if (key == hintCode_ && code != 51) return;
+  hintCode_ = key;
   char text[96] = "";
-  KassenCommandHint(code, text, sizeof text);
+  if (refusedCode >= 0) {
+    const char* why = BattleCommandRefusal(refusedCode);
+    std::snprintf(text, sizeof text, "%s", why ? why : "");
+  } else {
+    KassenCommandHint(code, text, sizeof text);
+  }
   if (CVMenuText* t = TextOf(TopWindow(menu_, 0), 7)) t->SetText(text, true);
+}
+
+void CVSceneKassen::ShowRefusal(const char* why) {
+  if (refusalMs_ <= 0) std::snprintf(refusalSaved_, sizeof refusalSaved_, "%s", Message());
+  ShowMessage(why);
+  refusalMs_ = kRefusalMs;
+}
+
+void CVSceneKassen::StepRefusal(float ms) {
+  if (refusalMs_ <= 0) return;
+  refusalMs_ -= ms;
+  if (refusalMs_ > 0) return;
+  refusalMs_ = 0;
+  ShowMessage(refusalSaved_);
 }
 
 void CVSceneKassen::ShowUnitDetail(int flat) {
@@ -525,6 +577,7 @@ void CVSceneKassen::ShowCommandSet(int set) {
     b->SetFlagAll(kWfShown, e.code != -1);
     bool enabled = e.code != -1 && IsBattleCommandEnabled(e.code);
     b->SetFlagAll(kWfNoHit, !enabled);
+    refused_[i] = enabled ? -1 : e.code;
     if (!enabled) commands_[i] = -1;
     const char* label = KassenCommandLabel(e.code);
     SetLabel(b, label ? label : "");
@@ -574,15 +627,14 @@ void CVSceneKassen::RefreshPanels() {
     panel->SetFlagAll(kWfNoHit, !pick);
     if (CVMenuText* t = TextOf(panel)) t->SetColour(choosing && !pick ? kDim : kLit);
     ShowFace(panel->FindChild(kWidgetSprite, 0), 0, i);
-    if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1))
-      kind->SetState(u.kind >= 1 && u.kind <= 3 ? u.kind - 1 : 0, 1);
+    if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1)) kind->SetState(KindPictureIndex(u.kind), 1);
     SetGauge(panel->FindChild(kWidgetSprite, 2), u.morale, u.maxMorale);
     if (u.lane < b.laneCount)
       std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d 列%d", u.commander ? "★" : "", UnitName(0, i), u.soldiers,
                     u.morale, u.lane + 1);
     else
-      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d 控", u.commander ? "★" : "", UnitName(0, i), u.soldiers,
-                    u.morale);
+      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d %s", u.commander ? "★" : "", UnitName(0, i), u.soldiers,
+                    u.morale, PlaceLabel(u));
     // The name on the first line, the figures on the second, so a long name never pushes the
     // lane out of the panel.
     SetLabel(panel, text);
@@ -605,7 +657,7 @@ void CVSceneKassen::RefreshPanels() {
       std::snprintf(text, sizeof text, "%s%s 兵%s 列%d", u.commander ? "★" : "", UnitName(1, i),
                     seen ? std::to_string(u.soldiers).c_str() : "？", u.lane + 1);
     else
-      std::snprintf(text, sizeof text, "%s%s 控", u.commander ? "★" : "", UnitName(1, i));
+      std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i), PlaceLabel(u));
     text1->SetText(text, true);
   }
   // The round counter: the rounds left.
@@ -731,9 +783,20 @@ int32_t CVSceneKassen::Update(float dt) {
       ShowSkillLists(GetPhase() == kBrowsePhase);
     }
   }
+  StepRefusal(dt);
   FollowField();
   clicked_ = false;
   return r;
+}
+
+bool CVSceneKassen::Draw() {
+  // Under the information page the battle's panels (nearer the viewer than the page) step back:
+  // the page lies over the field alone, and the panels come back when it closes.
+  if (GetSceneMgr().GetCurrentSceneId() == GeneralInfoPage::kSceneId && GetSceneMgr().GetCurrentScene() != this) {
+    if (field_) field_->Draw();
+    return true;
+  }
+  return CVScene::Draw();
 }
 
 bool CVSceneKassen::DrawMain() {
@@ -831,8 +894,7 @@ void CVSceneKassen::ShowDuelPanels(int first, int second, int direction) {
     const BattleUnit& u = g_Battle.sides[side].units[unit];
     panel->SetFlagAll(kWfShown, true);
     if (CVMenuBase* mark = panel->FindChild(kWidgetSprite, 0)) mark->SetFlagAll(kWfShown, u.commander != 0);
-    if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1))
-      kind->SetState(std::max(0, GetKindCycleNext(u.kind) - 1), 1);
+    if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1)) kind->SetState(KindPictureIndex(u.kind), 1);
     ShowFace(panel->FindChild(kWidgetSprite, 2), side, unit);
     const bool seen = EnemySeen(side, unit);
     SetLabel(panel, UnitName(side, unit));
@@ -1096,6 +1158,10 @@ void KassenScreenPort::PlayMusic(const char* file) {
 
 void KassenScreenPort::PlaySoundEffect(int n) { PlaySlgSe(3, n, 0); }
 
+void KassenScreenPort::StopRain() {
+  if (CVSceneKassen* s = Scene(); s && s->Field()) s->Field()->StopAmbience();
+}
+
 bool KassenScreenPort::IsActionPlaying() const {
   CVSceneKassen* s = Scene();
   if (!s || GetSceneMgr().GetCurrentSceneId() != kBattleSceneId) return false;
@@ -1131,7 +1197,11 @@ void KassenScreenPort::OpenSiegeGate() {
 
 void KassenScreenPort::PlayAction(int side, int unit, int kind, int value, int a, int b, int c) {
   CVSceneKassen* s = Scene();
-  if (s && s->Field()) s->Field()->PresentAction(g_Battle, side, unit, kind, value, a, b, c);
+  if (!s) return;
+  // An attack plays in phase 2: no question stands and no command is offered while it plays.
+  const bool attack = kind == 1 || kind == 4 || kind == 5 || (kind >= 7 && kind <= 10);
+  if (attack && s->GetPhase() != 2) s->SetPhase(2);
+  if (s->Field()) s->Field()->PresentAction(g_Battle, side, unit, kind, value, a, b, c);
 }
 
 void KassenScreenPort::PlayVoice(int busyo, int line) {

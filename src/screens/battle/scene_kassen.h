@@ -61,6 +61,7 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   ~CVSceneKassen() override;
   bool OnStart() override;
   int32_t Update(float dt) override;
+  bool Draw() override;
   bool DrawMain() override;
   int32_t UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, int32_t lastHit) override;
   bool OnPhaseChange(int32_t oldPhase) override;
@@ -140,10 +141,15 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   // The pick a hit id stands for in the current phase (-1 none).
   int ResultOfHit(int hit) const;
   const char* Message() const;
+  // A refused command's reason in the message line for kRefusalMs (then the line comes back).
+  static constexpr float kRefusalMs = 2000.0f;
+  void ShowRefusal(const char* why);
+  bool RefusalShown() const { return refusalMs_ > 0; }
 
  private:
   void ShowUnitDetail(int unit);
-  void UpdateHint();
+  void UpdateHint(int x, int y);
+  void StepRefusal(float ms);
   int HoveredCommand() const;
   void ApplyDisplayMode(KassenDisplayModes::Action a);
   void StepDisplayMode();
@@ -156,6 +162,9 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   int hintCode_ = -2;
   char savedMessage_[256] = {};
   int commands_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int refused_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // the greyed button's command, -1 none
+  float refusalMs_ = 0;
+  char refusalSaved_[256] = {};
   bool questionOpen_ = false;
   std::unique_ptr<KassenField3D> field_;
   bool clicked_ = false;
@@ -203,6 +212,7 @@ class KassenScreenPort : public BattleScreenPort {
   bool ConfirmPressed() override;
   void PlayMusic(const char* file) override;
   void PlaySoundEffect(int n) override;
+  void StopRain() override;
   // The field's running flag while the battle scene is the one on top (a scene over it, such as a
   // question, stops the field's clock, so the rules must not wait on it then).
   bool IsActionPlaying() const override;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -54,6 +55,20 @@ namespace {
 
 int g_target = -1;
 bool g_battleDone = false;
+int g_turnSteps = 0;  // logic steps the turn loop took
+
+// What the battle shows on the strategy map, with the logic step it came in.
+class StepMap : public SlgScenePort {
+ public:
+  void ShowMessage(const char* text, int, bool) override {
+    if (text && text[0]) messages.push_back({text, g_turnSteps});
+  }
+  struct Told {
+    std::string text;
+    int step;
+  };
+  std::vector<Told> messages;
+};
 
 // Game mode 11 runs the war phase's battle step as the turn loop would.
 class BattleHooks : public FrameGameHooks {
@@ -61,6 +76,7 @@ class BattleHooks : public FrameGameHooks {
   void RunTurnLoop() override {
     // The turn loop holds while a frame wait runs.
     if (g_battleDone || g_FrameWaitCounter.load() > 0) return;
+    ++g_turnSteps;
     StepPush();
     Battle().BattleRun(g_target);
     g_battleDone = StepPop();
@@ -371,6 +387,8 @@ TEST_F(BattleScreenRun, HoldingTheCastleAtDeploymentGoesOnToTheSiege) {
   BeginPlayerBattle();
   PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player defends
   holdsCastle_ = true;
+  StepMap map;
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
   std::vector<std::string> messages;
   bool siegeShown = false;
   for (int i = 0; i < 20000 && !g_battleDone; ++i) {
@@ -394,6 +412,23 @@ TEST_F(BattleScreenRun, HoldingTheCastleAtDeploymentGoesOnToTheSiege) {
   EXPECT_TRUE(shown("に強襲されました") || shown("に包囲されました")) << all;
   EXPECT_TRUE(shown("落城しました") || shown("城を守りました")) << all;
   EXPECT_EQ(SiroTable[target].owner == clanA, g_Battle.outcome == 1);
+  // Every general of the castle is where the battle left him, and a fallen castle's generals each
+  // had their fate told on the map, in a step of its own.
+  std::string told;
+  for (const StepMap::Told& t : map.messages) told += t.text + " / ";
+  for (int g : def) {
+    const bool stays = GetBusyoDaimyo(g) == clanD && BusyoTable[g].siro == target;
+    if (g_Battle.outcome != 1) {
+      EXPECT_TRUE(stays) << GetBusyoName(g) << " kept the castle";
+      continue;
+    }
+    EXPECT_FALSE(stays) << GetBusyoName(g);
+    bool named = false;
+    for (const StepMap::Told& t : map.messages) named |= t.text.find(GetBusyoName(g)) == 0;
+    EXPECT_TRUE(named) << GetBusyoName(g) << "'s fate: " << told;
+  }
+  for (size_t i = 1; i < map.messages.size(); ++i)
+    EXPECT_NE(map.messages[i].step, map.messages[i - 1].step) << map.messages[i].text << " / " << told;
   ExpectClean();
 }
 
@@ -410,10 +445,13 @@ TEST_F(BattleScreenRun, RainLoopsWhileTheSceneShowsAndSpaceTogglesTheDebugCamera
   g_BattleConfig.debugWeather = 1;
   GetDebugWords().debugMode = 1;
   bool rainInScene = false, rainCut = false, rainyBattle = false, toggled = false, toggledOff = false;
+  bool stoppedAfterRounds = false;
   for (int i = 0; i < 20000 && !g_battleDone; ++i) {
     Play();
     if (Scene() && Scene()->Field()) {
-      rainCut |= rainInScene && !IsChannelPlaying(4);
+      const bool rounds = g_Battle.sides[0].status == 0 && g_Battle.sides[1].status == 0;
+      rainCut |= rainInScene && !IsChannelPlaying(4) && rounds;
+      stoppedAfterRounds |= rainInScene && !IsChannelPlaying(4) && !rounds;
       rainInScene |= IsChannelPlaying(4);
       rainyBattle |= g_Battle.weather == 1;
       if (!toggled && Scene()->GetPhase() == 12) {
@@ -437,8 +475,9 @@ TEST_F(BattleScreenRun, RainLoopsWhileTheSceneShowsAndSpaceTogglesTheDebugCamera
   ASSERT_TRUE(g_battleDone);
   EXPECT_TRUE(rainyBattle);
   EXPECT_TRUE(rainInScene) << "the rain played while the battle scene showed";
-  EXPECT_FALSE(rainCut) << "no click sound or battle effect cut it off";
-  EXPECT_FALSE(IsChannelPlaying(4)) << "and stopped when the battle left";
+  EXPECT_FALSE(rainCut) << "no click sound or battle effect cut it off during the rounds";
+  EXPECT_TRUE(stoppedAfterRounds) << "the rounds over, the rain stopped with the scene still shown";
+  EXPECT_FALSE(IsChannelPlaying(4)) << "and stays off when the battle left";
   EXPECT_TRUE(toggled) << "Space turned the free camera on";
   EXPECT_TRUE(toggledOff) << "and off again";
   ReleaseSound();
@@ -757,9 +796,22 @@ TEST_F(BattleScreenRun, AUnitsInformationOpensThePageAndClosingReturnsToBrowsing
   scene->SetPhase(12);
   scene->UpdateMainMenu(0, 0, 0, 402);
   ASSERT_EQ(scene->GetPhase(), 21);
+  // The front-most thing queued for a frame (the largest sort key): the battle's panels stand
+  // nearer than the page (z 100 and more against 30).
+  auto frontKey = [&] {
+    float front = -1e30f;
+    for (const auto* q : {&dg_->CurrentQueue(), &dg_->FillingQueue()})
+      for (CDGRendererBase* r : *q)
+        if (r) front = std::max(front, r->GetSortKey());
+    return front;
+  };
+  driver_->Ticks(2);
+  const float battleFront = frontKey();
   scene->UpdateMainMenu(0, 0, 0, 2001);
   driver_->Ticks(2);
   ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 11) << "the information page is pushed";
+  driver_->Ticks(2);
+  EXPECT_LT(frontKey(), battleFront) << "nothing of the battle's panels lies over the page";
   auto* page = dynamic_cast<CVSceneInfoDetail*>(GetSceneMgr().GetCurrentScene());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->List().Items(), (std::vector<int32_t>{1, 2, 4}));
@@ -771,6 +823,8 @@ TEST_F(BattleScreenRun, AUnitsInformationOpensThePageAndClosingReturnsToBrowsing
   page->UpdateMainMenu(0, 0, 0, CVMenuSLG_detail::kClose);
   driver_->Ticks(2);
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 8) << "closing returns to the battle";
+  driver_->Ticks(2);
+  EXPECT_EQ(frontKey(), battleFront) << "the battle's panels are back";
   EXPECT_EQ(Scene(), scene);
   EXPECT_EQ(scene->GetPhase(), 21) << "still browsing";
   EXPECT_STREQ(scene->Message(), "右クリックで戻ります");
@@ -1116,6 +1170,162 @@ TEST_F(BattleScreenRun, EachUnitsOrderMenuIsItsOwn) {
   ASSERT_TRUE(g_battleDone);
   EXPECT_GE(orders_, 3);
   EXPECT_EQ(staleCommands_, 0);
+}
+
+// Every kind mark of the battle screen is the one the map's lists and the general page show:
+// kind 1 is the third picture, kind 2 the first, kind 3 the second.
+TEST_F(BattleScreenRun, KindMarksAreTheMapsForEveryKind) {
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20}, {40, 40, 30});
+  BusyoTable[att[0]].kind = 1;
+  BusyoTable[att[1]].kind = 2;
+  BusyoTable[att[2]].kind = 3;
+  BeginPlayerBattle();
+  for (int i = 0; i < 20000 && !g_battleDone && !(Scene() && Scene()->GetPhase() == 12); ++i) Play();
+  CVSceneKassen* scene = Scene();
+  ASSERT_TRUE(scene && scene->GetPhase() == 12) << "the battle began";
+  CVMenuBase* menu = scene->FindMenu(0);
+  struct Case {
+    int kind, picture;
+  };
+  for (Case c : {Case{1, 2}, Case{2, 0}, Case{3, 1}}) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(KindPictureIndex(c.kind), c.picture) << "the map's lists and the general page";
+    int unit = -1;
+    for (int i = 0; i < kBattleUnits && unit < 0; ++i)
+      if (g_Battle.sides[0].units[i].general != kNoUnitGeneral && g_Battle.sides[0].units[i].kind == c.kind) unit = i;
+    ASSERT_GE(unit, 0);
+    scene->RefreshPanels();
+    CVMenuBtn* panel = menu->FindButtonById(2000 + unit);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FindChild(kWidgetSprite, 1)->GetState(), c.picture) << "the unit list";
+    scene->ShowDuelPanels(unit, -1, 0);
+    ASSERT_NE(scene->DuelPanel(0), nullptr);
+    EXPECT_EQ(scene->DuelPanel(0)->FindChild(kWidgetSprite, 1)->GetState(), c.picture) << "the duel panel";
+  }
+}
+
+// A greyed command says why it is refused, as the map's greyed commands do: on the hint line while
+// the pointer is on it, and in the message line for a while after a click; then the question is
+// back. 接近 moves the camera to the nearer view and 全景 back.
+TEST_F(BattleScreenRun, GreyedCommandsTellWhyAndTheCloseUpMovesTheCamera) {
+  ASSERT_TRUE(Start(false));
+  PlayerDaimyoId = 3;
+  HandField();
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(8, 1));
+  CVSceneKassen* scene = Scene();
+  ASSERT_NE(scene, nullptr);
+  BuildBattleOrder();
+  // The acting unit is an ordinary unit of the player's in a lane at the edge: no swap.
+  g_Battle.currentActor = 0;
+  g_Battle.order.assign(1, BattleOrderEntry{0, 0, g_Battle.sides[0].units[0].general, false});
+  g_Battle.slots[0][0].column = 0;
+  scene->SetPhase(12);
+  driver_->Ticks(1);
+  CVMenuBase* menu = scene->FindMenu(0);
+  int swap = -1;
+  for (int i = 0; i < kKassenCommandButtons; ++i)
+    if (KassenCommandSet(2, i).code == 20) swap = 300 + i;
+  ASSERT_GE(swap, 0);
+  ASSERT_FALSE(IsBattleCommandEnabled(20));
+  const std::string why = BattleCommandRefusal(20);
+  EXPECT_EQ(why, "端の列では交代できません");
+  EXPECT_EQ(BattleCommandRefusal(23), nullptr) << "an enabled command has no refusal";
+  const std::string question = scene->Message();
+  const ScreenPoint at = v4test::ButtonCentre(menu, swap);
+  driver_->SetPointer(at.x, at.y);
+  driver_->Ticks(2);
+  EXPECT_EQ(TextIn(menu->FirstChild(), 7), why) << "the hint line on the pointer";
+  driver_->Click(at, false, {1, 1, 2});
+  EXPECT_EQ(std::string(scene->Message()), why) << "a click shows the reason";
+  EXPECT_EQ(scene->TakeResult(), -1) << "and picks nothing";
+  EXPECT_TRUE(scene->RefusalShown());
+  driver_->SetPointer(0, 0);
+  for (int i = 0; i < 200 && scene->RefusalShown(); ++i) driver_->Ticks(1);
+  EXPECT_EQ(std::string(scene->Message()), question) << "the question comes back";
+
+  KassenField3D* field = scene->Field();
+  ASSERT_NE(field, nullptr);
+  const int resting = field->CameraPreset();
+  ASSERT_TRUE(resting == 1 || resting == 2);
+  scene->UpdateMainMenu(0, 0, 0, 1000);
+  EXPECT_TRUE(field->CloseUp());
+  EXPECT_EQ(field->CameraPreset(), resting + 2) << "接近 shows the nearer view";
+  EXPECT_TRUE(field->IsActionPlaying()) << "the camera moves";
+  scene->UpdateMainMenu(0, 0, 0, 1000);
+  EXPECT_EQ(field->CameraPreset(), resting) << "全景 goes back";
+}
+
+// Through a whole battle: while the field plays an action the scene stands in phase 2 with no
+// question; while the enemy moves the line says so, never the player's last question; the sent
+// detached force reads 別働 in its panel and has its place in the order row.
+TEST_F(BattleScreenRun, ActionsPlayInPhaseTwoAndTheEnemysTurnAsksNothing) {
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20, 20, 15, 15}, {40, 40, 30});
+  BeginPlayerBattle();
+  tryAll_ = true;
+  int actionFrames = 0, outOfPhase = 0, enemyFrames = 0, staleQuestions = 0;
+  bool detachedRead = false, detachedInRow = false;
+  for (int i = 0; i < 30000 && !g_battleDone; ++i) {
+    Play();
+    CVSceneKassen* s = Scene();
+    if (!s || !s->Field() || g_Battle.fieldBattle == 0) continue;
+    if (s->Field()->ActionStep() != 0) {
+      ++actionFrames;
+      outOfPhase += s->GetPhase() != 2;
+    }
+    const int a = g_Battle.currentActor;
+    if (a >= 0 && a < static_cast<int>(g_Battle.order.size()) && g_Battle.order[a].side == 1) {
+      ++enemyFrames;
+      const std::string m = s->Message();
+      staleQuestions +=
+          m == "どの方向に移動しますか？" || m == "どの方向を攻撃しますか？" || m == "どの命令をあたえますか？";
+    }
+    const BattleFieldSlot& d = g_Battle.slots[0][g_Battle.laneCount];
+    if (d.unit < kBattleUnits && g_Battle.sides[0].units[d.unit].lane == g_Battle.laneCount) {
+      CVMenuBtn* panel = s->FindMenu(0)->FindButtonById(2000 + d.unit);
+      detachedRead |= panel && TextIn(panel, 0).find("別働") != std::string::npos;
+      int queue[10];
+      const int n = KassenOrderQueue(queue, 10);
+      for (int q = 0; q < n; ++q) detachedInRow |= queue[q] == d.unit;
+    }
+  }
+  ASSERT_TRUE(g_battleDone);
+  EXPECT_GT(actionFrames, 0);
+  EXPECT_EQ(outOfPhase, 0) << "frames of an action outside phase 2";
+  EXPECT_GT(enemyFrames, 0);
+  EXPECT_EQ(staleQuestions, 0) << "frames of the enemy's turn under the player's question";
+  if (detached_ >= 0) {
+    EXPECT_TRUE(detachedRead) << "the detached force reads 別働";
+    EXPECT_TRUE(detachedInRow) << "and stands in the order row";
+  }
+}
+
+// While the battle waits for the player's order the screen draws only when its picture changes:
+// the field's ambience moves a few times a second, so most frames are left undrawn (the frame
+// record's "drawn" figure); a click that plays an action is drawn frame by frame again.
+TEST_F(BattleScreenRun, WaitingForAnOrderLeavesMostFramesUndrawn) {
+  if (!Start(true)) GTEST_SKIP() << "no GL 3.3 context offscreen";
+  Build({25, 25, 20}, {40, 40, 30});
+  BeginPlayerBattle();
+  g_BattleConfig.debugWeather = 1;  // rain: the busiest ambience
+  for (int i = 0; i < 20000 && !g_battleDone; ++i) {
+    CVSceneKassen* s = Scene();
+    if (s && s->GetPhase() == 12 && !s->IsActionPlaying() && !s->DisplayModes().Pending()) break;
+    Play();
+  }
+  ASSERT_TRUE(Scene() && Scene()->GetPhase() == 12) << "the player's order is asked";
+  dg_->SetSkipUnchangedFrames(true);
+  driver_->Ticks(30);  // the last presentation settles
+  const uint64_t before = dg_->GetFrameStats().drawn;
+  constexpr int kFrames = 180;
+  driver_->Ticks(kFrames);
+  const uint64_t drawn = dg_->GetFrameStats().drawn - before;
+  // A step of the ambience every 100 ms, each drawn twice (a change, then the frame that shows
+  // the picture settled): about a third of the frames at 18 ms a frame; every frame before.
+  EXPECT_LT(drawn, static_cast<uint64_t>(kFrames / 2)) << "frames drawn of " << kFrames << " while waiting";
+  EXPECT_GT(drawn, 0u) << "the rain and the sky still move";
+  g_BattleConfig.debugWeather = -1;
 }
 
 }  // namespace
