@@ -6,6 +6,7 @@
 
 #include "core/file_io.h"
 #include "core/game_file.h"
+#include "platform/text/log.h"
 #include "render/board_renderer.h"
 #include "render/dg_manager.h"
 #include "render/dg_math.h"
@@ -21,6 +22,8 @@ BoardDef g_boardDef{};
 float Nudge(float v) { return v < 0 ? v - 1.1920929e-7f : v + 1.1920929e-7f; }
 int32_t TruncNudged(float v) { return static_cast<int32_t>(std::trunc(Nudge(v))); }
 bool IsNegativeSize(float v) { return TruncNudged(v) <= -1; }
+
+constexpr uint32_t kMaxBoardPercent = 1000;
 
 uint32_t PackChannel(float v) {
   const float f = v / 255.0f;
@@ -41,9 +44,31 @@ void LoadBoardDef() {
   if (size < 0 || !data) return;
   std::memcpy(&g_boardDef, data, std::min<size_t>(static_cast<size_t>(size), sizeof g_boardDef));
   FreeFileBuffer(data);
+  // What is repaired is logged once: the file is damaged or of another build.
+  if (static_cast<size_t>(size) != sizeof g_boardDef) {
+    const std::string why =
+        std::to_string(size) + " bytes, not " + std::to_string(sizeof g_boardDef) + ": read as far as it goes";
+    plat::LogRefusedFile("model", path.c_str(), why.c_str());
+  }
   // The names are used as strings: make sure they end.
+  if (!std::memchr(g_boardDef.textureName, 0, sizeof g_boardDef.textureName) ||
+      !std::memchr(g_boardDef.modelFile, 0, sizeof g_boardDef.modelFile)) {
+    if (static_cast<size_t>(size) == sizeof g_boardDef)
+      plat::LogRefusedFile("model", path.c_str(), "a name does not end inside its field: cut");
+  }
   g_boardDef.textureName[sizeof g_boardDef.textureName - 1] = 0;
   g_boardDef.modelFile[sizeof g_boardDef.modelFile - 1] = 0;
+  // A scale or offset beyond ten times the screen is damage; zero falls back to the full screen.
+  uint32_t* percents[] = {&g_boardDef.widthPercent, &g_boardDef.heightPercent, &g_boardDef.offsetXPercent,
+                          &g_boardDef.offsetYPercent};
+  bool cleared = false;
+  for (uint32_t* p : percents) {
+    if (*p > kMaxBoardPercent) {
+      *p = 0;
+      cleared = true;
+    }
+  }
+  if (cleared) plat::LogRefusedFile("model", path.c_str(), "a percentage out of range: taken as 0");
 }
 
 void BoardModelScale(const BoardDef& def, float* sx, float* sy, float* offX, float* offY) {

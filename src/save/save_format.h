@@ -11,6 +11,10 @@ inline constexpr char kSaveVersionTag[] = "VORNAKESTIL4_TRIAL_VER1.0.0";
 inline constexpr size_t kSaveVersionTagBytes = 28;
 static_assert(sizeof kSaveVersionTag == kSaveVersionTagBytes);
 
+// head.dat bytes 29..32: the slot's format. Every slot written with ext.dat carries
+// kSlotFormatWithExt there; 0 is a slot from before ext.dat, the only kind trusted without it.
+inline constexpr uint32_t kSlotFormatWithExt = 1;
+
 // ext.dat: its mark and the version of its layout.
 inline constexpr char kExtMagic[4] = {'V', '4', 'S', 'X'};
 inline constexpr uint32_t kExtVersion = 1;

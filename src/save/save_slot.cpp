@@ -60,13 +60,13 @@ constexpr const char* kNewSuffix = ".new";
 
 std::string g_lastRefusal;
 
-bool ReadWhole(const FixedPath& path, std::vector<uint8_t>& out) {
-  uint8_t* raw = nullptr;
-  int32_t n = ReadAllBytes(path, &raw);
-  if (n < 0) return false;
-  out.assign(raw, raw + n);
-  FreeFileBuffer(raw);
-  return true;
+// A slot file read whole; why, when given, says what stands in its place when it cannot be read
+// ("missing", "a folder, not a file", "a named pipe, not a file", "larger than any data file ...").
+bool ReadWhole(const FixedPath& path, std::vector<uint8_t>& out, std::string* why = nullptr) {
+  std::string error;
+  if (path.IsValid() && plat::ReadWholeFile(path.CStr(), out, error)) return true;
+  if (why) *why = !path.IsValid() || error == "no such file" ? "missing" : error;
+  return false;
 }
 
 bool Refuse(const char* file, int slot, const char* why) {
@@ -153,8 +153,11 @@ bool ReadSlotExt(int slot, SlotExt& e, bool& present) {
   FixedPath path;
   if (!ReadablePath(slot, kExtFile, path)) return false;
   std::vector<uint8_t> bytes;
-  if (!plat::FileExists(path.CStr()) || !ReadWhole(path, bytes)) return false;
+  plat::FileInfo info;
+  if (!plat::StatPath(path.CStr(), info)) return false;
   present = true;
+  std::string unread;
+  if (!ReadWhole(path, bytes, &unread)) return Refuse(kExtFile, slot, unread.c_str());
   if (const char* why = ExtFromBytes(bytes, e)) return Refuse(kExtFile, slot, why);
   return true;
 }
@@ -273,7 +276,8 @@ const char* CheckStagedTurnWords(const StagedSlg& st, bool mayBeUnstarted) {
 bool StageSlg(int slot, StagedSlg& st, bool mayBeUnstarted) {
   FixedPath path;
   if (!ReadablePath(slot, kSlgFile, path)) return false;
-  if (!ReadWhole(path, st.file)) return Refuse(kSlgFile, slot, "missing");
+  std::string unread;
+  if (!ReadWhole(path, st.file, &unread)) return Refuse(kSlgFile, slot, unread.c_str());
   st.sum = SumOf(st.file);
   BuildSlgFixedList(st.list, st.scratch, false);
   const int64_t fixed = st.list.TotalSize();
@@ -324,6 +328,11 @@ struct WorldBackup {
   int32_t declared = 0;
   int32_t turnWords[2] = {};
   uint8_t ikko[sizeof IkkoKuniList], mine[sizeof MineKuniList], port[sizeof PortKuniList];
+  // What the commit sets outside the file's blocks: the unsaved stock entry, the strategy scene's
+  // dismissal flag and the name of the last music played.
+  int32_t itemStock0 = 0;
+  int loadFlag = 0;
+  char lastVoice[sizeof LastVoiceName] = {};
 
   void Take(const SaveBlockList& list) {
     for (const SaveBlock& b : list.Blocks()) {
@@ -337,6 +346,9 @@ struct WorldBackup {
     std::memcpy(ikko, IkkoKuniList, sizeof ikko);
     std::memcpy(mine, MineKuniList, sizeof mine);
     std::memcpy(port, PortKuniList, sizeof port);
+    itemStock0 = ItemStock[0];
+    loadFlag = SlgScene().HasScene() ? SlgScene().GetLoadFlag() : 0;
+    std::memcpy(lastVoice, LastVoiceName, sizeof lastVoice);
   }
   void Restore(const SaveBlockList& list) const {
     size_t at = 0;
@@ -352,6 +364,9 @@ struct WorldBackup {
     std::memcpy(IkkoKuniList, ikko, sizeof ikko);
     std::memcpy(MineKuniList, mine, sizeof mine);
     std::memcpy(PortKuniList, port, sizeof port);
+    ItemStock[0] = itemStock0;
+    if (SlgScene().HasScene()) SlgScene().SetLoadFlag(loadFlag);
+    std::memcpy(LastVoiceName, lastVoice, sizeof lastVoice);
   }
 };
 
@@ -397,7 +412,8 @@ int32_t StagedGameMode(const StagedPrg& st) { return static_cast<int32_t>(le::Ge
 bool StagePrg(int slot, StagedPrg& st) {
   FixedPath path;
   if (!ReadablePath(slot, kPrgFile, path)) return false;
-  if (!ReadWhole(path, st.file)) return Refuse(kPrgFile, slot, "missing");
+  std::string unread;
+  if (!ReadWhole(path, st.file, &unread)) return Refuse(kPrgFile, slot, unread.c_str());
   st.sum = SumOf(st.file);
   if (st.file.size() != static_cast<size_t>(kPrgBytes)) return Refuse(kPrgFile, slot, "not 3900 bytes");
   size_t at = 0;
@@ -648,6 +664,7 @@ void BuildSlotHeader(SlotHeader& out, int gameMode) {
   out = SlotHeader{};
   out.valid = 1;
   std::memcpy(out.tag, kSaveVersionTag, kSaveVersionTagBytes);
+  out.reserved29 = kSlotFormatWithExt;
   out.eventBlock = static_cast<uint8_t>(StoryEventBlockFlag);
   // A save made in the story or in a tutorial chapter (a script run, not a strategy turn) is marked
   // as a story save.
@@ -701,16 +718,21 @@ bool ReadSlotHeader(int slot, SlotHeader& out) {
   FixedPath path;
   if (!ReadablePath(slot, kHeadFile, path)) return false;
   uint8_t bytes[kSlotHeaderBytes];
-  uint8_t* raw = nullptr;
-  int32_t n = ReadAllBytes(path, &raw);
-  if (n < 0) return false;
-  const bool whole = n == kSlotHeaderBytes;
-  if (whole) std::memcpy(bytes, raw, kSlotHeaderBytes);
-  FreeFileBuffer(raw);
-  if (!whole) return Refuse(kHeadFile, slot, "not 324 bytes");
+  std::vector<uint8_t> file;
+  std::string why;
+  if (!ReadWhole(path, file, &why)) return why == "missing" ? false : Refuse(kHeadFile, slot, why.c_str());
+  if (file.size() != kSlotHeaderBytes) return Refuse(kHeadFile, slot, "not 324 bytes");
+  std::memcpy(bytes, file.data(), kSlotHeaderBytes);
   DescrambleBytes(bytes + 1, kSlotHeaderBytes - 1, kSaveSeed);
   SlotHeaderFromBytes(bytes, out);
   return true;
+}
+
+bool IsSlotHeaderDamaged(int slot) {
+  FixedPath path;
+  plat::FileInfo info;
+  SlotHeader h;
+  return ReadablePath(slot, kHeadFile, path) && plat::StatPath(path.CStr(), info) && !ReadSlotHeader(slot, h);
 }
 
 bool CheckSaveVersion(const SlotHeader& header) {
@@ -788,6 +810,7 @@ bool SaveGameSlot(int slot, int gameMode, const SlotHeader* header) {
   }
   SlotHeader committed = *header;
   committed.valid = 1;
+  committed.reserved29 = kSlotFormatWithExt;
   uint8_t head[kSlotHeaderBytes];
   HeaderFileBytes(committed, head);
   // 1. The new files, complete, beside the old ones; the check file from what reached the disk.
@@ -824,16 +847,22 @@ bool LoadGameSlot(int slot) {
   if (GetSaveSlotKind(slot) == SaveSlotKind::kNone) return Refuse("slot", slot, "out of range");
   SlotHeader h;
   FixedPath headPath;
-  if (!ReadablePath(slot, kHeadFile, headPath) || !plat::FileExists(headPath.CStr()))
+  plat::FileInfo headInfo;
+  if (!ReadablePath(slot, kHeadFile, headPath) || !plat::StatPath(headPath.CStr(), headInfo))
     return Refuse(kHeadFile, slot, "empty slot");
-  if (!ReadSlotHeader(slot, h)) return Refuse(kHeadFile, slot, "cannot be read");
+  if (!ReadSlotHeader(slot, h)) return false;
   if (!CheckSaveVersion(h)) return Refuse(kHeadFile, slot, "not a save of this version");
   SlotExt ext;
   bool hasExt = false;
   if (!ReadSlotExt(slot, ext, hasExt) && hasExt) return false;
+  // Every slot this program writes has its check file: without it only a slot whose header says it
+  // was written before check files existed is taken, checked as far as its own formats allow.
+  if (!hasExt && h.reserved29 != 0) return Refuse(kExtFile, slot, "missing");
   std::vector<uint8_t> advBytes, headBytes;
   FixedPath advPath;
-  if (!ReadablePath(slot, kAdvFile, advPath) || !ReadWhole(advPath, advBytes)) return Refuse(kAdvFile, slot, "missing");
+  std::string unread;
+  if (!ReadablePath(slot, kAdvFile, advPath)) return Refuse(kAdvFile, slot, "missing");
+  if (!ReadWhole(advPath, advBytes, &unread)) return Refuse(kAdvFile, slot, unread.c_str());
   if (hasExt) {
     if (!ReadWhole(headPath, headBytes) || !(SumOf(headBytes) == ext.sums[0]))
       return Refuse(kHeadFile, slot, "does not match its check value");

@@ -65,6 +65,9 @@ void BuildSlotHeader(SlotHeader& out, int gameMode);
 bool WriteSlotHeader(int slot, const SlotHeader& header);
 // False when the slot is out of range or head.dat is missing or not 324 bytes.
 bool ReadSlotHeader(int slot, SlotHeader& out);
+// Something stands in head.dat's place that cannot be read as a header (wrong size, a folder, a
+// pipe): the screens list the slot as damaged, not as free.
+bool IsSlotHeaderDamaged(int slot);
 // Valid flag set and the tag equal to kSaveVersionTag.
 bool CheckSaveVersion(const SlotHeader& header);
 

@@ -7,6 +7,7 @@
 
 #include "core/file_io.h"
 #include "core/game_file.h"
+#include "formats/check/crc32.h"
 #include "platform/fs/fs.h"
 #include "save/omake_tables.h"
 #include "sound/sound.h"
@@ -46,21 +47,120 @@ FixedPath ModulePath(const char* relative) {
 constexpr const char* kSysDatFile = "SaveData\\sys\\sys.dat";
 constexpr const char* kPlcDatFile = "SaveData\\sys\\plc.dat";
 
+// ---- Check file of the settings and the play record ----
+//
+// "SaveData\sys\sum.dat" (ours, not scrambled): "V4SS", u32 version, then per file (sys.dat,
+// plc.dat) two (u32 size, u32 CRC-32 of the descrambled bytes) pairs, then the CRC-32 of all
+// before it. The first pair is the file as last written; the second the one being written now. A
+// write records the new pair as the second, writes the file, then makes it the first, so a file cut
+// off at any step still matches one of them. A file matching neither is damaged.
+constexpr const char* kSumFile = "SaveData\\sys\\sum.dat";
+constexpr char kSumMagic[4] = {'V', '4', 'S', 'S'};
+constexpr uint32_t kSumVersion = 1;
+constexpr int kSumBytes = 8 + 2 * 16 + 4;
+enum SystemFile { kSysFile, kPlcFile, kSystemFileCount };
+
+struct FileSum {
+  uint32_t size = 0, crc = 0;
+  bool operator==(const FileSum&) const = default;
+};
+// A file the check file has no value for yet (never written since sum.dat was made).
+constexpr FileSum kNoSum{0xFFFFFFFFu, 0xFFFFFFFFu};
+struct SumPair {
+  FileSum written = kNoSum, pending = kNoSum;
+  bool Known() const { return !(written == kNoSum) || !(pending == kNoSum); }
+  bool operator==(const SumPair&) const = default;
+  bool Accepts(const FileSum& s) const { return !Known() || s == written || s == pending; }
+};
+SumPair g_sums[kSystemFileCount];
+
+FileSum SumOf(const uint8_t* bytes, int32_t size) {
+  return {static_cast<uint32_t>(size), v4fmt::Crc32(bytes, static_cast<size_t>(size))};
+}
+
+bool WriteSums() {
+  uint8_t out[kSumBytes];
+  std::memcpy(out, kSumMagic, 4);
+  le::Put32(out + 4, kSumVersion);
+  for (int f = 0; f < kSystemFileCount; ++f) {
+    uint8_t* p = out + 8 + f * 16;
+    le::Put32(p, g_sums[f].written.size);
+    le::Put32(p + 4, g_sums[f].written.crc);
+    le::Put32(p + 8, g_sums[f].pending.size);
+    le::Put32(p + 12, g_sums[f].pending.crc);
+  }
+  le::Put32(out + kSumBytes - 4, v4fmt::Crc32(out, kSumBytes - 4));
+  return WriteWholeFileAtomic(ModulePath(kSumFile), out, kSumBytes);
+}
+
+// Null when sum.dat was read; otherwise why not ("missing" when there is none).
+const char* ReadSums() {
+  std::vector<uint8_t> in;
+  std::string error;
+  if (!plat::ReadWholeFile(ModulePath(kSumFile).CStr(), in, error))
+    return error == "no such file" ? "missing" : "unreadable";
+  if (in.size() != kSumBytes || std::memcmp(in.data(), kSumMagic, 4) != 0 ||
+      le::Get32(&in[kSumBytes - 4]) != v4fmt::Crc32(in.data(), kSumBytes - 4) || le::Get32(&in[4]) != kSumVersion)
+    return "damaged";
+  for (int f = 0; f < kSystemFileCount; ++f) {
+    const uint8_t* p = &in[8 + f * 16];
+    g_sums[f] = {{le::Get32(p), le::Get32(p + 4)}, {le::Get32(p + 8), le::Get32(p + 12)}};
+  }
+  return nullptr;
+}
+
+// The plain bytes scrambled into the file, between the two steps of the check file.
+bool WriteSystemFile(SystemFile which, const char* relative, const uint8_t* plain, int32_t size) {
+  const FileSum next = SumOf(plain, size);
+  g_sums[which].pending = next;
+  // Without the new value on disk first, the new file would read as damaged.
+  if (!WriteSums()) {
+    g_sums[which].pending = g_sums[which].written;
+    plat::Log("save", "sum.dat cannot be written; %s is not written either", relative);
+    return false;
+  }
+  if (!WriteFileScrambled(ModulePath(relative), plain, size, kSaveSeed, FileWrite::kAtomic)) {
+    g_sums[which].pending = g_sums[which].written;
+    return false;
+  }
+  g_sums[which] = {next, next};
+  if (!WriteSums()) plat::Log("save", "sum.dat cannot be written");
+  return true;
+}
+
 void SysConfigToBytes(uint8_t (&out)[kSysConfigBytes]) {
   for (int i = 0; i < kSysConfigWords; ++i) le::Put32(out + i * 4, SysConfigBlock[i]);
 }
 
-// Scrambled file read over a buffer that already holds the defaults; false when unreadable.
-bool ReadScrambledOver(const char* relative, uint8_t* buffer, int32_t size) {
+enum class ReadOver { kRead, kMissing, kDamaged };
+
+// Scrambled file read over a buffer that already holds the defaults. With a check file, a file that
+// matches neither of its values is damaged: it is kept aside as "<name>.damaged" and the buffer
+// keeps the defaults.
+ReadOver ReadScrambledOver(SystemFile which, const char* relative, uint8_t* buffer, int32_t size) {
   uint8_t* raw = nullptr;
   int32_t n = ReadAllBytes(ModulePath(relative), &raw);
-  if (n < 0) return false;
+  if (n < 0) return ReadOver::kMissing;
+  DescrambleBytes(raw, n, kSaveSeed);
+  const FileSum sum = SumOf(raw, n);
+  if (!g_sums[which].Accepts(sum)) {
+    FreeFileBuffer(raw);
+    const FixedPath path = ModulePath(relative);
+    FixedPath aside = path;
+    aside.Append(".damaged");
+    const bool kept = plat::RenameFile(path.CStr(), aside.CStr());
+    plat::InvalidateDirectoryCache();
+    plat::Log("save", "%s does not match its check value: %s; the defaults replace it", path.CStr(),
+              kept ? "kept aside as .damaged" : "it could not be kept aside");
+    return ReadOver::kDamaged;
+  }
+  // A file taken without a check value (there was no sum.dat) gets one now.
+  g_sums[which] = {sum, sum};
   int32_t used = std::min(n, size);
-  DescrambleBytes(raw, used, kSaveSeed);
   std::memcpy(buffer, raw, static_cast<size_t>(used));
   FreeFileBuffer(raw);
   if (n != size) plat::Log("save", "%s: %d bytes instead of %d", relative, n, size);
-  return true;
+  return ReadOver::kRead;
 }
 
 int32_t LevelOrOff(uint32_t on, uint32_t level) { return on ? static_cast<int32_t>(level) : -1; }
@@ -100,7 +200,7 @@ int GetSysConfigWindowMode() { return SysConfigBlock[kCfgWindowMode] == 1 ? 1 : 
 bool SaveSysData() {
   uint8_t bytes[kSysConfigBytes];
   SysConfigToBytes(bytes);
-  return WriteFileScrambled(ModulePath(kSysDatFile), bytes, kSysConfigBytes, kSaveSeed, FileWrite::kAtomic);
+  return WriteSystemFile(kSysFile, kSysDatFile, bytes, kSysConfigBytes);
 }
 
 // ---- Play record ----
@@ -158,7 +258,7 @@ void ClearPlayRecord() { PlayRecordBlock = PlcData{}; }
 bool SavePlcData() {
   static uint8_t bytes[kPlcBytes];  // timer thread or shutdown only
   PlcToBytes(PlayRecordBlock, bytes);
-  bool ok = WriteFileScrambled(ModulePath(kPlcDatFile), bytes, kPlcBytes, kSaveSeed, FileWrite::kAtomic);
+  bool ok = WriteSystemFile(kPlcFile, kPlcDatFile, bytes, kPlcBytes);
   if (!ok) plat::Log("save", "plc.dat cannot be written");
   return ok;
 }
@@ -263,10 +363,25 @@ void ApplySlgSoundConfig() { ApplySoundSet(kCfgSlgMusicOn, kCfgSlgEffectsOn, kCf
 // ---- Start-up ----
 
 void LoadSystemData() {
+  g_sums[kSysFile] = g_sums[kPlcFile] = SumPair{};
+  const char* sumsUnread = ReadSums();
+  const SumPair found[kSystemFileCount] = {g_sums[kSysFile], g_sums[kPlcFile]};
+  if (const char* why = sumsUnread) {
+    // Without sum.dat (first start, or files from before it) the files are taken as they are; a
+    // damaged one cannot vouch for them either. Either way the values are written afresh below.
+    if (std::strcmp(why, "missing") != 0) {
+      const FixedPath path = ModulePath(kSumFile);
+      FixedPath aside = path;
+      aside.Append(".damaged");
+      plat::RenameFile(path.CStr(), aside.CStr());
+      plat::InvalidateDirectoryCache();
+      plat::Log("save", "%s %s: the settings and the play record are taken unchecked", path.CStr(), why);
+    }
+  }
   SetDefaultSysConfig();
   uint8_t sys[kSysConfigBytes];
   SysConfigToBytes(sys);
-  if (ReadScrambledOver(kSysDatFile, sys, kSysConfigBytes)) {
+  if (ReadScrambledOver(kSysFile, kSysDatFile, sys, kSysConfigBytes) == ReadOver::kRead) {
     for (int i = 0; i < kSysConfigWords; ++i) SysConfigBlock[i] = le::Get32(sys + i * 4);
     ClampSysConfig();
   } else if (!SaveSysData()) {
@@ -276,11 +391,14 @@ void LoadSystemData() {
   ClearPlayRecord();
   static uint8_t plc[kPlcBytes];
   PlcToBytes(PlayRecordBlock, plc);
-  if (ReadScrambledOver(kPlcDatFile, plc, kPlcBytes)) {
+  if (ReadScrambledOver(kPlcFile, kPlcDatFile, plc, kPlcBytes) == ReadOver::kRead) {
     PlcFromBytes(plc, PlayRecordBlock);
   } else {
     SavePlcData();
   }
+  // The check file follows what was taken (only when that differs from what it says).
+  if ((sumsUnread || !(g_sums[kSysFile] == found[kSysFile]) || !(g_sums[kPlcFile] == found[kPlcFile])) && !WriteSums())
+    plat::Log("save", "sum.dat cannot be written");
   if (PlayRecordBlock.startCounter != 0xFFFF) ++PlayRecordBlock.startCounter;
 
   LoadSystemTables();

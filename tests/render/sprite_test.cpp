@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "render/board_renderer.h"
 #include "render/model/model_renderer.h"
 #include "render/sprite.h"
 #include "render/texture_holder.h"
+#include "platform/text/log.h"
 #include "render_fixture.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -296,6 +301,29 @@ TEST_F(SpriteTest, LoadBoardDefReadsTheFileOrZeros) {
   LoadBoardDef();
   EXPECT_EQ(std::strlen(GetBoardDef().textureName), 15u);
   EXPECT_EQ(GetBoardDef().widthPercent, 0u);
+  std::memset(&GetBoardDef(), 0, sizeof(BoardDef));
+}
+
+// A flipped byte in a percentage is damage: logged once with the path and the reason, and the
+// value falls back to the full screen instead of scaling the board out of sight.
+TEST_F(SpriteTest, ADamagedBoardDefIsLoggedAndItsValuesFallBack) {
+  std::vector<uint8_t> file(64, 0);
+  std::memcpy(file.data(), "brd", 3);
+  std::memcpy(file.data() + 16, "board.x", 7);
+  file[48] = 100;
+  file[51] = 0x40;  // the width's high byte flipped
+  dir.Write("Data/Model/boarddef.bin", file);
+  plat::SetLogEnabled(true);
+  testing::internal::CaptureStderr();
+  LoadBoardDef();
+  LoadBoardDef();
+  const std::string log = testing::internal::GetCapturedStderr();
+  plat::SetLogEnabled(std::getenv("V4_TEST_LOG") != nullptr);
+  EXPECT_EQ(GetBoardDef().widthPercent, 0u);
+  EXPECT_STREQ(GetBoardDef().modelFile, "board.x");
+  const std::vector<std::string> lines = v4test::LogLinesNaming(log, "boarddef.bin");
+  ASSERT_EQ(lines.size(), 1u) << log;
+  EXPECT_NE(lines[0].find("percentage out of range"), std::string::npos) << lines[0];
   std::memset(&GetBoardDef(), 0, sizeof(BoardDef));
 }
 

@@ -1,7 +1,10 @@
 // Save slots: round trip, header layout, rings, version tags, interrupted saves, damaged files.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,8 @@
 #include "world/scenario_tables.h"
 #include "tests/support/scoped_services.h"
 #include "world/turn/turn_state.h"
+#include "sound/busyo_voice.h"
+#include "world/world_ports.h"
 #include "world/world_services.h"
 #include "world/world_tables.h"
 
@@ -198,7 +203,7 @@ TEST_F(SaveSlotTest, HeaderFieldsAtTheirOffsets) {
   DescrambleBytes(h.data() + 1, 323, kSaveSeed);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[1])), "VORNAKESTIL4_TRIAL_VER1.0.0");
   EXPECT_EQ(h[28], 0);
-  EXPECT_EQ(Le32(h, 29), 0u);
+  EXPECT_EQ(Le32(h, 29), kSlotFormatWithExt);  // the slot has its check file
   EXPECT_EQ(h[33], 0x01);
   EXPECT_EQ(h[34], 3);
   EXPECT_EQ(h[35] | h[36] << 8, 0x1234);
@@ -457,10 +462,14 @@ TEST_F(SaveSlotTest, FlipsAndBrokenWorldsAreRefusedWithTheReason) {
     EXPECT_EQ(GetAdvScript().pc, pc);
   }
 
-  // A slot written before the check file existed still loads.
+  // A slot written before the check file existed (its header's format word 0) still loads.
   restore();
   std::filesystem::remove(HostPath("SaveData/d21/ext.dat"));
   plat::InvalidateDirectoryCache();
+  SlotHeader old;
+  ASSERT_TRUE(ReadSlotHeader(21, old));
+  old.reserved29 = 0;
+  ASSERT_TRUE(WriteSlotHeader(21, old));
   FillGame(16);
   ASSERT_TRUE(LoadGameSlot(21)) << LastSlotRefusal();
   EXPECT_TRUE(TakeSnapshot() == saved);
@@ -683,3 +692,112 @@ TEST_F(SaveSlotTest, ASetWhoseBytecodeFailsItsCheckIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DismissalFlag : SlgScenePort {
+  bool HasScene() const override { return true; }
+  int GetLoadFlag() const override { return flag; }
+  void SetLoadFlag(int f) override { flag = f; }
+  int flag = 1;
+};
+
+}  // namespace
+
+// Every slot this program writes has its check file and says so in its header: without the check
+// file such a slot is refused, whatever else it holds, and the game stays as it was.
+TEST_F(SaveSlotTest, ASlotThatLostItsCheckFileIsRefused) {
+  FillGame(31);
+  ASSERT_TRUE(SaveGameSlot(7, GameMode));
+  std::vector<uint8_t> slg = ReadHost("SaveData/d07/slg.dat");
+  slg[200000] ^= 0x10;
+  WriteHost("SaveData/d07/slg.dat", slg);
+  std::filesystem::remove(HostPath("SaveData/d07/ext.dat"));
+  plat::InvalidateDirectoryCache();
+  FillGame(32);
+  const GameSnapshot current = TakeSnapshot();
+  EXPECT_FALSE(LoadGameSlot(7));
+  EXPECT_EQ(std::string(LastSlotRefusal()), "slot 7 ext.dat refused: missing");
+  EXPECT_TRUE(TakeSnapshot() == current);
+}
+
+// A load refused after the world was staged puts back what the commit set besides the blocks: the
+// unsaved stock entry, the strategy scene's dismissal flag and the last music name.
+TEST_F(SaveSlotTest, ARefusedLoadPutsBackWhatTheStagedWorldSet) {
+  DismissalFlag scene;
+  ScopedServices<WorldServices> services([&](WorldServices& s) { s.slgScene = &scene; });
+  FillGame(33);
+  // One general in two clans: the files are sound, the world is refused after staging.
+  uint16_t general = kNoBusyo;
+  for (int v = 0; v < kVassalScan && general == kNoBusyo; ++v) {
+    if (DaimyoTable[1].vassals[v] < kBusyoCount && DaimyoTable[1].vassals[v] != DaimyoTable[1].head)
+      general = DaimyoTable[1].vassals[v];
+  }
+  ASSERT_NE(general, kNoBusyo);
+  for (int v = 0; v < kVassalScan; ++v) {
+    if (DaimyoTable[0].vassals[v] == kNoBusyo) {
+      DaimyoTable[0].vassals[v] = general;
+      break;
+    }
+  }
+  ASSERT_TRUE(SaveGameSlot(23, GameMode));
+  FillGame(34);
+  ItemStock[0] = 4321;
+  scene.flag = 1;
+  std::strcpy(LastVoiceName, "Data\\bgm\\m05.ogg");
+  EXPECT_FALSE(LoadGameSlot(23));
+  EXPECT_EQ(std::string(LastSlotRefusal()).rfind("slot 23 slg.dat refused: world check", 0), 0u) << LastSlotRefusal();
+  EXPECT_EQ(ItemStock[0], 4321);
+  EXPECT_EQ(scene.flag, 1);
+  EXPECT_STREQ(LastVoiceName, "Data\\bgm\\m05.ogg");
+}
+
+// Something that is not a file in a slot file's place is refused saying what it is, without
+// waiting on a pipe or reading an absurd size; a header of the wrong size or kind marks the slot
+// damaged for the screens, a missing one leaves it free.
+TEST_F(SaveSlotTest, NonFilesInASlotAreRefusedSayingWhatTheyAre) {
+  FillGame(35);
+  ASSERT_TRUE(SaveGameSlot(24, GameMode));
+  const char* all[] = {"head.dat", "adv.dat", "slg.dat", "prg.dat", "ext.dat"};
+  std::vector<std::vector<uint8_t>> good;
+  for (const char* f : all) good.push_back(ReadHost(std::string("SaveData/d24/") + f));
+  struct Kind {
+    const char* what;
+    void (*make)(const std::string& host);
+    const char* reason;
+  } kinds[] = {
+      {"folder", [](const std::string& h) { std::filesystem::create_directory(h); }, "a folder, not a file"},
+      {"pipe", [](const std::string& h) { ASSERT_EQ(mkfifo(h.c_str(), 0600), 0); }, "a named pipe, not a file"},
+      {"8 GiB sparse file",
+       [](const std::string& h) {
+         { std::ofstream(h, std::ios::binary); }
+         std::filesystem::resize_file(h, uint64_t{8} << 30);
+       },
+       "larger than any data file (8589934592 bytes)"},
+  };
+  for (const Kind& k : kinds) {
+    for (size_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(std::string(all[i]) + " is a " + k.what);
+      for (size_t j = 0; j < 5; ++j) WriteHost(std::string("SaveData/d24/") + all[j], good[j]);
+      const std::string host = HostPath(std::string("SaveData/d24/") + all[i]);
+      std::filesystem::remove(host);
+      k.make(host);
+      plat::InvalidateDirectoryCache();
+      FillGame(36);
+      const GameSnapshot current = TakeSnapshot();
+      EXPECT_FALSE(LoadGameSlot(24));
+      EXPECT_EQ(std::string(LastSlotRefusal()), std::string("slot 24 ") + all[i] + " refused: " + k.reason);
+      EXPECT_TRUE(TakeSnapshot() == current);
+      EXPECT_EQ(IsSlotHeaderDamaged(24), i == 0);
+      std::filesystem::remove(host);
+    }
+  }
+  for (size_t j = 0; j < 5; ++j) WriteHost(std::string("SaveData/d24/") + all[j], good[j]);
+  plat::InvalidateDirectoryCache();
+  EXPECT_FALSE(IsSlotHeaderDamaged(24));
+  std::vector<uint8_t> shortHead = good[0];
+  shortHead.pop_back();
+  WriteHost("SaveData/d24/head.dat", shortHead);
+  EXPECT_TRUE(IsSlotHeaderDamaged(24));
+  EXPECT_FALSE(IsSlotHeaderDamaged(25));  // nothing there: a free slot
+}

@@ -47,7 +47,22 @@ std::vector<uint8_t> PlcBytesOf(const PlcData& plc) {
 constexpr uint32_t kDefaults[kSysConfigWords] = {4, 4, 7, 1, 1, 0, 1, 1, 4, 1, 4, 1, 1, 4,
                                                  1, 4, 1, 4, 0, 1, 4, 0, 1, 0, 0, 0, 0, 0};
 
-using SystemFilesTest = SaveTest;
+class SystemFilesTest : public SaveTest {
+ protected:
+  void TearDown() override {
+    plat::SetFsFaultHook(nullptr);
+    SaveTest::TearDown();
+  }
+  // A settings or play-record file as one from before the check file: taken as it is.
+  void WriteUnchecked(const std::string& relative, const std::vector<uint8_t>& bytes) const {
+    WriteHost(relative, bytes);
+    std::filesystem::remove(HostPath("SaveData/sys/sum.dat"));
+    plat::InvalidateDirectoryCache();
+  }
+};
+
+int g_failRename = 0;  // the n-th rename from now fails (1-based), 0 none
+bool FailRename(plat::FsStep step) { return step == plat::FsStep::kRename && --g_failRename == 0; }
 
 TEST_F(SystemFilesTest, FirstStartCreatesDefaultFilesAndTheNextStartReadsThem) {
   SysConfigBlock[27] = 0;
@@ -112,7 +127,7 @@ TEST_F(SystemFilesTest, SettingsOutOfRangeTakeTheirDefaultsAndSpareWordsAreKept)
   for (const Case& c : cases) {
     std::memcpy(words, kDefaults, sizeof words);
     words[c.word] = c.stored;
-    WriteHost("SaveData/sys/sys.dat", Scrambled(SysBytes(words)));
+    WriteUnchecked("SaveData/sys/sys.dat", Scrambled(SysBytes(words)));
     LoadSystemData();
     EXPECT_EQ(SysConfigBlock[c.word], c.expected) << "word " << c.word << " stored " << c.stored;
   }
@@ -138,12 +153,12 @@ TEST_F(SystemFilesTest, ShortOrLongSystemFilesLoadWhatTheyHold) {
   for (const Case& c : cases) {
     std::vector<uint8_t> sys = SysBytes(words);
     sys.resize(c.sysSize, 0xEE);
-    WriteHost("SaveData/sys/sys.dat", Scrambled(sys));
+    WriteUnchecked("SaveData/sys/sys.dat", Scrambled(sys));
     std::vector<uint8_t> plc(kPlcBytes, 0);
     plc[0] = 5;
     plc[3] = 0x44;
     plc.resize(c.plcSize, 0xEE);
-    WriteHost("SaveData/sys/plc.dat", Scrambled(plc));
+    WriteUnchecked("SaveData/sys/plc.dat", Scrambled(plc));
     LoadSystemData();
     EXPECT_EQ(SysConfigBlock[kCfgTextSpeed], c.textSpeed) << c.sysSize;
     EXPECT_EQ(SysConfigBlock[kCfgSlgVoiceLevel], c.voiceLevel) << c.sysSize;
@@ -167,7 +182,7 @@ TEST_F(SystemFilesTest, PlayRecordSlotIndexesOutOfRangeReadAsNone) {
     plc[4] = 0x56;
     plc[5] = 0x34;
     plc[6] = 0x12;
-    WriteHost("SaveData/sys/plc.dat", Scrambled(plc));
+    WriteUnchecked("SaveData/sys/plc.dat", Scrambled(plc));
     LoadSystemData();
     EXPECT_EQ(PlayRecordBlock.lastSlot, c.expSlot);
     EXPECT_EQ(PlayRecordBlock.lastAuto, c.expAuto);
@@ -391,6 +406,72 @@ TEST_F(SystemFilesTest, GalleryUnlocksStayInBounds) {
   EXPECT_EQ(PlcBytesOf(before), PlcBytesOf(PlayRecordBlock));
   EXPECT_FALSE(IsGalleryItemSeen(1999, 4, 0));
   EXPECT_EQ(HostSize("SaveData/sys/plc.dat"), 306455);
+}
+
+}  // namespace
+
+namespace {
+
+// Flipped bytes in the settings or the play record fail the check value the game wrote beside
+// them: the file is logged, kept aside as "<name>.damaged" and replaced by the defaults, and the
+// defaults are what is written back.
+TEST_F(SystemFilesTest, DamagedSettingsOrPlayRecordAreKeptAsideAndReplacedByDefaults) {
+  struct Case {
+    const char* file;
+    size_t at;
+  } cases[] = {{"sys.dat", 8}, {"plc.dat", 2311 + 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    LoadSystemData();
+    SysConfigBlock[kCfgTextSpeed] = 9;
+    PlayRecordBlock.sceneSeen[100] = 1;
+    ASSERT_TRUE(SaveSysData());
+    ASSERT_TRUE(SavePlcData());
+    const std::string rel = std::string("SaveData/sys/") + c.file;
+    std::vector<uint8_t> bytes = ReadHost(rel);
+    for (size_t i = 0; i < 16; ++i) bytes[c.at + i] ^= 0x5A;
+    WriteHost(rel, bytes);
+    plat::SetLogEnabled(true);
+    testing::internal::CaptureStderr();
+    LoadSystemData();
+    const std::string log = testing::internal::GetCapturedStderr();
+    plat::SetLogEnabled(std::getenv("V4_TEST_LOG") != nullptr);
+    const bool sys = c.at == 8;
+    EXPECT_EQ(SysConfigBlock[kCfgTextSpeed], sys ? 4u : 9u);
+    EXPECT_EQ(PlayRecordBlock.sceneSeen[100], sys ? 1 : 0);
+    EXPECT_EQ(ReadHost(rel + ".damaged"), bytes);
+    const std::vector<std::string> lines = v4test::LogLinesNaming(log, c.file);
+    ASSERT_EQ(lines.size(), 1u) << log;
+    EXPECT_NE(lines[0].find("does not match its check value"), std::string::npos) << lines[0];
+    // The defaults were written back and pass the next start.
+    SaveSystemFiles();
+    testing::internal::CaptureStderr();
+    plat::SetLogEnabled(true);
+    LoadSystemData();
+    const std::string next = testing::internal::GetCapturedStderr();
+    plat::SetLogEnabled(std::getenv("V4_TEST_LOG") != nullptr);
+    EXPECT_TRUE(v4test::LogLinesNaming(next, "check value").empty()) << next;
+    std::filesystem::remove(HostPath(rel + ".damaged"));
+  }
+}
+
+// A write of either file cut off at any of its renames (the check file's first value, the file,
+// the check file's second value) leaves the old or the new content, and neither counts as damage.
+TEST_F(SystemFilesTest, AWriteCutOffAtAnyStepIsNotTakenForDamage) {
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    LoadSystemData();
+    PlayRecordBlock.sceneSeen[7] = 0;
+    ASSERT_TRUE(SavePlcData());
+    PlayRecordBlock.sceneSeen[7] = 1;
+    g_failRename = step;
+    plat::SetFsFaultHook(&FailRename);
+    SavePlcData();
+    plat::SetFsFaultHook(nullptr);
+    LoadSystemData();
+    EXPECT_FALSE(HostExists("SaveData/sys/plc.dat.damaged"));
+    EXPECT_EQ(PlayRecordBlock.sceneSeen[7], step == 3 ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -185,6 +185,29 @@ TEST_F(ScriptSetLoad, StartupCheckFailsWithoutItsFiles) {
   EXPECT_FALSE(script_->LoadStartLabelList(0));
 }
 
+// A damaged set-name file: the failure names that file, never a path made of its damaged bytes.
+TEST_F(ScriptSetLoad, ADamagedSetNameIsReportedAsTheNameFile) {
+  WriteSet(0, "Data/script/main", "*a\n#End\n");
+  const std::vector<uint8_t> good = ReadHostFile("Data/sys/sin_01.dat");
+  ASSERT_GT(good.size(), 14u);
+  struct Case {
+    size_t at;
+    uint8_t to;
+  } cases[] = {{12, 'n'}, {12, 0x9F}, {5, 0x01}, {12, 0xFD}, {0, ':'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::vector<uint8_t> bytes = good;
+    bytes[c.at] = c.to;
+    WriteHostFile("Data/sys/sin_01.dat", bytes);
+    EXPECT_FALSE(script_->LoadStartLabelList(0));
+    const std::string failure = script_->StartFailure();
+    EXPECT_EQ(failure.rfind("Data\\sys\\sin_01.dat: ", 0), 0u) << failure;
+    EXPECT_EQ(failure.find("script\\"), std::string::npos) << failure;
+  }
+  WriteHostFile("Data/sys/sin_01.dat", good);
+  EXPECT_TRUE(script_->LoadStartLabelList(0));
+}
+
 TEST_F(ScriptSetLoad, SampleDataSetsPassTheStartupCheck) {
   // The sample sources assemble and their sets are accepted by the program.
   for (const char* src : {"main.v4s", "tutorial.v4s"}) {

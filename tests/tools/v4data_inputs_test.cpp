@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ TEST_F(V4DataInputs, UnusableInputsAreRefusedWithAReason) {
       "art {IN} {OUT}",
       "font {IN} {OUT}",
       "movie info {IN}",
+      "movie shots {IN} . {OUT}",
+      "chardef {IN} {OUT}",
       "model info {IN}",
   };
   const std::vector<std::pair<const char*, std::string>> inputs = {
@@ -154,6 +157,48 @@ TEST_F(V4DataInputs, DamagedSampleFilesAreNotReportedAsGood) {
   EXPECT_EQ(Run("world check '" + folder_.File("world") + "'", &out), 0) << out;
   CutCopy("scenario/0/hikitugi.bin", 100, "world/Data/scenario/0/hikitugi.bin");
   EXPECT_NE(Run("world check '" + folder_.File("world") + "'", &out), 0) << out;
+}
+
+// A pack holds voices the game can play: an empty folder and files that are no voices are refused,
+// and nothing is written.
+TEST_F(V4DataInputs, SoundPacksTakeOnlyVoices) {
+  ASSERT_TRUE(fs::exists(Data("bgm/M29.voi"))) << "build the sample data first";
+  std::vector<uint8_t> voice = ReadAll(Data("bgm/M29.voi"));
+  std::vector<uint8_t> noHeader = voice;
+  noHeader[30] = 0x80;  // a negative extra length
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> content;  // of a.voi; no file when empty
+    bool packs;
+  } cases[] = {
+      {"an empty folder", {}, false},
+      {"random bytes", std::vector<uint8_t>(5000, 0x3C), false},
+      {"a voice header over random bytes",
+       [] {
+         std::vector<uint8_t> v(5000, 0x3C);
+         std::memcpy(v.data(), "VOI1", 4);
+         v[30] = 0;
+         return v;
+       }(),
+       false},
+      {"a damaged voice header", noHeader, false},
+      {"a voice cut in half", std::vector<uint8_t>(voice.begin(), voice.begin() + static_cast<long>(voice.size() / 2)),
+       false},
+      {"a voice", voice, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string dir = "pack" + std::to_string(n++);
+    fs::create_directories(folder_.File(dir));
+    if (!c.content.empty()) folder_.Write(dir + "/a.voi", c.content);
+    const std::string out = folder_.File(dir + "-out");
+    std::string said;
+    EXPECT_EQ(Run("spl pack '" + folder_.File(dir) + "' '" + out + "'", &said) == 0, c.packs) << c.what << ": " << said;
+    EXPECT_EQ(fs::exists(out + ".SPL"), c.packs) << c.what;
+    if (!c.packs) {
+      EXPECT_FALSE(said.empty()) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "command.h"
 #include "tool_io.h"
 #include "art_source.h"
+#include "platform/fs/fs.h"
 #include "platform/image/png_file.h"
 #include "platform/font/font.h"
 #include "platform/text/cp932.h"
@@ -92,9 +93,9 @@ int RunArt(const std::vector<std::string>& all) {
   const plat::ArtPictureLoader loader = [&from](const std::string& file, plat::Canvas* out) {
     if (file.find("..") != std::string::npos) return false;
     for (const std::string& dir : from) {
-      std::ifstream in(std::filesystem::path(dir) / file, std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> bytes;
       std::string why;
+      if (!plat::ReadHostFile((std::filesystem::path(dir) / file).string(), bytes, &why)) continue;
       if (!bytes.empty() && plat::DecodeCanvasPng(bytes.data(), bytes.size(), out, &why)) return true;
     }
     return false;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "tool_io.h"
 #include "core/file_io.h"
 #include "platform/text/cp932.h"
 #include "screens/scenario/char_def.h"
@@ -30,8 +31,9 @@ int RunCharDef(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: v4data chardef <defs.json> <outdir>\n");
     return 2;
   }
-  std::ifstream in(args[0]);
-  json doc = json::parse(in, nullptr, false);
+  std::string text;
+  if (!ReadToolText("chardef", args[0], text)) return 1;
+  json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.contains("chars") || !doc["chars"].is_array()) {
     std::fprintf(stderr, "chardef: %s: not a definition list\n", args[0].c_str());
     return 1;

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "tool_io.h"
 #include "platform/audio/wave.h"
 #include "platform/fs/fs.h"
 #include "platform/movie/movie_decoder.h"
@@ -209,14 +210,14 @@ int Shots(const std::vector<std::string>& args) {
   };
   std::vector<Shot> shots;
   try {
-    std::ifstream in(files[0], std::ios::binary);
-    if (!in) return fail("cannot open " + files[0]);
-    const nlohmann::json j = nlohmann::json::parse(in);
+    nlohmann::json j;
+    if (!ReadToolJson("movie shots", files[0], j)) return fail("no shot list");
     for (const nlohmann::json& s : j.at("shots")) {
       Shot shot;
       const std::string picture = files[1] + "/" + s.at("picture").get<std::string>();
       std::vector<uint8_t> bytes;
-      if (!plat::ReadWholeFile(picture, bytes) || !plat::DecodePng(bytes.data(), bytes.size(), &shot.picture, &error))
+      if (!plat::ReadHostFile(picture, bytes, &error) ||
+          !plat::DecodePng(bytes.data(), bytes.size(), &shot.picture, &error))
         return fail("cannot read the picture " + picture + (error.empty() ? "" : ": " + error));
       shot.seconds = s.value("seconds", 3.0);
       shot.fadeIn = s.value("fade_in", 0.0);

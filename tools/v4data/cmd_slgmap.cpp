@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "tool_io.h"
 #include "formats/scramble/scramble.h"
 #include "platform/image/canvas.h"
 #include "platform/image/png_file.h"
@@ -210,13 +211,9 @@ int Run(const std::vector<std::string>& args) {
     return 2;
   }
   json prov, cas;
-  try {
-    prov = json::parse(std::ifstream(args[0] + "/provinces.json"));
-    cas = json::parse(std::ifstream(args[0] + "/castles.json"));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "slgmap: %s\n", e.what());
+  if (!ReadToolJson("slgmap", args[0] + "/provinces.json", prov) ||
+      !ReadToolJson("slgmap", args[0] + "/castles.json", cas))
     return 1;
-  }
   std::vector<std::vector<Pt>> polys;
   std::vector<int> region;
   std::map<std::string, int> byName;

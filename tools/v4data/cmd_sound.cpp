@@ -162,7 +162,26 @@ int RunSpl(const std::vector<std::string>& args) {
       std::fprintf(stderr, "spl: cannot read %s\n", p.c_str());
       return 1;
     }
+    // Only what the game can play goes into a pack: a voice header and a whole Vorbis stream.
+    size_t ogg = 0;
+    plat::DecodedSound decoded;
+    std::string why;
+    if (!plat::ParseVoiHeader(in.data.data(), in.data.size(), ogg)) {
+      why = "no voice header";
+    } else if (!plat::IsOggStreamComplete(in.data.data() + ogg, in.data.size() - ogg)) {
+      why = "no whole Ogg stream after the header";
+    } else if (!plat::DecodeVorbisMemory(in.data.data() + ogg, in.data.size() - ogg, 2, decoded, &why)) {
+      if (why.empty()) why = "the stream does not decode";
+    }
+    if (!why.empty()) {
+      std::fprintf(stderr, "spl: %s: not a voice: %s\n", p.c_str(), why.c_str());
+      return 1;
+    }
     inputs.push_back(std::move(in));
+  }
+  if (inputs.empty()) {
+    std::fprintf(stderr, "spl: %s holds no .voi file; nothing to pack\n", args[1].c_str());
+    return 1;
   }
   std::vector<uint8_t> spl, spd;
   plat::BuildSoundPack(inputs, 2048, spl, spd);

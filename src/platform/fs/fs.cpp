@@ -406,19 +406,32 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
   return ReadOpened(f, out, nullptr);
 }
 
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string& error) {
+  std::string host;
+  if (!ResolvePath(path, host)) {
+    error = "no such file";
+    return false;
+  }
+  return ReadHostFile(host, out, &error);
+}
+
+const char* DescribeNonFile(const std::string& hostPath) {
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0) return "no such file";
+  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe, not a file";
+  if (S_ISSOCK(st.st_mode)) return "a socket, not a file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a file";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return nullptr;
+}
+
 bool ReadHostFile(const std::string& hostPath, std::vector<uint8_t>& out, std::string* error) {
   ReadFile f;
   if (!f.OpenHost(hostPath)) {
     if (error) {
-      struct stat st;
-      if (stat(hostPath.c_str(), &st) != 0)
-        *error = "no such file";
-      else if (S_ISDIR(st.st_mode))
-        *error = "a folder, not a file";
-      else if (!S_ISREG(st.st_mode))
-        *error = "not a regular file";
-      else
-        *error = "cannot open it";
+      const char* what = DescribeNonFile(hostPath);
+      *error = what ? what : "cannot open it";
     }
     return false;
   }

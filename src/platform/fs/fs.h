@@ -54,6 +54,14 @@ inline constexpr uint64_t kMaxWholeFileBytes = uint64_t{1} << 30;
 // Reads a whole regular file. False when it cannot be opened or read in full, or is over the cap.
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 
+// The same with the reason of a failure: what stands in the file's place (a folder, a named pipe,
+// a device), that it is over the cap, or that nothing is there.
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string& error);
+
+// What a host path names when it is not a regular file ("a folder, not a file", ...), null for a
+// regular file.
+const char* DescribeNonFile(const std::string& hostPath);
+
 // The same for a host path (UTF-8, no mapping), as the tools take them. Folders, pipes and devices
 // are refused without blocking; error, when given, receives the reason.
 bool ReadHostFile(const std::string& hostPath, std::vector<uint8_t>& out, std::string* error = nullptr);

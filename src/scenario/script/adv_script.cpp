@@ -214,19 +214,29 @@ bool AdvScript::LoadStartLabelList(int set) {
     plat::Log("script", "%s", startFailure.c_str());
     return false;
   }
-  // A damaged name file must not become a path: the name is a relative path of printable bytes.
-  for (const char* p = baseName; *p; ++p) {
-    if (static_cast<unsigned char>(*p) < 0x20 || *p == ':') {
+  // A damaged name file must not become a path: the name is a relative path of printable ASCII and
+  // whole two-byte characters.
+  const auto* name = reinterpret_cast<const unsigned char*>(baseName);
+  for (size_t i = 0; name[i]; ++i) {
+    const bool lead = plat::IsSjisLead(name[i]);
+    const unsigned char trail = lead ? name[i + 1] : 0;
+    const bool ok =
+        lead ? trail >= 0x40 && trail <= 0xFC && trail != 0x7F : name[i] >= 0x20 && name[i] < 0x7F && name[i] != ':';
+    if (!ok) {
       startFailure = std::string(kScriptSetNameFile[set]) + ": the script set's name is damaged";
       plat::Log("script", "%s", startFailure.c_str());
       return false;
     }
+    if (lead) ++i;
   }
   uint8_t header[kSignatureSize] = {};
   const FixedPath blPath = SetFilePath(".bl");
   if (ReadFileDescrambled(blPath, header, sizeof header, kScriptSeed) < 0) {
-    plat::Log("script", "%s cannot be read", blPath.CStr());
-    startFailure = std::string(blPath.CStr()) + ": cannot be read";
+    // The name may be what is damaged: the box names the file that was read, the log the path tried.
+    plat::Log("script", "%s names the script set %s, whose %s cannot be read", kScriptSetNameFile[set], baseName,
+              blPath.CStr());
+    startFailure =
+        std::string(kScriptSetNameFile[set]) + ": the script set it names cannot be read (damaged or missing)";
     return false;
   }
   // A cut block-label file still carries its signature; its labels read as far as they go.

@@ -42,6 +42,7 @@ FrontPorts DefaultPorts() {
     if (WindowAlphaHook()) WindowAlphaHook()();
   };
   p.readSlotHeader = [](int slot, SlotHeader& out) { return ReadSlotHeader(slot, out); };
+  p.isSlotDamaged = [](int slot) { return IsSlotHeaderDamaged(slot); };
   p.saveGameSlot = [](int slot, int mode, const SlotHeader& h) { return SaveGameSlot(slot, mode, &h); };
   p.buildSlotHeader = [](SlotHeader& out, int mode) { BuildSlotHeader(out, mode); };
   p.loadGameSlot = [](int slot) { return LoadGameSlot(slot); };

@@ -22,6 +22,8 @@ struct FrontPorts {
   std::function<void()> applyWindowAlpha;
   // ---- slots ----
   std::function<bool(int slot, SlotHeader& out)> readSlotHeader;
+  // Asked for a slot whose header did not read: true when something damaged stands in its place.
+  std::function<bool(int slot)> isSlotDamaged;
   // Whole slot through the atomic slot save (header last); false leaves the old slot.
   std::function<bool(int slot, int gameMode, const SlotHeader& header)> saveGameSlot;
   std::function<void(SlotHeader& out, int gameMode)> buildSlotHeader;

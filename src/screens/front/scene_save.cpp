@@ -114,6 +114,7 @@ void CVMenuSAVE::Open(int32_t a, int32_t b, int32_t c) {
   BuildBackdrop();
   cancelId = kCancel;
   for (SlotHeader& h : headers_) h = SlotHeader{};
+  for (bool& d : damaged_) d = false;
   for (bool& l : pageLoaded_) l = false;
   questionPending_ = -1;
   selectedRow_ = -1;
@@ -137,7 +138,9 @@ void CVMenuSAVE::SetPage(int32_t page) {
     for (int row = 0; row < kRows; ++row) {
       const int32_t slot = SlotIndex(page, row);
       SlotHeader h;
-      headers_[slot] = ports.readSlotHeader(slot, h) ? h : SlotHeader{};
+      const bool read = ports.readSlotHeader(slot, h);
+      headers_[slot] = read ? h : SlotHeader{};
+      damaged_[slot] = !read && ports.isSlotDamaged && ports.isSlotDamaged(slot);
     }
     pageLoaded_[page] = true;
   }
@@ -170,7 +173,7 @@ void CVMenuSAVE::ShowRow(int32_t row, int32_t slot, bool selected) {
   if (face) face->SetFlagAll(kWfShown, IsSlotValid(slot));
   if (!IsSlotValid(slot)) {
     SetRowText(b, 1, "----/--/-- --:--");
-    SetRowText(b, 2, "空き");
+    SetRowText(b, 2, IsSlotDamaged(slot) ? "破損" : "空き");
     SetRowText(b, 3, "");
     SetRowText(b, 4, "");
     // An empty slot cannot be loaded; in save mode every row takes a save.
@@ -214,6 +217,7 @@ bool CVMenuSAVE::Save(int32_t page, int32_t row) {
     return false;
   }
   headers_[slot] = h;
+  damaged_[slot] = false;
   return true;
 }
 
@@ -258,7 +262,8 @@ void CVMenuSAVE::Update(int32_t x, int32_t y, uint32_t click) {
     const int32_t row = decided - kFirstRow;
     if (mode_ == 0) {
       selectedRow_ = row;
-      if (!IsSlotValid(SlotIndex(page_, row))) {
+      const int32_t slot = SlotIndex(page_, row);
+      if (!IsSlotValid(slot) && !IsSlotDamaged(slot)) {
         Save(page_, row);
         selectedRow_ = -1;
       } else if (OpenDialogScene(question_kind::kOverwriteSave, 1)) {

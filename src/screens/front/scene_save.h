@@ -43,6 +43,9 @@ class CVMenuSAVE : public CVMenuSceneRoot {
   static int32_t PageOfLastSave();
   static bool IsLastSaved(int32_t slot);
   bool IsSlotValid(int32_t slot) const;
+  // Something unreadable stands in the slot's header place: listed as damaged, saved over only
+  // after the question.
+  bool IsSlotDamaged(int32_t slot) const { return slot >= 0 && slot < kSaveSlotCount && damaged_[slot]; }
   virtual void ShowPage();
   virtual void ShowRow(int32_t row, int32_t slot, bool selected);
   // True when the slot was written (the header copy then shows the new save).
@@ -64,6 +67,7 @@ class CVMenuSAVE : public CVMenuSceneRoot {
   CVMenuBase* firstTab_ = nullptr;
   CVMenuBase* panel_ = nullptr;
   SlotHeader headers_[kSaveSlotCount];
+  bool damaged_[kSaveSlotCount] = {};
   bool pageLoaded_[kPages] = {};
   int32_t page_ = 0;
   int32_t selectedRow_ = -1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ struct Log {
   int sysSaves = 0, sound = 0, slgSound = 0, resets = 0, windowMode = 0, render = 0, alpha = 0;
   bool sysSaveOk = true;
   std::map<int, SlotHeader> slots;  // what readSlotHeader finds
+  std::set<int> damaged;            // slots with something unreadable in the header's place
   int headerReads = 0;
   std::vector<std::pair<int, int>> saves;  // slot, game mode
   bool saveOk = true;
@@ -107,6 +109,7 @@ class FrontScreens : public ::testing::Test {
       out = it->second;
       return true;
     };
+    p.isSlotDamaged = [this](int slot) { return log_.damaged.count(slot) != 0; };
     p.buildSlotHeader = [](SlotHeader& out, int) {
       out = ValidHeader(12, 1700000000, "new");
       std::memset(out.comment, 'x', sizeof out.comment);  // the screen must clear it
@@ -465,6 +468,44 @@ TEST_F(FrontScreens, AFailedSaveOrLoadIsReportedAndChangesNothing) {
   EXPECT_EQ(log_.saves.size(), 1u);
   EXPECT_EQ(log_.loads, std::vector<std::string>{"slot 2"});
   SetErrorBoxPresenter(nullptr);
+}
+
+// A slot whose header cannot be read is listed as damaged, not as free: it cannot be loaded, and
+// saving over it asks first like saving over a save.
+TEST_F(FrontScreens, ADamagedSlotIsListedAsSuchAndSavingOverItAsks) {
+  log_.damaged = {4};
+  log_.slots[5] = ValidHeader(5, 1700000000, "ok");
+  for (int32_t mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    CVSceneSAVE scene(4 + mode, mode);
+    auto* menu = MakeMenu<CVMenuSAVE>(scene, 60, "Data\\layout\\save.lay");
+    scene.OnEnter();
+    menu->Open(mode, 0, 0);
+    auto text = [&](int row) {
+      auto* t = dynamic_cast<CVMenuText*>(menu->RowButton(row)->FindChild(kWidgetText, 2));
+      return t ? std::string(t->Text()) : std::string("?");
+    };
+    EXPECT_EQ(text(4), "破損");
+    EXPECT_EQ(text(3), "空き");
+    EXPECT_EQ(text(5), "ok");
+    EXPECT_TRUE(menu->IsSlotDamaged(4));
+    EXPECT_FALSE(menu->IsSlotValid(4));
+    EXPECT_EQ(menu->RowButton(4)->TestFlag(kWfEnabled), mode == 0);
+    if (mode == 1) {
+      EXPECT_FALSE(menu->Load(0, 4));
+    } else {
+      Decide(menu, CVMenuSAVE::kFirstRow + 4);
+      EXPECT_TRUE(log_.saves.empty()) << "saved over a damaged slot without asking";
+      // Once saved, the row shows the save.
+      ASSERT_TRUE(menu->Save(0, 4));
+      EXPECT_FALSE(menu->IsSlotDamaged(4));
+      menu->ShowPage();
+      EXPECT_EQ(text(4), "new");
+    }
+    scene.OnLeave();
+    GetSceneMgr().Reset();
+    RegisterFrontScenes(GetSceneMgr());
+  }
 }
 
 TEST_F(FrontScreens, RealSlotRoundTripThroughTheScreen) {
