@@ -300,7 +300,7 @@ bool BattleStartStep() {
       SlgScene().LockMapButtons(true);
       std::memcpy(b.siroCopy, s, sizeof b.siroCopy);
       BuildBattleGroups();
-      BattleScreen().ShowCastleMarker(b.targetSiro, true);
+      BattleScreen().ShowCastleMarker(b.targetSiro, 0);
       BattleScreen().PlaySoundEffect(8);
       SubStepSet(g_BattleConfig.startOption == 2 && b.mode == 2 ? 3 : 2);
       return false;
@@ -323,7 +323,7 @@ bool BattleStartStep() {
       return false;
     }
     case 4:
-      BattleScreen().ShowCastleMarker(b.targetSiro, false);
+      BattleScreen().ShowCastleMarker(b.targetSiro, -1);
       if (b.attackerClan == PlayerDaimyoId && (b.mode == 1 || b.mode == 2)) Adv().StartAdvScript(6);
       SubStepSet(5);
       return false;
@@ -407,6 +407,8 @@ bool SiegeStep() {
   return BattleSiegeStep();
 }
 
+constexpr int kAftermathConfirm = 4;  // the marker has played: the confirm input
+
 bool AftermathStep() {
   BattleState& b = B();
   switch (SubStepGet()) {
@@ -421,7 +423,7 @@ bool AftermathStep() {
       if (b.mode == 0) return true;
       SlgScene().FocusKuni(b.kuni, 1);
       SlgScene().LockMapButtons(true);
-      if (b.playerRole >= 0) BattleScreen().ShowCastleMarker(b.targetSiro, true);
+      if (b.playerRole >= 0) BattleScreen().ShowCastleMarker(b.targetSiro, 1);
       {
         // A battle of the player's clan ends on the map with how it ended (the scene's last lines
         // went by in a moment), held until the player confirms.
@@ -432,8 +434,14 @@ bool AftermathStep() {
       }
       return false;
     case 1:
+      // The marker's animation plays out, then a short wait before the confirm input is taken.
+      if (b.playerRole >= 0 && BattleScreen().CastleMarkerAnimating(b.targetSiro)) return false;
+      BattleShortWait();
+      SubStepSet(kAftermathConfirm);
+      return false;
+    case kAftermathConfirm:
       if (!BattleScreen().ConfirmPressed()) return false;
-      BattleScreen().ShowCastleMarker(b.targetSiro, false);
+      BattleScreen().ShowCastleMarker(b.targetSiro, -1);
       SubStepSet(2);
       return false;
     case 2: {

@@ -32,8 +32,11 @@ class BattleScreenPort {
   // Whether the player takes a general who surrendered to him into his clan: 18 accept,
   // 19 refuse (he takes his life), -1 while the player decides.
   virtual int AcceptSurrender(int busyo) { return 18; }
-  // The castle's marker on the strategy map while a battle opens and after it.
-  virtual void ShowCastleMarker(int siro, bool on) {}
+  // The castle's icon marker on the strategy map: mode 0 while a battle opens, mode 1 after it when
+  // the castle changed hands; -1 hides it.
+  virtual void ShowCastleMarker(int siro, int mode) {}
+  // True while the marker's animation still plays.
+  virtual bool CastleMarkerAnimating(int siro) { return false; }
   // Music and effects.
   virtual void PlayMusic(const char* file) {}
   virtual void PlaySoundEffect(int n) {}

@@ -177,6 +177,12 @@ enum : int {
 enum : int { kPicking = 0, kResultAnimation = 1, kResultsReady = 2, kResultPage = 3 };
 }  // namespace training
 
+// OpenDialog's b for the general of dialog kNewGeneral: he appeared (one button acknowledges him),
+// or he surrendered to the player, who takes him in (scene result 18) or refuses him (19).
+namespace new_general {
+enum : int { kAppeared = 0, kSurrendered = 1 };
+}  // namespace new_general
+
 // The ending pages. OpenDialog's a is the form.
 namespace ending {
 enum : int { kUnification = 0, kNoGenerals = 1, kAllCountries = 3 };

@@ -34,6 +34,7 @@
 #include "screens/front/title_ports.h"
 #include "screens/scenario/adv_ports.h"
 #include "screens/scenario/menu_adv.h"
+#include "ui/widgets/menu_window.h"
 #include "screens/scenario/scene_adv.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
@@ -307,6 +308,31 @@ TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
   ASSERT_TRUE(driver_->TicksUntil(600, [&] { return s->Window() && !s->Window()->IsMessageBusy(); }));
   driver_->Ticks(30);
   EXPECT_TRUE(Golden("message_window"));
+}
+
+// The story's letter half-way through its page turn: the letter, a card turned part of the way
+// about the vertical axis, over the dark behind the pages.
+TEST_F(GoldenScreens, LetterPageHalfTurned) {
+  REQUIRE_GL();
+  RegisterScenarioScenes(GetSceneMgr());
+  AdvPorts& p = GetAdvPorts();
+  p.setting = [](int i) { return i == 0 ? 8 : (i == 3 ? 1 : 5); };
+  p.voicePlaying = [] { return false; };
+  p.keyHeld = p.keyPressed = p.keyReleased = [](int) { return false; };
+  p.wheel = [] { return 0; };
+  hooks_.stepScript = false;
+  GameMode = 0;
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(2, 0));
+  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+  ASSERT_NE(s, nullptr);
+  s->SwapBgPage(0, "Data\\Image\\adv\\letter.png");
+  ASSERT_TRUE(driver_->TicksUntil(60, [&] { return !s->IsPageSwapping(); }));
+  ASSERT_TRUE(s->SwapBgPageRot(0, 900, 0));
+  CVMenuWindow* page = s->Window()->Layer(adv::LayerKind::kPage, s->Window()->ShownPage());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(driver_->TicksUntil(60, [&] { return page->rotation.y >= 50.0f; }));
+  EXPECT_LT(page->rotation.y, 90.0f);
+  EXPECT_TRUE(Golden("letter_page_turn"));
 }
 
 // The strategy map in the player's military phase, the home province focused.

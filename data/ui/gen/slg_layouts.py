@@ -664,14 +664,20 @@ def dlg_item():
 
 
 def dlg_sikan():
+    """The general who appeared, or one who surrendered to the player: the code sets the title and
+    the first button's text and shows the second (refuse) only for a surrender. The face button
+    (2000) opens the general's information page."""
     root = Node("Root")
     f = frame(root, 420, 250)
-    ok_cancel(f, 420, 250, "確認", None)
-    b = btn(f, 20, 60, 1002, looks(CMD_SPR, "", 380, 80), None)
+    ok_cancel(f, 420, 250, "確認", "拒否する")
+    b = btn(f, 20, 60, 2000, looks(CMD_SPR, "", 380, 80), None)
     win(b, 8, 8, 2)
     text(b, 90, 0, 280, 80, "", 22, align="0,1", frame=False)
     text(f, 20, 14, 380, 30, "武将が登場しました", 20)
     raise_buttons(root)
+    # The face button is the frame's own child (the code finds it there), without a group's z to
+    # lift it: z 5 puts it at the dialog's depth bound, where the other buttons are, so it takes clicks.
+    b.props = [p if not p.startswith("pos ") else p[:p.rindex(",")] + ",5" for p in b.props]
     return root
 
 

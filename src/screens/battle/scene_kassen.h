@@ -210,6 +210,11 @@ class KassenScreenPort : public BattleScreenPort {
   // Fight by hand or automatically: the dialog scene's question 13 over the map.
   int AskFightByHand() override;
   bool ConfirmPressed() override;
+  // The castle's icon marker on the strategy map and the surrender question in its dialog
+  // (kassen_map_port.cpp).
+  void ShowCastleMarker(int siro, int mode) override;
+  bool CastleMarkerAnimating(int siro) override;
+  int AcceptSurrender(int busyo) override;
   void PlayMusic(const char* file) override;
   void PlaySoundEffect(int n) override;
   void StopRain() override;
@@ -220,6 +225,7 @@ class KassenScreenPort : public BattleScreenPort {
 
  private:
   bool asking_ = false;
+  int surrenderAsked_ = -1;  // the general the surrender question is up for
   // Polls left before a fade or an effect that never ends stops holding the battle.
   mutable int musicPolls_ = 0, effectPolls_ = 0;
 };

@@ -540,9 +540,21 @@ void CVMenuSLG_idou::Refresh() {
 
 void CVMenuSLG_sikan::Open(int32_t a, int32_t b, int32_t c) {
   a_ = a, b_ = b, c_ = c;
-  face_ = dynamic_cast<CVMenuBtn*>(Child(GetFrameWindow(), kWidgetBtn, 0));
+  CVMenuBase* frame = GetFrameWindow();
+  face_ = dynamic_cast<CVMenuBtn*>(Child(frame, kWidgetBtn, 0));
   CVMenuSLG_CmdBase::Open(a, b, c);
+  // One menu serves both forms: each Open sets the title, the first button's text and whether the
+  // second button (refuse) is there.
+  const bool surrendered = b == slgdlg::new_general::kSurrendered;
+  SetText(TextOf(frame, 0), surrendered ? "降伏を受け入れますか？" : "武将が登場しました");
+  if (CVMenuBtn* ok = FindButtonById(1000)) SetText(TextOf(ok, 0), surrendered ? "受け入れる" : "確認");
+  Show(FindButtonById(kCancelId), surrendered);
   Refresh(a);
+}
+
+void CVMenuSLG_sikan::Update(int32_t x, int32_t y, uint32_t click) {
+  if (decidedId == kFaceId && ValidBusyo(a_) && dialogScene_) dialogScene_->OpenInfoDetail(a_, 0, nullptr);
+  CVMenuSLG_CmdBase::Update(x, y, click);
 }
 
 void CVMenuSLG_sikan::Refresh(int32_t busyo) {

@@ -179,12 +179,16 @@ class CVMenuSLG_idou : public CVMenuSLG_shutsujin {
   slgui::CTenkaList_Busyo stationed_;
 };
 
-// Menu type 41: one general who appeared or joined.
+// Menu type 41: one general who appeared or joined (b: slgdlg::new_general, the form). His face
+// button opens his information page; closing the page comes back to the dialog.
 class CVMenuSLG_sikan : public CVMenuSLG_CmdBase {
  public:
+  static constexpr int32_t kFaceId = 2000;
+  void Update(int32_t x, int32_t y, uint32_t click) override;
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Refresh(int32_t busyo);
   CVMenuBtn* Face() const { return face_; }
+  int32_t General() const { return a_; }
 
  private:
   CVMenuBtn* face_ = nullptr;

@@ -47,6 +47,9 @@ class CVMenuWindow : public CVMenuBase {
   void SetSpriteBoard(const char* name, bool force);
   void SetSpriteBoardMode(int32_t mode);
   void SetSpriteFlag1();
+  // The sprite's model animation is playing / ended on its last step; false without a sprite.
+  bool TestSpriteFlag2() const;
+  bool TestSpriteFlag3() const;
   void FitSpriteToTexture();
   void SetScaleFactor(bool on, const Vector3& factor);
   bool HitTest(int32_t x, int32_t y);

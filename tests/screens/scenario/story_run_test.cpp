@@ -409,6 +409,39 @@ TEST_F(StoryRun, TheDawnInterludeRunsItsTransitionsAndLeavesNoSpriteBehind) {
   }
 }
 
+// The envoy's letter comes in over the hall and, once read, its page turns over like a card: the
+// letter turns away about the vertical axis, the next page turns in, and then the hall comes back.
+TEST_F(StoryRun, TheEnvoysLetterTurnsOverAsAPage) {
+  StartStory();
+  ASSERT_EQ(GameMode, 0);
+  auto picture = [](CVMenuADV* w, int page) {
+    CVMenuWindow* p = w->Layer(adv::LayerKind::kPage, page);
+    return std::string(p ? p->pictureName.CStr() : "");
+  };
+  bool read = false, away = false, in = false, onlyAboutY = true;
+  auto watch = [&](CVSceneADV* s, CVMenuADV* w) {
+    const int shown = w->ShownPage();
+    const bool letter = picture(w, shown).find("letter") != std::string::npos;
+    read = read || (letter && Waiting(s, w));
+    CVMenuWindow* out = w->Layer(adv::LayerKind::kPage, shown);
+    CVMenuWindow* next = w->Layer(adv::LayerKind::kPage, 1 - shown);
+    if (letter && read && out && out->rotation.y > 0.0f) away = true;
+    if (away && w->Bit(CVMenuADV::kWsPageSwap2) && next && next->rotation.y > 0.0f) in = true;
+    for (CVMenuWindow* p : {out, next})
+      if (p && (p->rotation.x != 0.0f || p->rotation.z != 0.0f)) onlyAboutY = false;
+  };
+  auto hallAgain = [&](CVSceneADV* s, CVMenuADV* w) {
+    return in && Waiting(s, w) && picture(w, w->ShownPage()).find("bg_castle") != std::string::npos;
+  };
+  // Trust 影丸, then seek peace.
+  ASSERT_TRUE(PlayUntil(hallAgain, {0, 2}, watch)) << "read " << read << " away " << away << " in " << in;
+  EXPECT_TRUE(onlyAboutY);
+  CVMenuWindow* hall = Scene()->Window()->Layer(adv::LayerKind::kPage, Scene()->Window()->ShownPage());
+  ASSERT_NE(hall, nullptr);
+  EXPECT_FLOAT_EQ(hall->rotation.y, 0.0f);
+  EXPECT_FALSE(Scene()->IsPageSwapping());
+}
+
 // The window breaks its lines off closing punctuation: the council's line whose 35th character is
 // "。" keeps it on the first line rather than starting the second with it.
 TEST_F(StoryRun, AFullStopNeverStartsALine) {

@@ -19,29 +19,6 @@ int CastleSoldiers(int siro) {
   return n;
 }
 
-// A castle of the player's with a general who may march on a neighbouring castle of another clan.
-struct March {
-  int source = -1, target = -1, busyo = -1;
-};
-template <class OnMapFn>
-March FindMarch(uint8_t clan, OnMapFn onMap) {
-  for (int s = 0; s < kSiroCount; ++s) {
-    if (!IsSiroInUse(s) || SiroTable[s].owner != clan || !onMap(s)) continue;
-    ::CTenkaList_Busyo ids;
-    ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
-    for (int i = 0; i < 5; ++i) {
-      const uint16_t n = SiroTable[s].neighbours[i];
-      if (n >= kSiroCount || !(SiroTable[s].links[i] & 1) || SiroTable[n].owner == clan) continue;
-      if (SiroTable[n].kuni == SiroTable[s].kuni && !onMap(n)) continue;
-      for (int32_t g : ids)
-        if (CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), kNoSiro, clan, 0xFFFF) == 0 &&
-            CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), n, clan, 0xFFFF) == 0)
-          return {s, n, g};
-    }
-  }
-  return {};
-}
-
 TEST_F(SlgPlay, RecruitMarchOnANeighbourFightAndEndTheTurn) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());

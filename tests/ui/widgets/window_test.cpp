@@ -136,6 +136,36 @@ TEST(Window, SetTextureSameNameNeedsForce) {
   EXPECT_FALSE(bare->SetTexture("Data\\img\\b.png", true));
 }
 
+// The model animation's two state words as the widget reads them: playing (flag 2) and ended on
+// the last step (flag 3); a window without a sprite answers false to both.
+TEST(Window, SpriteAnimationFlagsReadBack) {
+  WindowWorld w;
+  CVMenuWindow* bare = GetMenuMgr().CreateMenuWindow(w.root, Vector3(0, 0, 0));
+  ASSERT_EQ(bare->sprite, nullptr);
+  EXPECT_FALSE(bare->TestSpriteFlag2());
+  EXPECT_FALSE(bare->TestSpriteFlag3());
+  bare->SetSpriteFlag1();  // nothing to restart
+  CVMenuWindow* win = w.Window("Data\\img\\b.png", false);
+  ASSERT_NE(win->sprite, nullptr);
+  struct Case {
+    bool request, playing, stopped;
+    bool flag2, flag3;
+  } cases[] = {
+      {false, false, false, false, false}, {true, false, false, false, false},  // asked for, not yet stepped
+      {false, true, false, true, false},   {false, false, true, false, true},
+      {true, true, false, true, false},  // a restart while it plays
+  };
+  for (const Case& c : cases) {
+    win->sprite->flags.bits = 0;
+    if (c.request) win->SetSpriteFlag1();
+    win->sprite->flags.Set(CVSprite::kFlagAnimPlaying, c.playing);
+    win->sprite->flags.Set(CVSprite::kFlagAnimStopped, c.stopped);
+    EXPECT_EQ(win->sprite->flags.Test(CVSprite::kFlagAnimRequest), c.request);
+    EXPECT_EQ(win->TestSpriteFlag2(), c.flag2) << c.request << c.playing << c.stopped;
+    EXPECT_EQ(win->TestSpriteFlag3(), c.flag3) << c.request << c.playing << c.stopped;
+  }
+}
+
 TEST(Window, NamePatternFormatsOnlyIntegers) {
   WindowWorld w;
   CVMenuWindow* win = w.Window("", false);
