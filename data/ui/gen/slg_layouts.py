@@ -300,12 +300,13 @@ def map_screen():
             break
     for k, (x, y, w, h) in zip(prov, boxes):
         text(names, int(round(x)), int(round(y)), w, h, k["name"], 14, col="255,250,235,255", align="1,1")
-    legend = group(g3, 960, 464)
-    win(legend, 0, 0, 4, size=(260, 120), col="255,255,255,225")
-    text(legend, 12, 8, 240, 24, "凡例", 18)
-    text(legend, 12, 36, 240, 24, "青：自家の国", 16, col="150,210,255,255")
-    text(legend, 12, 60, 240, 24, "色：各大名家の勢力", 16)
-    text(legend, 12, 84, 240, 24, "右クリック：閉じる", 16)
+    # Wide enough for its longest line, "同盟を結んだ大名家はありません" (15 characters at 16 px).
+    legend = group(g3, 930, 464)
+    win(legend, 0, 0, 4, size=(300, 120), col="255,255,255,225")
+    text(legend, 12, 8, 276, 24, "凡例", 18)
+    text(legend, 12, 36, 276, 24, "青：自家の国", 16, col="150,210,255,255")
+    text(legend, 12, 60, 276, 24, "色：各大名家の勢力", 16)
+    text(legend, 12, 84, 276, 24, "右クリック：閉じる", 16)
     side = group(g3, 20, 112)
     win(side, 0, 0, 4, size=(300, 40), col="255,255,255,225")
     text(side, 10, 4, 280, 32, "大名か国を選んでください", 17)
@@ -360,6 +361,10 @@ def map_screen():
     win(ctip, 0, 0, 4, size=(220, 56), col="255,255,255,235")
     text(ctip, 10, 4, 200, 24, "", 17)
     text(ctip, 10, 28, 200, 24, "", 15)
+    # The title of the command in progress, over the province picture's top left corner.
+    ctitle = group(g4, 338, 116, 2)
+    win(ctitle, 0, 0, 4, size=(240, 34), col="255,255,255,235")
+    text(ctitle, 12, 2, 216, 30, "", 19, align="0,1")
     for i in range(8):
         c = btn(g4, 400 + 60 * i, 150, 300 + i, 9, None, states="0,0,0,0,0")
         mk = win(c, -8, -8, 17, load=1)
@@ -521,6 +526,8 @@ def dlg_simple():
     text(f, 250, 56, 120, 26, "費用", 17, frame=False)   # number group 2: the money
     digits(f, 140, 56, 4)
     digits(f, 370, 56, 3)
+    # A watched effect's figure on the bar (flood control's koku, free markets' town size).
+    text(f, 20, 222, 180, 24, "", 16, frame=False)
     bar = f.add("PBar", "pos 80,200,1", "type 0", "wheel 1,1")
     win(bar, 0, 0, 3)
     btn(bar, 330, -8, 1201, looks(CMD_SPR, "", 36, 34), "＋", 36, 34, 18)
@@ -585,8 +592,9 @@ def dlg_hikinuki():
         digits(inner, 560, 20, 2)
     scroll_bar(lst, 644, 0, 206, CMD_SPR, 0)
     text(f, 20, 14, 660, 30, "引き抜く武将を選んでください", 18)
-    text(f, 20, 56, 100, 26, "費用", 16, frame=False)
-    text(f, 250, 56, 100, 26, "成功率", 16, frame=False)
+    # The command points and the money the attempt costs.
+    text(f, 20, 56, 100, 26, "ＣＰ", 16, frame=False)
+    text(f, 250, 56, 100, 26, "費用", 16, frame=False)
     digits(f, 110, 56, 4)
     digits(f, 350, 56, 3)
     text(f, 500, 76, 60, 22, "兵", 15, frame=False)     # the rows' two numbers: soldiers, guns
@@ -613,8 +621,9 @@ def dlg_march(two):
         for i in range(8):
             win(faces, 82 * (i % 4), 76 * (i // 4), 2)
     text(f, 20, 14, 680, 30, "移動します", 20)
-    text(f, 20, 280, 80, 26, "兵", 16, frame=False)
-    text(f, 180, 280, 80, 26, "鉄砲", 16, frame=False)
+    # The command's two numbers: the command points and the money it costs.
+    text(f, 20, 280, 80, 26, "ＣＰ", 16, frame=False)
+    text(f, 180, 280, 80, 26, "費用", 16, frame=False)
     digits(f, 60, 280, 4)
     digits(f, 240, 280, 4)
     raise_buttons(root)
@@ -766,7 +775,9 @@ def dlg_event():
         btn(row, 564, 12, 2200 + i, looks(CMD_SPR, "", 40, 40), None)
     scroll_bar(lst, 612, 0, 270, CMD_SPR, 0)
     text(f, 20, 14, 580, 30, "訪問する武将を選んでください", 20)
-    digits(f, 560, 60, 1)
+    # The command points left: a first meeting costs one (the rows' state marks say which).
+    text(f, 300, 50, 60, 30, "ＣＰ", 16, frame=False)
+    digits(f, 352, 54, 2)
     raise_buttons(root)
     return root
 
@@ -924,8 +935,8 @@ def dlg_infoall():
     t_btn(cmd, 700, 540, 2504, "全武将", 150, 44)
     # Sort buttons 2000-2012 (found by id), over their columns.
     sorts = group(panel, 0, 56, 4)
-    for bid, x, w, label in [(2000, 16, 40, "印"), (2004, 60, 66, "種"), (2001, 132, 150, "名前"), (2002, 286, 90, "国"),
-                             (2003, 380, 30, "段"), (2005, 412, 84, "武力"), (2006, 500, 84, "知略"),
+    for bid, x, w, label in [(2000, 16, 40, "印"), (2004, 60, 66, "種"), (2001, 132, 150, "名前"), (2002, 286, 80, "国"),
+                             (2003, 372, 38, "段"), (2005, 412, 84, "武力"), (2006, 500, 84, "知略"),
                              (2007, 588, 84, "統率"), (2008, 676, 44, "忠"), (2009, 724, 52, "政"),
                              (2010, 780, 86, "兵"), (2011, 870, 86, "鉄砲"), (2012, 960, 236, "家宝")]:
         t_sort(sorts, x, 0, bid, label, w)
@@ -967,19 +978,23 @@ def dlg_tanren():
     g0 = group(p, 0, 0, 4)
     t_btn(g0, 700, 540, 1000, "鍛錬", 130, 44)
     t_btn(g0, 850, 540, 1001, "戻る", 130, 44)
+    # The sort keys sit in a row of their own, named as such: no column of the rows lies under them.
     sorts = group(p, 20, 56, 4)
+    text(sorts, 0, 0, 80, 26, "並べ替え", 14, frame=False)
     for i, (bid, label) in enumerate([(2000, "印"), (2001, "名前"), (2002, "段"), (2003, "選択順")]):
-        t_sort(sorts, 112 * i, 0, bid, label, 104)
+        t_sort(sorts, 84 + 92 * i, 0, bid, label, 88)
     cand = group(p, 20, 90, 4)
     rows = group(cand, 0, 0, 4)
     for i in range(7):
         r = t_btn(rows, 0, 62 * i, 3000 + i, None, 440, 58)
         inner = win(r, 0, 0, 3, size=(440, 58))
         win(inner, 4, 4, 2, size=(50, 50))
-        text(inner, 64, 0, 200, 58, "", 18, align="0,1", frame=False)
-        text(inner, 270, 16, 30, 26, "段", 15, frame=False)
-        t_digits(inner, 300, 16, 1)
-        t_digits(inner, 340, 16, 4)
+        text(inner, 64, 0, 190, 58, "", 18, align="0,1", frame=False)
+        # Stage and stage progress, each named.
+        text(inner, 256, 16, 26, 26, "段", 15, frame=False)
+        t_digits(inner, 282, 16, 1)
+        text(inner, 310, 16, 44, 26, "経験", 15, frame=False)
+        t_digits(inner, 356, 16, 4)
         win(r, 380, 17, 10)
     scroll_bar(cand, 444, 0, 430, TABLE_SPR, 0)
     members = group(p, 490, 90, 4)
@@ -1002,8 +1017,9 @@ def dlg_tanren():
     for i in range(10):
         win(chain4, 20 + 92 * (i % 5), 56 + 100 * (i // 5), 9)
     text(f1, 20, 12, 700, 34, "鍛錬する武将を選んでください", 22)
-    # The result page, in front of the choice.
-    f2 = root.add("Window", "pos 320,150,20", "sprite 0,0,0,-1", "size 640,420")
+    # The result page, in front of the choice: its z lies above every part of frame 1 (whose
+    # candidate rows reach z 21), so nothing of the list shows through it.
+    f2 = root.add("Window", "pos 320,150,40", "sprite 0,0,0,-1", "size 640,420")
     win(f2, 0, 0, 0, size=(640, 8), col="176,138,72,255")
     g = group(f2, 0, 0, 4)
     t_btn(g, 490, 364, 5000, "閉じる", 130, 44)

@@ -168,6 +168,7 @@ void CVMenuSLGMain::FindWidgets() {
   infoPanel_ = Child(layers_[4], kWidgetWindow, 2);
   listPanel_ = Child(layers_[4], kWidgetWindow, 3);
   castleTip_ = Child(layers_[4], kWidgetWindow, 4);
+  commandTitle_ = Child(layers_[4], kWidgetWindow, 5);
   startPanel_ = Child(layers_[5], kWidgetWindow, 0);
   scroll_ = dynamic_cast<CVMenuSBar*>(Child(listPanel_, kWidgetSBar, 0));
   for (int i = 0; i < kCastleIcons; ++i) castleIcons_[i] = FindButtonById(300 + i);
@@ -204,6 +205,7 @@ std::vector<std::string> CVMenuSLGMain::MissingWidgets() {
   need(sidePanel_ && Child(sidePanel_, kWidgetText, 0), "side panel");
   need(kuniTip_ && Child(kuniTip_, kWidgetText, 2), "province tooltip");
   need(castleTip_ && Child(castleTip_, kWidgetText, 1), "castle tooltip");
+  need(commandTitle_ && Child(commandTitle_, kWidgetText, 0), "command title");
   need(viewPicture_ != nullptr, "province view picture");
   need(infoPanel_ && Child(infoPanel_, kWidgetText, 5), "province info panel");
   need(scroll_ != nullptr, "list scroll bar");
@@ -310,7 +312,10 @@ void CVMenuSLGMain::BuildHighlights() {
 
 void CVMenuSLGMain::Refresh() {
   RecolorKuni(hoveredKuni_);
-  if (stateFlags_ & kFocused) RebuildCastleIcons();
+  if (stateFlags_ & kFocused) {
+    RebuildCastleIcons();
+    FillInfoPanel(selectedKuni_);
+  }
   RebuildCommandMenu();
   ShowClanPanel(currentDaimyo_, false);
   RefreshTurnIndicators();
@@ -428,11 +433,16 @@ void CVMenuSLGMain::UpdateStartChoice(int32_t decided, int32_t hovered, uint32_t
 
 void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   CVMenuSceneRoot::Update(x, y, click);
+  // Tracked also while a dialog holds the input: closing it is no pointer movement.
+  const bool moved = x != lastPointerX_ || y != lastPointerY_;
+  lastPointerX_ = x;
+  lastPointerY_ = y;
   TypeMessage();
   if (clanCountMs_ < kClanCountMs) {
     clanCountMs_ += timeStep;
     CountClanPanel();
   }
+  FollowWorld();
   ApplySubmenuRequest();
   // Closing of the province view ends when its children have played their leave animations.
   if ((stateFlags_ & kClosing) && layers_[4]) {
@@ -494,10 +504,12 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   HandleHover(hovered, x, y);
   HandleMapHit(x, y, hovered == -1 ? click : 0u);
   // A greyed button carries its refusal as a help text, shown as the pointer comes onto it.
+  // Only the pointer coming onto it shows it: a button that becomes refused under a resting pointer
+  // (the row of the general a command just used) must not cover the command's result.
   const int32_t refusedHover = hovered == -1 ? RefusedButtonAt(x, y) : -1;
   if (refusedHover != hoveredRefused_) {
     hoveredRefused_ = refusedHover;
-    if (refusedHover != -1) ShowHelpText(RefusalOf(refusedHover));
+    if (refusedHover != -1 && moved) ShowHelpText(RefusalOf(refusedHover));
   }
 
   if ((stateFlags_ & kHelpTimer) && (helpTimer_ -= timeStep) <= 0.0f) {

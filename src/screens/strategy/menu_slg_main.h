@@ -167,6 +167,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBase* CommandPanel() const { return cmdPanel_; }
   CVMenuBase* ContinuePanel() const { return contPanel_; }
   CVMenuText* MessageWidget() const { return msgText_; }
+  CVMenuBase* InfoPanel() const { return infoPanel_; }
+  CVMenuBase* CommandTitle() const { return commandTitle_; }
   CVMenuBase* Highlight(int k) const { return k >= 0 && k < kKuni ? hlZ_[k] : nullptr; }
   CVMenuBase* Tint(int k) const { return k >= 0 && k < kKuni ? tintZ_[k] : nullptr; }
   CVMenuBase* SmallHighlight(int k) const { return k >= 0 && k < kKuni ? hlK_[k] : nullptr; }
@@ -203,6 +205,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void ToggleLegend();
   void UpdateLegend();
   void CountClanPanel();
+  void FollowWorld();
+  void RefreshCommandTitle();
   // The availability of a button: enables it, and keeps the refusal text of one refused by a check
   // of the rules (checked: ok is the answer of the check made last).
   bool CheckButton(CVMenuBtn* b, int32_t id, bool ok, bool checked = true);
@@ -230,6 +234,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBase* sidePanel_ = nullptr;
   CVMenuBase* kuniTip_ = nullptr;
   CVMenuBase* castleTip_ = nullptr;
+  CVMenuBase* commandTitle_ = nullptr;
   CVMenuBase* viewPicture_ = nullptr;
   CVMenuBase* infoPanel_ = nullptr;
   CVMenuBase* listPanel_ = nullptr;
@@ -263,6 +268,10 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // The clan panel's numbers (money, soldiers, koku, vassals, prestige, command points) and how far
   // they have counted up.
   std::array<int32_t, 6> clanCounts_ = {};
+  std::array<int32_t, 6> clanFrom_ = {};                         // where the count starts
+  std::array<int32_t, 6> clanNow_ = {};                          // the figures on show
+  int32_t clanShown_ = -1;                                       // the clan they belong to
+  std::array<int32_t, 6> infoShown_ = {-1, -1, -1, -1, -1, -1};  // province, holder and figures shown
   float clanCountMs_ = 1000.0f;
 
   slgui::CTenkaList_Busyo list_;
@@ -286,6 +295,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t submenuRequest_ = -1;
   bool highlightsBuilt_ = false;
   int32_t shownViewKuni_ = -1;
+  bool focusing_ = false;  // FocusKuni is selecting its province
+  int32_t lastPointerX_ = -1, lastPointerY_ = -1;
 };
 
 // A face window shows the face picture of a general's picture number (the sample data has 16).

@@ -20,7 +20,21 @@ void CVMenuSLGMain::SetCommandInProgress(int32_t command) {
     stateFlags_ &= static_cast<uint16_t>(~kCommandMenu);
   }
   RebuildCommandMenu();
+  RefreshCommandTitle();
   FillRows();
+}
+
+void CVMenuSLGMain::RefreshCommandTitle() {
+  if (!commandTitle_) return;
+  // The command's name without its cost (the label reads "治水開墾　：CP2").
+  std::string name = commandInProgress_ >= 0 ? GetSlgCommandRules().label(commandInProgress_) : std::string();
+  if (const size_t colon = name.find("："); colon != std::string::npos) name.resize(colon);
+  static const std::string kWideSpace = "　";
+  while (name.size() >= kWideSpace.size() &&
+         name.compare(name.size() - kWideSpace.size(), kWideSpace.size(), kWideSpace) == 0)
+    name.resize(name.size() - kWideSpace.size());
+  SetText(commandTitle_, 0, name);
+  Show(commandTitle_, !name.empty());
 }
 
 void CVMenuSLGMain::ShowCommandMenu() {

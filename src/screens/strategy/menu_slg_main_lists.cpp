@@ -34,9 +34,13 @@ void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
   if (siro < 0) {
     if (!marked_.empty()) {
       ids.assign(marked_.begin(), marked_.end());
-    } else if (kuni >= 0) {
-      ListKuniBusyo(static_cast<uint32_t>(kuni),
-                    clan < 0 ? static_cast<uint8_t>(currentDaimyo_) : static_cast<uint8_t>(clan), ids);
+    } else if (kuni >= 0 && kuni < kKuni) {
+      // A country whose information the player may view this turn (bought, or one where he holds a
+      // castle) lists every clan's generals; elsewhere only the shown clan's.
+      const bool viewed = (KuniTable[kuni].doneFlags & 8) != 0;
+      const uint8_t force =
+          clan >= 0 ? static_cast<uint8_t>(clan) : (viewed ? kNoDaimyo : static_cast<uint8_t>(currentDaimyo_));
+      ListKuniBusyo(static_cast<uint32_t>(kuni), force, ids);
     }
   } else if (clan < 0) {
     ListSiroBusyoAll(static_cast<uint32_t>(siro), ids);

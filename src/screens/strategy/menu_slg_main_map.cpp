@@ -51,6 +51,11 @@ void CVMenuSLGMain::SelectKuni(int32_t kuni) {
   r.refreshCommandMenus(TurnSubPhase);
   r.refreshCommandMenus(5);
   RefreshCommandAvailability();
+  // The open province view always shows the selected province: a selection made while it is open
+  // (a command's reselection, a country pick) moves the whole view, not only its side panel.
+  if ((stateFlags_ & kFocused) && !(stateFlags_ & kClosing) && !focusing_ && selectedKuni_ >= 0 &&
+      selectedKuni_ != shownViewKuni_)
+    FocusKuni(selectedKuni_, true);
 }
 
 void CVMenuSLGMain::ToggleLegend() {
@@ -84,6 +89,12 @@ void CVMenuSLGMain::UpdateLegend() {
     lines[3] = "";
   }
   for (int i = 0; i < 4; ++i) SetText(legend_, i, lines[i]);
+  // Each colour line is written in the colour it names (the provinces' highlight colours).
+  const Color plain(255, 245, 225, 255);
+  const Color first = own ? Color(255, 210, 90, 255) : ally ? Color(120, 255, 140, 255) : Color(150, 210, 255, 255);
+  const Color second = own ? Color(255, 240, 150, 255) : ally ? Color(190, 255, 190, 255) : plain;
+  if (CVMenuBase* t = Child(legend_, kWidgetText, 1)) t->SetColour(first);
+  if (CVMenuBase* t = Child(legend_, kWidgetText, 2)) t->SetColour(second);
   Show(legend_, (stateFlags_ & kLegend) != 0 || own || ally);
 }
 
@@ -209,7 +220,9 @@ void CVMenuSLGMain::FocusKuni(int32_t kuni, bool immediate) {
   stateFlags_ |= kFocused;
   stateFlags_ &= static_cast<uint16_t>(~kClosing);
   selectedCastle_ = -1;
+  focusing_ = true;
   SelectKuni(kuni);
+  focusing_ = false;
   if (!wasShown && layers_[4]) {
     Show(layers_[4], true);
     Show(castleTip_, false);
@@ -226,11 +239,12 @@ void CVMenuSLGMain::FocusKuni(int32_t kuni, bool immediate) {
   if (auto* v = dynamic_cast<CVMenuWindow*>(viewPicture_)) {
     v->SetNamePattern(kViewPicture);
     if (shownViewKuni_ != kuni) v->SetTextureF(kuni, true);
-    shownViewKuni_ = kuni;
   }
+  shownViewKuni_ = kuni;
   RebuildCastleIcons();
   if (commandInProgress_ == -1) ShowCommandMenu();
   FillInfoPanel(kuni);
+  RefreshCommandTitle();
   // The small map's colours are the country map's, with this province marked (SelectKuni above).
   FillBusyoList(kuni, -1, -1);
 }
@@ -367,6 +381,7 @@ void CVMenuSLGMain::FillInfoPanel(int32_t kuni) {
   SetText(infoPanel_, 3, Num("商業 %d", r.town / 10));
   SetText(infoPanel_, 4, Num("民心 %d", r.mood));
   SetText(infoPanel_, 5, Num("総石高 %d", r.total));
+  infoShown_ = {kuni, r.holder, r.land, r.town, r.mood, r.total};
 }
 
 void CVMenuSLGMain::SelectCastle(int32_t siro) {

@@ -23,6 +23,7 @@ void CVMenuSLGMain::ShowClanPanel(int32_t clan, bool animate) {
   if (!clanPanel_) return;
   if (clan < 0 || clan > 63) {
     Show(clanPanel_, false);
+    clanShown_ = -1;
     return;
   }
   Show(clanPanel_, true);
@@ -40,8 +41,11 @@ void CVMenuSLGMain::ShowClanPanel(int32_t clan, bool animate) {
   SetText(clanPanel_, 7, GetDaimyoRankName(static_cast<uint32_t>(clan)));
   // The court title, when the court has granted one.
   SetText(clanPanel_, 8, d.title > 0 ? FormatDaimyoTitle(static_cast<uint32_t>(clan)) : "");
+  // With animate the numbers count over 1,000 ms (CountClanPanel, every frame): from 0 for a clan
+  // newly shown, from the figures on show for the same clan, so a change reads as a rise or a fall.
+  clanFrom_ = clan == clanShown_ ? clanNow_ : std::array<int32_t, 6>{};
+  clanShown_ = clan;
   clanCounts_ = {d.money, d.soldiers * 100, d.revenue, CountDaimyoBusyo(static_cast<uint32_t>(clan)), d.prestige, d.cp};
-  // With animate the numbers count up from 0 over 1,000 ms (CountClanPanel, every frame).
   clanCountMs_ = animate ? 0.0f : kClanCountMs;
   CountClanPanel();
 }
@@ -49,13 +53,33 @@ void CVMenuSLGMain::ShowClanPanel(int32_t clan, bool animate) {
 void CVMenuSLGMain::CountClanPanel() {
   if (!clanPanel_) return;
   const float f = std::clamp(clanCountMs_ / kClanCountMs, 0.0f, 1.0f);
-  auto at = [&](int i) { return static_cast<int>(static_cast<float>(clanCounts_[static_cast<size_t>(i)]) * f); };
+  for (size_t i = 0; i < clanNow_.size(); ++i)
+    clanNow_[i] = clanFrom_[i] + static_cast<int32_t>(static_cast<float>(clanCounts_[i] - clanFrom_[i]) * f);
+  auto at = [&](int i) { return clanNow_[static_cast<size_t>(i)]; };
   SetText(clanPanel_, 1, Num("金 %d", at(0)));
   SetText(clanPanel_, 2, Num("兵 %d", at(1)));
   SetText(clanPanel_, 3, Num("石高 %d", at(2)));
   SetText(clanPanel_, 4, Num("武将 %d", at(3)));
   SetText(clanPanel_, 5, Num("威信 %d", at(4)));
   SetText(clanPanel_, 6, Num("CP %d", at(5)));
+}
+
+void CVMenuSLGMain::FollowWorld() {
+  // Commands, events and battles change the records between refreshes: a panel whose figures no
+  // longer match the world is filled again (a few compares a frame).
+  if (clanPanel_ && clanPanel_->IsShown() && currentDaimyo_ >= 0 && currentDaimyo_ < 64 &&
+      clanCountMs_ >= kClanCountMs) {
+    const DaimyoRecord& d = DaimyoTable[currentDaimyo_];
+    const std::array<int32_t, 6> now = {d.money,    d.soldiers * 100,
+                                        d.revenue,  CountDaimyoBusyo(static_cast<uint32_t>(currentDaimyo_)),
+                                        d.prestige, d.cp};
+    if (now != clanCounts_) ShowClanPanel(currentDaimyo_, false);
+  }
+  if ((stateFlags_ & kFocused) && !(stateFlags_ & kClosing) && selectedKuni_ >= 0 && selectedKuni_ < kKuni) {
+    const KuniRecord& r = KuniTable[selectedKuni_];
+    const std::array<int32_t, 6> now = {selectedKuni_, r.holder, r.land, r.town, r.mood, r.total};
+    if (now != infoShown_) FillInfoPanel(selectedKuni_);
+  }
 }
 
 void CVMenuSLGMain::ShowKuniTooltip(int32_t kuni, int32_t x, int32_t y) {

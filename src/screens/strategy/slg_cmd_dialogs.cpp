@@ -110,6 +110,7 @@ void CVMenuSLG_simple::FindWidgets() {
   step_[0] = dynamic_cast<CVMenuBtn*>(Child(bar_, kWidgetBtn, 0));
   step_[1] = NextOfKind<CVMenuBtn>(step_[0]);
   text_ = TextOf(frame_, 0);
+  figure_ = TextOf(frame_, 3);
   confirm_ = dynamic_cast<CVMenuBtn*>(Child(Child(frame_, kWidgetWindow, 0), kWidgetBtn, 0));
 }
 
@@ -126,8 +127,13 @@ void CVMenuSLG_simple::Open(int32_t a, int32_t b, int32_t c) {
 void CVMenuSLG_simple::ApplyGroup() {
   const bool watch = group_ == 1 || group_ == 2;
   const bool amount = group_ >= 3 && group_ <= 5;
-  // The reward's bar chooses its size, not a quantity.
-  SetText(text_, group_ == 0 ? "恩賞を選んでください（1 小・2 大）" : "数量を選んでください");
+  // The reward's bar chooses its size, not a quantity; flood control and free markets choose
+  // nothing: their bar shows the figure the command raises.
+  SetText(text_, group_ == 0   ? "恩賞を選んでください（1 小・2 大）"
+                 : group_ == 1 ? "治水開墾を行いますか？"
+                 : group_ == 2 ? "楽市楽座を行いますか？"
+                               : "数量を選んでください");
+  Show(figure_, watch);
   Show(inner_, amount || watch);
   // The inner panel holds both the chosen number (amounts) and the two pictures (watched effects).
   Show(num_[2], amount);
@@ -160,6 +166,19 @@ void CVMenuSLG_simple::Refresh() {
     SetNum(num_[2], chosen_);
     Enable(confirm_, CanConfirm());
   }
+  ShowFigure();
+}
+
+void CVMenuSLG_simple::ShowFigure() {
+  if (!figure_ || !bar_ || (group_ != 1 && group_ != 2)) return;
+  // The bar's value as it glides, against its maximum; the town size is counted in tenths.
+  const int v = bar_->value, m = bar_->maximum;
+  char text[64];
+  if (group_ == 1)
+    std::snprintf(text, sizeof text, "石高 %d / %d", v, m);
+  else
+    std::snprintf(text, sizeof text, "町の規模 %d.%d / %d.%d", v / 10, v % 10, m / 10, m % 10);
+  SetText(figure_, text);
 }
 
 void CVMenuSLG_simple::SetValue(int32_t selector, int32_t value) {
@@ -212,6 +231,7 @@ void CVMenuSLG_simple::Update(int32_t x, int32_t y, uint32_t click) {
     chosen_ = bar_->value;
     Refresh();
   }
+  ShowFigure();
   CVMenuSLG_CmdBase::Update(x, y, click);
 }
 

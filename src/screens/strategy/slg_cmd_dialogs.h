@@ -38,12 +38,16 @@ class CVMenuSLG_simple : public CVMenuSLG_CmdBase {
   CVMenuBtn* StepButton(int i) const { return step_[i]; }
   CVMenuWindowGroup* Number(int i) const { return num_[i]; }
   CVMenuBase* InnerPanel() const { return inner_; }
+  CVMenuText* Caption() const { return text_; }
+  CVMenuText* Figure() const { return figure_; }
 
  private:
   void FindWidgets();
+  void ShowFigure();
   int32_t a_ = 0, b_ = 0, c_ = 0;
   int32_t chosen_ = 0;
   int32_t limit_ = 0;
+  CVMenuText* figure_ = nullptr;
   CVMenuBase* frame_ = nullptr;
   CVMenuWindowGroup* num_[3] = {};
   CVMenuBase* inner_ = nullptr;

@@ -6,6 +6,8 @@
 #include "tests/screens/strategy/slg_commands_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "world/placement.h"
@@ -39,6 +41,12 @@ class SlgCommandClicks : public SlgCommands {
   }
 };
 
+std::string TextAt(CVMenuBase* w, int i) {
+  auto* t = dynamic_cast<CVMenuText*>(w ? w->FindChild(kWidgetText, i) : nullptr);
+  return t && t->Text() ? t->Text() : "";
+}
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
 // What a country command changed, read before and after.
 struct Country {
   int money, cp, land, town, done;
@@ -66,13 +74,15 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
   DaimyoTable[clan].cp = 20;
   DaimyoTable[clan].money = 3000;
   RefreshCommandMenus(2);
+  // Each names itself over the province view while it runs, and says what it did when it is done.
   const struct {
     const char* name;
     int command, dialog, doneBit, cp;
-  } cases[] = {{"flood control", kCmdFloodControl, slgdlg::kFlood, 1, 2},
-               {"free markets", kCmdFreeMarket, slgdlg::kMarket, 2, 1},
-               {"levy", kCmdLevy, slgdlg::kLevy, 4, 2},
-               {"castle works", kCmdCastleWorks, slgdlg::kNumber, 0, 1}};
+    const char *title, *said;
+  } cases[] = {{"flood control", kCmdFloodControl, slgdlg::kFlood, 1, 2, "治水開墾", "千石上がりました"},
+               {"free markets", kCmdFreeMarket, slgdlg::kMarket, 2, 1, "楽市楽座", "町の規模が"},
+               {"levy", kCmdLevy, slgdlg::kLevy, 4, 2, "臨時徴収", "徴税できました"},
+               {"castle works", kCmdCastleWorks, slgdlg::kNumber, 0, 1, "城の普請", "になりました"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto free = FreeGenerals(clan, kuni);
@@ -91,9 +101,24 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
     ASSERT_GE(at.x, 0) << "the command is on the panel";
     Click(at);
     Driver().Ticks(10);
+    EXPECT_TRUE(Map()->CommandTitle() && Map()->CommandTitle()->IsShown()) << "the view names the command";
+    EXPECT_EQ(TextAt(Map()->CommandTitle(), 0), c.title);
     ASSERT_TRUE(MarkThroughList(siro, g));
     CVMenuSLG_CmdBase* d = AwaitDialog(c.dialog, 800);
     ASSERT_NE(d, nullptr) << "the dialog opened for the marked general";
+    if (auto* bar = dynamic_cast<CVMenuSLG_simple*>(d);
+        bar && (c.command == kCmdFloodControl || c.command == kCmdFreeMarket)) {
+      // The watched figure is named on the bar; nothing is chosen, so no steps and no amount.
+      EXPECT_TRUE(bar->Figure() && bar->Figure()->IsShown());
+      const char* figure = bar->Figure() ? bar->Figure()->Text() : nullptr;
+      EXPECT_TRUE(Has(figure ? figure : "", c.command == kCmdFloodControl ? "石高" : "町の規模"));
+      EXPECT_FALSE(bar->StepButton(0)->IsShown());
+      EXPECT_FALSE(Has(TextAt(d->GetFrameWindow(), 0), "数量"));
+    }
+    if (c.command == kCmdCastleWorks) {
+      EXPECT_EQ(Map()->GetSelectedCastle(), siro) << "the works' castle is the one picked on the map";
+      EXPECT_TRUE(Has(Map()->MessageText(), GetSiroName(static_cast<uint32_t>(siro), true)));
+    }
     const int levels = c.command == kCmdCastleWorks ? SlgScene().GetDialogResult(slgdlg::bar::kValue) : 0;
     const int worksCost = c.command == kCmdCastleWorks ? SiroWorkCost(static_cast<uint16_t>(g), levels) : 0;
     Click(ButtonCentre(d, 1000));
@@ -125,6 +150,16 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
     if (c.doneBit) {
       EXPECT_EQ(after.done & c.doneBit, c.doneBit) << "the country is done for the turn";
     }
+    const std::string said = Map()->MessageText();
+    EXPECT_TRUE(Has(said, c.said) || Has(said, "効果がなかったようです")) << "the result is said: " << said;
+    // The side panel and the clan panel already show the country and the clan as they are now.
+    char land[32];
+    std::snprintf(land, sizeof land, "石高 %d", after.land / 10);
+    EXPECT_EQ(TextAt(Map()->InfoPanel(), 2), land);
+    char money[32];
+    std::snprintf(money, sizeof money, "金 %d", after.money);
+    Driver().Ticks(2);
+    EXPECT_EQ(TextAt(Map()->ClanPanel(), 1), money);
     Driver().Ticks(300);
     LeaveCommand();
   }

@@ -561,7 +561,9 @@ TEST_F(SlgCommands, DetailPageSkillButtonsNameTheirSkills) {
   }
 }
 
-// The clan panel's numbers count up from 0 over 1,000 ms when it is shown with its animation.
+// The clan panel's numbers count over 1,000 ms when it is shown with its animation: up from 0 for a
+// clan newly shown, from the figures on show when the same clan's figures change (a command's cost
+// reads as a fall, not as a count from nothing); and a change nobody announced is shown too.
 TEST_F(SlgCommands, ClanPanelNumbersCountUpOverASecond) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
@@ -574,6 +576,7 @@ TEST_F(SlgCommands, ClanPanelNumbersCountUpOverASecond) {
     if (t && t->Text()) std::sscanf(t->Text() + std::strlen("金 "), "%d", &v);
     return v;
   };
+  Scene()->HideClanPanel();
   Scene()->ShowClanPanel(clan, true);
   EXPECT_EQ(shown(), 0);
   Driver().Ticks(10);
@@ -583,6 +586,17 @@ TEST_F(SlgCommands, ClanPanelNumbersCountUpOverASecond) {
   EXPECT_EQ(shown(), money);
   Scene()->ShowClanPanel(clan, false);
   EXPECT_EQ(shown(), money) << "without the animation at once";
+  DaimyoTable[clan].money = static_cast<uint16_t>(money - 100);
+  Scene()->ShowClanPanel(clan, true);
+  EXPECT_EQ(shown(), money) << "the same clan counts from what it showed";
+  Driver().Ticks(10);
+  EXPECT_LT(shown(), money);
+  EXPECT_GT(shown(), money - 100);
+  Driver().Ticks(100);
+  EXPECT_EQ(shown(), money - 100);
+  DaimyoTable[clan].money = static_cast<uint16_t>(money);
+  Driver().Ticks(2);
+  EXPECT_EQ(shown(), money) << "the panel follows the record without being told";
 }
 
 // The province names of the country map: one label per province, and no two label boxes meet.

@@ -234,6 +234,7 @@ int CmdExtendCastle() {
   switch (StepGet()) {
     case 1:
       if (cmd::RefuseAndJump(kCmdCastleWorks, kRefusalWait, kStepLeave)) return kStepRunning;
+      s.SetSelectedCastle(kNoSiro);  // the next general may stand in any castle of the country
       StepNext();
       return kStepRunning;
     case 2: {
@@ -246,6 +247,7 @@ int CmdExtendCastle() {
         w.kuni = CurrentKuniId;
         w.siro = BusyoTable[w.busyo].siro;
         cmd::Voice(w.busyo, 1);
+        s.SetSelectedCastle(w.siro);  // the works are on his castle: the map shows which
         OfferCastleLevels();
         StepNext();
       }
@@ -269,7 +271,11 @@ int CmdExtendCastle() {
     }
     case 4: {
       if (SubStepGet() == 0) {
-        s.ShowMessage("", 7, false);
+        // The castle the levels go to, named while the player chooses them.
+        char text[128];
+        std::snprintf(text, sizeof text, "%sの規模(%2d)を\n幾つ上げますか？", GetSiroName(w.siro, true),
+                      SiroTable[w.siro].level);
+        s.ShowMessage(text, 7, false);
         SubStepSet(1);
         return kStepRunning;
       }
@@ -307,6 +313,13 @@ int CmdExtendCastle() {
       RefreshCommandMenus(2);
       s.FinishDialog();
       s.RefreshMapMenu();
+      {
+        char text[128];
+        std::snprintf(text, sizeof text, "%sの規模が(%2d)になりました", GetSiroName(w.siro, true),
+                      SiroTable[w.siro].level);
+        s.ShowMessage(text, 7, false);
+        SetFrameWait(kResultWait);
+      }
       StepJump(1);
       return kStepRunning;
     }

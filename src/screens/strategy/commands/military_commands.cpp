@@ -341,10 +341,17 @@ int CmdReward() {
         return kStepRunning;
       }
       cmd::Voice(w.busyo, 7);
-      ApplyReward(w.busyo, price);
+      const int rise = ApplyReward(w.busyo, price);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       RefreshCommandMenus(1);
+      {
+        // What the reward did, before the next general is asked for.
+        char text[128];
+        std::snprintf(text, sizeof text, "%sの忠誠が(%2d)上がりました", GetBusyoName(w.busyo), rise);
+        s.ShowMessage(text, 7, false);
+        SetFrameWait(kRefusalWait);
+      }
       StepJump(1);
       return kStepRunning;
     }

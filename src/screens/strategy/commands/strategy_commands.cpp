@@ -1,6 +1,7 @@
 // The player's strategy phase: its menu, dispatcher and the four strategy commands (declaration
 // of unification, attack orders, plots, secret contact).
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "core/frame_wait.h"
@@ -263,6 +264,14 @@ int CmdInvade() {
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(3);
       s.SetSelectedCastle(kNoSiro);
+      {
+        // The order stands until the war phase: say what was ordered.
+        char text[128];
+        std::snprintf(text, sizeof text, "%sへ(%2d)人の出陣を命じました\n合戦の時に攻め込みます",
+                      GetSiroName(sw.siro, true), static_cast<int>(marked.size()));
+        s.ShowMessage(text, 7, false);
+        SetFrameWait(kResultWait);
+      }
       StepJump(1);
       return kStepRunning;
     }
