@@ -121,25 +121,30 @@ TEST_F(SamplePictures, TutorialPicturesShowOurScreens) {
   struct Case {
     const char* chapter;
     const char* screen;
+    int x = 280, y = 24, w = 720;  // where the reduced screen stands
   };
-  const Case cases[] = {{"ch1", "adv"},    {"ch2", "adv_choice"}, {"ch3", "adv"},  {"ch4", "map"},  {"ch5", "map"},
-                        {"ch6", "battle"}, {"ch7", "map"},        {"ch8", "save"}, {"ch9", "title"}};
+  const Case cases[] = {{"ch1", "adv"},  {"ch2", "adv_choice", 416, 20, 448},  // above the live choices
+                        {"ch3", "adv"},  {"ch4", "map"},
+                        {"ch5", "map"},  {"ch6", "battle"},
+                        {"ch7", "map"},  {"ch8", "save"},
+                        {"ch9", "title"}};
   for (const Case& k : cases) {
     const plat::Canvas ch = Picture(std::string("Data\\Image\\tutorial\\") + k.chapter + ".png");
     const plat::Canvas sc = Picture(std::string("Data\\Image\\tutorial\\") + k.screen + ".png");
     ASSERT_FALSE(ch.empty()) << k.chapter;
     ASSERT_FALSE(sc.empty()) << k.screen;
     ASSERT_EQ(sc.width(), 1280);
-    // The frame: 720 x 405 at (280, 24); its blocks against the screen's (marks left out: the
-    // median block difference, not the largest).
-    plat::Canvas framed(720, 405);
-    for (int y = 0; y < 405; ++y)
-      for (int x = 0; x < 720; ++x) {
-        const plat::Rgba c = ch.At(280 + x, 24 + y);
-        uint8_t* o = &framed.pixels()[(static_cast<size_t>(y) * 720 + x) * 4];
+    // The frame: the reduced screen; its blocks against the screen's (marks left out: the median
+    // block difference, not the largest).
+    const int fw = k.w, fh = k.w * 9 / 16;
+    plat::Canvas framed(fw, fh);
+    for (int y = 0; y < fh; ++y)
+      for (int x = 0; x < fw; ++x) {
+        const plat::Rgba c = ch.At(k.x + x, k.y + y);
+        uint8_t* o = &framed.pixels()[(static_cast<size_t>(y) * fw + x) * 4];
         o[0] = c.r, o[1] = c.g, o[2] = c.b, o[3] = c.a;
       }
-    const Blocks a = BlockMeans(framed.pixels().data(), 720, 405, 16, 9);
+    const Blocks a = BlockMeans(framed.pixels().data(), fw, fh, 16, 9);
     const Blocks b = BlockMeans(sc.pixels().data(), 1280, 720, 16, 9);
     std::vector<double> diffs;
     for (size_t i = 0; i < a.size(); ++i)
@@ -152,6 +157,54 @@ TEST_F(SamplePictures, TutorialPicturesShowOurScreens) {
       colours.insert(sc.pixels()[i] | sc.pixels()[i + 1] << 8 | sc.pixels()[i + 2] << 16);
     EXPECT_GT(colours.size(), 20u) << k.screen << " is nearly one colour";
   }
+}
+
+// A chapter's numbered rings stand on what its captions name, in screen coordinates of the screen
+// it teaches (the message window's buttons at (40 + 100 + 104 k + 50, 500 + 162 + 25)); the
+// screens show what the rings point at (the battle's units on their sides of the field).
+TEST_F(SamplePictures, TutorialRingsStandOnWhatTheirCaptionsName) {
+  struct Ring {
+    const char* chapter;
+    int number;  // 1-based, as drawn
+    int x, y;    // in the full-size screen
+    const char* what;
+  };
+  auto button = [](int k) { return 40 + 100 + 104 * k + 50; };
+  const Ring rings[] = {
+      {"ch1", 3, button(3), 687, "履歴"},
+      {"ch3", 1, button(0), 687, "スキップ"},
+      {"ch3", 2, button(1), 687, "オート"},
+      {"ch3", 3, button(4), 687, "セーブ"},
+      {"ch3", 4, button(5), 687, "ロード"},
+      {"ch3", 5, 640, 600, "the window (right click)"},
+      {"ch5", 1, 725, 372, "尾張 on the map"},
+      {"ch5", 2, 416 + 60, 598 + 25, "城の普請"},
+      {"ch5", 3, 1154 + 60, 654 + 25, "フェイズ終了"},
+      {"ch7", 1, 539 + 60, 654 + 25, "武将に会う"},
+      {"ch6", 2, 470, 380, "our units"},
+      {"ch6", 3, 1010, 380, "the enemy's units"},
+  };
+  auto isRing = [](plat::Rgba c) { return c.r > 215 && c.g > 60 && c.g < 125 && c.b < 95; };
+  for (const Ring& r : rings) {
+    const plat::Canvas ch = Picture(std::string("Data\\Image\\tutorial\\") + r.chapter + ".png");
+    ASSERT_FALSE(ch.empty()) << r.chapter;
+    const double k = 720.0 / 1280.0;
+    const double cx = 280 + r.x * k, cy = 24 + r.y * k;
+    int on = 0;
+    for (int a = 0; a < 16; ++a) {
+      const double t = a * 3.14159265358979 / 8.0;
+      const int x = static_cast<int>(std::lround(cx + 20 * std::cos(t))),
+                y = static_cast<int>(std::lround(cy + 20 * std::sin(t)));
+      on += isRing(ch.At(x, y));
+    }
+    EXPECT_GE(on, 12) << r.chapter << " ring " << r.number << " is not on " << r.what;
+  }
+  // The battle's units: ours blue on the left, the enemy's red on the right, where ring 2 and 3 are.
+  const plat::Canvas battle = Picture("Data\\Image\\tutorial\\battle.png");
+  ASSERT_FALSE(battle.empty());
+  const plat::Rgba ours = battle.At(470, 380), theirs = battle.At(1010, 380);
+  EXPECT_GT(ours.b, ours.r + 60) << "our unit";
+  EXPECT_GT(theirs.r, theirs.b + 60) << "the enemy's unit";
 }
 
 // The interlude of the story and the gallery's movie open on a still shot of a sample picture:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the sample story's pictures: the castle hall and the dawn over the pass (data/image/adv.json),
-the hawk sprite, the gallery pictures with their thumbnails (each thumbnail is its picture reduced,
+the petal sprite, the gallery pictures with their thumbnails (each thumbnail is its picture reduced,
 data/image/omake.json) and the interlude movie's pictures (data/media/interlude.json). Pictures of the same name are replaced in
 place; new ones are appended. Run by hand: python3 data/ui/gen/story_art.py"""
 import json, os
@@ -149,12 +149,15 @@ def dawn():
     return {"file": "adv/effect.png", "width": W, "height": H, "shapes": s}
 
 
-def hawk():
-    """The hawk crossing the dawn sky: four wing beats."""
+def petal():
+    """A cherry petal drifting over the pass: four cells of one turn (face on, edge on, face on, edge
+    on), light pink with a deeper base so it shows on the dark sky and on the light dawn alike."""
     cells = []
-    for up in (30, 12, -8, 12):
-        cells.append([poly([[6, 32 - up], [30, 30], [34, 30], [58, 32 - up], [36, 38], [28, 38]], "#2A2030"),
-                      ell(32, 34, 6, 5, "#3A2C38"), poly([[28, 38], [32, 50], [36, 38]], "#2A2030")])
+    for rx, tilt in ((22, 0), (12, 6), (5, 0), (12, -6)):
+        cells.append([ell(32, 34, rx + 2, 16, "#5A2A3880"),
+                      ell(32, 32, rx, 14, "#FFC8D8"),
+                      ell(32, 40 + tilt // 3, max(rx - 6, 2), 5, "#F090B0"),
+                      poly([[32 - max(rx // 3, 1), 18], [32, 24], [32 + max(rx // 3, 1), 18], [32, 20]], "#FFE8F0")])
     return {"file": "adv/sprite.png", "width": 256, "height": 64, "grid": [4, 1], "cells": cells}
 
 
@@ -315,7 +318,7 @@ def main():
     adv = os.path.join(ROOT, "image", "adv.json")
     doc = json.load(open(adv, encoding="utf-8"))
     for i, p in enumerate(doc["pictures"]):
-        for new in (castle_hall(), dawn(), hawk()):
+        for new in (castle_hall(), dawn(), petal()):
             if p["file"] == new["file"]:
                 doc["pictures"][i] = new
     with open(adv, "w", encoding="utf-8") as f:

@@ -141,6 +141,25 @@ def screen(file, layout, backdrop, parts=None, skip=(), texts=None, extra=()):
     return {"file": file, "width": 1280, "height": 720, "shapes": shapes}, root
 
 
+# The battle picture's units: the middle of each side's column, on the grass between the battle's
+# panels (the unit list on the left, the buttons on the right).
+UNITS_OURS, UNITS_THEIRS = (470, 380), (1010, 380)
+
+
+def units(at, body, flag):
+    """Five units in a column around `at`, the middle one on it: a block of troops, a pole and a
+    banner each."""
+    shapes = []
+    cx, cy = at
+    for dx, dy in [(-24, -100), (24, -50), (0, 0), (24, 50), (-24, 100)]:
+        x, y = cx + dx - 40, cy + dy - 18
+        shapes += [{"rect": [x + 4, y + 30, 80, 10], "color": "#00000040"},
+                   {"rect": [x, y, 80, 36], "color": body},
+                   {"rect": [x + 6, y - 30, 4, 34], "color": "#2A1A10"},
+                   {"rect": [x + 10, y - 30, 26, 18], "color": flag}]
+    return shapes
+
+
 def bg(name):
     return [{"image": name, "at": [0, 0]}]
 
@@ -148,14 +167,18 @@ def bg(name):
 # Where each chapter's screen stands in its picture (reduced), and the marks of its steps.
 SX, SY, SW, SH = 280, 24, 720, 405
 K = SW / 1280.0
+# Chapter 2's screen: small enough to end above the live choices (their top at y 280).
+CHOICE_PLACE = (416, 20, 448)
 
 
 
-def step_marks(points, captions):
+def step_marks(points, captions, place=(SX, SY, SW)):
     """Numbered rings on the reduced screen and the steps' captions beside it."""
     shapes = []
+    sx, sy, sw = place
+    k = sw / 1280.0
     for i, (x, y) in enumerate(points):
-        cx, cy = SX + x * K, SY + y * K
+        cx, cy = sx + x * k, sy + y * k
         shapes += [{"ring": [cx, cy, 20], "width": 4, "color": "#FF5A3C"},
                    {"ellipse": [cx + 20, cy - 20, 14, 14], "color": "#FF5A3C"},
                    {"text": str(i + 1), "box": [cx + 6, cy - 34, 28, 28], "size": 20, "color": "#FFFFFF",
@@ -174,12 +197,16 @@ def step_marks(points, captions):
     return shapes
 
 
-def chapter(n, screen_file, points, captions):
+def chapter(n, screen_file, points, captions, place=(SX, SY, SW)):
+    """A chapter's picture: the reduced screen at `place` (left, top, width; the height follows)
+    above the live message window (from y 464 down), its steps marked and captioned beside it."""
+    sx, sy, sw = place
+    sh = sw * 720 / 1280.0
     shapes = [{"gradient": [0, 0, 1280, 720], "from": "#1A2038", "to": "#0A0C18"},
-              {"panel": [SX - 6, SY - 6, SW + 12, SH + 12], "radius": 8, "color": "#D8B060"},
-              {"image": screen_file, "at": [SX, SY], "size": [SW, SH]}]
+              {"panel": [sx - 6, sy - 6, sw + 12, sh + 12], "radius": 8, "color": "#D8B060"},
+              {"image": screen_file, "at": [sx, sy], "size": [sw, sh]}]
     return {"file": "tutorial/ch%d.png" % n, "width": 1280, "height": 720,
-            "shapes": shapes + step_marks(points, captions)}
+            "shapes": shapes + step_marks(points, captions, place)}
 
 
 def main():
@@ -217,6 +244,9 @@ def main():
     # commands, the units and the order icons).
     field = [{"gradient": [0, 0, 1280, 300], "from": "#8AB0D8", "to": "#D8E0C8"},
              {"gradient": [0, 300, 1280, 420], "from": "#7A9A50", "to": "#4A6A30"}]
+    # The five units of each side where the chapter's steps point: ours on the left, the enemy's
+    # on the right, each a block of troops under its banner.
+    field += units(UNITS_OURS, "#2C4C9C", "#F0F0F8") + units(UNITS_THEIRS, "#9C2C2C", "#F8E8C0")
     kassen, kassen_root = screen("tutorial/battle.png", "kassen.txt", field, ["Window#0", "Window#2"])
     pics.append(kassen)
     rows = {}
@@ -238,27 +268,35 @@ def main():
         return btn(root, path, w / 2, h / 2)
 
     w_btn = lambda k: centre_of(adv_root, "Group#1/Btn#%d" % k, 100, 50)
+    cmd = lambda k: centre_of(slg_root, "Group#2/Group#0/Btn#%d" % k, 120, 50)  # the map's commands
     pics += [
-        chapter(1, "tutorial/adv.png", [(640, 580), (1180, 640), (640, 300)],
+        # ③ reading back: the wheel, or the history button (履歴) beside it.
+        chapter(1, "tutorial/adv.png", [(640, 580), (1180, 640), w_btn(3)],
                 [["文章を読む", "会話は下の窓に", "表示されます"], ["先へ進む", "クリックか Enter", "ホイール手前でも"],
                  ["読み返す", "ホイールを奥へ回すと", "これまでの会話"]]),
+        # The chapter's own choices come up live across the middle of the screen (y 280..416): the
+        # picture stands smaller above them, so they cover neither its buttons nor its name plate.
         chapter(2, "tutorial/adv_choice.png", [(360 + 500, PLACES["Group#2/Btn#0"][1] + 28),
                                                (360 + 500, PLACES["Group#2/Btn#1"][1] + 28)],
-                [["選択肢", "物語の途中で", "道を選びます"], ["もう一度", "選び直すと", "話が変わります"]]),
-        chapter(3, "tutorial/adv.png", [w_btn(0), w_btn(1), w_btn(2), w_btn(3), w_btn(4)],
+                [["選択肢", "物語の途中で", "道を選びます"], ["もう一度", "選び直すと", "話が変わります"]],
+                place=CHOICE_PLACE),
+        # The steps as the legend names them: skip, auto, save, load, and the right click on the
+        # window (which hides it).
+        chapter(3, "tutorial/adv.png", [w_btn(0), w_btn(1), w_btn(4), w_btn(5), (640, 600)],
                 [["スキップ", "読んだ文章を", "飛ばします"], ["オート", "文章が自動で", "進みます"],
                  ["セーブ", "今の場面を", "記録します"], ["ロード", "記録した場面から", "始めます"],
                  ["右クリック", "窓を隠して", "絵を見られます"]]),
         chapter(4, "tutorial/map.png", [(640, 380), (960, 50), (640, 660)],
                 [["国を選ぶ", "地図の国を", "クリックします"], ["国の様子", "上の帯に", "季節と資金"],
                  ["命令", "下の帯から", "命令を選びます"]]),
-        chapter(5, "tutorial/map.png", [(120, 660), (640, 660), (1160, 660)],
+        # ① a castle's province (尾張) on the map, ② a command (城の普請), ③ フェイズ終了.
+        chapter(5, "tutorial/map.png", [(725, 372), cmd(0), cmd(13)],
                 [["城を選ぶ", "命令する城を", "決めます"], ["命令を出す", "軍資金と行動力が", "要ります"],
                  ["季節を終える", "全ての命令の後", "季節が進みます"]]),
-        chapter(6, "tutorial/battle.png", [(640, 660), (200, 360), (1080, 360)],
+        chapter(6, "tutorial/battle.png", [(640, 660), UNITS_OURS, UNITS_THEIRS],
                 [["命令", "五つの部隊に", "命令を与えます"], ["陣形", "味方の部隊の", "並びを決めます"],
                  ["敵の部隊", "右の五部隊を", "打ち破れば勝ち"]]),
-        chapter(7, "tutorial/map.png", [(640, 660), (640, 380)],
+        chapter(7, "tutorial/map.png", [cmd(8), (640, 380)],
                 [["武将", "統率は兵を率いる力", "知略は知恵の力"], ["適所に配す", "城と命令に", "向いた武将を"]]),
         chapter(8, "tutorial/save.png", [(640, 300), (640, 120)],
                 [["記録の場所", "空いた列を", "クリックします"], ["頁", "上の番号で", "記録の頁を選びます"]]),

@@ -48,6 +48,20 @@ uint16_t SjisCharCode(std::string_view ch) {
 
 bool IsBlankGlyphCode(uint16_t code) { return code == 9 || code == 10 || code == 32 || code == 0x8140; }
 
+void JoinBarAcrossCell(plat::GlyphImage* g) {
+  if (!g || g->width <= 0 || g->height <= 0 || g->advance < 0) return;
+  const int cellW = g->advance + 1;
+  std::vector<uint8_t> levels(static_cast<size_t>(cellW) * static_cast<size_t>(g->height));
+  for (int y = 0; y < g->height; ++y) {
+    uint8_t row = 0;
+    for (int x = 0; x < g->width; ++x) row = std::max(row, g->levels[static_cast<size_t>(y) * g->width + x]);
+    std::fill_n(levels.begin() + static_cast<ptrdiff_t>(y) * cellW, cellW, row);
+  }
+  g->levels = std::move(levels);
+  g->width = cellW;
+  g->originX = 0;
+}
+
 std::vector<uint8_t> GlyphCoverage(const plat::GlyphImage& g, int border, int* width, int* height) {
   const int b = std::max(0, border);
   const int w = g.width + 2 * b, h = g.height + 2 * b;
@@ -144,6 +158,7 @@ bool CDGTextTextureManager::RasterizeGlyph(CDGManager* manager, const std::strin
     g.levels.clear();
   }
   if (g.advance < 0 || g.advance > kMaxGlyphSide) g.advance = code > 0xFF ? key.height : key.height / 2;
+  if (code == kHorizontalBarCode) JoinBarAcrossCell(&g);
   const int b = std::max(0, key.border);
   // A cell beyond the device's largest texture cannot be made; checked before any image of that
   // size is allocated or dilated (a border comes from layout data).

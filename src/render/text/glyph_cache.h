@@ -49,6 +49,10 @@ std::vector<std::string> SplitSjisChars(std::string_view text);
 uint16_t SjisCharCode(std::string_view ch);
 // Characters that get a cell and no ink: tab, line feed, space and the full-width space.
 bool IsBlankGlyphCode(uint16_t code);
+// The horizontal bar "―" (0x815C): written doubled ("――") it is one dash, so its ink is drawn
+// across the whole cell, each row as dark as the row's darkest texel, and neighbours join.
+constexpr uint16_t kHorizontalBarCode = 0x815C;
+void JoinBarAcrossCell(plat::GlyphImage* g);
 // Grey level 0..16 -> alpha ((level * 255) >> 4; levels above 16 count as 16).
 constexpr uint8_t GrayLevelToAlpha(uint8_t level) {
   return static_cast<uint8_t>(((level > 16 ? 16 : level) * 255) >> 4);

@@ -1,6 +1,8 @@
 #include "screens/extras/menu_omake_ikki.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/byte_order.h"
 #include "platform/text/cp932.h"
@@ -150,6 +152,29 @@ std::string CVMenuOmake_Ikki::CutLine(const uint8_t* text, size_t field, size_t 
   return std::string(reinterpret_cast<const char*>(text), n);
 }
 
+std::string CVMenuOmake_Ikki::FitLine(const uint8_t* text, size_t field, size_t lineBytes, size_t lines) {
+  const std::string whole = CutLine(text, field, field);
+  const std::string_view all(whole);
+  std::string out;
+  size_t from = 0;
+  for (size_t l = 0; l < lines && from < all.size(); ++l) {
+    const std::string piece = CutLine(reinterpret_cast<const uint8_t*>(whole.data() + from), all.size() - from,
+                                      std::max<size_t>(lineBytes, 2));
+    if (l > 0) out += '\n';
+    const bool last = l + 1 == lines;
+    if (last && from + piece.size() < all.size()) {
+      // More than the row holds: the last line gives its end to the mark.
+      const size_t keep = lineBytes >= 2 ? lineBytes - 2 : 0;
+      out += CutLine(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), keep);
+      out += "…";
+      return out;
+    }
+    out += piece;
+    from += piece.size();
+  }
+  return out;
+}
+
 bool CVMenuOmake_Ikki::IsSeen(int32_t general, const Line& line) const {
   return GetOmakePorts().galleryItemSeen(general, line.seenCategory, line.item);
 }
@@ -285,9 +310,14 @@ void CVMenuOmake_Ikki::ShowLines() {
     Show(b, true);
     b->SetFlag(kWfEnabled, r != nullptr);
     if (r && text) {
-      const std::string begin = category_ == 0 ? CutLine(r + kLineText, kLineTextBytes, kLineBytes)
-                                               : CutLine(r + kScrText, kScrTextBytes, kLineBytes);
-      text->SetText(begin.c_str(), false);
+      // The line whole when the row holds it, else wrapped over the row's lines and marked where
+      // it is cut. Half-width characters take half a cell.
+      const float cell = static_cast<float>(std::max(text->fontSize, 1) + 1);
+      const size_t lineBytes = static_cast<size_t>(std::max(text->size.x / cell, 1.0f)) * 2;
+      const size_t rowLines = static_cast<size_t>(std::max(text->size.y / cell, 1.0f));
+      const std::string shownText = category_ == 0 ? FitLine(r + kLineText, kLineTextBytes, lineBytes, rowLines)
+                                                   : FitLine(r + kScrText, kScrTextBytes, lineBytes, rowLines);
+      text->SetText(shownText.c_str(), false);
     }
   }
 }

@@ -31,7 +31,6 @@ class CVMenuOmake_Ikki : public CVMenuSceneRoot {
  public:
   static constexpr int32_t kPages = 7, kPerPage = 60, kGridButtons = 15, kGridColumns = 5;
   static constexpr int32_t kCategories = 6, kMaxLines = 200, kRows = 10;
-  static constexpr int32_t kLineBytes = 26;  // the beginning of a line a row shows
   static constexpr int32_t kLinesDepth = 2000;
   static constexpr int32_t kPageFirst = 12000, kGridFirst = 11000, kCategoryFirst = 15000, kRowFirst = 16000;
   static constexpr int32_t kCloseLines = 20000;
@@ -71,6 +70,9 @@ class CVMenuOmake_Ikki : public CVMenuSceneRoot {
   // The beginning of a line: at most `limit` bytes of the field, never half a double-byte
   // character.
   static std::string CutLine(const uint8_t* text, size_t field, size_t limit);
+  // The text of a field over at most `lines` lines of lineBytes bytes (never half a double-byte
+  // character); a text longer than that ends its last line with "…".
+  static std::string FitLine(const uint8_t* text, size_t field, size_t lineBytes, size_t lines);
   bool IsSeen(int32_t general, const Line& line) const;
   bool HasLineSeen(int32_t general) const;
   // Row `row` of the shown general's category under the current lines scroll.

@@ -24,6 +24,8 @@ constexpr size_t kHiddenOffset = 74, kOpenOffset = 76;
 const Color kHighlightColour{255, 130, 150, 255};
 const Color kTitleColour{190, 190, 190, 255};
 constexpr int32_t kPreviewAnime = 1;
+// The preview pictures are the gallery's thumbnails by number; a pattern the layout gives wins.
+constexpr const char* kPreviewPattern = "Data\\Image\\omake\\th%03d.png";
 
 uint16_t U16(const uint8_t* r, size_t off) { return le::Get16(r + off); }
 
@@ -178,7 +180,9 @@ void CVMenuOmake_Scene::ShowPreview(CVMenuBase* button, const uint8_t* record) {
     preview_->SetFlagAll(kWfShown, false);
     return;
   }
-  if (auto* p = dynamic_cast<CVMenuWindow*>(preview_->FindChild(kWidgetSprite, 0))) p->SetTextureF(picture, false);
+  auto* p = dynamic_cast<CVMenuWindow*>(preview_->FindChild(kWidgetSprite, 0));
+  if (p && p->namePattern.Length() == 0) p->SetNamePattern(kPreviewPattern);
+  if (p) p->SetTextureF(picture, false);
   // The button's place on the screen, in the frame's parent's space (the world-position query
   // counts a widget's own position twice).
   Vector3 parentAt, frameParentAt;

@@ -1,6 +1,7 @@
 #include "screens/scenario/adv_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/text/cp932.h"
@@ -57,6 +58,16 @@ void SjisCopy(char* out, size_t size, std::string_view text) {
   }
   std::memcpy(out, text.data(), i);
   out[i] = '\0';
+}
+
+size_t LineChars(float areaWidth, int32_t fontSize) {
+  const float cell = static_cast<float>(std::max(fontSize, 1) + 1);
+  return static_cast<size_t>(std::max(std::floor(areaWidth / cell) - 1.0f, 1.0f));
+}
+
+size_t AreaLines(float areaHeight, int32_t fontSize, int32_t lineSpacing) {
+  const float line = static_cast<float>(std::max(fontSize, 1) + 1 + std::max(lineSpacing, 0));
+  return static_cast<size_t>(std::max(std::floor(areaHeight / line), 1.0f));
 }
 
 std::vector<size_t> BreakLines(std::string_view text, size_t lineChars, size_t maxLines) {

@@ -26,6 +26,14 @@ size_t SjisPrefixBytes(std::string_view text, size_t n);
 // Copies text into out[size] cut at a character boundary, always terminated.
 void SjisCopy(char* out, size_t size, std::string_view text);
 
+// Full-width characters a text area of this width holds at a font size, one kept free for the
+// closing punctuation that may run one past the width. A glyph's cell is one texel wider than
+// its size. At least 1.
+size_t LineChars(float areaWidth, int32_t fontSize);
+// Lines of a font size a text area of this height holds (cells one texel taller than the size,
+// plus the line spacing). At least 1.
+size_t AreaLines(float areaHeight, int32_t fontSize, int32_t lineSpacing);
+
 // Line starts (byte offsets) of a Shift-JIS text broken at line feeds and every lineChars
 // characters, at most maxLines lines; the line after a '\n' starts after it. Closing punctuation
 // ("。", "、", "」", "）", "』", "！", "？") never starts a line: it stays on the line before, one

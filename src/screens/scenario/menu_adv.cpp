@@ -20,6 +20,7 @@
 #include "ui/widgets/menu_window.h"
 #include "render/effect/shader.h"
 #include "render/sprite.h"
+#include "render/texture_holder.h"
 #include "ui/widgets/widget_shader.h"
 
 using adv::LayerKind;
@@ -41,8 +42,6 @@ constexpr float kTransitionSlackMs = 500.0f;
 constexpr int kSettingTextSpeed = 0, kSettingAutoSpeed = 1, kSettingOpacity = 2, kSettingEffects = 3,
               kSettingSkipUnread = 21;
 
-// Lines of the page longer than this many characters wrap to the next line widget.
-constexpr size_t kLineChars = 34;
 constexpr size_t kLineBytesMax = 518;
 
 void Show(CVMenuBase* w, bool on) {
@@ -162,16 +161,18 @@ bool CVMenuADV::SetMessage(int32_t readId, const char* speaker, const std::vecto
   for (const AdvTextRecord& r : records) reveal_.Append(r.text);
   if (input_.fastForward) showAll_ = 1;
   SetBit(kWsRevealing, true);
-  // Line starts of the whole page: at '\n' and every kLineChars characters, kept off closing
-  // punctuation and after opening brackets; the last line widget holds the rest.
+  // Line starts of the whole page: at '\n' and where the line widget's area is full, kept off
+  // closing punctuation and after opening brackets; the last line widget holds the rest.
   const std::string_view page(reveal_.Text(), reveal_.Bytes());
-  const std::vector<size_t> starts = adv::BreakLines(page, kLineChars, kPageLines);
+  const std::vector<size_t> starts = adv::BreakLines(page, LineChars(), kPageLines);
   lineCount_ = static_cast<int>(starts.size());
   for (int l = 0; l < lineCount_; ++l) lineStart_[l] = starts[static_cast<size_t>(l)];
   lineStart_[lineCount_] = page.size();
   UpdateLines();
   return true;
 }
+
+size_t CVMenuADV::LineChars() const { return lines_[0] ? adv::LineChars(lines_[0]->size.x, lines_[0]->fontSize) : 34; }
 
 void CVMenuADV::UpdateLines() {
   // Each line widget shows the part of its line that the reveal has reached; only the lines whose
@@ -226,8 +227,14 @@ void CVMenuADV::ApplyWindowAlpha() {
 }
 
 void CVMenuADV::ShowWindow(bool on) {
-  Show(window_, on && !Bit(kWsHidden));
+  ShowWindowWidgets(on && !Bit(kWsHidden));
   if (on && advScene) advScene->SetWindowOnFlag(true);
+}
+
+void CVMenuADV::ShowWindowWidgets(bool on) {
+  Show(window_, on);
+  // Showing the window shows its whole tree; narration keeps its name plate hidden.
+  if (on) Show(namePlate_, !speaker_.empty());
 }
 
 void CVMenuADV::GetSpeakerName(char out[21]) const { adv::SjisCopy(out, 21, speaker_); }
@@ -305,7 +312,7 @@ void CVMenuADV::Update(int32_t x, int32_t y, uint32_t click) {
     if (!onlyNext && (input_.rightClick || input_.space) && !(advScene && advScene->IsSkip()) &&
         (!advScene || advScene->IsWindowOn())) {
       SetBit(kWsHidden, !Bit(kWsHidden));
-      Show(window_, !Bit(kWsHidden));
+      ShowWindowWidgets(!Bit(kWsHidden));
     }
     if (!onlyNext && input_.wheel > 0) {
       OpenBacklog();
@@ -421,8 +428,9 @@ CVMenuWindow* CVMenuADV::Layer(LayerKind k, int32_t n) const {
 
 float CVMenuADV::LayerDepth(LayerKind k, int32_t n) const {
   // Larger z draws on top. Pages at the back (the shown one above the hidden one), then picture
-  // layers, characters, effect layers and sprites; the message window's own widgets stand at 60
-  // and above.
+  // layers, effect layers, characters and sprites; the message window's own widgets stand at 60
+  // and above. An effect layer is a scene of its own brought in over the background (the dawn
+  // through its mask): the characters stand in front of it and sprites drift over both.
   const float f = static_cast<float>(std::clamp(n, 0, adv::kMaxLayerNumber)) * 0.001f;
   switch (k) {
     case LayerKind::kPage:
@@ -432,7 +440,7 @@ float CVMenuADV::LayerDepth(LayerKind k, int32_t n) const {
     case LayerKind::kChar:
       return 20.0f + f;
     case LayerKind::kEffect:
-      return 40.0f + f;
+      return 10.0f + f;
     case LayerKind::kSprite:
       return 50.0f + f;
   }
@@ -875,10 +883,12 @@ bool CVMenuADV::SpriteCut(int32_t spriteId, int32_t cell, float w, float h) {
   CVSprite* sp = l->widget->GetSprite();
   if (!sp) return false;
   l->widget->SetSize(w, h);
-  sp->SetWidth(w);
-  sp->SetHeight(h);
-  sp->SetCellWidth(w);
-  sp->SetCellHeight(h);
+  // The sheet is cut into as many w x h cells as fit across and down, so cell n is the n-th of
+  // them in reading order (with one column every cell past the first fell below the sheet).
+  const int32_t texW = sp->texture ? sp->texture->GetWidth() : 0, texH = sp->texture ? sp->texture->GetHeight() : 0;
+  const int32_t columns = std::max(static_cast<int32_t>(static_cast<float>(texW) / w), 1);
+  const int32_t rows = std::max(static_cast<int32_t>(static_cast<float>(texH) / h), 1);
+  sp->SetCellGrid(columns, rows, w * static_cast<float>(columns), h * static_cast<float>(rows));
   l->widget->SetState(cell, 1);
   return true;
 }
@@ -1134,9 +1144,8 @@ void CVMenuADV::FillBacklogRows() {
     if (CVMenuText* t = TextChild(b, 1)) {
       // The page wrapped to the row's text area: full-width characters of the text's size, one
       // kept free for closing punctuation; as many lines as its height holds.
-      const float font = static_cast<float>(std::max(t->fontSize, 1));
-      const size_t chars = static_cast<size_t>(std::max(t->size.x / font - 1.0f, 1.0f));
-      const size_t lines = static_cast<size_t>(std::max(t->size.y / font, 1.0f));
+      const size_t chars = adv::LineChars(t->size.x, t->fontSize);
+      const size_t lines = adv::AreaLines(t->size.y, t->fontSize, t->layoutValues[0]);
       t->SetText(adv::WrapText(e->text, chars, lines).c_str(), false);
     }
   }

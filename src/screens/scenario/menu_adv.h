@@ -174,7 +174,11 @@ class CVMenuADV : public CVMenuSceneRoot {
   CVMenuBase* MessageWindow() const { return window_; }
   CVMenuBase* ChoicePanel() const { return choicePanel_; }
   CVMenuBase* BacklogPanel() const { return backlogPanel_; }
+  CVMenuBase* NamePlate() const { return namePlate_; }
+  CVMenuWindow* MessageFrame() const { return frame_; }
   CVMenuText* NameText() const { return nameText_; }
+  // Full-width characters a page line holds (from the line widgets' area and size).
+  size_t LineChars() const;
   CVMenuText* LineText(int i) const { return i >= 0 && i < kPageLines ? lines_[i] : nullptr; }
   // The layer widget of a kind and number (null when none).
   CVMenuWindow* Layer(adv::LayerKind kind, int32_t number) const;
@@ -221,6 +225,8 @@ class CVMenuADV : public CVMenuSceneRoot {
   // Ends an effect layer's transition where it was going: shown for "in", hidden for "out".
   void EndTransition(LayerSlot& l);
   float LayerDepth(adv::LayerKind k, int32_t n) const;
+  // Shows or hides the window's widgets as they stand (the name plate only with a speaker).
+  void ShowWindowWidgets(bool on);
   bool EffectsImmediate() const;
   int32_t Setting(int index) const;
   void UpdateLines();

@@ -146,6 +146,7 @@ bool CVSceneADV::SetMessage(int32_t readId, const char* speaker, const std::vect
     waitAdvance_ = 0;
     messageFinished_ = 0;
   }
+  if (newPage) pageLogged_ = 0;
   if (!window_) return false;
   // Past the page's first message a new page means the choice it was saved at is not coming.
   if (resumeAtChoice_ && newPage && resumeAtChoice_++ > 1) resumeAtChoice_ = 0;
@@ -165,6 +166,14 @@ bool CVSceneADV::TakeFinishedMessage(std::string& speaker, std::string& text) {
   window_->GetSpeakerName(name);
   speaker = name;
   text = window_->PageText();
+  // A page continued after a click is one message: its entry grows to the whole page rather than
+  // a second entry repeating the first part.
+  if (pageLogged_ && script_ && !script_->backlog.empty()) {
+    AdvBacklogEntry& e = script_->backlog.front();
+    adv::SjisCopy(e.text, sizeof e.text, text);
+    return false;
+  }
+  pageLogged_ = 1;
   return true;
 }
 

@@ -135,6 +135,7 @@ class CVSceneADV : public CVScene, public AdvScenePort, public AdvPresenter {
   float autoTimer_ = 0.0f;
   uint8_t waitAdvance_ = 0;
   uint8_t messageFinished_ = 0;
+  uint8_t pageLogged_ = 0;  // the shown page has its backlog entry
   uint8_t skipLastFrame_ = 0;
   uint8_t stateRestored_ = 0;
   // A game saved at a choice was loaded: its page comes again up to the choice, read already.

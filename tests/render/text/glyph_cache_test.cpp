@@ -330,6 +330,44 @@ TEST_F(GlyphCacheTest, InkOverhangingTheCellIsClippedNotFailed) {
   }
 }
 
+// A font draws "―" short of its cell on both sides, so "――" showed two bars with a gap. The bar's
+// rows reach across the whole cell (its darkest texel per row); other characters keep their ink.
+TEST_F(GlyphCacheTest, TheHorizontalBarFillsItsCellSoDoubledBarsJoin) {
+  // Ink 14 texels wide from 5 right of the pen, two rows: a full row and a faint one.
+  src.shape = [](uint16_t, plat::GlyphImage* g) {
+    g->originX = 5;
+    g->originY = 10;
+    g->width = 14;
+    g->height = 2;
+    g->levels.assign(28, 0);
+    for (int x = 0; x < 14; ++x) g->levels[x] = static_cast<uint8_t>(x == 0 || x == 13 ? 8 : 16);
+    g->levels[14 + 6] = 4;
+  };
+  struct Case {
+    const char* ch;
+    bool joined;
+  } cases[] = {{"\x81\x5c", true}, {"\x81\x5b", false}, {"\x81\x5d", false}};
+  for (const Case& c : cases) {
+    auto list = List(c.ch);
+    CDGTexture* t = list[0].texture;
+    ASSERT_NE(t, nullptr) << c.ch;
+    EXPECT_EQ(Size(t), std::make_pair(25u, 25u)) << c.ch;
+    const int row = FakeGlyphSource::kAscent - 10;
+    if (c.joined) {
+      for (int x = 0; x < 25; ++x) {
+        EXPECT_EQ(AlphaAt(t, x, row), 255) << "column " << x;
+        EXPECT_EQ(AlphaAt(t, x, row + 1), GrayLevelToAlpha(4)) << "column " << x;
+      }
+      EXPECT_EQ(InkTexels(t), 50);
+    } else {
+      EXPECT_EQ(AlphaAt(t, 0, row), 0) << c.ch;
+      EXPECT_EQ(AlphaAt(t, 24, row), 0) << c.ch;
+      EXPECT_EQ(InkTexels(t), 15) << c.ch;
+    }
+    Drop(list);
+  }
+}
+
 TEST_F(GlyphCacheTest, WholeTextTextureSizeFollowsCellsSpacingsAndBorder) {
   // "ab\nc": line 1 = two cells, the line feed's cell and three spacings; line 2 = one cell and
   // one spacing; height = two line heights and one line spacing; plus twice the border.

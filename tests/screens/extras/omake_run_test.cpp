@@ -516,7 +516,7 @@ TEST_F(OmakeRun, StoryUnlocksPicturesAndScenesThenAReplayReturns) {
   Click(90 + 100, 150 + 55);
   ASSERT_EQ(lines->GetState(), CVMenuOmake_Ikki::kLines);
   EXPECT_EQ(lines->General(), 1);
-  EXPECT_EQ(TextOfButton(lines->RowButton(0)), "1番槍は我が手に！者ども、") << "cut before a split character";
+  EXPECT_EQ(TextOfButton(lines->RowButton(0)), "1番槍は我が手に！者ども、\n続け！") << "the whole line, wrapped";
   calls_.clear();
   Click(120 + 230 + 150, 60 + 40 + 28);
   EXPECT_EQ(calls_, std::vector<std::string>{"voice Data\\voice\\omake\\sf_001.voi"});
@@ -720,22 +720,29 @@ TEST_F(OmakeRun, SceneReplayListsTabsRowsCompletionAndPreview) {
     EXPECT_EQ(m->GetCompletion(), c.percent) << c.recs.size();
   }
 
-  // Preview: pointing at a title puts the frame at its right edge; a title without a preview hides
-  // it.
+  // Preview: pointing at a title puts the frame at its right edge with the record's own picture;
+  // a title without a preview hides it.
   std::memset(PlayRecordBlock.sceneSeen, 0, sizeof PlayRecordBlock.sceneSeen);
-  PlayRecordBlock.sceneSeen[101] = PlayRecordBlock.sceneSeen[103] = 1;
+  PlayRecordBlock.sceneSeen[101] = PlayRecordBlock.sceneSeen[103] = PlayRecordBlock.sceneSeen[105] = 1;
   m->BuildCategoryLists(table.data(), false);
   m->SelectCategory(0);
-  driver_->SetPointer(90 + 150, 130 + 48 * 1 + 28);  // item 1: scene 101, preview 1
-  driver_->Ticks(30);
-  EXPECT_EQ(m->HoveredItem(), 1);
   CVMenuBase* frame = m->PreviewFrame();
-  EXPECT_TRUE(frame->TestFlag(kWfShown));
-  EXPECT_FLOAT_EQ(frame->position.x, 90.0f + 300.0f);
-  EXPECT_FLOAT_EQ(frame->position.y, 130.0f + 48.0f);
   auto* pic = dynamic_cast<CVMenuWindow*>(frame->FindChild(kWidgetSprite, 0));
   ASSERT_NE(pic, nullptr);
-  EXPECT_NE(std::string(pic->pictureName.CStr()).find("th001.png"), std::string::npos) << pic->pictureName.CStr();
+  struct Preview {
+    int item;
+    const char* picture;
+  } previews[] = {{1, "th001.png"}, {5, "th002.png"}, {1, "th001.png"}};  // scenes 101 and 105
+  for (const Preview& c : previews) {
+    driver_->SetPointer(90 + 150, 130 + 48 * c.item + 28);
+    driver_->Ticks(30);
+    EXPECT_EQ(m->HoveredItem(), c.item);
+    EXPECT_TRUE(frame->TestFlag(kWfShown)) << c.item;
+    EXPECT_FLOAT_EQ(frame->position.x, 90.0f + 300.0f);
+    EXPECT_FLOAT_EQ(frame->position.y, 130.0f + 48.0f * static_cast<float>(c.item));
+    EXPECT_NE(std::string(pic->pictureName.CStr()).find(c.picture), std::string::npos)
+        << c.item << ": " << pic->pictureName.CStr();
+  }
   driver_->SetPointer(90 + 150, 130 + 48 * 3 + 28);  // item 3: preview 0
   driver_->Ticks(3);
   EXPECT_EQ(m->HoveredItem(), 3);
@@ -901,6 +908,26 @@ TEST_F(OmakeRun, LinesGalleryPageListsLinesTruncationAndDepthBound) {
     std::vector<uint8_t> buf(c.field + 8, 0);
     std::memcpy(buf.data(), c.text.data(), std::min(c.text.size(), buf.size()));
     EXPECT_EQ(CVMenuOmake_Ikki::CutLine(buf.data(), c.field, 26).size(), c.out) << c.text;
+  }
+  // A row shows a line whole over its lines; what does not fit ends in a mark, never silently.
+  struct Fit {
+    std::string text;
+    size_t lines;
+    std::string out;
+  } fits[] = {
+      {"ab", 2, "ab"},
+      {std::string(26, 'a'), 2, std::string(26, 'a')},
+      {std::string(30, 'a'), 2, std::string(26, 'a') + "\n" + std::string(4, 'a')},
+      {std::string(60, 'a'), 2, std::string(26, 'a') + "\n" + std::string(24, 'a') + "…"},
+      {std::string(30, 'a'), 1, std::string(24, 'a') + "…"},
+      {"1" + kanji + kanji + kanji + kanji + kanji + kanji + kanji, 2,
+       "1" + kanji + kanji + kanji + kanji + kanji + kanji + "\n" + "\x8c\x8e\x89\x65"},
+      {"", 2, ""},
+  };
+  for (const Fit& f : fits) {
+    std::vector<uint8_t> buf(256 + 8, 0);
+    std::memcpy(buf.data(), f.text.data(), f.text.size());
+    EXPECT_EQ(CVMenuOmake_Ikki::FitLine(buf.data(), 256, 26, f.lines), f.out) << f.text;
   }
 
   // Seen: general 5's own lines (seen category 0) once unlocked; the grid shows him, not 6.

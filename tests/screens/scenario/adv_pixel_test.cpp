@@ -26,6 +26,7 @@
 #include "ui/menus/menu_mgr.h"
 #include "ui/scenes/scene_frame_adapter.h"
 #include "ui/scenes/scene_mgr.h"
+#include "ui/widgets/menu_window.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,60 @@ TEST_F(AdvPixels, PatternWipeRevealsTheLayerWhereThePatternIsDarkFirst) {
   driver_->Ticks(2);
   const std::vector<uint8_t> end = grab();
   EXPECT_GT(light(end, 230, 20) - light(before, 230, 20), 30) << "shown everywhere at the end";
+}
+
+// The dawn interlude as the story plays it: the dawn brought in over the castle hall as an effect
+// layer, 花 brought in in front of it and the petal drifting over both along its whole path.
+TEST_F(AdvPixels, CharactersAndSpritesStandInFrontOfAnEffectLayer) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context";
+  GetMenuMgr().Init(GetModuleDir());
+  CVSceneMgr& mgr = GetSceneMgr();
+  mgr.Reset();
+  ASSERT_TRUE(InitSceneSystem());
+  RegisterScenarioScenes(mgr);
+  GameMode = 0;
+  ASSERT_TRUE(mgr.ChangeScene(2, 0));
+  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->SwapBgPage(0, "Data\\Image\\adv\\bg_castle.png"));
+  s->ShowWindow(false);
+  ASSERT_TRUE(s->LoadEffectLayer(0, "Data\\Image\\adv\\effect.png", true));
+  ASSERT_TRUE(s->EffectIn(0, 200, "Data\\Image\\adv\\pattern.tig"));
+  for (int i = 0; i < 400 && s->IsTransitionRunning(); ++i) driver_->Tick();
+  ASSERT_FALSE(s->IsTransitionRunning());
+  ASSERT_TRUE(s->LoadChar(0, "hana", 0));
+  ASSERT_TRUE(s->ShowChar(0, 440, 120, 440, 120, 0));
+  ASSERT_TRUE(s->SetSprite(1, 0));
+  ASSERT_TRUE(s->SetSpriteImg("Data\\Image\\adv\\sprite.png"));
+  ASSERT_TRUE(s->SpriteCut(1, 0, 64, 64));
+  ASSERT_TRUE(s->SpriteAnimeMove(AdvTweenVariant::kPlain, 1, 200, 100, 0, 0, 0));
+  ASSERT_TRUE(s->SpriteAnimeMove(AdvTweenVariant::kPlain, 1, 1000, 260, 0, 1500, 0));
+  ASSERT_TRUE(s->SpriteAnimeParts(1, 0, 1500, 3, 1));
+  ASSERT_TRUE(s->SpriteAnimeStart(1));
+  std::vector<uint8_t> px;
+  auto at = [&](int x, int y, int c) { return static_cast<int>(px[(static_cast<size_t>(y) * 1280 + x) * 4 + c]); };
+  const uint32_t start = driver_->NowMs();
+  int samples = 0;
+  while (driver_->NowMs() - start < 1400) {
+    driver_->Ticks(15);
+    CVMenuWindow* sp = s->Window()->Layer(adv::LayerKind::kSprite, 1);
+    ASSERT_NE(sp, nullptr);
+    ASSERT_TRUE(dg_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px));
+    // The petal's middle (#FFC8D8) wherever it is on its way, on the dark sky and on the light.
+    const int x = static_cast<int>(sp->position.x) + 32, y = static_cast<int>(sp->position.y) + 32;
+    ASSERT_TRUE(x > 0 && x < 1280 && y > 0 && y < 720) << x << "," << y;
+    EXPECT_GT(at(x, y, 0), 200) << "petal at " << x << "," << y << " after " << driver_->NowMs() - start;
+    EXPECT_GT(at(x, y, 2), 170) << "petal at " << x << "," << y;
+    EXPECT_GT(at(x, y, 0) - at(x, y, 1), 25) << "petal at " << x << "," << y;
+    // 花's robe (#B03048) between her face and the window, in front of the dawn.
+    EXPECT_GT(at(640, 470, 0), 140);
+    EXPECT_LT(at(640, 470, 1), 90);
+    // Her face's skin (#F2D2B6).
+    EXPECT_GT(at(640, 300, 0), 200);
+    EXPECT_GT(at(640, 300, 1), 170);
+    ++samples;
+  }
+  EXPECT_GE(samples, 4);
 }
 
 }  // namespace

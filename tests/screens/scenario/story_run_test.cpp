@@ -43,6 +43,7 @@
 #include "screens/front/scene_save.h"
 #include "screens/scenario/adv_window_state.h"
 #include "ui/widgets/menu_button.h"
+#include "ui/widgets/menu_list.h"
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/widget_movie_port.h"
@@ -476,18 +477,124 @@ TEST_F(StoryRun, TheBacklogWrapsLongLines) {
     ASSERT_NE(t, nullptr);
     const std::string text = t->Text();
     wrapped = wrapped || text.find('\n') != std::string::npos;
-    const size_t fits = static_cast<size_t>(t->size.x / static_cast<float>(t->fontSize));
-    size_t from = 0;
+    // The text's cells (size + 1 texels), a hanging stop included, stay inside the row's frame
+    // with a margin on the right and below.
+    const size_t fits = adv::LineChars(t->size.x, t->fontSize) + 1;
+    const float cell = static_cast<float>(t->fontSize + 1);
+    const size_t lines = adv::AreaLines(t->size.y, t->fontSize, 0);
+    EXPECT_LE(t->position.x + static_cast<float>(fits) * cell, row->size.x - 16.0f) << "row " << r;
+    EXPECT_LE(t->position.y + static_cast<float>(lines) * cell, row->size.y - 8.0f) << "row " << r;
+    size_t from = 0, count = 0;
     while (from <= text.size()) {
       size_t to = text.find('\n', from);
       if (to == std::string::npos) to = text.size();
       EXPECT_LE(adv::SjisCharCount(std::string_view(text).substr(from, to - from)), fits) << "row " << r;
+      ++count;
       from = to + 1;
     }
+    EXPECT_LE(count, lines) << "row " << r;
   }
+  // The scroll bar shows both arrows and its knob.
+  auto* bar = dynamic_cast<CVMenuSBar*>(panel->FindChild(kWidgetSBar, 0));
+  ASSERT_NE(bar, nullptr);
+  for (CVMenuBase* part : {static_cast<CVMenuBase*>(bar->upButton), static_cast<CVMenuBase*>(bar->downButton),
+                           static_cast<CVMenuBase*>(bar->knob)}) {
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->TestFlag(kWfShown));
+  }
+  EXPECT_NE(std::string(bar->upButton->pictureName.CStr()), std::string(bar->downButton->pictureName.CStr()))
+      << "an arrow each way";
   EXPECT_TRUE(wrapped) << "the long page was wrapped";
   driver_->Click({640, 360}, true, {2, 2, 6});
   EXPECT_FALSE(w->Bit(CVMenuADV::kWsBacklog)) << "a right click closes it";
+}
+
+// Every page of the story up to the council fills its lines to the window's text area: a line
+// that wraps holds all the area takes (one less where an opening bracket moved on), none runs
+// past the area by more than a closing mark, and the area reaches to the frame's inner margin.
+TEST_F(StoryRun, MessageLinesFillTheWindowBeforeTheyWrap) {
+  StartStory();
+  ASSERT_EQ(GameMode, 0);
+  int wrapped = 0;
+  std::set<std::string> pages;
+  auto check = [&](CVSceneADV* s, CVMenuADV* w) {
+    if (!Waiting(s, w) || !pages.insert(w->PageText()).second) return;
+    const size_t fits = w->LineChars();
+    CVMenuText* first = w->LineText(0);
+    const int cell = first->fontSize + 1;
+    // A full line (with its closing mark) ends within two cells of the frame's inner margin on the
+    // right, as wide as the text's on the left.
+    const float end = first->position.x + static_cast<float>((fits + 1) * static_cast<size_t>(cell));
+    const float margin = w->MessageFrame()->size.x - first->position.x;
+    EXPECT_GE(end, margin - 2.0f * static_cast<float>(cell));
+    EXPECT_LE(end, margin + static_cast<float>(cell));
+    for (int l = 0; l + 1 < CVMenuADV::kPageLines; ++l) {
+      const std::string line = w->LineText(l)->Text(), next = w->LineText(l + 1)->Text();
+      const size_t n = adv::SjisCharCount(line);
+      EXPECT_LE(n, fits + 1) << line;
+      const std::string page = w->PageText();
+      const size_t at = page.find(line);
+      const bool byFeed = at != std::string::npos && page.size() > at + line.size() && page[at + line.size()] == '\n';
+      if (!next.empty() && !byFeed) {
+        ++wrapped;
+        EXPECT_GE(n + 1, fits) << "line " << l << " wrapped early: " << line << " / " << next;
+      }
+    }
+  };
+  auto council = [](CVSceneADV* s, CVMenuADV* w) {
+    CVMenuWindow* page = w->Layer(adv::LayerKind::kPage, w->ShownPage());
+    return Waiting(s, w) && page && std::string(page->pictureName.CStr()).find("bg_castle") != std::string::npos;
+  };
+  ASSERT_TRUE(PlayUntil(council, {}, check));
+  EXPECT_GT(pages.size(), 10u);
+  EXPECT_GT(wrapped, 0) << "some page was long enough to wrap";
+}
+
+// Hiding the window with a right click and showing it again brings back what was shown: the name
+// plate over a spoken line, none over narration (before any speaker and after one).
+TEST_F(StoryRun, HidingAndShowingTheWindowKeepsNarrationWithoutANamePlate) {
+  StartStory();
+  ASSERT_EQ(GameMode, 0);
+  struct Case {
+    const char* page;
+    bool plate;
+  } cases[] = {{"その夜、城下には季節はずれの霧が立ちこめていた。", false},
+               {"殿、まだ起きておられたのですか。", true},
+               {"影丸の姿は、霧に溶けるように消えた。", false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(PlayUntil([&](CVSceneADV* s, CVMenuADV* w) {
+      return Waiting(s, w) && w->PageText() == std::string(c.page);
+    })) << c.page;
+    CVMenuADV* w = Scene()->Window();
+    EXPECT_EQ(w->NamePlate()->TestFlag(kWfShown), c.plate) << c.page;
+    driver_->Click({640, 200}, true, {2, 2, 4});
+    EXPECT_TRUE(w->Bit(CVMenuADV::kWsHidden)) << c.page;
+    EXPECT_FALSE(w->NamePlate()->TestFlag(kWfShown)) << c.page;
+    driver_->Click({640, 200}, true, {2, 2, 4});
+    EXPECT_FALSE(w->Bit(CVMenuADV::kWsHidden)) << c.page;
+    EXPECT_EQ(w->NamePlate()->TestFlag(kWfShown), c.plate) << c.page << " after showing it again";
+    EXPECT_TRUE(w->LineText(0)->TestFlag(kWfShown)) << c.page;
+  }
+}
+
+// A line continued after a click ("まったく、心の臓に悪い。" after 花's question) is one page: its
+// backlog entry is the whole page, once, not the first part and then the whole again.
+TEST_F(StoryRun, AContinuedLineIsOneBacklogEntry) {
+  StartStory();
+  ASSERT_EQ(GameMode, 0);
+  const std::string rest = "まったく、心の臓に悪い。";
+  ASSERT_TRUE(PlayUntil([&](CVSceneADV* s, CVMenuADV* w) {
+    return Waiting(s, w) && std::string(w->PageText()).find(rest) == std::string::npos &&
+           GetAdvScript().GetBacklogCount() > 0 &&
+           std::string(GetAdvScript().GetBacklogEntry(0)->text).find(rest) != std::string::npos;
+  }));
+  AdvScript& script = GetAdvScript();
+  const std::string whole = script.GetBacklogEntry(0)->text;
+  EXPECT_NE(whole.find("影丸、おぬしはいつからそこに。"), std::string::npos) << whole;
+  for (uint32_t i = 1; i < script.GetBacklogCount(); ++i) {
+    const std::string older = script.GetBacklogEntry(i)->text;
+    EXPECT_NE(whole.rfind(older, 0), 0u) << "entry " << i << " repeats the page's first part: " << older;
+  }
 }
 
 // With the default skip setting (read messages only), Ctrl or the skip button over an unread
