@@ -93,11 +93,11 @@ pics.append({"file": "kassen/duel.png", "width": 300, "height": 220, "grid": [1,
 pics.append({"file": "kassen/commander.png", "width": 28, "height": 28, "shapes": [
     {"ellipse": [14, 14, 13, 13], "color": "#C8A030"}, {"ring": [14, 14, 13], "width": 2, "color": "#FFF0B0"},
     {"text": "将", "box": [0, 0, 28, 28], "size": 18, "color": "#301808", "align": "center"}]})
-# The duel panel's kind marks in the order of the kind cycle: cell n shows the kind whose next
-# kind is n + 1 (kinds 2, 3, 1).
+# The duel panel's kind marks, cell by cell the strategy screens' (slg/kind.png): cell n shows the
+# kind whose next kind in the cycle is n + 1 (kinds 2, 3, 1), as on the map and the general page.
 pics.append({"file": "kassen/duel_kind.png", "width": 72, "height": 24, "grid": [3, 1], "cells": [
     [{"ellipse": [12, 12, 10, 10], "color": c}, {"text": t, "box": [0, 0, 24, 24], "size": 16, "color": "#FFFFFF", "align": "center"}]
-    for t, c in [("智", "#3050A0"), ("将", "#508030"), ("武", "#A03030")]]})
+    for t, c in [("武", "#A03030"), ("智", "#3050A0"), ("将", "#508030")]]})
 pics.append({"file": "kassen/cover.png", "width": 16, "height": 16, "shapes": [{"rect": [0, 0, 16, 16], "color": "#FFFFFF"}]})
 json.dump({"pictures": pics}, open(OUT, "w", encoding="utf-8"), ensure_ascii=False, indent=1)
 print(OUT, len(pics), "pictures")

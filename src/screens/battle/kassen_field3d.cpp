@@ -261,6 +261,7 @@ void KassenField3D::Setup(int r, const BattleState& b, uint32_t options) {
       layer->shader->Enable();
     }
     layers_.push_back(std::move(layer));
+    ambienceNew_ = true;
   }
   figureSheet_ = LoadTexture("figures.png");
   if (b.weather == 1 && !rainPlaying_) {
@@ -574,6 +575,7 @@ void KassenField3D::ShowSiege(int castleLevel, bool sideFlag, int attackerSide, 
     t->Release();
   }
   fire_ = std::make_unique<Layer>();
+  ambienceNew_ = true;
   fire_->texture = LoadTexture("fire01.dds");
   fire_->shader = std::make_unique<CVShaderKsnFire>(4, 4, 800.0f, 0.0f);
   if (manager_ && manager_->Device()) {
@@ -804,7 +806,8 @@ void KassenField3D::Update(float ms, bool click) {
   // while the field waits it moves in steps of kAmbienceStepMs, so the picture stays the same in
   // between and those frames are left undrawn.
   ambienceMs_ += ms;
-  if (IsActionPlaying() || ambienceMs_ >= kAmbienceStepMs) {
+  if (IsActionPlaying() || ambienceMs_ >= kAmbienceStepMs || ambienceNew_) {
+    ambienceNew_ = false;
     const float step = ambienceMs_;
     ambienceMs_ = 0;
     if (rainModel_) rainModel_->Update(step);

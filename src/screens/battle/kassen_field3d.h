@@ -219,7 +219,8 @@ class KassenField3D {
   CDGTexture* figureSheet_ = nullptr;
   KassenCameraTrack track_;
   int preset_ = 0;
-  float ambienceMs_ = 0;  // ambience time not yet shown
+  float ambienceMs_ = 0;      // ambience time not yet shown
+  bool ambienceNew_ = false;  // a layer was made: it takes its first values on the next frame
   FieldPoint panelUnits_[6] = {};
   bool presentation_ = true;
   bool overview_ = false;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 #include <memory>
@@ -1203,6 +1205,21 @@ TEST_F(BattleScreenRun, KindMarksAreTheMapsForEveryKind) {
     ASSERT_NE(scene->DuelPanel(0), nullptr);
     EXPECT_EQ(scene->DuelPanel(0)->FindChild(kWidgetSprite, 1)->GetState(), c.picture) << "the duel panel";
   }
+  // The duel panel's sheet holds the marks in the map's order, so a state shows the same mark.
+  auto marks = [](const char* sheet, const char* file) {
+    std::ifstream in(fs::path(V4_TEST_SOURCE_DIR) / "data" / "image" / sheet);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string out;
+    size_t at = text.find(std::string("\"") + file + "\"");
+    const size_t end = at == std::string::npos ? at : text.find("\"file\"", at + 1);
+    while (at != std::string::npos && (at = text.find("\"text\": \"", at)) < end) {
+      at += 9;
+      out += text.substr(at, text.find('"', at) - at) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(marks("kassen.json", "kassen/duel_kind.png"), marks("slg.json", "slg/kind.png"));
+  EXPECT_EQ(marks("slg.json", "slg/kind.png"), "\xE6\xAD\xA6 \xE6\x99\xBA \xE5\xB0\x86 ") << "武 智 将 (UTF-8)";
 }
 
 // A greyed command says why it is refused, as the map's greyed commands do: on the hint line while
