@@ -1,8 +1,11 @@
 // Script sets: the input is assembled as source text, disassembled as bytecode (as stored and
-// descrambled), parsed as each of the nine set files beside the sample tutorial set's other eight,
-// and loaded by the game as each of those files in turn.
+// descrambled), parsed as one of the nine set files beside the sample tutorial set's other eight
+// (the first byte picks which), and loaded by the game as that file.
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/scramble/scramble.h"
@@ -16,13 +19,31 @@ namespace {
 
 constexpr const char* kSetBase = "Data/script/tutorial";
 
+// The sample set's nine files, read once per process: as parsed (descrambled) and as stored; a run
+// puts back only the file it replaced.
+std::array<std::vector<uint8_t>, v4fmt::kScriptFileCount> g_sample, g_stored;
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string root = v4fuzz::ModuleFolder({"Data/script", "Data/sys", "SaveData"});
-  static std::array<std::vector<uint8_t>, v4fmt::kScriptFileCount> sample;
-  static const bool loaded = v4fmt::ReadScriptSetFiles(root, kSetBase, sample, nullptr);
-  (void)loaded;
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static const bool loaded = [] {
+    const std::string& root = v4fuzz::ModuleFolder({"Data/script", "Data/sys", "SaveData"});
+    for (int k = 0; k < v4fmt::kScriptFileCount; ++k) {
+      std::ifstream f(root + "/" + kSetBase + v4fmt::kScriptFiles[k].extension, std::ios::binary);
+      g_stored[k].assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    return v4fmt::ReadScriptSetFiles(root, kSetBase, g_sample, nullptr);
+  }();
+  return loaded ? 0 : 1;
+}
+
+// The input's first byte picks the set file the rest stands in for: one set load per run.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
+  LLVMFuzzerInitialize(nullptr, nullptr);
+  if (inputSize == 0) return 0;
+  const int k = input[0] % v4fmt::kScriptFileCount;
+  const uint8_t* data = input + 1;
+  const size_t size = inputSize - 1;
 
   v4fmt::CompiledScriptSet assembled;
   std::vector<std::string> errors;
@@ -33,16 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v4fmt::DescrambleInPlace(plain.data(), plain.size(), v4fmt::kScrambleSeedCommon);
   (void)v4fmt::DisassembleScript(plain.data(), plain.size());
 
-  for (int k = 0; k < v4fmt::kScriptFileCount; ++k) {
-    auto images = sample;
-    images[k] = plain;
-    const v4fmt::CompiledScriptSet set = v4fmt::ParseScriptSetImages(images);
-    (void)v4fmt::DisassembleScript(set.bytecode.data(), set.bytecode.size(), &set);
+  // The input takes its file's place among the sample images for the parse (no copy of the rest).
+  std::swap(g_sample[k], plain);
+  const v4fmt::CompiledScriptSet set = v4fmt::ParseScriptSetImages(g_sample);
+  std::swap(g_sample[k], plain);
+  (void)v4fmt::DisassembleScript(set.bytecode.data(), set.bytecode.size(), &set);
 
-    const std::string rel = std::string(kSetBase) + v4fmt::kScriptFiles[k].extension;
-    v4fuzz::PutFile(rel, data, size);
-    LoadScriptFiles(1);
-    v4fuzz::RestoreFile(rel);
-  }
+  const std::string rel = std::string(kSetBase) + v4fmt::kScriptFiles[k].extension;
+  v4fuzz::PutFile(rel, data, size);
+  LoadScriptFiles(1);
+  v4fuzz::PutFile(rel, g_stored[k].data(), g_stored[k].size());
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,40 +10,55 @@
 #include "core/game_file.h"
 #include "platform/fs/fs.h"
 #include "tests/support/recording_boxes.h"
-#include "tests/support/temp_module_dir.h"
 
 namespace v4fuzz {
 namespace {
 
-std::unique_ptr<v4test::TempModuleDir> g_dir;
+// The folder and the process that made it. Under AFL++ the made folder is shared by every forked
+// child, so only its maker removes it at exit.
+std::string g_root;
+pid_t g_maker = 0;
 v4test::RecordingBoxes g_boxes;
 
 std::filesystem::path Sample(const std::string& rel) { return std::filesystem::path(V4_FUZZ_GAME_DIR) / rel; }
 
+// A memory-backed folder where there is one: the loads write (settings, check files) and a disk
+// flush per run would cost more than the run.
+std::string MakeFolder() {
+  for (const char* base : {"/dev/shm", "/tmp"}) {
+    std::string tmpl = std::string(base) + "/v4fuzz_XXXXXX";
+    if (mkdtemp(tmpl.data())) return tmpl;
+  }
+  std::abort();
+}
+
 }  // namespace
 
 const std::string& ModuleFolder(const std::vector<std::string>& copied) {
-  static std::string root;
-  if (g_dir) return root;
-  g_dir = std::make_unique<v4test::TempModuleDir>("v4fuzz");
-  root = g_dir->Path();
+  if (!g_root.empty()) return g_root;
+  g_root = MakeFolder();
+  g_maker = getpid();
   for (const std::string& rel : copied) {
     std::error_code ec;
-    std::filesystem::create_directories((std::filesystem::path(root) / rel).parent_path(), ec);
-    std::filesystem::copy(Sample(rel), std::filesystem::path(root) / rel,
+    std::filesystem::create_directories((std::filesystem::path(g_root) / rel).parent_path(), ec);
+    std::filesystem::copy(Sample(rel), std::filesystem::path(g_root) / rel,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                           ec);
   }
+  if (!SetModuleDirFromHost(g_root)) std::abort();
+  ClearSzsDirectoryCache();
   SetErrorBoxPresenter(&g_boxes);
   std::atexit([] {
     g_boxes.boxes.clear();
-    g_dir.reset();
+    if (getpid() != g_maker) return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
   });
-  return root;
+  return g_root;
 }
 
 void PutFile(const std::string& rel, const uint8_t* data, size_t size) {
-  const std::filesystem::path p = std::filesystem::path(g_dir->Path()) / rel;
+  const std::filesystem::path p = std::filesystem::path(g_root) / rel;
   std::error_code ec;
   std::filesystem::create_directories(p.parent_path(), ec);
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -52,7 +69,7 @@ void PutFile(const std::string& rel, const uint8_t* data, size_t size) {
 }
 
 void RestoreFile(const std::string& rel) {
-  const std::filesystem::path p = std::filesystem::path(g_dir->Path()) / rel;
+  const std::filesystem::path p = std::filesystem::path(g_root) / rel;
   std::error_code ec;
   std::filesystem::remove(p, ec);
   if (std::filesystem::exists(Sample(rel), ec)) std::filesystem::copy_file(Sample(rel), p, ec);

@@ -13,6 +13,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target's one-time set-up, where it has one (the fuzzing driver runs it before its fork server).
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no input found\n");
     return 1;
   }
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<uint8_t> bytes;
   for (const auto& p : inputs) {
     if (!ReadInput(p, bytes)) {

@@ -714,25 +714,35 @@ bool WriteSlotHeader(int slot, const SlotHeader& header) {
   return CommitSlotSwap(slot);
 }
 
-bool ReadSlotHeader(int slot, SlotHeader& out) {
+namespace {
+
+// Reads the header: empty when read, "missing" when nothing is there, else what is wrong.
+std::string HeaderProblem(int slot, SlotHeader& out) {
   FixedPath path;
-  if (!ReadablePath(slot, kHeadFile, path)) return false;
-  uint8_t bytes[kSlotHeaderBytes];
+  if (!ReadablePath(slot, kHeadFile, path)) return "missing";
   std::vector<uint8_t> file;
   std::string why;
-  if (!ReadWhole(path, file, &why)) return why == "missing" ? false : Refuse(kHeadFile, slot, why.c_str());
-  if (file.size() != kSlotHeaderBytes) return Refuse(kHeadFile, slot, "not 324 bytes");
+  if (!ReadWhole(path, file, &why)) return why;
+  if (file.size() != kSlotHeaderBytes) return "not 324 bytes";
+  uint8_t bytes[kSlotHeaderBytes];
   std::memcpy(bytes, file.data(), kSlotHeaderBytes);
   DescrambleBytes(bytes + 1, kSlotHeaderBytes - 1, kSaveSeed);
   SlotHeaderFromBytes(bytes, out);
-  return true;
+  return {};
+}
+
+}  // namespace
+
+bool ReadSlotHeader(int slot, SlotHeader& out) {
+  const std::string why = HeaderProblem(slot, out);
+  if (why.empty()) return true;
+  return why == "missing" ? false : Refuse(kHeadFile, slot, why.c_str());
 }
 
 bool IsSlotHeaderDamaged(int slot) {
-  FixedPath path;
-  plat::FileInfo info;
   SlotHeader h;
-  return ReadablePath(slot, kHeadFile, path) && plat::StatPath(path.CStr(), info) && !ReadSlotHeader(slot, h);
+  const std::string why = HeaderProblem(slot, h);
+  return !why.empty() && why != "missing";
 }
 
 bool CheckSaveVersion(const SlotHeader& header) {
