@@ -131,25 +131,28 @@ std::string AllTexts(CVMenuBase* w) {
 }
 
 // The numbers of the dialogs say what they are: command points and money where a command costs
-// them (never "数量 0" or "一 1 / 二 20"), and the poaching rows' soldiers and guns.
+// them (never "数量 0" or "一 1 / 二 20"; the move's were shown as "兵 1 鉄砲 5", the poaching's CP as
+// its "費用"), and the poaching rows' soldiers and guns.
 TEST_F(CmdDialogs, EveryDialogNamesTheNumbersItShows) {
   const struct {
     int id;
-    std::vector<const char*> labels;
-  } cases[] = {{2, {"ＣＰ", "費用"}},
-               {0, {"ＣＰ", "費用"}},
-               {7, {"ＣＰ", "費用"}},
-               {14, {"ＣＰ", "費用"}},
-               {15, {"ＣＰ", "費用"}},
-               {22, {"ＣＰ", "残り", "費用"}},
-               {11, {"兵", "鉄砲", "費用", "成功率"}}};
+    std::vector<const char*> labels, wrong;
+  } cases[] = {{2, {"ＣＰ", "費用"}, {}},
+               {0, {"ＣＰ", "費用"}, {}},
+               {7, {"ＣＰ", "費用"}, {}},
+               {14, {"ＣＰ", "費用"}, {}},
+               {15, {"ＣＰ", "費用"}, {}},
+               {22, {"ＣＰ", "残り", "費用"}, {}},
+               {8, {"ＣＰ", "費用"}, {"兵|", "鉄砲|"}},
+               {11, {"兵", "鉄砲", "ＣＰ", "費用"}, {"成功率|"}}};
   for (const auto& c : cases) {
     CVMenuBase* d = OpenOn<CVMenuSLG_CmdBase>(scene_, c.id, home_, other_, 0);
     ASSERT_NE(d, nullptr) << c.id;
     const std::string texts = AllTexts(d);
     for (const char* l : c.labels) EXPECT_NE(texts.find(std::string(l) + "|"), std::string::npos) << c.id << " " << l;
-    for (const char* wrong : {"数量|", "一|", "二|", "兵力|", "国数|"})
-      EXPECT_EQ(texts.find(std::string("|") + wrong), std::string::npos) << c.id << " " << wrong;
+    std::vector<const char*> wrong = {"数量|", "一|", "二|", "兵力|", "国数|"};
+    wrong.insert(wrong.end(), c.wrong.begin(), c.wrong.end());
+    for (const char* w : wrong) EXPECT_EQ(texts.find(std::string("|") + w), std::string::npos) << c.id << " " << w;
     ExpectFinished(c.id);
   }
 }

@@ -3,6 +3,8 @@
 // ids, answers the rules' selectors, and gives the depth bound back when it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,6 +359,15 @@ TEST_F(TableDialogs, TrainingResultAnswersDoneOnlyAfterItsAnimations) {
   scene_.SetDialogState(slgdlg::training::kResultPage);
   EXPECT_TRUE(d->Frame2()->IsShown());
   EXPECT_TRUE(d->ResultRow(3)->IsShown());
+  // The result page lies in front of everything of the choice frame: no candidate row, name or
+  // figure shows through it.
+  float choiceNearest = -1e9f;
+  std::function<void(CVMenuBase*)> walk = [&](CVMenuBase* w) {
+    choiceNearest = std::max(choiceNearest, w->GetWorldZ());
+    ForEachChild(w, walk);
+  };
+  walk(d->GetFrameWindow());
+  EXPECT_GT(d->Frame2()->GetWorldZ(), choiceNearest);
   EXPECT_FALSE(d->ResultRow(0)->FindChild(kWidgetSprite, 1)->IsShown());
   EXPECT_TRUE(d->ResultRow(1)->FindChild(kWidgetSprite, 1)->IsShown());
   EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kState), 3);
