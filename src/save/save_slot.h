@@ -42,7 +42,7 @@ struct SlotHeader {
   char tag[kSaveVersionTagBytes] = {};
   uint32_t reserved29 = 0;
   uint8_t eventBlock = 0;  // low byte of the story-event block word
-  uint8_t subPhase = 0;    // turn sub-phase, 255 for a save made in game mode 0
+  uint8_t subPhase = 0;    // turn sub-phase, 255 for a save made in a script run (story, chapter, replay)
   uint16_t picture = 0;    // the player's clan head
   uint16_t koku = 0;       // the player's clan revenue
   int64_t saveTime = 0;    // seconds since 1970-01-01 UTC

@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/error_box.h"
 #include "core/frame_wait.h"
+#include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "world/placement.h"
 #include "world/scenario_tables.h"
@@ -55,8 +56,31 @@ std::string StartText(const char* pattern, int kuni, int clan) {
   return text;
 }
 
+// The story step's sub-step while the question about leaving for the title is open.
+constexpr uint32_t kAskingToLeave = 2;
+
+void LeaveForTitle(SlgScenePort& scene) {
+  // The choice closes, or a game loaded later would find the map still in it.
+  scene.CloseSidePanel();
+  GameMode = game_mode::kIdle;
+}
+
 void StepStory(NewGameWork& w) {
   SlgScenePort& scene = SlgScene();
+  if (SubStepGet() == kAskingToLeave) {
+    switch (scene.GetDialogSceneResult()) {
+      case 1:
+        LeaveForTitle(scene);
+        SubStepSet(1);
+        break;
+      case 2:
+        SubStepSet(1);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
   if (SubStepGet() == 0) {
     ResetKuniColors();
     ResetChoice(w);
@@ -89,9 +113,12 @@ void StepStory(NewGameWork& w) {
       StepJump(kStepFree);
       break;
     case 2:
-      // Back to the title: the choice closes, or a game loaded later would find the map still in it.
-      scene.CloseSidePanel();
-      GameMode = game_mode::kIdle;
+      // Back to the title only after a question: one stray right click would otherwise drop the
+      // game the story has just handed over.
+      if (scene.OpenDialogScene(question_kind::kToTitle, 1))
+        SubStepSet(kAskingToLeave);
+      else
+        LeaveForTitle(scene);
       break;
     default:
       break;

@@ -1,5 +1,6 @@
 #include "core/app_state.h"
 #include "core/game_file.h"
+#include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "world/new_game.h"
 #include "world/record_lists.h"
@@ -181,6 +182,44 @@ TEST_F(NewGameTest, DecliningTheQuestionReturnsToTheStoryChoice) {
   Frame();
   EXPECT_EQ(g_StepMachine.step[1], 2u);
   EXPECT_EQ(scene.questions.size(), 1u);
+}
+
+// A right click on the story's clan choice asks before leaving for the title: yes leaves (the
+// choice closed), no keeps the choice; without a question to ask it leaves at once.
+TEST_F(NewGameTest, LeavingTheClanChoiceForTheTitleAsksFirst) {
+  struct Case {
+    bool canAsk;
+    std::deque<int> answers;
+    bool leaves;
+  };
+  for (const Case& c : {Case{true, {-1, 1}, true}, Case{true, {2}, false}, Case{false, {}, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.canAsk << " " << (c.answers.empty() ? 0 : c.answers.back()));
+    StepReset();
+    GameMode = game_mode::kSlg;
+    scene = ScriptedSlgScene{};
+    scene.dialogSceneOpens = c.canAsk;
+    Frame();
+    ASSERT_TRUE(scene.sidePanel);
+    scene.results = {2};
+    Frame();
+    if (c.canAsk) {
+      EXPECT_EQ(scene.dialogSceneKinds, std::vector<int>{question_kind::kToTitle});
+      EXPECT_EQ(GameMode, game_mode::kSlg) << "nothing is left before the answer";
+      EXPECT_TRUE(scene.sidePanel);
+    }
+    scene.dialogSceneAnswers = c.answers;
+    for (size_t i = 0; i < c.answers.size(); ++i) Frame();
+    EXPECT_EQ(GameMode, c.leaves ? game_mode::kIdle : game_mode::kSlg);
+    EXPECT_EQ(scene.sidePanel, !c.leaves);
+    EXPECT_EQ(g_StepMachine.step[1], 2u) << "still the story's clan choice";
+    // The choice takes its clicks again after a no.
+    if (!c.leaves) {
+      scene.chosenClan = 7;
+      scene.startScenario = 0;
+      Frame();
+      EXPECT_EQ(g_StepMachine.step[1], 7u) << "a clan chosen goes on to the confirmation";
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ struct ScriptedSlgScene : SlgScenePort {
   std::vector<int> openedDialogs, dialogClans;
   int openDialog = -1, currentDaimyo = -1, selectedKuni = -2;
   bool sidePanel = false;
+  // The dialog scene's questions: opened only when a test lets them, answered from the queue.
+  bool dialogSceneOpens = false;
+  std::vector<int> dialogSceneKinds;
+  std::deque<int> dialogSceneAnswers;
 
   bool HasScene() const override { return true; }
   int GetSceneResult() override {
@@ -70,6 +74,17 @@ struct ScriptedSlgScene : SlgScenePort {
       default:
         return -1;
     }
+  }
+  bool OpenDialogScene(int kind, int) override {
+    if (!dialogSceneOpens) return false;
+    dialogSceneKinds.push_back(kind);
+    return true;
+  }
+  int GetDialogSceneResult() override {
+    if (dialogSceneAnswers.empty()) return -1;
+    int r = dialogSceneAnswers.front();
+    dialogSceneAnswers.pop_front();
+    return r;
   }
   void SetCurrentDaimyo(int clan) override { currentDaimyo = clan; }
   void SetSelectedKuni(int kuni) override { selectedKuni = kuni; }

@@ -171,6 +171,11 @@ void EndAdvScene() {
 }
 
 void EndAdvEvent() {
+  // A replay loaded from a save has no extras beneath it to return to: it ends at the title.
+  if (!AdvSvc().HasSceneBeneath()) {
+    GameMode = game_mode::kIdle;
+    return;
+  }
   GameMode = game_mode::kEventEnded;
   AdvSvc().RequestSceneChange(-1, 0);
 }

@@ -34,9 +34,11 @@
 #include "screens/extras/omake_replay.h"
 #include "screens/extras/scene_omake.h"
 #include "screens/front/front_scenes.h"
+#include "screens/front/scene_save.h"
 #include "screens/front/scene_title.h"
 #include "screens/front/title_ports.h"
 #include "screens/scenario/adv_ports.h"
+#include "screens/scenario/menu_adv.h"
 #include "screens/scenario/scene_adv.h"
 #include "shell/adv_wiring.h"
 #include "sound/sound.h"
@@ -523,6 +525,128 @@ TEST_F(OmakeRun, StoryUnlocksPicturesAndScenesThenAReplayReturns) {
   Click(640, 360, true);
   EXPECT_EQ(lines->GetState(), CVMenuOmake_Ikki::kGrid);
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 7) << "a right click only closes the lines panel";
+}
+
+// A save made in a scene replay is labelled as a story save and loads back into that replay, from
+// the title as from within the replay; with no extras beneath, the replay's end leaves for the title,
+// which takes input again.
+TEST_F(OmakeRun, AReplaySaveLoadsBackIntoItsReplayAndItsEndLeavesForTheTitle) {
+  using Pt = ScreenPoint;
+  const auto saveRow = [](int r) { return Pt{190 + 450, 166 + 44 * r + 20}; };
+  const auto yes = Pt{340 + 110 + 80, 230 + 180 + 24};
+  const auto current = [] { return GetSceneMgr().GetCurrentSceneId(); };
+  const auto story = [&]() -> CVSceneADV* {
+    return current() == 2 ? dynamic_cast<CVSceneADV*>(GetSceneById(2)) : nullptr;
+  };
+  const auto atTitle = [&] {
+    auto* t = dynamic_cast<CVSceneTitle*>(GetSceneById(1));
+    return current() == 1 && t && t->GetStepValue() == 2 &&
+           (t->GetPhase() == CVSceneTitle::kPhaseMenu || t->GetPhase() == CVSceneTitle::kPhaseExtras);
+  };
+  const auto windowButton = [&](int32_t id) {
+    const Pt p = v4test::ButtonCentre(story()->Window(), id);
+    Click(p.x, p.y, false, 6);
+  };
+  PlayRecordBlock.sceneSeen[0] = 1;
+  EnterFromTitle(2);
+  ASSERT_NE(Extras(), nullptr);
+  auto* replay = dynamic_cast<CVMenuOmake_Scene*>(Extras()->OpenMenu());
+  ASSERT_NE(replay, nullptr);
+  ASSERT_EQ(TextOfButton(replay->ItemButton(0)), "霧の夜");
+  Click(90 + 150, 130 + 28, false, 2);
+  ASSERT_EQ(GameMode, game_mode::kEventScript);
+  ASSERT_TRUE(driver_->TicksUntil(3000, [&] { return story() && story()->WaitAdvance(); }));
+  const int32_t readId = story()->Window()->ReadId();
+
+  // Saved into slot 1: the row reads as a story save (no clan, face or koku).
+  windowButton(CVMenuADV::kBtnSave);
+  ASSERT_TRUE(driver_->TicksUntil(20, [&] { return current() == 4; }));
+  driver_->Ticks(10);
+  Click(saveRow(0).x, saveRow(0).y);
+  auto* save = dynamic_cast<CVMenuSAVE*>(GetSceneById(4)->FindMenu(0));
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->IsSlotValid(0));
+  CVMenuBase* row = save->RowButton(0);
+  auto text = [&](int i) {
+    auto* t = dynamic_cast<CVMenuText*>(row->FindChild(kWidgetText, i));
+    return t ? std::string(t->Text()) : std::string("<none>");
+  };
+  EXPECT_EQ(text(2), "物語");
+  EXPECT_EQ(text(3), "") << "no koku";
+  EXPECT_FALSE(row->FindChild(kWidgetSprite, 0)->TestFlag(kWfShown)) << "no face";
+  Click(640, 700, true);
+  ASSERT_TRUE(driver_->TicksUntil(20, [&] { return current() == 2; }));
+
+  // Loaded from the title: the replay at the saved message, in its own game mode.
+  driver_->Ticks(10);
+  windowButton(CVMenuADV::kBtnTitle);
+  ASSERT_EQ(current(), 10);
+  driver_->Ticks(10);
+  Click(yes.x, yes.y, false, 2);
+  ASSERT_TRUE(driver_->TicksUntil(400, atTitle));
+  auto* title = dynamic_cast<CVSceneTitle*>(GetSceneById(1));
+  if (title->GetPhase() == CVSceneTitle::kPhaseExtras) {
+    Click(640, 360, true, 6);
+    ASSERT_TRUE(driver_->TicksUntil(100, [&] { return title->GetPhase() == CVSceneTitle::kPhaseMenu; }));
+  }
+  Click(480 + 400 + 160, 320 + 70 + 32, false, 6);  // ロード
+  ASSERT_EQ(current(), 5);
+  driver_->Ticks(10);
+  Click(saveRow(0).x, saveRow(0).y, false, 2);
+  ASSERT_TRUE(driver_->TicksUntil(20, [&] { return current() == 2; }));
+  EXPECT_EQ(GameMode, game_mode::kEventScript);
+  EXPECT_TRUE(driver_->TicksUntil(400, [&] { return story() && story()->Window()->ReadId() == readId; }))
+      << "the saved message";
+
+  // The replay to its end, clicking its messages and first choices: the title follows.
+  const auto playToEnd = [&] {
+    for (int i = 0; i < 8000 && !atTitle(); ++i) {
+      CVSceneADV* s = story();
+      CVMenuADV* w = s ? s->Window() : nullptr;
+      if (w && w->Bit(CVMenuADV::kWsChoice)) {
+        driver_->Ticks(20);
+        Click(640, 360 - w->ChoiceCount() * 40 + 28, false, 2);
+      } else if (w && (s->WaitAdvance() || s->IsMoviePlaying())) {
+        Click(640, 200, false, 2);
+      } else {
+        driver_->Tick();
+      }
+    }
+    return atTitle();
+  };
+  ASSERT_TRUE(playToEnd()) << "scene " << current() << ", game mode " << GameMode;
+  EXPECT_TRUE(GetSceneMgr().GetStack().empty());
+
+  // The title takes input; the same save loaded from within a replay of the extras goes back to
+  // the extras at its end, as that replay would.
+  EnterFromTitle(2);
+  replay = dynamic_cast<CVMenuOmake_Scene*>(Extras()->OpenMenu());
+  ASSERT_NE(replay, nullptr);
+  Click(90 + 150, 130 + 28, false, 2);
+  ASSERT_TRUE(driver_->TicksUntil(3000, [&] { return story() && story()->WaitAdvance(); }));
+  windowButton(CVMenuADV::kBtnLoad);
+  ASSERT_TRUE(driver_->TicksUntil(20, [&] { return current() == 5; }));
+  driver_->Ticks(10);
+  Click(saveRow(0).x, saveRow(0).y, false, 2);
+  ASSERT_TRUE(driver_->TicksUntil(20, [&] { return current() == 2; }));
+  EXPECT_EQ(GameMode, game_mode::kEventScript);
+  bool back = false;
+  for (int i = 0; i < 8000 && !back; ++i) {
+    CVSceneADV* s = story();
+    CVMenuADV* w = s ? s->Window() : nullptr;
+    if (w && w->Bit(CVMenuADV::kWsChoice)) {
+      driver_->Ticks(20);
+      Click(640, 360 - w->ChoiceCount() * 40 + 28, false, 2);
+    } else if (w && (s->WaitAdvance() || s->IsMoviePlaying())) {
+      Click(640, 200, false, 2);
+    } else {
+      driver_->Tick();
+    }
+    back = current() == 7;
+  }
+  ASSERT_TRUE(back) << "scene " << current() << ", game mode " << GameMode;
+  EXPECT_EQ(Extras()->GetPhase(), CVSceneOmake::kPhaseReplay);
+  EXPECT_EQ(GameMode, game_mode::kFrontScreen);
 }
 
 // The sample tables as the tool wrote them: numbers in place, texts Shift-JIS within their fields,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/app_state.h"
@@ -317,6 +318,42 @@ TEST_F(StoryScreensRun, ATutorialSaveLoadedFromTheTitlePlaysToItsEndAndLeaves) {
     Click({640, 360}, true);
     EXPECT_EQ(Current(), 1);
   }
+}
+
+// The settings' 音声 switch governs the story's voices: with あり 花's first line speaks at the
+// story's voice level; switched to なし from the message window, 影丸's next line is silent.
+TEST_F(StoryScreensRun, TheVoiceSwitchSilencesTheStorysVoices) {
+  SysConfigBlock[kCfgVoiceMode] = 1;
+  SysConfigBlock[kCfgAdvVoiceOn] = 1;
+  SysConfigBlock[kCfgAdvVoiceLevel] = 5;
+  ASSERT_NO_FATAL_FAILURE(StartStory());
+  const auto advanceTo = [&](const char* line) {
+    for (int i = 0; i < 6000; ++i) {
+      CVMenuADV* w = Window();
+      if (w && w->PageText() && std::string(w->PageText()).find(line) != std::string::npos) return true;
+      if (Story() && Story()->WaitAdvance())
+        Click({640, 200}, false, 2);
+      else
+        driver_->Tick();
+    }
+    return false;
+  };
+  ASSERT_TRUE(advanceTo("殿、まだ起きておられたのですか。"));
+  EXPECT_EQ(ChannelActiveFlags[2], SoundVolumeTable[5]) << "voices on: the story's voice level";
+
+  ASSERT_TRUE(TicksUntil(3000, [&] { return Settled(); }));
+  ClickWindowButton(CVMenuADV::kBtnSettings);
+  ASSERT_TRUE(TicksUntil(20, [&] { return Current() == 6; }));
+  driver_->Ticks(10);
+  CVMenuBase* settings = GetSceneById(6)->FindMenu(0);
+  ASSERT_NE(settings, nullptr);
+  Click(v4test::ButtonCentre(settings, 10001));  // 音声 なし
+  Click(v4test::ButtonCentre(settings, 1), false, 6);
+  ASSERT_TRUE(TicksUntil(20, [&] { return Current() == 2; }));
+  EXPECT_EQ(SysConfigBlock[kCfgVoiceMode], 0u);
+  ASSERT_TRUE(advanceTo("……峠の松明は三百。"));
+  EXPECT_EQ(ChannelActiveFlags[2], 0) << "voices off: the voice channel is silent";
+  EXPECT_FALSE(IsChannelPlaying(2));
 }
 
 }  // namespace

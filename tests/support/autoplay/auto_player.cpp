@@ -15,6 +15,7 @@
 #include "platform/text/cp932.h"
 #include "save/save_slot.h"
 #include "scenario/script/adv_script.h"
+#include "screens/extras/scene_omake.h"
 #include "screens/front/scene_title.h"
 #include "screens/scenario/menu_adv.h"
 #include "screens/scenario/scene_adv.h"
@@ -254,13 +255,15 @@ void AutoPlayer::SeasonLine() {
 }
 
 void AutoPlayer::StoryLine(const char* how) {
-  const char* start = storyStart_ == CVSceneTitle::kStory ? "story"
-                      : storyStart_ == 10001              ? "act2"
-                      : storyStart_ == 10005              ? "tutorial"
-                                                          : "load";
+  const char* start = storyStart_ == CVSceneTitle::kStory    ? "story"
+                      : storyStart_ == 10001                 ? "act2"
+                      : storyStart_ == 10005                 ? "tutorial"
+                      : storyStart_ == CVSceneTitle::kExtras ? "extras"
+                                                             : "load";
   std::ostringstream s;
   s << "story " << storyRuns_ << " start " << start << " messages " << messages_ << " choices " << choices_
-    << " dialogs " << dialogs_ << " saves " << saves_ << " loads " << loads_ << " end " << how;
+    << " dialogs " << dialogs_ << " saves " << saves_ << " loads " << loads_ << " replays " << replays_ << " end "
+    << how;
   Line(s.str());
 }
 
@@ -376,12 +379,24 @@ bool AutoPlayer::Observe() {
       NoteMessage(a->Window()->PageText() ? a->Window()->PageText() : "");
     }
   }
+  // A scene replay begins when play enters its game mode (a save or load screen over it is no new one).
+  if (GameMode != game_mode::kFrontScreen && GameMode != game_mode::kDialog) {
+    if (GameMode == game_mode::kEventScript && lastPlayMode_ != game_mode::kEventScript) {
+      ++replays_;
+      ++runReplays_;
+    }
+    lastPlayMode_ = static_cast<int>(GameMode);
+  }
   if (opt_.story) {
     if (GameMode == game_mode::kSlg && cur == kSceneSlg && storyStart_ != -1) toTitle_ = true;
-    if (TitleReady() && storyStart_ != -1) {
+    // A run ends when the title's menu is back, after it was left (the extras' sub-menu opens on the
+    // update after the click).
+    if (storyStart_ != -1 && !TitleReady()) leftTitle_ = true;
+    if (TitleReady() && storyStart_ != -1 && leftTitle_) {
       ++storyRuns_;
       StoryLine(toTitle_ ? "strategy" : "title");
       storyStart_ = -1;
+      runReplays_ = 0;
       toTitle_ = false;
       budget_.StartPeriod(steps_);
     }
@@ -633,21 +648,41 @@ void AutoPlayer::WeighStrategy(std::vector<Action>& acts) {
   }
 }
 
+// The extras in the story's form: the scene replay's titles until one or two replays have run, then
+// back to the title; the other extras now and then.
+void AutoPlayer::WeighExtras(std::vector<Action>& acts) {
+  CVScene* scene = GetSceneMgr().GetCurrentScene();
+  const bool replayMenu = scene && scene->GetPhase() == CVSceneOmake::kPhaseReplay;
+  for (Action& a : acts) {
+    if (a.id < 0) continue;
+    const bool title = a.id >= 11000 && a.id <= 11019;
+    a.weight = a.id == 1 ? (runReplays_ > 0 ? 4 : 0.3) : title && replayMenu ? (runReplays_ < 2 ? 5 : 0.3) : 0.4;
+  }
+}
+
 void AutoPlayer::WeighStory(std::vector<Action>& acts) {
   const int cur = GetSceneMgr().GetCurrentSceneId();
+  if (cur == kSceneExtras && opt_.story) {
+    WeighExtras(acts);
+    return;
+  }
   std::vector<std::pair<int, double*>> ids;
   for (Action& a : acts) ids.emplace_back(a.id, &a.weight);
   if (WeighCommon(cur, ids, toTitle_)) return;
   if (cur == kSceneTitle && opt_.story) {
+    // The extras' sub-menu leads to the scene replay, and back once a replay has run.
     for (Action& a : acts) {
       if (a.id < 0) continue;
-      a.weight = a.id == CVSceneTitle::kStory ? 4
-                 : a.id == 10001              ? 3
-                 : a.id == 10005              ? 3
-                 : a.id == 10006              ? (saves_ > 0 ? 1.5 : 0)
-                 : a.id == 10007              ? 0.3
-                 : a.id == 10105              ? 1
-                                              : 0;
+      a.weight = a.id == CVSceneTitle::kStory                         ? 4
+                 : a.id == 10001                                      ? 3
+                 : a.id == 10005                                      ? 3
+                 : a.id == 10006                                      ? (saves_ > 0 ? 1.5 : 0)
+                 : a.id == 10007                                      ? 0.3
+                 : a.id == CVSceneTitle::kExtras                      ? 1.5
+                 : a.id == CVSceneTitle::kExtrasFirst + 1             ? (runReplays_ > 0 ? 0.3 : 4)
+                 : a.id == CVSceneTitle::kExtrasBack                  ? (runReplays_ > 0 ? 5 : 0.5)
+                 : a.id >= CVSceneTitle::kExtrasFirst && a.id < 10105 ? 0.2
+                                                                      : 0;
     }
     return;
   }
@@ -662,6 +697,7 @@ void AutoPlayer::WeighStory(std::vector<Action>& acts) {
   CVMenuADV* w = s ? s->Window() : nullptr;
   const bool choice = w && w->Bit(CVMenuADV::kWsChoice);
   const bool backlog = w && w->Bit(CVMenuADV::kWsBacklog);
+  const bool replay = GameMode == game_mode::kEventScript;
   for (Action& a : acts) {
     const int id = a.id;
     if (id == -2) a.weight = choice || backlog ? 0.3 : 20;
@@ -674,6 +710,9 @@ void AutoPlayer::WeighStory(std::vector<Action>& acts) {
                : id == CVMenuADV::kBtnTitle ? 0.05
                : id >= 10000 && id <= 10009 ? (choice ? 0.4 : 0.15)
                                             : 0.3;
+    // A replay is short: its saves and loads are made more often, so that they are met in it.
+    if (replay && (id == CVMenuADV::kBtnSave || id == CVMenuADV::kBtnLoad)) a.weight = 1.5;
+    if (replay && (id == CVMenuADV::kBtnQuickSave || id == CVMenuADV::kBtnQuickLoad)) a.weight = 0.5;
   }
 }
 
@@ -702,8 +741,11 @@ void AutoPlayer::Perform(const Action& a) {
   if (cur == kSceneStory && a.id >= 10100 && a.id <= 10103) ++choices_;
   if (cur == kSceneLoad && a.id >= 10100 && a.id <= 10109) ++loads_;
   if (cur == kSceneTitle && opt_.story &&
-      (a.id == CVSceneTitle::kStory || a.id == 10001 || a.id == 10005 || a.id == 10006))
+      (a.id == CVSceneTitle::kStory || a.id == 10001 || a.id == 10005 || a.id == 10006 ||
+       a.id == CVSceneTitle::kExtras)) {
     storyStart_ = a.id;
+    leftTitle_ = false;
+  }
   std::ostringstream what;
   what << "step " << g_LogicSteps.load() << " scene " << cur << " mode " << GameMode << ": "
        << (a.right ? "right click" : "click") << " (" << a.x << "," << a.y << ")";
@@ -828,7 +870,8 @@ void AutoPlayer::Summary(const char* how) {
   std::ostringstream s;
   s << "autoplay " << how << " seed " << opt_.seed;
   if (opt_.story)
-    s << " story runs " << storyRuns_ << " messages " << messages_ << " choices " << choices_;
+    s << " story runs " << storyRuns_ << " messages " << messages_ << " choices " << choices_ << " replays "
+      << replays_;
   else
     s << " seasons " << seasons_ << " battles " << battles_;
   s << " dialogs " << dialogs_ << " saves " << saves_ << " steps " << g_LogicSteps.load();

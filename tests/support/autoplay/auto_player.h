@@ -74,6 +74,7 @@ class AutoPlayer {
   void AddButtons(CVMenuBase* root, std::vector<Action>& acts, bool withDisabled);
   void WeighStrategy(std::vector<Action>& acts);
   void WeighStory(std::vector<Action>& acts);
+  void WeighExtras(std::vector<Action>& acts);
   void Perform(const Action& a);
   void Fail(const std::string& why);
   std::string Dump();
@@ -107,6 +108,11 @@ class AutoPlayer {
   int lastScene_ = -1;
   int seasons_ = 0, battles_ = 0, dialogs_ = 0, saves_ = 0, loads_ = 0, choices_ = 0, messages_ = 0;
   int storyRuns_ = 0;
+  // Scene replays entered (from the extras, or a replay's save loaded), in all and in this run; the
+  // last game mode of play, screens over it not counted.
+  int replays_ = 0, runReplays_ = 0;
+  int lastPlayMode_ = -1;
+  bool leftTitle_ = false;  // the title's menu was left since the run began
   int storyStart_ = -1;
   uint32_t lastTurnKey_ = 0xFFFFFFFFu;
   uint32_t lastPhaseKey_ = 0xFFFFFFFFu;

@@ -89,8 +89,8 @@ TEST_F(AutoplayFindings, StoryQuickSaveKeepsTheStoryModeNotTheQuestions) {
 }
 
 // A strategy game saved, the game left for the title, a new game begun and left at its clan
-// choice (right click, back to the title), then the save loaded from the title's load screen: the
-// loaded game must go on on its map, not stay on the abandoned clan choice.
+// choice (right click, its question answered, back to the title), then the save loaded from the title's load screen:
+// the loaded game must go on on its map, not stay on the abandoned clan choice.
 TEST_F(AutoplayFindings, LoadFromTheTitleAfterAnAbandonedClanChoiceGoesOnWithTheLoadedGame) {
   ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
   ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
@@ -116,11 +116,21 @@ TEST_F(AutoplayFindings, LoadFromTheTitleAfterAnAbandonedClanChoiceGoesOnWithThe
   ASSERT_NO_FATAL_FAILURE(ClickMap(10013));
   ASSERT_NO_FATAL_FAILURE(Click(10, 1));
   ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
-  // A new game, left at its clan choice by a right click.
+  // A new game, left at its clan choice by a right click. It asks first: no keeps the choice, yes
+  // leaves for the title.
   ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
   Driver().Ticks(3);
   ASSERT_TRUE(Map() && Map()->MapState() == 1);
   Driver().Click({60, 580}, true);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "the question";
+  ASSERT_NO_FATAL_FAILURE(Click(10, 2));
+  Driver().Ticks(10);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 3);
+  EXPECT_EQ(GameMode, game_mode::kSlg);
+  EXPECT_EQ(Map()->MapState(), 1) << "still the clan choice";
+  Driver().Click({60, 580}, true);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "asked again";
+  ASSERT_NO_FATAL_FAILURE(Click(10, 1));
   ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
   // The load screen's quick tab, its first row.
   ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kLoad));
