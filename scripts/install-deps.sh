@@ -12,6 +12,8 @@ pkgs=(
   libassimp-dev libpng-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy
   libimgui-dev  # the debug window (its SDL2 and OpenGL 3 backends are compiled from the package's examples)
+  libx11-dev  # the close request of the real-window tests
+  xvfb xdotool x11-apps x11-utils  # the real-window tests and scripts/pace.sh: X server, input, xwd, xwininfo
 )
 missing=()
 for p in "${pkgs[@]}"; do

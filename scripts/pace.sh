@@ -5,9 +5,9 @@
 # game writes to its log at exit: per scene the logic steps due and run (the pace) and the frame
 # time's median, 95th and 99th percentile; also the processor share the game used while a screen
 # stood idle. Usage: scripts/pace.sh [build folder (build/release)] [seconds per idle screen (10)]
-# PACE_CPUS names the cores (default 0,1). Needs Xvfb, xdotool and ImageMagick (apt-get install xvfb
-# xdotool imagemagick). The game's SaveData is moved aside and put back, so the run is a first start
-# and the player's files stay untouched.
+# PACE_CPUS names the cores (default 0,1). Needs Xvfb, xdotool, xwd and ImageMagick (apt-get install
+# xvfb xdotool x11-apps imagemagick). The game's SaveData is moved aside and put back, so the run is a
+# first start and the player's files stay untouched.
 #
 # The walk: the story from the title's first button to the strategy map; the first clan of the
 # start choice with the bonus; then phases are ended (questions answered no, reports clicked away)
@@ -22,14 +22,28 @@ idle=${2:-10}
 game=$build/game
 [ -x "$game/vornakest4" ] || { echo "no game at $game (make build first)"; exit 2; }
 for t in Xvfb xdotool taskset xwd convert; do
-  command -v $t >/dev/null || { echo "$t is missing (apt-get install xvfb xdotool imagemagick)"; exit 2; }
+  command -v $t >/dev/null || { echo "$t is missing (apt-get install xvfb xdotool x11-apps imagemagick)"; exit 2; }
 done
 cpus=${PACE_CPUS:-0,1}
 
-display=:$((90 + RANDOM % 100))
 log=$(mktemp /tmp/v4_pace.XXXXXX.log)
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+# The first display from :90 that no server holds (its lock file); a server that loses the race for
+# its number ends at once and the next one is tried.
+xvfb=""
+for n in $(seq 90 189); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 50); do
+    kill -0 "$xvfb" 2>/dev/null || break
+    DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 0.2 # a server that lost the race may have answered for the one holding the number
+  if kill -0 "$xvfb" 2>/dev/null; then display=:$n; break; fi
+  xvfb=""
+done
+[ -n "$xvfb" ] || { echo "no X server could be started"; rm -f "$log"; exit 2; }
 saved=""
 if [ -d "$game/SaveData" ]; then saved="$game/SaveData.pace-$$"; mv "$game/SaveData" "$saved"; fi
 pid=""
@@ -40,7 +54,6 @@ cleanup() {
   [ -n "$saved" ] && mv "$saved" "$game/SaveData"
 }
 trap cleanup EXIT
-sleep 1
 export DISPLAY=$display SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
 (cd "$game" && exec taskset -c "$cpus" ./vornakest4) >"$log" 2>&1 &
 pid=$!

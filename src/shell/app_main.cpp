@@ -137,7 +137,8 @@ bool InitGraphics(App& app) {
   return !s.pictureSource || s.pictureSource->CreateDevice();
 }
 
-void InitGame(App& app, int selector) {
+// False (after the failure box) when the game cannot show its screens; nothing runs then.
+bool InitGame(App& app, int selector) {
   StartupSteps& s = GetStartupSteps();
   if (s.loadSystemData) s.loadSystemData();
   SeedGameRandFromTime();
@@ -147,7 +148,10 @@ void InitGame(App& app, int selector) {
   if (s.startStreamPlayers) s.startStreamPlayers();
   if (s.purgeTextures) s.purgeTextures();
   if (s.loadLineAndBoardTables) s.loadLineAndBoardTables();
-  if (s.initMenuManager) s.initMenuManager();
+  if (const char* failure = s.initMenuManager ? s.initMenuManager() : nullptr) {
+    StartupFailureBox(failure, "Vornakest 4");
+    return false;
+  }
   // The scene manager with its table and the picture the wiring installed.
   FrameSceneManager* sceneManager = s.sceneManager;
   WindowPictureSource* picture = s.pictureSource;
@@ -176,6 +180,7 @@ void InitGame(App& app, int selector) {
   g_FrameTimerId.store(id);
   g_FramePeriodMs = id ? FramePeriodMs(selector) : 0;
   if (id) plat::Log("frame", "timer started (%d ms)", g_FramePeriodMs.load());
+  return true;
 }
 
 void RunMessageLoop(App& app) {
@@ -218,7 +223,7 @@ void RunMessageLoop(App& app) {
     ServiceBoxRequests();
     app.input.Publish(app.window->TakeInputSnapshot());
     // A termination signal ends the program as the close question's OK does, without asking.
-    if (leave || g_QuitRequested.load() || plat::TerminationRequested()) break;
+    if (leave || g_QuitRequested.load() || plat::TerminationRequested() || plat::DisplayLost()) break;
     CheckDeviceState();
     if (g_DebugFlag && GetStartupSteps().debugWindowPass) GetStartupSteps().debugWindowPass();
     plat::SleepMs(5);
@@ -226,8 +231,9 @@ void RunMessageLoop(App& app) {
 }
 
 // Pause and stop drawing, stop the timer and wait for the frame, then save, then release: the
-// system files are never written while a frame may still change them.
-void ShutdownGame(App& app) {
+// system files are never written while a frame may still change them. save: false after a failed
+// start (the settings and play record stay as they were).
+void ShutdownGame(App& app, bool save) {
   StartupSteps& s = GetStartupSteps();
   if (s.closeDebugWindow) s.closeDebugWindow();
   ShutdownBoxes(true);
@@ -239,7 +245,7 @@ void ShutdownGame(App& app) {
   while (g_FrameBusy.load() || g_DrawBusy.load()) plat::SleepMs(10);
   plat::Log("frame", "ran %u logic steps", g_LogicSteps.load());
   for (const std::string& line : GetFrameRecord().Lines()) plat::Log("frame", "%s", line.c_str());
-  if (s.saveSystemFiles) s.saveSystemFiles();
+  if (save && s.saveSystemFiles) s.saveSystemFiles();
   if (s.stopStreamPlayers) s.stopStreamPlayers();
   if (s.shutdownMovieManager) s.shutdownMovieManager();
   // Scenes, menus and textures free device objects: the frame has given the context up, so the
@@ -382,9 +388,13 @@ int GameMain(const std::vector<std::string>& args, const LaunchOptions& options)
   int selector = ParseFramePeriodSelector(commandLine.c_str());
 
   // 9. Everything else, then the timer; the message loop until the window goes; shutdown.
-  InitGame(app, selector);
+  if (!InitGame(app, selector)) {
+    ShutdownGame(app, false);
+    return 1;
+  }
   if (g_DebugFlag && GetStartupSteps().openDebugWindow) GetStartupSteps().openDebugWindow();
   RunMessageLoop(app);
-  ShutdownGame(app);
-  return 0;
+  ShutdownGame(app, true);
+  // A lost display ends the game as the close button does, but it is no success.
+  return plat::DisplayLost() ? 1 : 0;
 }

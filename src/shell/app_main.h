@@ -34,7 +34,9 @@ struct StartupSteps {
   void (*startStreamPlayers)() = nullptr;
   void (*purgeTextures)() = nullptr;
   void (*loadLineAndBoardTables)() = nullptr;
-  void (*initMenuManager)() = nullptr;
+  // Menus and scenes; returns null, or the failure box's text (naming the file) when the game
+  // cannot show its screens.
+  const char* (*initMenuManager)() = nullptr;
   void (*saveSystemFiles)() = nullptr;
   void (*stopStreamPlayers)() = nullptr;
   void (*shutdownMovieManager)() = nullptr;

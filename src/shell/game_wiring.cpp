@@ -106,9 +106,13 @@ GameSlgSound g_slgSound;
 // The scene manager as the frame drives it; the idle game mode enters the title.
 SceneFrameAdapter g_scenes;
 
-void InitScenes() {
+// Without its scene table the game has no screen to show: start-up ends with a box naming the file.
+const char* InitScenes() {
   GetMenuMgr().Init(GetModuleDir());
-  if (!InitSceneSystem()) plat::Log("scene", "the scene table is missing or incomplete");
+  if (!InitSceneSystem()) {
+    plat::Log("scene", "Data\\sys\\scene.bin: the scene table is missing or incomplete");
+    return "Data\\sys\\scene.bin を読み込めませんでした。ファイルが壊れているか足りません。終了します。";
+  }
   RegisterFrontScenes(GetSceneMgr());
   RegisterOmakeScenes(GetSceneMgr());
   RegisterScenarioScenes(GetSceneMgr());
@@ -116,6 +120,7 @@ void InitScenes() {
   RegisterStrategyScenes(GetSceneMgr(), true);
   // Battles the player fights open scene 8; the battle rules ask him through its port.
   RegisterBattleScenes(GetSceneMgr());
+  return nullptr;
 }
 
 void InitSoundAndMovieAudio() {

@@ -165,6 +165,25 @@ TEST_F(StartupTest, DeviceFailureGivesItsBoxAndStops) {
   EXPECT_EQ(g_FrameTimerId.load(), 0u);
 }
 
+// Screens that cannot be made (the scene table): the box, a failure status, no frame ever runs,
+// the players' files stay as they were, and what was started is stopped.
+TEST_F(StartupTest, ScenesThatCannotBeMadeEndStartUpWithTheirBox) {
+  StartupSteps& s = GetStartupSteps();
+  s.loadSystemData = [] { g_order.push_back("system"); };
+  s.initMenuManager = [] {
+    g_order.push_back("menus");
+    return "Data\\sys\\scene.bin: damaged";
+  };
+  s.saveSystemFiles = [] { g_order.push_back("save"); };
+  s.stopStreamPlayers = [] { g_order.push_back("streams off"); };
+  EXPECT_EQ(GameMain({"vornakest4"}, Options()), 1);
+  EXPECT_EQ(g_order, (std::vector<std::string>{"system", "menus", "streams off"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Data\\sys\\scene.bin: damaged");
+  EXPECT_TRUE(boxes[0].errorIcon);
+  EXPECT_EQ(g_FrameTimerId.load(), 0u);
+}
+
 std::atomic<int32_t> g_periodSeen{0};
 int32_t g_modeAtSave = -1;
 bool g_stoppedBeforeSave = false;
@@ -190,6 +209,7 @@ TEST_F(StartupTest, StartsInOrderRunsFramesAndSavesOnlyAfterTheFrameStopped) {
       g_periodSeen = g_FramePeriodMs.load();
       raise(SIGTERM);
     }).detach();
+    return static_cast<const char*>(nullptr);
   };
   s.saveSystemFiles = [] {
     g_order.push_back("save");

@@ -1,16 +1,24 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "platform/sdl/area_present.h"
 #include "platform/sdl/process.h"
@@ -56,6 +64,49 @@ bool DisplayAvailable(std::string* why) {
   return false;
 }
 
+namespace {
+std::atomic<bool> g_displayLost{false};
+
+void NoteDisplayLost(const char* why) {
+  if (!g_displayLost.exchange(true)) Log("sdl", "the display connection was lost (%s); the program ends", why);
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib's own handler for a broken connection prints a line and calls exit(), past the program's
+// shutdown. Ours notes the loss; the exit handler (libX11 1.7 and later) returns, which leaves the
+// connection dead instead of ending the process, so the message loop ends the program in order.
+using XIoErrorHandler = int (*)(Display*);
+using XIoErrorExitHandler = void (*)(Display*, void*);
+using SetIoErrorHandlerFn = XIoErrorHandler (*)(XIoErrorHandler);
+using SetIoErrorExitHandlerFn = void (*)(Display*, XIoErrorExitHandler, void*);
+
+int OnXIoError(Display*) {
+  NoteDisplayLost("the X server closed it or ended");
+  return 0;
+}
+void OnXIoErrorExit(Display*, void*) {}
+
+void WatchX11Connection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // SDL loaded the library already; this takes the same copy (the program does not link it).
+  static void* x11 = SDL_LoadObject("libX11.so.6");
+  if (!x11) return;
+  auto setHandler = reinterpret_cast<SetIoErrorHandlerFn>(SDL_LoadFunction(x11, "XSetIOErrorHandler"));
+  auto setExitHandler = reinterpret_cast<SetIoErrorExitHandlerFn>(SDL_LoadFunction(x11, "XSetIOErrorExitHandler"));
+  if (setHandler) setHandler(&OnXIoError);
+  if (setExitHandler) {
+    setExitHandler(info.info.x11.display, &OnXIoErrorExit, nullptr);
+  } else {
+    Log("sdl", "this X library ends the program at once when the display connection is lost");
+  }
+}
+#endif
+}  // namespace
+
+bool DisplayLost() { return g_displayLost.load(); }
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
@@ -83,6 +134,9 @@ std::unique_ptr<Window> Window::Create(const Options& options) {
   std::unique_ptr<Window> out(new Window());
   out->impl_ = std::make_unique<Impl>();
   out->impl_->window = w;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  WatchX11Connection(w);
+#endif
   return out;
 }
 
@@ -179,9 +233,16 @@ void Window::PumpEvents(std::vector<WindowEvent>& events, int waitMs) {
   while (have) {
     if (g_installed.foreignEvents && e.type != SDL_QUIT) g_installed.foreignEvents(&e, g_installed.foreignEventContext);
     switch (e.type) {
-      case SDL_QUIT:
-        events.push_back({WindowEvent::kCloseRequested});
+      case SDL_QUIT: {
+        // With SDL's signal handlers and quit-on-last-close off, Wayland sends a quit only when
+        // its connection failed.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "wayland") == 0)
+          NoteDisplayLost("the Wayland compositor closed it or ended");
+        else
+          events.push_back({WindowEvent::kCloseRequested});
         break;
+      }
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.windowID == myId) {
           if (e.button.button == SDL_BUTTON_LEFT) impl_->leftPressed = true;
@@ -271,83 +332,309 @@ InputSnapshot Window::TakeInputSnapshot() const {
 }
 
 namespace {
-// Exit codes of the box's process besides the button index.
-constexpr int kBoxExitDismissed = 250;
-constexpr int kBoxExitNotShown = 251;
+// The argument that starts the executable in box mode, and whether this executable understands it
+// (RunBoxModeIfAsked ran in its main).
+constexpr const char* kBoxModeFlag = "--v4-message-box";
+std::atomic<bool> g_boxModeKnown{false};
+// The box process's exit status when it could not show the box.
+constexpr int kBoxExitNotShown = 3;
 
-int ShowBox(SDL_Window* owner, const std::string& title, const std::string& text,
-            const std::vector<std::string>& buttons, bool errorIcon, int defaultButton, int escapeButton) {
-  std::vector<SDL_MessageBoxButtonData> data;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    SDL_MessageBoxButtonData b{};
-    b.buttonid = static_cast<int>(i);
-    b.text = buttons[i].c_str();
-    if (static_cast<int>(i) == defaultButton) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (static_cast<int>(i) == escapeButton) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    data.push_back(b);
+// Closes every fd from 3 up in the box process before exec (the game's X socket, its files).
+void CloseInheritedFds(int maxFd) {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+#endif
+  for (int fd = 3; fd < maxFd; ++fd) close(fd);
+}
+
+// The box is shown by a fresh copy of the executable (box mode): a forked child of the running
+// game would share its display connection and SDL state, and a box shown by the game's own thread
+// could not be taken down on a termination request. The box process opens a display connection of
+// its own, prints the chosen button and ends; it is in a process group of its own (the box's helper,
+// such as the desktop's dialog program, goes with it) and dies with the game.
+int ShowBox(const std::string& title, const std::string& text, const std::vector<std::string>& buttons, bool errorIcon,
+            int defaultButton, int escapeButton) {
+  if (!g_boxModeKnown.load()) {
+    Log("sdl", "message box unavailable: this program has no box mode");
+    return kBoxNotShown;
   }
-  SDL_MessageBoxData box{};
-  box.flags = errorIcon ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-  box.window = owner;
-  box.title = title.c_str();
-  box.message = text.c_str();
-  box.numbuttons = static_cast<int>(data.size());
-  box.buttons = data.data();
-  // The box runs in a child process of its own group, so that it can never outlive the game: the
-  // child dies with its parent (and takes the box's own helper process with it), and a termination
-  // request while the box is up closes it at once.
   const pid_t parent = getpid();
+  std::vector<std::string> args = {"vornakest4",
+                                   kBoxModeFlag,
+                                   std::to_string(parent),
+                                   errorIcon ? "error" : "info",
+                                   std::to_string(defaultButton),
+                                   std::to_string(escapeButton),
+                                   title,
+                                   text};
+  args.insert(args.end(), buttons.begin(), buttons.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const long openMax = sysconf(_SC_OPEN_MAX);
+  const int maxFd = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC) != 0) {
+    Log("sdl", "message box unavailable: no pipe for its answer");
+    return kBoxNotShown;
+  }
   const pid_t child = fork();
   if (child < 0) {
+    close(answer[0]);
+    close(answer[1]);
     Log("sdl", "message box unavailable: cannot start its process");
     return kBoxNotShown;
   }
   if (child == 0) {
+    // Only async-signal-safe calls until exec.
     setpgid(0, 0);
-    struct sigaction sa {};
-    sa.sa_handler = [](int) { kill(0, SIGKILL); };  // the whole group: this process and its helpers
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(kBoxExitNotShown);  // the game ended before the line above
-    int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-      Log("sdl", "message box unavailable: %s", SDL_GetError());
-      _exit(kBoxExitNotShown);
-    }
-    // SDL reports -1 when the box was closed by its frame rather than a button.
-    _exit(chosen < 0 ? kBoxExitDismissed : chosen);
+    if (dup2(answer[1], 1) < 0) _exit(kBoxExitNotShown);
+    CloseInheritedFds(maxFd);
+    execv("/proc/self/exe", argv.data());
+    _exit(kBoxExitNotShown);
   }
+  close(answer[1]);
   setpgid(child, child);  // also from here: no race with the child's own call
+  std::string printed;
+  bool open = true;
   int status = 0;
   for (;;) {
+    if (open) {
+      pollfd p{answer[0], POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        char buf[64];
+        const ssize_t n = read(answer[0], buf, sizeof buf);
+        if (n > 0)
+          printed.append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+          open = false;
+      }
+    } else {
+      usleep(20000);
+    }
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
-    if (done < 0 && errno != EINTR) return kBoxNotShown;
+    if (done < 0 && errno != EINTR) {
+      close(answer[0]);
+      return kBoxNotShown;
+    }
     if (TerminationRequested()) {
       kill(-child, SIGKILL);
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+      close(answer[0]);
       Log("sdl", "message box closed: the program is ending");
       return kBoxDismissed;
     }
-    usleep(20000);
   }
-  if (!WIFEXITED(status)) return kBoxNotShown;
-  const int code = WEXITSTATUS(status);
-  if (code == kBoxExitNotShown) return kBoxNotShown;
-  if (code == kBoxExitDismissed) return kBoxDismissed;
-  return code;
+  // The rest of the answer, written before the process ended.
+  char buf[64];
+  for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+  close(answer[0]);
+  kill(-child, SIGKILL);  // a helper the box left behind
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return kBoxNotShown;
+  // The last line is the answer (anything before it is not ours).
+  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+  const size_t nl = printed.find_last_of('\n');
+  const std::string last = nl == std::string::npos ? printed : printed.substr(nl + 1);
+  char* endp = nullptr;
+  const long chosen = std::strtol(last.c_str(), &endp, 10);
+  if (last.empty() || *endp != '\0') return kBoxNotShown;
+  if (chosen != kBoxDismissed && (chosen < 0 || chosen >= static_cast<long>(buttons.size()))) return kBoxNotShown;
+  if (chosen == kBoxDismissed)
+    Log("sdl", "message box closed by its frame");
+  else
+    Log("sdl", "message box answered: button %ld", chosen);
+  return static_cast<int>(chosen);
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// SDL's box on X11 does not ask for the keyboard focus, and without a window manager nobody gives
+// it: Return and Escape would go to the game's window. A thread of the box process watches for the
+// box (a new top-level window with its title) on a connection of its own and gives it the focus.
+struct XFns {
+  Display* (*openDisplay)(const char*);
+  int (*closeDisplay)(Display*);
+  Status (*queryTree)(Display*, ::Window, ::Window*, ::Window*, ::Window**, unsigned int*);
+  Status (*getWindowAttributes)(Display*, ::Window, XWindowAttributes*);
+  int (*getWindowProperty)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                           unsigned long*, unsigned char**);
+  Atom (*internAtom)(Display*, const char*, Bool);
+  int (*raiseWindow)(Display*, ::Window);
+  int (*setInputFocus)(Display*, ::Window, int, Time);
+  int (*getInputFocus)(Display*, ::Window*, int*);
+  int (*sync)(Display*, Bool);
+  int (*free)(void*);
+};
+
+bool LoadXFns(XFns& f) {
+  void* x11 = SDL_LoadObject("libX11.so.6");
+  if (!x11) return false;
+  auto get = [x11](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(x11, name));
+    return fn != nullptr;
+  };
+  return get(f.openDisplay, "XOpenDisplay") && get(f.closeDisplay, "XCloseDisplay") && get(f.queryTree, "XQueryTree") &&
+         get(f.getWindowAttributes, "XGetWindowAttributes") && get(f.getWindowProperty, "XGetWindowProperty") &&
+         get(f.internAtom, "XInternAtom") && get(f.raiseWindow, "XRaiseWindow") &&
+         get(f.setInputFocus, "XSetInputFocus") && get(f.getInputFocus, "XGetInputFocus") && get(f.sync, "XSync") &&
+         get(f.free, "XFree");
+}
+
+bool HasTitle(const XFns& f, Display* d, ::Window w, Atom property, const std::string& title) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (f.getWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data)
+    return false;
+  const bool same = format == 8 && std::string(reinterpret_cast<char*>(data), count) == title;
+  f.free(data);
+  return same;
+}
+
+std::vector<::Window> TopLevelWindows(const XFns& f, Display* d) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  std::vector<::Window> out;
+  if (!f.queryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+  out.assign(children, children + n);
+  if (children) f.free(children);
+  return out;
+}
+
+// Gives the box the focus once it shows, and the window that had it (the game's) the focus back
+// when the box is answered: the focus reverting to the pointer would leave the game inactive. The
+// watch runs in a forked process, not a thread: SDL forks the box itself, and a fork while another
+// thread is inside Xlib or malloc could leave the box's process stuck on their locks.
+class BoxFocus {
+ public:
+  void Start(const std::string& title) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !LoadXFns(f_)) return;
+    Display* d = f_.openDisplay(nullptr);
+    if (!d) return;
+    int revert = 0;
+    f_.getInputFocus(d, &previous_, &revert);
+    const std::vector<::Window> before = TopLevelWindows(f_, d);
+    f_.closeDisplay(d);
+    watcher_ = fork();
+    if (watcher_ == 0) {
+      Watch(title, before);
+      _exit(0);
+    }
+  }
+  void Restore() {
+    if (watcher_ <= 0) return;
+    kill(watcher_, SIGKILL);
+    while (waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {}
+    if (previous_ <= PointerRoot) return;
+    Display* d = f_.openDisplay(nullptr);
+    if (!d) return;
+    XWindowAttributes a{};
+    if (f_.getWindowAttributes(d, previous_, &a) && a.map_state == IsViewable) {
+      f_.setInputFocus(d, previous_, RevertToPointerRoot, CurrentTime);
+      f_.sync(d, False);
+    }
+    f_.closeDisplay(d);
+  }
+
+ private:
+  void Watch(const std::string& title, const std::vector<::Window>& before) {
+    Display* d = f_.openDisplay(nullptr);
+    if (!d) return;
+    const Atom netName = f_.internAtom(d, "_NET_WM_NAME", False);
+    const Atom name = f_.internAtom(d, "WM_NAME", False);
+    // A window manager frames the box (a child of its frame then) and gives the focus itself.
+    for (int waited = 0; waited < 30000; waited += 20) {
+      for (::Window w : TopLevelWindows(f_, d)) {
+        if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+        XWindowAttributes a{};
+        if (!f_.getWindowAttributes(d, w, &a) || a.map_state != IsViewable) continue;
+        if (!HasTitle(f_, d, w, netName, title) && !HasTitle(f_, d, w, name, title)) continue;
+        f_.raiseWindow(d, w);
+        f_.setInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        f_.sync(d, False);
+        f_.closeDisplay(d);
+        return;
+      }
+      usleep(20000);
+    }
+    f_.closeDisplay(d);
+  }
+
+  XFns f_{};
+  pid_t watcher_ = 0;
+  ::Window previous_ = 0;
+};
+#endif
+
+// The box process: argv as ShowBox builds it.
+int RunBox(int argc, char** argv) {
+  if (argc < 9) return 2;
+  const pid_t parent = static_cast<pid_t>(std::atol(argv[2]));
+  struct sigaction sa {};
+  sa.sa_handler = [](int) { kill(0, SIGKILL); };  // the whole group: this process and its helpers
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) return kBoxExitNotShown;  // the game is gone already
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool errorIcon = std::strcmp(argv[3], "error") == 0;
+  const int defaultButton = std::atoi(argv[4]);
+  const int escapeButton = std::atoi(argv[5]);
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (int i = 8; i < argc; ++i) {
+    SDL_MessageBoxButtonData b{};
+    b.buttonid = i - 8;
+    b.text = argv[i];
+    if (b.buttonid == defaultButton) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (b.buttonid == escapeButton) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back(b);
+  }
+  SDL_MessageBoxData box{};
+  box.flags = (errorIcon ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  box.title = argv[6];
+  box.message = argv[7];
+  box.numbuttons = static_cast<int>(data.size());
+  box.buttons = data.data();
+#if defined(SDL_VIDEO_DRIVER_X11)
+  BoxFocus focus;
+  focus.Start(box.title);
+#endif
+  int chosen = -1;
+  const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  focus.Restore();
+#endif
+  if (!shown) {
+    Log("sdl", "message box unavailable: %s", SDL_GetError());
+    return kBoxExitNotShown;
+  }
+  // SDL reports -1 when the box was closed by its frame rather than a button.
+  std::printf("%d\n", chosen < 0 ? kBoxDismissed : chosen);
+  std::fflush(stdout);
+  return 0;
 }
 }  // namespace
+
+int RunBoxModeIfAsked(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], kBoxModeFlag) == 0) return RunBox(argc, argv);
+  g_boxModeKnown.store(true);
+  return -1;
+}
 
 int Window::ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8,
                            const std::vector<std::string>& buttonsUtf8, bool errorIcon, int defaultButton,
                            int escapeButton) const {
-  return ShowBox(impl_->window, titleUtf8, textUtf8, buttonsUtf8, errorIcon, defaultButton, escapeButton);
+  return ShowBox(titleUtf8, textUtf8, buttonsUtf8, errorIcon, defaultButton, escapeButton);
 }
 
 int ShowStandaloneMessageBox(const std::string& titleUtf8, const std::string& textUtf8, bool errorIcon) {
-  return ShowBox(nullptr, titleUtf8, textUtf8, {"OK"}, errorIcon, 0, 0);
+  return ShowBox(titleUtf8, textUtf8, {"OK"}, errorIcon, 0, 0);
 }
 
 }  // namespace plat

@@ -44,6 +44,10 @@ bool DisplayAvailable(std::string* why);
 // SDL_VIDEODRIVER setting (null or empty when unset).
 bool DisplayUsable(const char* chosenDriver, const char* requestedDriver);
 
+// Whether the window's display connection broke (the X server ended or dropped the program). The
+// program then ends through its shutdown with a failure status; the window's calls do nothing.
+bool DisplayLost();
+
 constexpr int kBoxNotShown = -1;
 constexpr int kBoxDismissed = -2;
 
@@ -107,7 +111,12 @@ class Window {
 };
 
 // Message box without an owner window (start-up failures before the window exists).
+// Boxes are shown by the executable itself started again in box mode: main calls this first; with
+// the box-mode arguments it shows the box, prints the chosen button and returns the exit status;
+// otherwise it returns -1 and the program's boxes can be shown. A program that never calls it
+// shows no boxes (they get their default answers).
 int ShowStandaloneMessageBox(const std::string& titleUtf8, const std::string& textUtf8, bool errorIcon);
+int RunBoxModeIfAsked(int argc, char** argv);
 
 // Events of other windows (the debug window) that the game window's pump takes from the queue
 // are handed to this sink (an SDL_Event*); null: dropped.

@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# The real executable on a private X server (Xvfb), played by xdotool: its message boxes, the
+# close question, a damaged save, a damaged scene table and a walk through the screens.
+# Usage: real_window_test.sh <game folder> <close-request tool> <case>
+# Exit 77 (skipped) only when no X server can be started. Every wait is bounded and waits on the
+# game's log or on a window, never on a fixed time alone.
+set -u
+game=$1
+closer=$2
+case_name=$3
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed, no X server to run on (scripts/install-deps.sh installs it)"
+  exit 77
+fi
+for t in xdotool xwininfo; do
+  command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+
+tmp=$(mktemp -d /tmp/v4window.XXXXXX)
+log=$tmp/game/log
+pid=""
+xvfb=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- windows on $DISPLAY"
+  xwininfo -root -children 2>&1 | grep '"'
+  echo "--- game log"
+  [ -f "$log" ] && cat "$log"
+  exit 1
+}
+
+# A display no other server holds (its lock file); :21-:39 stay for people looking by hand. A
+# server that loses the race for its number ends at once and the next number is tried.
+start_server() {
+  local n tries=0 i
+  for ((n = 40 + $$ % 200; tries < 40; n = 40 + (n - 39) % 200, ++tries)); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    xvfb=$!
+    for ((i = 0; i < 100; ++i)); do
+      if ! kill -0 "$xvfb" 2>/dev/null; then break; fi
+      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        # A server that lost the race may have answered for the one holding the number.
+        sleep 0.2
+        kill -0 "$xvfb" 2>/dev/null || break
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    xvfb=""
+  done
+  return 1
+}
+if ! start_server; then
+  echo "SKIP: no X server could be started (Xvfb: $(tail -1 "$tmp/xvfb.log" 2>/dev/null))"
+  exit 77
+fi
+
+# The game folder: the executable and a tree of links to the built data, so a file can be replaced
+# and the saves are the test's own.
+mkdir -p "$tmp/game"
+cp "$game/vornakest4" "$tmp/game/"
+cp -rs "$(cd "$game" && pwd)/Data" "$tmp/game/Data"
+
+start_game() {
+  (cd "$tmp/game" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ./vornakest4) >>"$log" 2>&1 &
+  pid=$!
+}
+alive() { kill -0 "$pid" 2>/dev/null; }
+# Waits are bounded by the clock (a loaded machine runs each probe slowly).
+count_log() { grep -ac -- "$1" "$log"; }
+# Waits up to $2 seconds until the log holds $1 at least ${3:-1} times; false when the game ended.
+wait_log() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -le $deadline ]; do
+    [ "$(count_log "$1")" -ge "${3:-1}" ] && return 0
+    alive || { [ "$(count_log "$1")" -ge "${3:-1}" ]; return; }
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to $1 seconds for the game to end; its status in $status.
+status=""
+wait_exit() {
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -le $deadline ]; do
+    if ! alive; then
+      wait "$pid"
+      status=$?
+      pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+# The shown top-level window titled $1 that is smaller than the screen (a box): id x y w h.
+box_geometry() {
+  local id geometry
+  read -r id geometry < <(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\": " '
+    index($0, t) { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+[+-][0-9]+[+-][0-9]+$/) { print $1, $i; exit } }')
+  [ -n "$id" ] || return 0
+  xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" || return 0
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$geometry"
+  [ "$w" -lt 1200 ] && echo "$id $x $y $w $h"
+}
+# Waits up to $2 seconds for the box titled $1; sets box_id, box_x, box_y, box_w, box_h.
+wait_box() {
+  local deadline=$((SECONDS + $2)) g
+  while [ $SECONDS -le $deadline ]; do
+    g=$(box_geometry "$1")
+    if [ -n "$g" ]; then
+      read -r box_id box_x box_y box_w box_h <<<"$g"
+      return 0
+    fi
+    alive || return 1
+    sleep 0.1
+  done
+  return 1
+}
+box_closed() {
+  local deadline=$((SECONDS + 30))
+  while [ $SECONDS -le $deadline ]; do
+    [ -z "$(box_geometry "$1")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The box's buttons sit centred on its bottom row: one in the middle, or two either side of it.
+# The box takes a button by the pointer moving onto it, then the press and release.
+click_box() {
+  local y=$((box_y + box_h - 28)) x
+  case $1 in
+    only) x=$((box_x + box_w / 2)) ;;
+    left) x=$((box_x + box_w / 2 - 25)) ;;
+    right) x=$((box_x + box_w / 2 + 25)) ;;
+  esac
+  xdotool mousemove "$((x - 3))" "$y" sleep 0.2 mousemove "$x" "$y" sleep 0.2 click 1
+}
+click() {
+  xdotool mousemove "$1" "$2" click 1
+  sleep 0.3
+}
+game_window() { xdotool search --name '^Vornakest 4$' 2>/dev/null | head -1; }
+request_close() { "$closer" "$(game_window)" || fail "no close request could be sent"; }
+# The title menu, the logo and the opening movie clicked away.
+to_title_menu() {
+  wait_log "scene title (1)" 120 || fail "the title never came"
+  wait_log "timer started" 10 || fail "no frame timer"
+  local i
+  for i in 1 2 3 4 5 6; do click 60 60; done
+}
+expect_clean_exit() {
+  wait_exit 60 || fail "the game did not end"
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  [ -f "$tmp/game/SaveData/sys/sys.dat" ] || fail "no settings file written"
+  ! grep -aq "X connection" "$log" || fail "the X connection broke"
+}
+close_question() {
+  request_close
+  wait_box "終了確認" 60 || fail "no close question"
+}
+
+case $case_name in
+  close_ok_click)
+    start_game
+    to_title_menu
+    close_question
+    click_box left
+    expect_clean_exit
+    ;;
+  close_ok_return)
+    start_game
+    to_title_menu
+    close_question
+    # The box has the keyboard focus: Return answers its default button.
+    deadline=$((SECONDS + 20))
+    while [ $SECONDS -le $deadline ] && [ "$(xdotool getwindowfocus 2>/dev/null)" != "$((box_id))" ]; do sleep 0.1; done
+    xdotool key Return
+    expect_clean_exit
+    ;;
+  close_cancel_then_ok)
+    start_game
+    to_title_menu
+    close_question
+    click_box right
+    wait_log "message box answered: button 1" 30 || fail "Cancel was not taken"
+    box_closed "終了確認" || fail "the box stayed"
+    # The game goes on: it takes the title's clicks (the story starts) and asks again.
+    click 640 352
+    wait_log "scene story (2)" 60 || fail "the game stopped taking input after Cancel"
+    close_question
+    xdotool key Escape
+    wait_log "message box answered: button 1" 30 2 || fail "Escape did not cancel"
+    alive || fail "the game ended on Escape"
+    close_question
+    click_box left
+    expect_clean_exit
+    ;;
+  damaged_scene_table)
+    rm "$tmp/game/Data/sys/scene.bin"
+    head -c 100 "$game/Data/sys/scene.bin" >"$tmp/game/Data/sys/scene.bin"
+    start_game
+    wait_box "Vornakest 4" 120 || fail "no error box"
+    grep -aq 'scene\.bin' "$log" || fail "the log does not name the file"
+    click_box only
+    wait_exit 60 || fail "the game did not end after the box"
+    [ "$status" -ne 0 ] || fail "a damaged scene table ended with success"
+    ! grep -aq "X connection" "$log" || fail "the X connection broke"
+    ;;
+  load_damaged_slot)
+    start_game
+    to_title_menu
+    # A save of the story's first page in slot 1 (セーブ, slot 001), then back to the title.
+    click 640 352
+    wait_log "scene story (2)" 60 || fail "the story did not start"
+    click 606 676
+    wait_log "scene save (4)" 60 || fail "no save screen"
+    deadline=$((SECONDS + 60))
+    while [ $SECONDS -le $deadline ] && [ ! -f "$tmp/game/SaveData/d00/slg.dat" ]; do
+      click 640 186
+      sleep 1
+    done
+    [ -f "$tmp/game/SaveData/d00/slg.dat" ] || fail "the save was not written"
+    # Slot 2: the same save with its world part cut short.
+    sleep 2
+    cp -r "$tmp/game/SaveData/d00" "$tmp/game/SaveData/d01"
+    truncate -s 1000 "$tmp/game/SaveData/d01/slg.dat"
+    click 640 654 # 戻る
+    wait_log "scene story (2)" 60 2 || fail "no way back to the story"
+    click 1126 676 # タイトル
+    wait_log "scene scene (10)" 60 || fail "no question"
+    sleep 1
+    click 530 434 # はい
+    wait_log "scene title (1)" 60 2 || fail "no way back to the title"
+    sleep 2
+    click 1040 422 # ロード
+    wait_log "scene load (5)" 60 || fail "no load screen"
+    sleep 2
+    deadline=$((SECONDS + 60))
+    while [ $SECONDS -le $deadline ] && [ "$(count_log "CVMenuSAVE::Load")" -eq 0 ]; do
+      click 640 230
+      sleep 1
+    done
+    wait_box "CVMenuSAVE::Load" 60 || fail "no box for the damaged slot"
+    click_box only
+    wait_log "message box answered: button 0" 30 || fail "the box was not answered"
+    box_closed "CVMenuSAVE::Load" || fail "the box stayed"
+    alive || fail "the game ended on the box"
+    # The load screen still takes clicks: the good slot loads the story.
+    deadline=$((SECONDS + 60))
+    while [ $SECONDS -le $deadline ]; do
+      click 640 186
+      wait_log "scene story (2)" 3 2 && break
+    done
+    wait_log "scene story (2)" 60 2 || fail "the good slot did not load"
+    kill -TERM "$pid"
+    expect_clean_exit
+    ;;
+  walk)
+    start_game
+    to_title_menu
+    click 640 352 # はじめから
+    wait_log "scene story (2)" 60 || fail "the story did not start"
+    sleep 1
+    click 1126 676 # タイトル
+    wait_log "scene scene (10)" 60 || fail "no question"
+    sleep 1
+    click 530 434 # はい
+    wait_log "scene title (1)" 60 2 || fail "no way back to the title"
+    sleep 2
+    click 640 492 # 戦略から始める
+    wait_log "scene map (3)" 120 || fail "the strategy map did not come"
+    sleep 2
+    xdotool mousemove 640 400 click 3 # the start choice: a right click goes back
+    wait_log "scene title (1)" 60 3 || fail "no way back to the title from the map"
+    sleep 2
+    click 640 632 # 終了
+    wait_log "scene scene (10)" 60 2 || fail "no quit question"
+    sleep 1
+    click 530 434 # はい
+    expect_clean_exit
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
