@@ -5,6 +5,7 @@
 // whose face opens the general's page. The appearance dialog's own forms are checked too.
 #include "tests/screens/strategy/slg_play_fixture.h"
 
+#include "core/game_rand.h"
 #include "screens/strategy/slg_cmd_dialogs.h"
 #include "world/slg_dialog_contract.h"
 
@@ -135,6 +136,13 @@ TEST_F(SlgBattleMap, AppearanceDialogFormsAndTheFaceOpensTheGeneralsPage) {
 // dialog (taken in, or refused and dead by his own hand); then the taken mark shows, a click
 // while its animation plays does not confirm it, and a click after it does.
 void SlgBattleMap::TakeCastle(bool accept) {
+  // The same world and the same war phase every run (the game seeds from the calendar).
+  struct FixedSeed {
+    FixedSeed() {
+      SetGameRandSeedClock([] { return 20261212u; });
+    }
+    ~FixedSeed() { SetGameRandSeedClock(nullptr); }
+  } seed;
   {
     ASSERT_TRUE(StartNull());
     ASSERT_NO_FATAL_FAILURE(PlayToMap());
