@@ -137,6 +137,7 @@ void CVMenuSLG_simple::ApplyGroup() {
   Show(inner_, amount || watch);
   // The inner panel holds both the chosen number (amounts) and the two pictures (watched effects).
   Show(num_[2], amount);
+  Show(TextOf(inner_, 0), amount);  // the chosen amount's label
   Show(pics_[0], watch);
   Show(pics_[1], watch);
   if (watch && pics_[0]) pics_[0]->SetState(group_, 1);

@@ -113,6 +113,8 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
       const char* figure = bar->Figure() ? bar->Figure()->Text() : nullptr;
       EXPECT_TRUE(Has(figure ? figure : "", c.command == kCmdFloodControl ? "石高" : "町の規模"));
       EXPECT_FALSE(bar->StepButton(0)->IsShown());
+      EXPECT_FALSE(bar->Number(2)->IsShown());
+      EXPECT_FALSE(bar->InnerPanel()->FindChild(kWidgetText, 0)->IsShown()) << "no amount, so no label for one";
       EXPECT_FALSE(Has(TextAt(d->GetFrameWindow(), 0), "数量"));
     }
     if (c.command == kCmdCastleWorks) {

@@ -599,6 +599,44 @@ TEST_F(SlgCommands, ClanPanelNumbersCountUpOverASecond) {
   EXPECT_EQ(shown(), money) << "the panel follows the record without being told";
 }
 
+// A country whose information the player may view (bought with 国情報) lists every clan's generals
+// in the province view; before that, only the shown clan's (here none: the player holds nothing there).
+TEST_F(SlgCommands, ViewedCountryListsEveryClansGenerals) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  int kuni = -1;
+  size_t all = 0;
+  for (int k = 0; k < kKuniCount && kuni < 0; ++k) {
+    ::CTenkaList_Busyo everyone, own;
+    ListKuniBusyo(static_cast<uint32_t>(k), kNoDaimyo, everyone);
+    ListKuniBusyo(static_cast<uint32_t>(k), clan, own);
+    if (own.empty() && !everyone.empty() && !(KuniTable[k].doneFlags & 8)) kuni = k, all = everyone.size();
+  }
+  ASSERT_GE(kuni, 0) << "a country of other clans' generals only";
+  Scene()->FocusKuni(kuni, 1);
+  Driver().Ticks(2);
+  EXPECT_EQ(Map()->BusyoList().Count(), 0);
+  SetKuniFlag8(static_cast<uint32_t>(kuni), true);
+  Scene()->FocusKuni(kuni, 1);
+  Driver().Ticks(2);
+  EXPECT_EQ(static_cast<size_t>(Map()->BusyoList().Count()), all);
+  // A selection made while the view is open moves the whole view: its side panel never names
+  // another province than the one shown.
+  const int other = GetDaimyoHomeKuni(clan);
+  ASSERT_NE(other, kuni);
+  Scene()->SetSelectedKuni(other);
+  Driver().Ticks(2);
+  auto* name = dynamic_cast<CVMenuText*>(Map()->InfoPanel()->FindChild(kWidgetText, 0));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::string(name->Text() ? name->Text() : ""),
+            std::string(GetKuniName(static_cast<uint32_t>(other))) + "国");
+  EXPECT_TRUE(Map()->IsKuniFocused());
+  ::CTenkaList_Busyo own;
+  ListKuniBusyo(static_cast<uint32_t>(other), clan, own);
+  EXPECT_EQ(static_cast<size_t>(Map()->BusyoList().Count()), own.size()) << "the list is the shown province's";
+}
+
 // The province names of the country map: one label per province, and no two label boxes meet.
 TEST_F(SlgCommands, CountryMapNamesDoNotOverlap) {
   ASSERT_TRUE(StartNull());
