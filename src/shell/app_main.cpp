@@ -273,6 +273,23 @@ void ShutdownGame(App& app, bool save) {
   ShutdownBoxes(false);
 }
 
+// After the display connection was lost, threads inside a window or GL call may never come back
+// (Xlib waits for replies on a dead socket), so nothing is joined or released: logic is paused, the
+// logic step in progress gets a bounded time to finish, the player's files are saved and the
+// process ends at once with a failure status.
+[[noreturn]] void EndAfterLostDisplay() {
+  StartupSteps& s = GetStartupSteps();
+  ShutdownBoxes(true);
+  SetFramePause(true);
+  SetDisplayStop(true);
+  for (int waited = 0; g_FrameBusy.load() && waited < 3000; waited += 10) plat::SleepMs(10);
+  for (const std::string& line : GetFrameRecord().Lines()) plat::Log("frame", "%s", line.c_str());
+  if (s.saveSystemFiles) s.saveSystemFiles();
+  plat::Log("frame", "ended after losing the display (settings and play record saved)");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 // A start-up failure saves nothing (nothing was loaded); only the window and the lock go.
 void ReleaseAfterFailedStart(App& app) {
   // A device made before the failure goes with its context.
@@ -394,6 +411,7 @@ int GameMain(const std::vector<std::string>& args, const LaunchOptions& options)
   }
   if (g_DebugFlag && GetStartupSteps().openDebugWindow) GetStartupSteps().openDebugWindow();
   RunMessageLoop(app);
+  if (plat::DisplayLost()) EndAfterLostDisplay();
   ShutdownGame(app, true);
   // A lost display ends the game as the close button does, but it is no success.
   return plat::DisplayLost() ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "shell/game_wiring.h"
 
 // Sanitizer builds: SDL, fontconfig and the GL driver keep allocations of their own until exit.
+// NOLINTNEXTLINE(readability-identifier-naming): the sanitizer runtime looks this name up.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int main(int argc, char** argv) {

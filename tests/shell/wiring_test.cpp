@@ -127,12 +127,13 @@ TEST(WiringTest, EveryStepIsInstalledAndRunsOnceInOrder) {
   s.initMenuManager = [] {
     g_calls.push_back("initMenuManager");
     g_deviceBeforeMenus = GetDGManager() != nullptr;
-    g_real.initMenuManager();
+    const char* failure = g_real.initMenuManager();
     // Ends the run after some frames, as a termination signal does.
     std::thread([] {
       for (int i = 0; i < 400 && g_LogicSteps.load() < 20; ++i) usleep(10 * 1000);
       raise(SIGTERM);
     }).detach();
+    return failure;
   };
   g_hooks.real = s.gameHooks;
   s.gameHooks = &g_hooks;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real executable on a private X server (Xvfb), played by xdotool: its message boxes, the
-# close question, a damaged save, a damaged scene table and a walk through the screens.
+# close question, a damaged save, a damaged scene table, a walk through the screens and the X
+# server going away under the game.
 # Usage: real_window_test.sh <game folder> <close-request tool> <case>
 # Exit 77 (skipped) only when no X server can be started. Every wait is bounded and waits on the
 # game's log or on a window, never on a fixed time alone.
@@ -146,8 +147,20 @@ click_box() {
     left) x=$((box_x + box_w / 2 - 25)) ;;
     right) x=$((box_x + box_w / 2 + 25)) ;;
   esac
-  xdotool mousemove "$((x - 3))" "$y" sleep 0.2 mousemove "$x" "$y" sleep 0.2 click 1
+  # A click the box took before it was ready to read it is lost: clicked again while it stays.
+  local deadline=$((SECONDS + 30)) gone
+  while [ $SECONDS -le $deadline ]; do
+    xdotool mousemove "$((x - 3))" "$y" sleep 0.2 mousemove "$x" "$y" sleep 0.2 click 1
+    gone=""
+    for _ in $(seq 1 20); do
+      [ "$(box_geometry_of "$box_id")" = "" ] && { gone=1; break; }
+      sleep 0.1
+    done
+    [ -n "$gone" ] && return 0
+  done
 }
+# The same box still shown (by its id).
+box_geometry_of() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable" && echo "$1"; }
 click() {
   xdotool mousemove "$1" "$2" click 1
   sleep 0.3
@@ -291,6 +304,19 @@ case $case_name in
     sleep 1
     click 530 434 # はい
     expect_clean_exit
+    ;;
+  display_lost)
+    start_game
+    to_title_menu
+    # The server goes away under the running game: it saves and ends with a failure, saying why.
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null
+    xvfb=""
+    wait_exit 60 || fail "the game did not end without its display"
+    [ "$status" -ne 0 ] || fail "a lost display ended with success"
+    grep -aq "display connection was lost" "$log" || fail "no log line says why"
+    [ -f "$tmp/game/SaveData/sys/sys.dat" ] && [ -f "$tmp/game/SaveData/sys/plc.dat" ] || fail "settings or play record not written"
+    ! grep -aq "X connection" "$log" || fail "Xlib ended the program itself"
     ;;
   *)
     fail "unknown case $case_name"
