@@ -11,7 +11,7 @@
 #
 # The walk: the story from the title's first button to the strategy map; the first clan of the
 # start choice with the bonus; then phases are ended (questions answered no, reports clicked away)
-# until the strategy phase, where an attack order sends three generals of Tsurusawa castle against
+# until the strategy phase, where an attack order sends three generals of Matsuoka castle against
 # the neighbouring Matsuyama castle (the sample scenario's first start places them so); the war
 # phase then opens that battle (or an earlier one against the player). Which phase stands is read
 # from the screen: the command buttons the phase shows, or the yes/no buttons of a question.
@@ -137,11 +137,11 @@ if wait_for "scene map (3)" 5; then
         if [ -z "$ordered" ]; then
           ordered=1
           click 1214 626 2 # 作戦命令: the home province's view and its generals
-          click 1045 272 1 # Tsurusawa castle: its generals
+          click 698 272 1 # Matsuoka castle: its generals
           click 460 416 0.5
           click 460 508 0.5
           click 460 540 0.5
-          click 921 238 2 # Matsuyama castle, the target
+          click 821 268 2 # Matsuyama castle, the target
           click 660 532 2 # 決定
           xdotool mousemove 640 360 click 3 # the order is given: back to the map
           sleep 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes castles.json from provinces.json and names.json: about 400 castles with names,
-positions inside their province's shape (map coordinates), levels and symmetric roads (at most
-five per castle). Castle ids are consecutive per province, in province order.
+"""Writes castles.json from provinces.json and names.json: about 360 castles (at most eight per
+province, names without the suffix 城) with positions inside their province's shape (map
+coordinates), levels and symmetric roads (at most five per castle). Castle ids are consecutive per province, in province order.
 Run once by hand after shapes.py; the build reads castles.json only.
 """
 import json, math, random
@@ -81,6 +81,26 @@ for p in P:
                         "pos": [round(x), round(y)], "level": level, "max_level": min(20, level + rng.randint(4, 10)),
                         "battlefield": rng.randint(0, 2), "treasure_chance": rng.choice([0, 0, 0, 10, 20]),
                         "treasure": [rng.randint(1, 16) for _ in range(3)]})
+
+# The province view has eight castle slots: a province keeps at most eight castles, dropping the one
+# that stands closest to another castle of its province (the lower level first on a tie).
+MAX_PER_PROVINCE = 8
+for p in P:
+    mine = [c for c in castles if c["province"] == p["name"]]
+    while len(mine) > MAX_PER_PROVINCE:
+        def crowding(c):
+            return (min(math.dist(c["pos"], o["pos"]) for o in mine if o is not c), c["level"], -c["id"])
+        drop = min(mine, key=crowding)
+        mine.remove(drop)
+        castles.remove(drop)
+# The game's texts add the suffix 城 to a castle's name: no name carries it already.
+used = {c["name"] for c in castles}
+spare = [n for n in combos if not n.endswith("城") and n not in used]
+for c in castles:
+    if c["name"].endswith("城"):
+        c["name"] = spare.pop()
+for i, c in enumerate(castles):
+    c["id"] = i
 
 deg = [0] * len(castles)
 roads = []

@@ -330,8 +330,11 @@ int NewGameStart() {
     w = NewGameWork{};
   }
   switch (StepGet()) {
-    case kStepFirstFrame:
-      GameYear = 1551;
+    case kStepFirstFrame: {
+      // The start choice stands in the winter of the start year its options name (1550年); the
+      // first season played is the spring after it, turn 1.
+      const int year = ScenarioStartYear(ScenarioNumber);
+      GameYear = static_cast<uint16_t>(year > 0 ? year : 1550);
       TurnCounter = 0;
       TurnSubPhase = 0;
       SeasonIndex = 3;
@@ -346,6 +349,7 @@ int NewGameStart() {
       ResetKuniColors();
       StepJump(kStepStory);
       return kStepRunning;
+    }
     case kStepStory:
       StepStory(w);
       return kStepRunning;

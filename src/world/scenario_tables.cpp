@@ -403,7 +403,9 @@ bool StartNewGame() {
   if (!LoadScenarioTables(ScenarioDirectory(ScenarioNumber).c_str())) return false;
   for (int k = kKuniCount; k < kKuniSlots; ++k) std::memset(&KuniTable[k], 0, sizeof(KuniRecord));
   for (int d = kDaimyoInPlay; d < kDaimyoSlots; ++d) ClearDaimyoRecord(d);
-  GameYear = 1550;
+  // The winter of the scenario's start year (the year its start option names).
+  const int year = ScenarioStartYear(ScenarioNumber);
+  GameYear = static_cast<uint16_t>(year > 0 ? year : 1550);
   SeasonIndex = 3;
   ActingSideFlag = 1;
   PlayerDaimyoId = PreferredStartDaimyo < 0 ? 0 : static_cast<uint8_t>(PreferredStartDaimyo);

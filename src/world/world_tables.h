@@ -21,6 +21,7 @@ constexpr int kDaimyoFileCount = 64;
 constexpr int kDaimyoInPlay = 60;
 constexpr int kSiroSlots = 512;
 constexpr int kSiroCount = 400;
+constexpr int kProvinceCastleSlots = 8;  // castle icons of the province view: a province's castle limit
 constexpr int kDokuSlots = 254;
 constexpr int kVassalSlots = 254;
 constexpr int kVassalScan = 252;  // several scans cover only the first 252 vassal slots

@@ -55,7 +55,7 @@ class NewGameTest : public WorldTest {
 TEST_F(NewGameTest, StoryStartWithBonusAndCarriedGenerals) {
   Frame();  // first frame: side panel open, story step
   EXPECT_TRUE(scene.sidePanel);
-  EXPECT_EQ(GameYear, 1551);
+  EXPECT_EQ(GameYear, 1550);  // the winter of the start year the options name
   scene.hoverClan = 5;
   scene.hoverScenario = 0;
   Frame();

@@ -246,7 +246,7 @@ TEST_F(ScenarioLoadTest, SampleScenariosAreClean) {
       EXPECT_LT(KuniTable[k].region, 10) << k;
     }
     EXPECT_STREQ(GetKuniName(33), "山城");
-    EXPECT_EQ(castles, 400);
+    EXPECT_EQ(castles, 361);
     EXPECT_GT(placed, 1000);
     EXPECT_GE(clans, n == 0 ? 60 : 30);
     EXPECT_NE(SkillTable[0].name[0], 0);
@@ -273,7 +273,7 @@ TEST_F(ScenarioLoadTest, StartNewGameSetsTheNewGameState) {
   ScenarioNumber = 1;
   PreferredStartDaimyo = 3;
   ASSERT_TRUE(StartNewGame());
-  EXPECT_EQ(GameYear, 1550);
+  EXPECT_EQ(GameYear, 1580);  // the winter of the scenario's start year
   EXPECT_EQ(SeasonIndex, 3);
   EXPECT_EQ(ActingSideFlag, 1);
   EXPECT_EQ(PlayerDaimyoId, 3);

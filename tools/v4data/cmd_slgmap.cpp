@@ -23,6 +23,7 @@
 #include "formats/scramble/scramble.h"
 #include "platform/image/canvas.h"
 #include "platform/image/png_file.h"
+#include "world/world_tables.h"
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -270,6 +271,15 @@ int Run(const std::vector<std::string>& args) {
     castleKuni.push_back(byName.at(c.at("province").get<std::string>()));
     castlePos.push_back({c.at("pos").at(0).get<double>(), c.at("pos").at(1).get<double>()});
   }
+  // The view has eight castle slots: a province with more castles would leave some unpickable.
+  for (int k = 0; k < kKuni; ++k) {
+    const auto n = std::count(castleKuni.begin(), castleKuni.end(), k);
+    if (n > kProvinceCastleSlots) {
+      std::fprintf(stderr, "slgmap: province %d has %td castles; the province view shows at most %d\n", k, n,
+                   kProvinceCastleSlots);
+      return 1;
+    }
+  }
   std::vector<std::set<int>> roads(castleKuni.size());
   for (const json& r : cas.at("roads")) {
     const int a = r.at(0), b = r.at(1);
@@ -307,10 +317,6 @@ int Run(const std::vector<std::string>& args) {
     std::vector<int> contacts;
     for (size_t c = 0; c < castleKuni.size(); ++c) {
       if (castleKuni[c] != k) continue;
-      if (own.size() >= 8) {
-        std::fprintf(stderr, "slgmap: province %d has more than 8 castles; castle %zu gets no icon\n", k, c);
-        continue;
-      }
       own.push_back(static_cast<int>(c));
       at.push_back(view.Map(castlePos[c]));
       for (int n : roads[c])

@@ -149,6 +149,10 @@ Sources ReadSources(const std::string& dir) {
   for (const json& c : cs.at("castles")) {
     Castle s;
     s.name = Sjis(c.at("name"));
+    // The game's texts add the suffix themselves ("%s城に攻め込みました"). (The sources are UTF-8.)
+    const std::string suffix(reinterpret_cast<const char*>(u8"城"));
+    if (c.at("name").get<std::string>().ends_with(suffix))
+      throw BuildError{"castle " + c.at("name").get<std::string>() + ": a castle name must not end in " + suffix};
     s.kuni = byName.at(c.at("province"));
     s.pos = {c.at("pos").at(0).get<double>(), c.at("pos").at(1).get<double>()};
     s.level = c.at("level");
@@ -180,6 +184,13 @@ Sources ReadSources(const std::string& dir) {
   for (auto [a, b] : links) {
     src.kuni[a].neighbours.push_back(b);
     src.kuni[b].neighbours.push_back(a);
+  }
+  for (const json& p : prov.at("provinces")) {
+    const Province& k = src.kuni[byName.at(p.at("name"))];
+    // The province view has eight castle slots: a ninth castle could never be picked.
+    if (k.first >= 0 && k.last - k.first + 1 > kProvinceCastleSlots)
+      throw BuildError{"province " + p.at("name").get<std::string>() + " has " + std::to_string(k.last - k.first + 1) +
+                       " castles; the province view shows at most " + std::to_string(kProvinceCastleSlots)};
   }
   for (Province& k : src.kuni) {
     if (k.first < 0) throw BuildError{"a province has no castle"};
@@ -320,11 +331,14 @@ Lands GrowLands(const Sources& src, const json& clans, const std::vector<bool>& 
     lands.home[c] = best;
     take(c, best);
   }
-  // The home provinces: their clan's, closed to every other clan. The weakest castle of a larger
-  // province (of level 2 or more where there is one) stays with its independent lord while the
-  // clan keeps 80 % of the province's weight (level + 2 per castle, as the game weighs a share):
-  // the clan holds the country, and meets generals of another force in it.
+  // The home provinces: their clan's, closed to every other clan. Most are wholly their clan's; a
+  // full province (eight castles), and that of a clan that finds no castle beyond it, leaves its
+  // weakest castle (of level 2 or more where there is one) to its independent lord while the clan
+  // keeps 80 % of the province's weight (level + 2 per castle, as the game weighs a share). Either
+  // way the clan holds the country from the first season (an alliance partner, the country
+  // commands), and meets generals of another force (poaching).
   std::vector<int> homeOf(kKuniCount, kNoDaimyo);
+  std::vector<int> spare(nclans, -1);  // the home castle an independent may keep
   for (int c = 0; c < nclans; ++c) {
     if (!alive[c]) continue;
     const int k = src.siro[lands.home[c]].kuni;
@@ -340,8 +354,10 @@ Lands GrowLands(const Sources& src, const json& clans, const std::vector<bool>& 
       total += src.siro[s].level + 2;
       if (s != lands.home[c] && (weakest < 0 || weaker(s, weakest))) weakest = s;
     }
+    if (weakest >= 0 && (total - src.siro[weakest].level - 2) * 100 < 80 * total) weakest = -1;
+    spare[c] = weakest;
     const int count = src.kuni[k].last - src.kuni[k].first + 1;
-    if (count < 3 || weakest < 0 || (total - src.siro[weakest].level - 2) * 100 < 80 * total) weakest = -1;
+    if (count < kProvinceCastleSlots) weakest = -1;
     for (int s = src.kuni[k].first; s <= src.kuni[k].last; ++s)
       if (lands.owner[s] == kNoDaimyo && s != weakest) take(c, s);
   }
@@ -373,6 +389,14 @@ Lands GrowLands(const Sources& src, const json& clans, const std::vector<bool>& 
         }
       if (best >= 0) take(c, best);
     }
+  }
+  // A clan that found no castle beyond its home province leaves its spare home castle to the
+  // independent lord after all, so that it too meets another force's generals from the start.
+  for (int c = 0; c < nclans; ++c) {
+    if (!alive[c] || spare[c] < 0) continue;
+    const int k = src.siro[lands.home[c]].kuni;
+    if (std::all_of(held[c].begin(), held[c].end(), [&](int s) { return src.siro[s].kuni == k; }))
+      lands.owner[spare[c]] = kNoDaimyo;
   }
   return lands;
 }

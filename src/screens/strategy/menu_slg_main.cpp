@@ -323,11 +323,19 @@ void CVMenuSLGMain::Refresh() {
   if (GetState() == 1) FillStartChoice();
 }
 
+namespace {
+uint64_t TurnIndicatorKey() {
+  return (uint64_t{TurnCounter} << 32) | (uint64_t{GameYear} << 16) | (uint64_t{SeasonIndex} << 8) | TurnSubPhase;
+}
+}  // namespace
+
 void CVMenuSLGMain::RefreshTurnIndicators() {
   if (!turnPanel_) return;
+  turnShown_ = TurnIndicatorKey();
   if (CVMenuBase* s = Child(turnPanel_, kWidgetSprite, 0)) s->SetState(SeasonIndex & 3, 0);
   if (CVMenuBase* p = Child(turnPanel_, kWidgetSprite, 1)) p->SetState(std::min<int>(TurnSubPhase, 4), 0);
-  SetText(turnPanel_, 0, Num("第%d手", TurnCounter + 1));
+  // The turn counter as the season's message names it ("%4dターンになりました").
+  SetText(turnPanel_, 0, Num("第%d手", TurnCounter));
   SetText(turnPanel_, 1, Num("%d年", GameYear));
 }
 
@@ -444,6 +452,9 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   }
   FollowWorld();
   ApplySubmenuRequest();
+  // The turn panel follows the turn as it goes: the other clans' phases change the phase without a
+  // scene phase change ("政略思考中" under 政略, not under the 軍事 before it).
+  if (turnPanel_ && TurnIndicatorKey() != turnShown_) RefreshTurnIndicators();
   // Closing of the province view ends when its children have played their leave animations.
   if ((stateFlags_ & kClosing) && layers_[4]) {
     if (!LayerFading(layers_[4], 2, hlHolderK_)) {

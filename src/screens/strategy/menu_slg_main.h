@@ -223,6 +223,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBase* layers_[6] = {};
   CVMenuBase* clanPanel_ = nullptr;
   CVMenuBase* turnPanel_ = nullptr;
+  uint64_t turnShown_ = ~uint64_t{0};  // the turn, year, season and phase the panel shows
   CVMenuBase* cmdPanel_ = nullptr;
   CVMenuBase* contPanel_ = nullptr;
   CVMenuText* msgText_ = nullptr;

@@ -14,8 +14,10 @@
 #include "screens/strategy/menu_slg_main_internal.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_window.h"
+#include "world/commands/strategy_rules.h"
 #include "world/record_lists.h"
 #include "world/slg_util.h"
+#include "world/turn/command_check.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -108,6 +110,8 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
       enabled = false;
     } else if (st == 3 || st == 4) {
       enabled = rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), 0xFFFF, k, 0xFFFF);
+      // The alliance pick offers only the countries whose holder the envoy could ask.
+      if (enabled && commandInProgress_ == kCmdAlliance) enabled = AllianceKuniRefusal(static_cast<uint32_t>(k)) == 0;
     } else if (st == 1) {
       enabled = true;  // every province can be pointed at when choosing where to start
     } else {

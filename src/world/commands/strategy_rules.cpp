@@ -131,6 +131,14 @@ bool IsAllied(uint32_t a, uint32_t b) {
   return false;
 }
 
+int AllianceKuniRefusal(uint32_t kuni) {
+  if (kuni >= kKuniCount) return 33;
+  const uint8_t t = KuniTable[kuni].holder;
+  if (!IsClan(t)) return 33;
+  if (t == PlayerDaimyoId) return 37;
+  return IsAllied(PlayerDaimyoId, t) ? 38 : 0;
+}
+
 void FormAlliance(uint32_t a, uint32_t b) {
   if (!IsClan(a) || !IsClan(b) || a == b || IsAllied(a, b)) return;
   // Both lists must have room, so that no one-sided alliance is written.

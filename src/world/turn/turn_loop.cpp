@@ -1,5 +1,6 @@
 #include "world/turn/turn_loop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -33,6 +34,14 @@ namespace {
 bool LeftSlg() { return GameMode != game_mode::kSlg; }
 
 bool MouseHeld() { return MouseButtonMask() != 0; }
+
+// Ctrl held while the season is updated or the other forces and the wars run (sub-phases 0 and 4)
+// runs the map's time five times as fast; the map's waits go with it.
+bool FastForwardHeld() {
+  if (TurnSubPhase != 0 && TurnSubPhase != 4) return false;
+  InputSource* in = GetInputSource();
+  return in && g_InputActive.load() && in->PeekKeyHeld(VK_CONTROL);
+}
 
 // Clears the season word (or the military-phase word) of every general.
 void ClearBusyoWords(uint16_t BusyoRecord::*word) {
@@ -237,6 +246,11 @@ int SlgMainStep() {
   ++m.frames;
   if (PollSlgKey()) return kStepRunning;
   if (g_FrameWaitCounter.load() > 0) {
+    if (FastForwardHeld()) {
+      // The timer counts one tick per step: four more make five.
+      int32_t v = g_FrameWaitCounter.load();
+      g_FrameWaitCounter.compare_exchange_strong(v, std::max(0, v - 4));
+    }
     // A press and release of the button ends the wait early.
     if (MouseHeld()) {
       m.pressLatch = 1;
@@ -322,10 +336,10 @@ void RecalcDaimyoTotals(int flag) {
     KuniTable[k].total = static_cast<uint16_t>(total > 0xFFFF ? 0xFFFF : total);
   }
   if (flag) {
-    for (int k = 0; k < kKuniCount; ++k) {
-      KuniTable[k].holder = kNoDaimyo;
-      if (d && KuniTable[k].playerShare >= 80) KuniTable[k].holder = p;
-    }
+    // Every country's holder by the season's rule (a share of 80 or more), not the player's alone:
+    // clearing the other clans' holdings here would leave them without a country until the next
+    // season (no alliance partner, no country of theirs on the map).
+    RecalcKuniOwners();
     if (d) {
       int homeShare = d->homeKuni < kKuniCount ? GetDaimyoKuniShare(d->homeKuni, p) : 0;
       if (d->rank == 0 && homeShare >= 50) d->rank = 1;

@@ -194,13 +194,22 @@ int RunUnificationDeclaration() {
   }
 }
 
+// A clan that owns no castle has fallen: its generals wait in the fictional castle, and no command
+// can bring them back (the reserve is stationed only beside a castle of the clan's own).
+static bool OwnsAnyCastle(uint8_t clan) {
+  for (int s = 0; s < kSiroSlots; ++s)
+    if (IsSiroInUse(s) && SiroTable[s].owner == clan) return true;
+  return false;
+}
+
 int CheckGameOverNoBusyo() {
   UnificationWork& w = g_TurnWork.unify;
   if (StepCheckDone()) return w.result;
   if (StepBegin()) {
     w.result = kUnifyGoesOn;
     const uint8_t p = PlayerDaimyoId;
-    if (p >= kDaimyoInPlay || CountDaimyoBusyo(p) > 0) return Finish(kUnifyGoesOn);
+    // Without a castle the game ends as without generals (ending form 1).
+    if (p >= kDaimyoInPlay || (CountDaimyoBusyo(p) > 0 && OwnsAnyCastle(p))) return Finish(kUnifyGoesOn);
     w.result = kUnifyEnded;
     if (StoryEventsOn()) {
       g_TurnWork.gameEnd = 1;

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Two castles of the clan in one province, both shown, and a general of the first who may go there.
+// Two castles of the clan in one province joined by a road, both shown, and a general of the first
+// who may go there (a castle reached only through another force's lies outside the move's area).
 struct Move {
   int source = -1, target = -1, busyo = -1;
 };
@@ -26,6 +27,7 @@ Move FindMove(uint8_t clan, const std::function<bool(int)>& onMap) {
       if (t == s || !IsSiroInUse(t) || SiroTable[t].owner != clan || SiroTable[t].kuni != SiroTable[s].kuni ||
           !onMap(t) || CountSiroBusyo(t) >= 5)
         continue;
+      if (!IsSiroConnected(static_cast<uint32_t>(s), static_cast<uint32_t>(t))) continue;
       for (int32_t g : ids)
         if (g != DaimyoTable[clan].head && CanMoveBusyoTo(static_cast<uint32_t>(g), static_cast<uint32_t>(t)) == 1)
           return {s, t, g};
@@ -279,8 +281,9 @@ std::string TextsOf(CVMenuBase* w) {
   return out;
 }
 
-// 同盟: the clan holding the whole of the chosen country is asked; a country several clans share,
-// and the player's own, are refused with a word; the proposal is paid for and the clan is marked.
+// 同盟: the clan holding the chosen country is asked; a country no clan holds, and the player's
+// own, are not offered (shown not selectable, a click there picks nothing); the proposal is paid
+// for and the clan is marked.
 TEST_F(SlgCommands, AllianceAsksTheClanHoldingTheChosenCountryAndSaysWhatItRefuses) {
   ASSERT_TRUE(StartNull());
   ScopedServices<WorldServices> scopedWorld3([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
@@ -306,15 +309,17 @@ TEST_F(SlgCommands, AllianceAsksTheClanHoldingTheChosenCountryAndSaysWhatItRefus
   Click(ButtonCentre(Map(), 500));
   Driver().Ticks(10);
   ASSERT_EQ(Map()->MapState(), 3) << "a country is picked next";
-  const Pt home = PointInKuni(GetDaimyoHomeKuni(clan));
-  const struct {
-    Pt at;
-    const char* said;
-  } refused[] = {{PointInKuni(mixed), "大名国ではありません"}, {home, "敵大名ではありません"}};
-  for (const auto& r : refused) {
-    Click(r.at);
+  const int home = GetDaimyoHomeKuni(clan);
+  // A province the pick does not offer plays the picking map's "not selectable" animation (13).
+  auto offered = [&](int k) { return Map()->KuniAnime(0, k) != 13; };
+  for (int k = 0; k < kKuniCount; ++k) EXPECT_EQ(offered(k), AllianceKuniRefusal(static_cast<uint32_t>(k)) == 0) << k;
+  EXPECT_FALSE(offered(mixed));
+  EXPECT_FALSE(offered(home));
+  EXPECT_TRUE(offered(other));
+  for (int k : {mixed, home}) {
+    Click(PointInKuni(k));
     Driver().Ticks(4);
-    EXPECT_EQ(Map()->MessageText(), r.said);
+    EXPECT_EQ(Map()->MapState(), 3) << "still picking after a click on country " << k;
     EXPECT_TRUE(Scene()->IsNoDialog());
   }
   Click(PointInKuni(other));

@@ -8,10 +8,12 @@
 #include "world/turn/command_check.h"
 #include "world/turn/unification.h"
 #include "core/cv_input.h"
+#include "tests/support/scripted_input.h"
 #include "core/game_file.h"
 #include "core/question_kind.h"
 #include "world/slg_dialog_contract.h"
 #include "world/scenario_tables.h"
+#include "world/placement.h"
 #include "world/world_misc.h"
 
 namespace {
@@ -70,6 +72,27 @@ TEST_F(GameEndTest, NoGeneralsLeftEndsAtTheEndOfTheTurn) {
   EXPECT_EQ(MainStep(), kSlgStepGameOver);
   EXPECT_EQ(TurnCounter, 1);  // before the next season
   EXPECT_EQ(sound.bgm.back(), kBgmNoBusyo);
+}
+
+// A clan that lost its last castle keeps its generals in the fictional castle, where no command
+// reaches them: the game ends at the end of the turn as without generals.
+TEST_F(GameEndTest, NoCastleLeftEndsLikeNoGenerals) {
+  for (int g : {pHead, pGen}) ASSERT_TRUE(MoveVassalToSiro(g, player, KakuuSiroId));
+  for (int s : {0, 1}) SiroTable[s].owner = SiroTable[s].lord = static_cast<uint8_t>(enemy);
+  ASSERT_EQ(CountDaimyoBusyo(player), 2);
+  StartAtTurn(0);
+  ExpectChainStopped(slgdlg::ending::kNoGenerals);
+  EXPECT_EQ(MainStep(), kSlgStepGameOver);
+  EXPECT_EQ(TurnCounter, 1);
+}
+
+// One castle is enough to play on.
+TEST_F(GameEndTest, OneCastleLeftPlaysOn) {
+  MoveVassalToSiro(pGen, player, KakuuSiroId);
+  SiroTable[1].owner = SiroTable[1].lord = static_cast<uint8_t>(enemy);
+  StartAtTurn(0);
+  ASSERT_TRUE(RunUntil([] { return TurnCounter == 2; }));
+  EXPECT_FALSE(IsGameEnded());
 }
 
 TEST_F(GameEndTest, DeclaredUnificationEndsInTheSeason) {
@@ -172,7 +195,8 @@ TEST_F(TurnLoopTest, RecalcDaimyoTotalsRanksPrestigeAndPoints) {
     EXPECT_EQ(d.rank, c.wantRank);
     EXPECT_EQ(d.prestige, c.wantPrestige);
     EXPECT_EQ(d.cp, c.wantCp);
-    EXPECT_EQ(KuniTable[kuniA].holder, c.ownedInHome == 2 ? player : kNoDaimyo);
+    // Every clan's holding by the season's rule: a country the enemy holds stays the enemy's.
+    EXPECT_EQ(KuniTable[kuniA].holder, c.ownedInHome == 2 ? player : c.ownedInHome == 0 ? enemy : kNoDaimyo);
   }
 }
 
@@ -216,6 +240,34 @@ TEST_F(TurnLoopTest, WaitEndsEarlyOnPressAndRelease) {
   EXPECT_EQ(g_TurnWork.main.frames, frames + 3);
   EXPECT_EQ(TurnCounter, 0);  // no turn work while waiting
   g_InputActive.store(false);
+}
+
+// Ctrl runs the map's waits five times as fast where the map fast-forwards (the season update and
+// the other forces' and the wars' sub-phase), not in the phases the player commands.
+TEST_F(TurnLoopTest, CtrlHurriesWaitsInTheSeasonAndWarSubPhasesOnly) {
+  ScriptedInput keys;
+  ScopedInputSource source(&keys);
+  holdWaits = true;
+  StartAtTurn(0);
+  struct Case {
+    uint8_t subPhase;
+    bool ctrl;
+    int32_t left;
+  };
+  for (const Case& c : {Case{0, true, 296}, Case{4, true, 296}, Case{1, true, 300}, Case{2, true, 300},
+                        Case{3, true, 300}, Case{4, false, 300}}) {
+    SCOPED_TRACE(static_cast<int>(c.subPhase));
+    TurnSubPhase = c.subPhase;
+    keys.SetKey(VK_CONTROL, c.ctrl);
+    g_FrameWaitCounter.store(300);
+    Frame();
+    EXPECT_EQ(g_FrameWaitCounter.load(), c.left);
+  }
+  g_FrameWaitCounter.store(3);  // never below zero
+  TurnSubPhase = 4;
+  keys.SetKey(VK_CONTROL, true);
+  Frame();
+  EXPECT_EQ(g_FrameWaitCounter.load(), 0);
 }
 
 TEST_F(TurnLoopTest, ExtinctClansHandTheirCastlesToTheSuccessor) {

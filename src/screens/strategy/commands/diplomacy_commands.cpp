@@ -20,10 +20,6 @@ namespace {
 constexpr int kStepEnd = 9;
 constexpr int kStepCancel = 10;
 constexpr const char* kAskBusyo = "どの武将にしますか？";
-// Refusal codes of the country choice: the player's own clan, a clan already allied.
-constexpr int kReasonOwnClan = 37;
-constexpr int kReasonAllied = 38;
-constexpr int kReasonNoClanKuni = 33;
 
 struct DiplomacyWork {
   uint16_t busyo = kNoBusyo;
@@ -82,19 +78,14 @@ int CmdDiplomacy() {
       }
       const int k = s.GetSelectedKuni();
       if (k < 0 || k >= kKuniCount) return kStepRunning;
-      // The clan holding the whole country is the one asked; a country several clans share names none.
-      if (KuniTable[k].holder == kNoDaimyo) {
-        s.ShowMessage(CommandRefusalReason(kReasonNoClanKuni), 7, false);
+      // The clan holding the country is the one asked; not the player's own, nor an ally. The map
+      // offers only such countries; a country selected before the pick is refused the same way.
+      if (const int why = AllianceKuniRefusal(static_cast<uint32_t>(k))) {
+        s.ShowMessage(CommandRefusalReason(why), 7, false);
         s.ClearSelectedKuni();
         return kStepRunning;
       }
       const uint8_t t = KuniTable[k].holder;
-      // No alliance with oneself, and none twice with the same clan.
-      if (t == PlayerDaimyoId || IsAllied(PlayerDaimyoId, t) || t >= kDaimyoInPlay) {
-        s.ShowMessage(CommandRefusalReason(t == PlayerDaimyoId ? kReasonOwnClan : kReasonAllied), 7, false);
-        s.ClearSelectedKuni();
-        return kStepRunning;
-      }
       dw.kuni = k;
       dw.clan = t;
       StepNext();
