@@ -84,8 +84,18 @@ TEST_F(SoundTools, VoiEncodeMakes44kStereoBehindThe32ByteHeader) {
   EXPECT_NE(Run("voi encode " + (dir_ / "junk.wav").string() + " " + (dir_ / "x.voi").string()), 0);
 }
 
+// A short voice: a tone of the given pitch in our header.
+std::vector<uint8_t> ToneVoice(int period) {
+  std::vector<int16_t> pcm(4410);
+  for (size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>((i / static_cast<size_t>(period)) % 2 ? 8000 : -8000);
+  std::vector<uint8_t> ogg;
+  EXPECT_TRUE(plat::EncodeVorbis(pcm.data(), pcm.size(), 1, 44100, 0.1f, ogg));
+  return plat::BuildVoiFile(ogg);
+}
+
 TEST_F(SoundTools, SplPackTakesEveryVoiUnderTheFolder) {
-  const std::vector<uint8_t> a(3000, 0xA1), b(10, 0xB2);
+  const std::vector<uint8_t> a = ToneVoice(50), b = ToneVoice(20);
   WriteBytes(dir_ / "src" / "005a.voi", a);
   WriteBytes(dir_ / "src" / "sub" / "005B.VOI", b);
   WriteBytes(dir_ / "src" / "notes.txt", {1, 2, 3});

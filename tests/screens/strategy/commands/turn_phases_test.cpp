@@ -85,10 +85,15 @@ TEST_F(PlayerTurnTest, LoadResumesThePhaseAndClanItWasSavedIn) {
     if (c.oldSave) SlgPhaseIndex = 0;
     ASSERT_TRUE(SaveGameSlot(7, game_mode::kSlg));
     if (c.oldSave) {
-      // A save of that time had no play state file beside its four files.
+      // A save of that time had no play state file beside its four files, and its header's format
+      // word was 0.
       FixedPath ext;
       ASSERT_TRUE(GetSlotFilePath(7, "ext.dat", ext));
       ASSERT_TRUE(plat::RemoveFile(ext.CStr()));
+      SlotHeader old;
+      ASSERT_TRUE(ReadSlotHeader(7, old));
+      old.reserved29 = 0;
+      ASSERT_TRUE(WriteSlotHeader(7, old));
     }
     SlgPhaseIndex = kept;
     // The game goes on into politics, where the load is made.
