@@ -12,7 +12,11 @@ constexpr int32_t kTitleScene = 1;
 }  // namespace
 
 void SceneFrameAdapter::Update() {
-  if (idleToTitle_ && GameMode == game_mode::kIdle) mgr_.ChangeScene(kTitleScene, 0);
+  // Not when the title is already shown: changing to it again every frame (left and entered anew)
+  // would drop its clicks, and the idle mode can outlast the title's start when a question closing
+  // over the story hands its mode over after the title began.
+  if (idleToTitle_ && GameMode == game_mode::kIdle && mgr_.GetCurrentSceneId() != kTitleScene)
+    mgr_.ChangeScene(kTitleScene, 0);
   mgr_.Update();
 }
 

@@ -305,6 +305,18 @@ TEST_F(TitleRun, StoryButtonLoadsTheStorySet) {
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 2);
 }
 
+// A title reached while the game mode is still idle (a question closing over the message window
+// hands its mode over after the title has started) takes its buttons: the frame does not send the
+// game to the title it already shows.
+TEST_F(TitleRun, TitleShownInTheIdleModeTakesItsButtons) {
+  ASSERT_TRUE(StartAtMenu());
+  GameMode = game_mode::kIdle;
+  Driver().Ticks(5);
+  Click(TitleButton(CVSceneTitle::kStorySecond));
+  EXPECT_EQ(GameMode, 0);
+  EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 2);
+}
+
 // The story button leads into the story: the frame steps the interpreter in game mode 0 on the
 // scenario scene (here with a text presenter in place of the message window) until the story
 // hands over to the strategy game.
