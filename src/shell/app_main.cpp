@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "core/app_state.h"
 #include "core/core_services.h"
@@ -91,6 +93,8 @@ bool DebugMarkerExists() {
 
 constexpr int kNoDisplay = -2;
 
+void OnDisplayLost();
+
 // Single instance, window, debug flag. 1 = made, 0 = a copy already runs, -1 = failed,
 // kNoDisplay = no display to show it on (said on the standard error stream).
 int CreateMainWindow(App& app, const std::string& exePath, bool hidden, const BoxShower& testShower) {
@@ -114,6 +118,7 @@ int CreateMainWindow(App& app, const std::string& exePath, bool hidden, const Bo
   o.hidden = hidden;
   app.window = plat::Window::Create(o);
   if (!app.window) return -1;
+  plat::SetDisplayLostHandler(&OnDisplayLost);
   plat::Window* w = app.window.get();
   if (testShower) {
     SetBoxShower(testShower);
@@ -276,19 +281,55 @@ void ShutdownGame(App& app, bool save) {
 // After the display connection was lost, threads inside a window or GL call may never come back
 // (Xlib waits for replies on a dead socket), so nothing is joined or released: logic is paused, the
 // logic step in progress gets a bounded time to finish, the player's files are saved and the
-// process ends at once with a failure status.
-[[noreturn]] void EndAfterLostDisplay() {
-  StartupSteps& s = GetStartupSteps();
-  ShutdownBoxes(true);
+// process ends at once with a failure status. Either the main thread does this when its loop ends
+// or, if that thread is itself stuck in such a call, the watchdog does; whichever claims it first.
+std::atomic<bool> g_LostEndClaimed{false};
+// The message loop was reached: the player's files are loaded and may be saved.
+std::atomic<bool> g_LoopStarted{false};
+constexpr int kLostDisplayGraceMs = 8000;
+
+void SaveAfterLostDisplay() {
   SetFramePause(true);
   SetDisplayStop(true);
   for (int waited = 0; g_FrameBusy.load() && waited < 3000; waited += 10) plat::SleepMs(10);
   for (const std::string& line : GetFrameRecord().Lines()) plat::Log("frame", "%s", line.c_str());
-  if (s.saveSystemFiles) s.saveSystemFiles();
+  if (GetStartupSteps().saveSystemFiles) GetStartupSteps().saveSystemFiles();
+}
+
+[[noreturn]] void EndAfterLostDisplay() {
+  // The watchdog is saving: it ends the process.
+  if (g_LostEndClaimed.exchange(true))
+    for (;;) plat::SleepMs(1000);
+  ShutdownBoxes(true);
+  SaveAfterLostDisplay();
   plat::Log("frame", "ended after losing the display (settings and play record saved)");
   std::fflush(nullptr);
   std::_Exit(1);
 }
+
+void WatchLostDisplayEnd() {
+  plat::SleepMs(kLostDisplayGraceMs);
+  if (!g_LostEndClaimed.exchange(true)) {
+    plat::Log("frame", "the main thread did not end within %d s of losing the display; the watchdog ends the program",
+              kLostDisplayGraceMs / 1000);
+    if (g_LoopStarted.load()) {
+      SaveAfterLostDisplay();
+      plat::Log("frame", "ended after losing the display (settings and play record saved)");
+    } else {
+      plat::Log("frame", "ended after losing the display during start-up (nothing to save)");
+    }
+  } else {
+    // The main thread's save gets as long again.
+    plat::SleepMs(kLostDisplayGraceMs);
+    plat::Log("frame", "the save after losing the display did not finish within %d s; the watchdog ends the program",
+              kLostDisplayGraceMs / 1000);
+  }
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+// Called on the thread that saw the loss, possibly inside Xlib: it only starts the watchdog.
+void OnDisplayLost() { std::thread(WatchLostDisplayEnd).detach(); }
 
 // A start-up failure saves nothing (nothing was loaded); only the window and the lock go.
 void ReleaseAfterFailedStart(App& app) {
@@ -410,6 +451,7 @@ int GameMain(const std::vector<std::string>& args, const LaunchOptions& options)
     return 1;
   }
   if (g_DebugFlag && GetStartupSteps().openDebugWindow) GetStartupSteps().openDebugWindow();
+  g_LoopStarted.store(true);
   RunMessageLoop(app);
   if (plat::DisplayLost()) EndAfterLostDisplay();
   ShutdownGame(app, true);

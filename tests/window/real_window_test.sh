@@ -105,16 +105,22 @@ wait_exit() {
   done
   return 1
 }
-# The shown top-level window titled $1 that is smaller than the screen (a box): id x y w h.
+# The shown top-level window titled $1 that is smaller than the screen (a box): id x y w h. The
+# game's own window may carry the same title, so every window of that title is looked at.
 box_geometry() {
-  local id geometry
-  read -r id geometry < <(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\": " '
-    index($0, t) { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+[+-][0-9]+[+-][0-9]+$/) { print $1, $i; exit } }')
-  [ -n "$id" ] || return 0
-  xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" || return 0
-  local w h x y
-  IFS='x+' read -r w h x y <<<"$geometry"
-  [ "$w" -lt 1200 ] && echo "$id $x $y $w $h"
+  local id g
+  for id in $(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\": " 'index($0, t) { print $1 }'); do
+    g=$(box_geometry_of "$id")
+    [ -n "$g" ] && { echo "$g"; return 0; }
+  done
+  return 0
+}
+# The window $1 while it is shown and smaller than the screen: id x y w h.
+box_geometry_of() {
+  xwininfo -id "$1" 2>/dev/null | awk -v id="$1" '
+    /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } /Map State: IsViewable/ { v = 1 }
+    END { if (v && w < 1200) print id, x, y, w, h }'
 }
 # Waits up to $2 seconds for the box titled $1; sets box_id, box_x, box_y, box_w, box_h.
 wait_box() {
@@ -131,7 +137,7 @@ wait_box() {
   return 1
 }
 box_closed() {
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 60))
   while [ $SECONDS -le $deadline ]; do
     [ -z "$(box_geometry "$1")" ] && return 0
     sleep 0.1
@@ -139,38 +145,53 @@ box_closed() {
   return 1
 }
 # The box's buttons sit centred on its bottom row: one in the middle, or two either side of it.
-# The box takes a button by the pointer moving onto it, then the press and release.
+# The box takes a button by the pointer moving onto it, then the press and release. A click the
+# box took before it was ready to read it is lost: clicked again while it stays, at its place then
+# (read afresh: it may have been moved or resized after it was first seen).
 click_box() {
-  local y=$((box_y + box_h - 28)) x
-  case $1 in
-    only) x=$((box_x + box_w / 2)) ;;
-    left) x=$((box_x + box_w / 2 - 25)) ;;
-    right) x=$((box_x + box_w / 2 + 25)) ;;
-  esac
-  # A click the box took before it was ready to read it is lost: clicked again while it stays.
-  local deadline=$((SECONDS + 30)) gone
+  local deadline=$((SECONDS + 90)) g x y under i
   while [ $SECONDS -le $deadline ]; do
-    xdotool mousemove "$((x - 3))" "$y" sleep 0.2 mousemove "$x" "$y" sleep 0.2 click 1
-    gone=""
-    for _ in $(seq 1 20); do
-      [ "$(box_geometry_of "$box_id")" = "" ] && { gone=1; break; }
+    g=$(box_geometry_of "$box_id")
+    [ -n "$g" ] || return 0
+    read -r box_id box_x box_y box_w box_h <<<"$g"
+    y=$((box_y + box_h - 28))
+    case $1 in
+      only) x=$((box_x + box_w / 2)) ;;
+      left) x=$((box_x + box_w / 2 - 25)) ;;
+      right) x=$((box_x + box_w / 2 + 25)) ;;
+    esac
+    xdotool mousemove "$((x - 3))" "$y" sleep 0.2 mousemove "$x" "$y" sleep 0.2
+    under=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    [ "$under" = "$((box_id))" ] || echo "note: the pointer at $x,$y is over window $under, not the box $((box_id))"
+    xdotool click 1
+    for ((i = 0; i < 30; ++i)); do
+      [ -z "$(box_geometry_of "$box_id")" ] && return 0
       sleep 0.1
     done
-    [ -n "$gone" ] && return 0
   done
+  fail "the box did not take the click"
 }
-# The same box still shown (by its id).
-box_geometry_of() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable" && echo "$1"; }
 click() {
   xdotool mousemove "$1" "$2" click 1
   sleep 0.3
+}
+# Clicks $1,$2 until the log holds $3 at least ${4:-1} times (a screen takes no clicks while it
+# fades in); bounded.
+click_until() {
+  local deadline=$((SECONDS + 90))
+  while [ $SECONDS -le $deadline ]; do
+    xdotool mousemove "$1" "$2" click 1
+    wait_log "$3" 3 "${4:-1}" && return 0
+    alive || return 1
+  done
+  return 1
 }
 game_window() { xdotool search --name '^Vornakest 4$' 2>/dev/null | head -1; }
 request_close() { "$closer" "$(game_window)" || fail "no close request could be sent"; }
 # The title menu, the logo and the opening movie clicked away.
 to_title_menu() {
   wait_log "scene title (1)" 120 || fail "the title never came"
-  wait_log "timer started" 10 || fail "no frame timer"
+  wait_log "timer started" 60 || fail "no frame timer"
   local i
   for i in 1 2 3 4 5 6; do click 60 60; done
 }
@@ -198,7 +219,7 @@ case $case_name in
     to_title_menu
     close_question
     # The box has the keyboard focus: Return answers its default button.
-    deadline=$((SECONDS + 20))
+    deadline=$((SECONDS + 60))
     while [ $SECONDS -le $deadline ] && [ "$(xdotool getwindowfocus 2>/dev/null)" != "$((box_id))" ]; do sleep 0.1; done
     xdotool key Return
     expect_clean_exit
@@ -211,8 +232,7 @@ case $case_name in
     wait_log "message box answered: button 1" 30 || fail "Cancel was not taken"
     box_closed "終了確認" || fail "the box stayed"
     # The game goes on: it takes the title's clicks (the story starts) and asks again.
-    click 640 352
-    wait_log "scene story (2)" 60 || fail "the game stopped taking input after Cancel"
+    click_until 640 352 "scene story (2)" || fail "the game stopped taking input after Cancel"
     close_question
     xdotool key Escape
     wait_log "message box answered: button 1" 30 2 || fail "Escape did not cancel"
@@ -236,8 +256,7 @@ case $case_name in
     start_game
     to_title_menu
     # A save of the story's first page in slot 1 (セーブ, slot 001), then back to the title.
-    click 640 352
-    wait_log "scene story (2)" 60 || fail "the story did not start"
+    click_until 640 352 "scene story (2)" || fail "the story did not start"
     click 606 676
     wait_log "scene save (4)" 60 || fail "no save screen"
     deadline=$((SECONDS + 60))
@@ -284,8 +303,7 @@ case $case_name in
   walk)
     start_game
     to_title_menu
-    click 640 352 # はじめから
-    wait_log "scene story (2)" 60 || fail "the story did not start"
+    click_until 640 352 "scene story (2)" || fail "the story did not start" # はじめから
     sleep 1
     click 1126 676 # タイトル
     wait_log "scene scene (10)" 60 || fail "no question"

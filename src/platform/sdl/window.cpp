@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "platform/sdl/area_present.h"
@@ -66,9 +67,12 @@ bool DisplayAvailable(std::string* why) {
 
 namespace {
 std::atomic<bool> g_displayLost{false};
+std::atomic<void (*)()> g_displayLostHandler{nullptr};
 
 void NoteDisplayLost(const char* why) {
-  if (!g_displayLost.exchange(true)) Log("sdl", "the display connection was lost (%s); the program ends", why);
+  if (g_displayLost.exchange(true)) return;
+  Log("sdl", "the display connection was lost (%s); the program ends", why);
+  if (auto handler = g_displayLostHandler.exchange(nullptr)) handler();
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -86,10 +90,28 @@ int OnXIoError(Display*) {
 }
 void OnXIoErrorExit(Display*, void*) {}
 
-void WatchX11Connection(SDL_Window* window) {
+// Xlib sees a broken connection only inside a call of its own, and a thread blocked in one (a
+// buffer swap waiting for the server) may never make another. The hang-up is also watched on the
+// socket itself, without reading from it.
+void WatchHangup(int fd, const std::atomic<bool>* stop) {
+  pollfd p{fd, POLLRDHUP, 0};
+  while (!stop->load()) {
+    int r = poll(&p, 1, 250);
+    if (r < 0 && errno != EINTR) return;
+    if (r <= 0) continue;
+    if (p.revents & POLLNVAL) return;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+      NoteDisplayLost("the X server closed it or ended");
+      return;
+    }
+  }
+}
+
+void WatchX11Connection(SDL_Window* window, std::thread& hangupWatch, const std::atomic<bool>& stop) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  hangupWatch = std::thread(WatchHangup, ConnectionNumber(info.info.x11.display), &stop);
   // SDL loaded the library already; this takes the same copy (the program does not link it).
   static void* x11 = SDL_LoadObject("libX11.so.6");
   if (!x11) return;
@@ -107,6 +129,11 @@ void WatchX11Connection(SDL_Window* window) {
 
 bool DisplayLost() { return g_displayLost.load(); }
 
+void SetDisplayLostHandler(void (*handler)()) {
+  g_displayLostHandler.store(handler);
+  if (g_displayLost.load() && (handler = g_displayLostHandler.exchange(nullptr))) handler();
+}
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
@@ -115,6 +142,9 @@ struct Window::Impl {
   // Buttons pressed since the last snapshot: a press and release within one pump still reach it.
   bool leftPressed = false;
   bool rightPressed = false;
+  // Watches the X connection for a hang-up; stopped before the window goes.
+  std::thread hangupWatch;
+  std::atomic<bool> stopHangupWatch{false};
 };
 
 std::unique_ptr<Window> Window::Create(const Options& options) {
@@ -135,13 +165,15 @@ std::unique_ptr<Window> Window::Create(const Options& options) {
   out->impl_ = std::make_unique<Impl>();
   out->impl_->window = w;
 #if defined(SDL_VIDEO_DRIVER_X11)
-  WatchX11Connection(w);
+  WatchX11Connection(w, out->impl_->hangupWatch, out->impl_->stopHangupWatch);
 #endif
   return out;
 }
 
 Window::~Window() {
   if (!impl_) return;
+  impl_->stopHangupWatch.store(true);
+  if (impl_->hangupWatch.joinable()) impl_->hangupWatch.join();
   DestroyGlContext();
   if (impl_->window) SDL_DestroyWindow(impl_->window);
 }

@@ -47,6 +47,9 @@ bool DisplayUsable(const char* chosenDriver, const char* requestedDriver);
 // Whether the window's display connection broke (the X server ended or dropped the program). The
 // program then ends through its shutdown with a failure status; the window's calls do nothing.
 bool DisplayLost();
+// Called once, on the thread that saw the loss (it may be inside Xlib), when the display
+// connection is lost; a handler set after the loss is called at once. It must not call the window.
+void SetDisplayLostHandler(void (*handler)());
 
 constexpr int kBoxNotShown = -1;
 constexpr int kBoxDismissed = -2;
