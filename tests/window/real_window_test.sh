@@ -314,11 +314,15 @@ case $case_name in
     click 640 492 # 戦略から始める
     wait_log "scene map (3)" 120 || fail "the strategy map did not come"
     sleep 2
-    xdotool mousemove 640 400 click 3 # the start choice: a right click goes back
+    # The start choice: a right click asks before it leaves for the title.
+    xdotool mousemove 640 400 click 3
+    wait_log "scene scene (10)" 60 2 || fail "no question on leaving the start choice"
+    sleep 1
+    click 530 434 # はい
     wait_log "scene title (1)" 60 3 || fail "no way back to the title from the map"
     sleep 2
     click 640 632 # 終了
-    wait_log "scene scene (10)" 60 2 || fail "no quit question"
+    wait_log "scene scene (10)" 60 3 || fail "no quit question"
     sleep 1
     click 530 434 # はい
     expect_clean_exit
