@@ -63,6 +63,9 @@ class CoverFilter : public CVShader {
  public:
   CoverFilter(const char* patternFile, bool smallFirst) : smallFirst_(smallFirst) {
     pattern_ = LoadPattern(patternFile);
+    // The chain outlives a purge of the texture list (a new game session in one process): the purge
+    // then lets go of the pattern's picture and leaves the holder to this filter to free.
+    if (pattern_) pattern_->keep = 1;
   }
   ~CoverFilter() override { FreePattern(pattern_); }
   void Load() override {
