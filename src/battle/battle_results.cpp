@@ -268,6 +268,25 @@ bool SettleFate(BattleUnit& u) {
 // stood when the first of these ran) leaves the castle, or is lost.
 SiroBusyoRef g_leaving[kSiroListLen];
 
+bool InCastle(const SiroRecord& siro, uint8_t force, uint8_t slot) {
+  for (const SiroBusyoRef& r : siro.list1)
+    if (r.force == force && r.slot == slot) return true;
+  return false;
+}
+
+// To a castle of his clan (countryRule: within the province first), or lost; nobody leaves the
+// game without a word.
+void LeaveOrBeLost(uint16_t target, uint8_t force, uint8_t slot, uint16_t g, int attClan, bool countryRule) {
+  const uint16_t to = WithdrawCastle(target, force, slot, countryRule);
+  if (to != kNoSiro && MoveSiroBusyo(target, to, force, slot, 0) == 0) {
+    BusyoTable[g].siro = to;
+    return;
+  }
+  Say(BusyoTable[g].kizuna == 2 ? "%sが殲滅されました" : "%sは逃走に失敗しました", g);
+  HeadLost(g, attClan);
+  RemoveBusyoFromDaimyo(force, slot, target);
+}
+
 void Withdraw(int n) {
   BattleState& b = B();
   BattleSide& def = b.sides[b.defenderSide];
@@ -280,17 +299,7 @@ void Withdraw(int n) {
     BattleUnit& u = def.units[n];
     uint16_t g = u.firstGeneral;
     if (g >= kBusyoCount || u.lost == 2 || FindForceSlot(u.clan, g) == 0xFFFF) return;
-    bool stationed = false;
-    for (const SiroBusyoRef& r : siro->list1) stationed |= r.force == u.clan && r.slot == u.slot;
-    if (!stationed) return;
-    uint16_t to = WithdrawCastle(target, u.clan, u.slot, true);
-    if (to != kNoSiro && MoveSiroBusyo(target, to, u.clan, u.slot, 0) == 0) {
-      BusyoTable[g].siro = to;
-      return;
-    }
-    Say(BusyoTable[g].kizuna == 2 ? "%sが殲滅されました" : "%sは逃走に失敗しました", g);
-    HeadLost(g, attClan);
-    RemoveBusyoFromDaimyo(u.clan, u.slot, target);
+    if (InCastle(*siro, u.clan, u.slot)) LeaveOrBeLost(target, u.clan, u.slot, g, attClan, true);
     return;
   }
   if (n == kBattleUnits) std::copy(siro->list1, siro->list1 + kSiroListLen, g_leaving);
@@ -298,18 +307,7 @@ void Withdraw(int n) {
   uint16_t g = GetForceSlotBusyo(r.force, r.slot);
   if (r.slot == kNoSlot || r.force == attClan || g >= kBusyoCount) return;
   // Still in the castle: a general the fates above have moved or removed is not here any more.
-  bool here = false;
-  for (const SiroBusyoRef& x : siro->list1) here |= x.force == r.force && x.slot == r.slot;
-  if (!here) return;
-  uint16_t to = WithdrawCastle(target, r.force, r.slot, false);
-  if (to != kNoSiro && MoveSiroBusyo(target, to, r.force, r.slot, 0) == 0) {
-    BusyoTable[g].siro = to;
-    return;
-  }
-  // Nobody leaves the game without a word.
-  Say(BusyoTable[g].kizuna == 2 ? "%sが殲滅されました" : "%sは逃走に失敗しました", g);
-  HeadLost(g, attClan);
-  RemoveBusyoFromDaimyo(r.force, r.slot, target);
+  if (InCastle(*siro, r.force, r.slot)) LeaveOrBeLost(target, r.force, r.slot, g, attClan, false);
 }
 
 // The new garrison and the end of every march.
