@@ -23,7 +23,12 @@ std::unique_ptr<MoviePlayer> MovieMgr::OpenPlayer(const char* file, MovieFrameTa
   *opened = false;
   std::string error = "not found";
   if (file && plat::ResolvePath(file, hostPath)) {
-    *opened = player->Open(hostPath, target, sinkFactory_, waitForDecoder_, &error);
+    // The decoder opens the file itself: the data check is asked here.
+    if (plat::ReadCheckAccepts(hostPath)) {
+      *opened = player->Open(hostPath, target, sinkFactory_, waitForDecoder_, &error);
+    } else {
+      error = "damaged";
+    }
   }
   if (!*opened) plat::Log("movie", "cannot play %s: %s", file ? file : "(null)", error.c_str());
   return player;

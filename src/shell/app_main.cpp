@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "core/core_services.h"
+#include "core/data_check.h"
 #include "core/cv_input.h"
 #include "core/debug_words.h"
 #include "core/display_layout.h"
@@ -80,6 +81,15 @@ void StartupFailureBox(const char* text, const char* title = "") {
   AskBox(r);
 }
 
+// A data file the game cannot run without was found damaged or missing: a box names it (the
+// reason is in the log) and the game ends unsuccessfully. False when there is none.
+bool EndForDamagedData() {
+  DataFailure f;
+  if (!GetRequiredDataFailure(&f)) return false;
+  StartupFailureBox(DataFailureBoxText(f).c_str(), "Vornakest 4");
+  return true;
+}
+
 std::string HostDirOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -146,6 +156,7 @@ bool InitGraphics(App& app) {
 bool InitGame(App& app, int selector) {
   StartupSteps& s = GetStartupSteps();
   if (s.loadSystemData) s.loadSystemData();
+  if (EndForDamagedData()) return false;
   SeedGameRandFromTime();
   if (s.initSound) s.initSound();
   ApplyWindowModeSetting(true);
@@ -153,7 +164,9 @@ bool InitGame(App& app, int selector) {
   if (s.startStreamPlayers) s.startStreamPlayers();
   if (s.purgeTextures) s.purgeTextures();
   if (s.loadLineAndBoardTables) s.loadLineAndBoardTables();
-  if (const char* failure = s.initMenuManager ? s.initMenuManager() : nullptr) {
+  const char* failure = s.initMenuManager ? s.initMenuManager() : nullptr;
+  if (EndForDamagedData()) return false;
+  if (failure) {
     StartupFailureBox(failure, "Vornakest 4");
     return false;
   }
@@ -225,6 +238,9 @@ void RunMessageLoop(App& app) {
           break;
       }
     }
+    // A required data file failed on the frame thread (an archive first opened by a screen): its
+    // box comes before any box the frame asked for about what is missing because of it.
+    if (GetRequiredDataFailure(nullptr)) break;
     ServiceBoxRequests();
     app.input.Publish(app.window->TakeInputSnapshot());
     // A termination signal ends the program as the close question's OK does, without asking.
@@ -405,6 +421,8 @@ int GameMain(const std::vector<std::string>& args, const LaunchOptions& options)
     plat::Log("frame", "module directory does not fit: %s", moduleDir.c_str());
     return 1;
   }
+  // Every data file is checked against the data build's list as it is first read.
+  InstallDataCheck();
 
   // 3. The run-time library's generator.
   std::srand(GetGameTimeMs());
@@ -414,9 +432,18 @@ int GameMain(const std::vector<std::string>& args, const LaunchOptions& options)
   int made = CreateMainWindow(app, exePath, options.hiddenWindow, options.boxShower);
   if (made == kNoDisplay) return 1;
   if (made <= 0) return made == 0 ? 0 : 1;  // a second copy ends quietly and successfully
+  if (!CheckRequiredDataPresent() && EndForDamagedData()) {
+    ReleaseAfterFailedStart(app);
+    return 1;
+  }
 
   // 5. The script set's label list.
-  if (s.loadStartLabelList && !s.loadStartLabelList()) {
+  const bool labelsRead = !s.loadStartLabelList || s.loadStartLabelList();
+  if (EndForDamagedData()) {
+    ReleaseAfterFailedStart(app);
+    return 1;
+  }
+  if (!labelsRead) {
     // The box names the file and what was expected of it (the reason is also in the log).
     std::string text = "ゲームバージョンが異なります。";
     const char* why = s.startLabelListFailure ? s.startLabelListFailure() : nullptr;
@@ -454,7 +481,13 @@ int GameMain(const std::vector<std::string>& args, const LaunchOptions& options)
   g_LoopStarted.store(true);
   RunMessageLoop(app);
   if (plat::DisplayLost()) EndAfterLostDisplay();
+  // The frame stops before the box: nothing more is drawn from the damaged data.
+  const bool damaged = GetRequiredDataFailure(nullptr) && !plat::DisplayLost();
+  if (damaged) {
+    SetFramePause(true);
+    EndForDamagedData();
+  }
   ShutdownGame(app, true);
   // A lost display ends the game as the close button does, but it is no success.
-  return plat::DisplayLost() ? 1 : 0;
+  return plat::DisplayLost() || damaged ? 1 : 0;
 }

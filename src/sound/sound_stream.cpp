@@ -83,6 +83,11 @@ static bool OpenVoiByProgramPath(plat::VorbisFileStream& dec, const std::string&
     if (why) *why = "music file not found";
     return false;
   }
+  // The stream reads the file itself: the data check is asked here.
+  if (!plat::ReadCheckAccepts(host)) {
+    if (why) *why = "damaged (see the data check's line)";
+    return false;
+  }
   if (dec.OpenVoi(host)) return true;
   if (why) *why = "not a playable .voi (damaged header or Ogg Vorbis stream)";
   return false;

@@ -42,6 +42,7 @@ std::mutex g_dirMutex;
 std::unordered_map<std::string, std::shared_ptr<const DirListing>> g_dirs;
 std::atomic<uint64_t> g_tempCounter{0};
 std::atomic<FsFaultHook> g_faultHook{nullptr};
+std::atomic<ReadCheck*> g_readCheck{nullptr};
 
 // True when the fault seam fails this step (errno is then EIO).
 bool Faulted(FsStep step) {
@@ -540,8 +541,23 @@ bool ReadFile::OpenHost(const std::string& hostPath) {
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (ReadCheck* check = g_readCheck.load(std::memory_order_acquire); check && !check->Accept(hostPath, fd)) {
+    close(fd);
+    return false;
+  }
   fd_ = fd;
   return true;
+}
+
+void SetReadCheck(ReadCheck* check) { g_readCheck.store(check, std::memory_order_release); }
+
+bool ReadCheckAccepts(const std::string& hostPath) {
+  if (!g_readCheck.load(std::memory_order_acquire)) return true;
+  // Only a regular file is the check's to judge; whatever else stands there the reader finds out.
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  ReadFile f;
+  return f.OpenHost(hostPath);
 }
 
 void ReadFile::Close() {

@@ -99,6 +99,21 @@ bool ListDirectory(std::string_view path, std::vector<std::string>& names);
 // Forgets every cached directory listing (tests; tools that rewrite trees behind our back).
 void InvalidateDirectoryCache();
 
+// A check every file the program opens for reading passes first (the game's data check; tools
+// install none). Accept answers for the open file descriptor fd at hostPath; false refuses the open,
+// which the reader then sees as a file it cannot open. Called on the opening thread, never under a
+// lock of this layer; it must not open files through this layer itself.
+class ReadCheck {
+ public:
+  virtual ~ReadCheck() = default;
+  virtual bool Accept(const std::string& hostPath, int fd) = 0;
+};
+// Null removes the check.
+void SetReadCheck(ReadCheck* check);
+// For readers that open files by other means (streams, movies): whether the check accepts the file
+// at hostPath (true when there is no check or the file cannot be opened: the reader finds that out).
+bool ReadCheckAccepts(const std::string& hostPath);
+
 // A file opened for reading at explicit offsets. Movable, not copyable; closes on destruction.
 class ReadFile {
  public:
