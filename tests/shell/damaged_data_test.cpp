@@ -1,7 +1,8 @@
-// The real program on damaged data: one file read at start-up is emptied, cut, overwritten with
-// random bytes or replaced by a folder, in a copy of the sample data. The program either runs
-// (and shuts down normally on SIGTERM) or ends through its error path with a failure status;
-// never a signal, never a hang.
+// The real program on damaged data: one file read at start-up is emptied, cut, flipped in one byte,
+// overwritten with random bytes, removed or replaced by a folder, in a copy of the sample data. A
+// data file the game cannot run without ends it through its error path with a failure status; any
+// other damage leaves it running (it shuts down normally on SIGTERM) with the file named in the log.
+// Never a signal, never a hang, never a silent run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Damage { kEmpty, kTruncated, kRandom, kFolder };
+enum class Damage { kEmpty, kTruncated, kFlipped, kRandom, kMissing, kFolder };
 
 struct Case {
   const char* file;  // relative to the game folder
@@ -40,39 +41,54 @@ const char* DamageName(Damage d) {
       return "empty";
     case Damage::kTruncated:
       return "truncated";
+    case Damage::kFlipped:
+      return "flipped";
     case Damage::kRandom:
       return "random";
+    case Damage::kMissing:
+      return "missing";
     case Damage::kFolder:
       return "folder";
   }
   return "?";
 }
 
-// Files the program reads on its way to the title menu. Random bytes in a plain fixed-size table
-// cannot be told from data (its values are range-checked where they are used); every other damage
-// must be named in the log when the program goes on.
+// Files the program reads on its way to the title menu. Data files are checked against the data
+// build's list, so every damage is found; a required one ends the game. Random bytes in the
+// settings or play record cannot be told from data when their check file has no value for them.
+enum class Need { kRequired, kOptional, kSave };
 struct StartupFile {
   const char* file;  // relative to the game folder
-  bool randomDetectable;
+  Need need;
 };
 constexpr StartupFile kFiles[] = {
-    {"Data/sys/scene.bin", true},  {"Data/sys/system.dat", false},  {"Data/sys/basic.dat", false},
-    {"Data/sys/sin_01.dat", true}, {"Data/script/main.bl", true},   {"Data/layout/title.lay", true},
-    {"Data/Image.SZS", true},      {"SaveData/sys/sys.dat", false}, {"SaveData/sys/plc.dat", false},
+    {"Data/sys/scene.bin", Need::kRequired},    {"Data/sys/system.dat", Need::kRequired},
+    {"Data/sys/basic.dat", Need::kRequired},    {"Data/sys/sin_01.dat", Need::kRequired},
+    {"Data/script/main.bl", Need::kRequired},   {"Data/Image.SZS", Need::kRequired},
+    {"Data/font/gold.fnt", Need::kRequired},    {"Data/font/gold.png", Need::kRequired},
+    {"Data/sys/cg.bin", Need::kOptional},       {"Data/sys/bgm.bin", Need::kOptional},
+    {"Data/layout/title.lay", Need::kOptional}, {"Data/Model/boarddef.bin", Need::kOptional},
+    {"SaveData/sys/sys.dat", Need::kSave},      {"SaveData/sys/plc.dat", Need::kSave},
 };
 
-bool MustBeNamed(const Case& c) {
-  if (c.damage != Damage::kRandom) return true;
+Need NeedOf(const Case& c) {
   for (const StartupFile& f : kFiles) {
-    if (std::string(f.file) == c.file) return f.randomDetectable;
+    if (std::string(f.file) == c.file) return f.need;
   }
-  return true;
+  return Need::kOptional;
 }
+
+bool MustBeNamed(const Case& c) { return !(NeedOf(c) == Need::kSave && c.damage == Damage::kRandom); }
 
 std::vector<Case> AllCases() {
   std::vector<Case> out;
   for (const StartupFile& f : kFiles) {
-    for (Damage d : {Damage::kEmpty, Damage::kTruncated, Damage::kRandom, Damage::kFolder}) out.push_back({f.file, d});
+    for (Damage d :
+         {Damage::kEmpty, Damage::kTruncated, Damage::kFlipped, Damage::kRandom, Damage::kMissing, Damage::kFolder}) {
+      // A missing settings file or play record is a first start, not damage.
+      if (f.need == Need::kSave && d == Damage::kMissing) continue;
+      out.push_back({f.file, d});
+    }
   }
   return out;
 }
@@ -131,6 +147,12 @@ class DamagedDataTest : public ::testing::TestWithParam<Case> {
       case Damage::kTruncated:
         bytes.assign(original.begin(), original.begin() + original.size() / 2);
         break;
+      case Damage::kFlipped:
+        bytes = original;
+        if (!bytes.empty()) bytes[bytes.size() / 2] ^= 0x04;
+        break;
+      case Damage::kMissing:
+        return;
       case Damage::kRandom: {
         std::mt19937 rng(static_cast<uint32_t>(original.size()) * 2654435761u);
         bytes.resize(std::max<size_t>(original.size(), 64));
@@ -222,10 +244,20 @@ TEST_P(DamagedDataTest, RunsOrEndsWithAFailureButNeverCrashes) {
   } else {
     EXPECT_NE(WEXITSTATUS(status), 0) << "ended early with success\n" << log;
   }
-  // A program that goes on says what it refused (one that ends has shown its error box).
+  // A required data file ends the game with its box; the box's text is in the log.
+  if (NeedOf(c) == Need::kRequired) {
+    EXPECT_FALSE(ran) << "ran on without " << c.file << "\n" << log;
+    std::string programPath = c.file;
+    for (char& ch : programPath)
+      if (ch == '/') ch = '\\';
+    EXPECT_NE(log.find("Vornakest 4: " + programPath + " "), std::string::npos)
+        << "no box naming " << programPath << "\n"
+        << log;
+  }
+  // A program that goes on says what it refused.
   const std::string name = fs::path(c.file).filename().string();
-  if (ran && MustBeNamed(c)) {
-    EXPECT_NE(log.find(name), std::string::npos) << "ran without naming " << name << "\n" << log;
+  if (MustBeNamed(c)) {
+    EXPECT_NE(log.find(name), std::string::npos) << "no line naming " << name << "\n" << log;
   }
 }
 

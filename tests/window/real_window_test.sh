@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real executable on a private X server (Xvfb), played by xdotool: its message boxes, the
-# close question, a damaged save, a damaged scene table, a walk through the screens and the X
+# close question, a damaged save, a damaged scene table, a damaged archive, a walk through the screens and the X
 # server going away under the game.
 # Usage: real_window_test.sh <game folder> <close-request tool> <case>
 # Exit 77 (skipped) only when no X server can be started. Every wait is bounded and waits on the
@@ -251,6 +251,20 @@ case $case_name in
     wait_exit 60 || fail "the game did not end after the box"
     [ "$status" -ne 0 ] || fail "a damaged scene table ended with success"
     ! grep -aq "X connection" "$log" || fail "the X connection broke"
+    ;;
+  damaged_archive)
+    # One flipped byte in the picture archive: its size is right, only its content differs from
+    # what the data build listed. The game names it in a box and ends.
+    rm "$tmp/game/Data/Image.SZS"
+    cp "$game/Data/Image.SZS" "$tmp/game/Data/Image.SZS"
+    byte=$(od -An -tu1 -j1000 -N1 "$tmp/game/Data/Image.SZS" | tr -d ' ')
+    printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$tmp/game/Data/Image.SZS" bs=1 seek=1000 conv=notrunc status=none
+    start_game
+    wait_box "Vornakest 4" 120 || fail "no error box"
+    grep -aq 'Data/Image\.SZS: damaged' "$log" || fail "the log does not name the file and the reason"
+    click_box only
+    wait_exit 60 || fail "the game did not end after the box"
+    [ "$status" -ne 0 ] || fail "a damaged archive ended with success"
     ;;
   load_damaged_slot)
     start_game
