@@ -207,45 +207,52 @@ bool GetRequiredDataFailure(DataFailure* out) {
   return true;
 }
 
-bool CheckRequiredDataPresent() {
+bool CheckDataAtStartup() {
   CheckState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  EnsureLoaded(s);
-  if (!s.haveList) return true;
-  bool all = true;
-  // In path order, so that the same damage always names the same file first.
-  std::vector<std::string> paths;
-  paths.reserve(s.list.size());
-  for (const auto& [rel, e] : s.list) paths.push_back(rel);
-  std::sort(paths.begin(), paths.end());
-  for (const std::string& rel : paths) {
-    const uint64_t expected = s.list[rel].size;
-    plat::FileInfo info;
-    const std::string host = s.gameHost + rel;
-    std::string reason;
-    bool missing = false;
-    if (!plat::StatHost(host, info)) {
-      reason = "missing";
-      missing = true;
-    } else if (const char* what = plat::DescribeNonFile(host)) {
-      reason = what;
-      missing = true;
-    } else if (info.size != expected) {
-      reason = "damaged: " + std::to_string(info.size) + " bytes where " + std::to_string(expected) + " were shipped";
-    } else {
-      continue;
+  std::vector<std::string> toSum;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    EnsureLoaded(s);
+    if (!s.haveList) return true;
+    // In path order, so that the same damage always names the same file first.
+    std::vector<std::string> paths;
+    paths.reserve(s.list.size());
+    for (const auto& [rel, e] : s.list) paths.push_back(rel);
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& rel : paths) {
+      const uint64_t expected = s.list[rel].size;
+      plat::FileInfo info;
+      const std::string host = s.gameHost + rel;
+      std::string reason;
+      bool missing = false;
+      if (!plat::StatHost(host, info)) {
+        reason = "missing";
+        missing = true;
+      } else if (const char* what = plat::DescribeNonFile(host)) {
+        reason = what;
+        missing = true;
+      } else if (info.size != expected) {
+        reason = "damaged: " + std::to_string(info.size) + " bytes where " + std::to_string(expected) + " were shipped";
+      } else {
+        if (IsRequiredDataFile(rel)) toSum.push_back(host);
+        continue;
+      }
+      // An optional file is only logged: the game goes on without it, as its readers already do.
+      if (!IsRequiredDataFile(rel)) {
+        plat::Log("data", "%s: %s; the game goes on without it", rel.c_str(), reason.c_str());
+        if (!missing) s.seen[rel] = DataVerdict::kRefused;
+        continue;
+      }
+      s.seen[rel] = DataVerdict::kRefused;
+      Fail(s, rel, reason, missing);
     }
-    // An optional file is only logged: the game goes on without it, as its readers already do.
-    if (!IsRequiredDataFile(rel)) {
-      plat::Log("data", "%s: %s; the game goes on without it", rel.c_str(), reason.c_str());
-      if (!missing) s.seen[rel] = DataVerdict::kRefused;
-      continue;
-    }
-    all = false;
-    s.seen[rel] = DataVerdict::kRefused;
-    Fail(s, rel, reason, missing);
   }
-  return all;
+  // Summed now, so that a damaged table or archive ends the game here and never in the middle of it.
+  for (const std::string& host : toSum) {
+    if (GetRequiredDataFailure(nullptr)) break;
+    plat::ReadCheckAccepts(host);
+  }
+  return !GetRequiredDataFailure(nullptr);
 }
 
 std::string DataFailureBoxText(const DataFailure& failure) {

@@ -32,11 +32,11 @@ struct DataFailure {
 };
 bool GetRequiredDataFailure(DataFailure* out);
 
-// Looks for every file the list names (present, a regular file, of its size), so that a missing
-// required one ends the game at start-up instead of leaving it without pictures or tables, and a
-// missing optional one is at least logged. True when every required file is there (or there is no
-// list); its failures are kept as the reads' are.
-bool CheckRequiredDataPresent();
+// The start-up look: every file the list names must be there (a regular file of its size) and every
+// required one is summed, so that a damaged or missing table, archive or font ends the game before
+// it starts instead of in the middle of it; a missing optional file is at least logged. True when
+// no required file failed (or there is no list); its failures are kept as the reads' are.
+bool CheckDataAtStartup();
 
 // The box text (CP932) for a required file that failed.
 std::string DataFailureBoxText(const DataFailure& failure);

@@ -432,7 +432,7 @@ int GameMain(const std::vector<std::string>& args, const LaunchOptions& options)
   int made = CreateMainWindow(app, exePath, options.hiddenWindow, options.boxShower);
   if (made == kNoDisplay) return 1;
   if (made <= 0) return made == 0 ? 0 : 1;  // a second copy ends quietly and successfully
-  if (!CheckRequiredDataPresent() && EndForDamagedData()) {
+  if (!CheckDataAtStartup() && EndForDamagedData()) {
     ReleaseAfterFailedStart(app);
     return 1;
   }

@@ -150,7 +150,7 @@ TEST_F(DataCheckTest, EachKindOfFileUnderEachDamage) {
       ClearSzsDirectoryCache();
       WriteGame(d == Damage::kUnlisted ? k.file : "");
       Damage(k.file, d);
-      const bool present = CheckRequiredDataPresent();
+      const bool started = CheckDataAtStartup();
       const bool read = Read(k);
       DataFailure failure;
       const bool failed = GetRequiredDataFailure(&failure);
@@ -179,8 +179,8 @@ TEST_F(DataCheckTest, EachKindOfFileUnderEachDamage) {
           if (d != Damage::kMissing) {
             EXPECT_EQ(GetDataVerdict(k.file), DataVerdict::kRefused);
           }
-          // The start-up look finds what is missing or of another size; a flip needs the read.
-          EXPECT_EQ(present, !(k.required && d != Damage::kFlip));
+          // The start-up look sums the required files: none of their damage waits for a read.
+          EXPECT_EQ(started, !k.required);
           break;
       }
     }
@@ -205,7 +205,7 @@ TEST_F(DataCheckTest, WithoutAWholeListNothingIsChecked) {
       ASSERT_TRUE(dir_.Write(v4fmt::kDataCheckFile, list));
     }
     Damage("Data/sys/system.dat", Damage::kFlip);
-    EXPECT_TRUE(CheckRequiredDataPresent());
+    EXPECT_TRUE(CheckDataAtStartup());
     EXPECT_TRUE(Read(kKinds[0]));
     EXPECT_EQ(GetDataVerdict("Data/sys/system.dat"), DataVerdict::kUnchecked);
     EXPECT_FALSE(GetRequiredDataFailure(nullptr));

@@ -65,8 +65,8 @@ constexpr StartupFile kFiles[] = {
     {"Data/sys/scene.bin", Need::kRequired},    {"Data/sys/system.dat", Need::kRequired},
     {"Data/sys/basic.dat", Need::kRequired},    {"Data/sys/sin_01.dat", Need::kRequired},
     {"Data/script/main.bl", Need::kRequired},   {"Data/Image.SZS", Need::kRequired},
-    {"Data/font/gold.fnt", Need::kRequired},    {"Data/font/gold.png", Need::kRequired},
-    {"Data/sys/cg.bin", Need::kOptional},       {"Data/sys/bgm.bin", Need::kOptional},
+    {"Data/font/gold.fnt", Need::kRequired},    {"Data/sys/cg.bin", Need::kOptional},
+    {"Data/sys/ev.bin", Need::kOptional},       {"Data/sys/sf.bin", Need::kOptional},
     {"Data/layout/title.lay", Need::kOptional}, {"Data/Model/boarddef.bin", Need::kOptional},
     {"SaveData/sys/sys.dat", Need::kSave},      {"SaveData/sys/plc.dat", Need::kSave},
 };
