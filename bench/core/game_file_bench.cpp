@@ -80,6 +80,8 @@ ArchiveSet& Set() {
 // range(0): 1 with the data check installed.
 void BM_ReadEntryFromTenParts(benchmark::State& state) {
   ArchiveSet& set = Set();
+  // Parts opened before the check was installed would be read unchecked.
+  ClearSzsDirectoryCache();
   if (state.range(0)) {
     InstallDataCheck();
   } else {

@@ -1,5 +1,6 @@
 #include "core/data_check.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,12 @@ void Fail(CheckState& s, const std::string& rel, const std::string& reason, bool
   if (s.failed || !IsRequiredDataFile(rel)) return;
   s.failed = true;
   s.failure = {rel, reason, missing};
+}
+
+int64_t MonotonicMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
 // Size and CRC-32 of what fd holds; false when it cannot be read to its end.
@@ -248,11 +255,17 @@ bool CheckDataAtStartup() {
     }
   }
   // Summed now, so that a damaged table or archive ends the game here and never in the middle of it.
+  const int64_t start = MonotonicMs();
   for (const std::string& host : toSum) {
     if (GetRequiredDataFailure(nullptr)) break;
     plat::ReadCheckAccepts(host);
   }
-  return !GetRequiredDataFailure(nullptr);
+  const bool ok = !GetRequiredDataFailure(nullptr);
+  if (ok) {
+    const long long ms = static_cast<long long>(MonotonicMs() - start);
+    plat::Log("data", "%zu required files checked in %lld ms", toSum.size(), ms);
+  }
+  return ok;
 }
 
 std::string DataFailureBoxText(const DataFailure& failure) {
