@@ -111,7 +111,7 @@ bool TrySecretContact(uint16_t busyo, uint16_t target) {
   const uint32_t a = GetBusyoDaimyo(busyo);
   int roll = SlgRandom(6) + 1;
   BusyoTable[busyo].cmdFlags |= 1;
-  AddDaimyoCP(a, -1);
+  AddDaimyoCP(a, -kSecretContactCp);
   AddDaimyoMoney(a, -kSecretContactCost);
   int score = SecretContactScore(busyo, target);
   if (HasSkillEffect(busyo, 33)) {

@@ -32,6 +32,15 @@ class CommandCheckTest : public TurnTest {
   }
 };
 
+// Gun rate 1 and the player's general in the country with skill 25 at full strength.
+void ArmGunDiscount() {
+  DaimyoTable[0].gunRate = 1;
+  BusyoTable[1].soldiers = 10;
+  BusyoTable[1].guns = 0;
+  BusyoTable[1].cur.skill[0] = 1;
+  SkillTable[0].effects[6] = {25, 100};
+}
+
 struct Case {
   const char* name;
   void (*tweak)(CommandCheckTest&);
@@ -105,6 +114,20 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
       {"castle works at the maximum level", [](CommandCheckTest&) { SiroTable[1].maxLevel = 2; }, kCmdCastleWorks, -2,
        -1, 1, 1, 16},
       {"end phase has no rule", [](CommandCheckTest&) { DaimyoTable[0].money = 0; }, kCmdEndPhase, -1, -1, 0, 0, -1},
+      // A strong skill-25 general brings a gun of rate 1 to 0 before the floor: the command still
+      // charges 1, so an empty purse is refused.
+      {"guns at the floor price without money",
+       [](CommandCheckTest&) {
+         ArmGunDiscount();
+         DaimyoTable[0].money = 0;
+       },
+       kCmdGuns, -2, -1, 1, 1, 5},
+      {"guns at the floor price with 1 money",
+       [](CommandCheckTest&) {
+         ArmGunDiscount();
+         DaimyoTable[0].money = 1;
+       },
+       kCmdGuns, -2, -1, 0, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
