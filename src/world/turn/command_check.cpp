@@ -135,6 +135,7 @@ const uint8_t kMenu5[] = {28, 47, 255, 255, 36, 14};
 
 // ---- The check's working state ----
 struct Check {
+  const CommandSelection& selection;
   int result = 0;
   void Refuse(uint8_t code) {
     Grey(code);
@@ -193,9 +194,7 @@ bool KuniReachable(uint8_t kuni) { return kuni == HomeKuni() || Rank() >= 2; }
 int SiroLevelCap(uint16_t siro) { return GetSiroLevelCap(P(), siro); }
 int MoveCost() { return MoveCostPerBusyo(Rank()); }
 
-int MarkedInvadeCost() {
-  std::vector<int32_t> marked;
-  SlgScene().GetMarkedBusyoList(marked);
+int MarkedInvadeCost(const std::vector<int32_t>& marked) {
   int sum = 0;
   for (int32_t g : marked) sum += InvadeCostPerBusyo(static_cast<uint16_t>(g));
   return sum;
@@ -303,7 +302,7 @@ bool RuleMove(Check& c, uint16_t g, uint16_t siro) {
   if (IsKuniClosed(CurrentKuniId)) c.Refuse(ClosedCode(true));
   if (Cp() < kMoveCp) c.Refuse(1);
   if (IsGeneral(g)) {
-    const int marked = SlgScene().CountMarkedBusyo();
+    const int marked = static_cast<int>(c.selection.marked.size());
     const int n = marked > 0 ? marked : 1;
     if (MoveCost() * n > Money()) c.Refuse(22);
     if (siro != kNoSiro) {
@@ -431,7 +430,8 @@ bool RuleInvade(Check& c, uint16_t g, uint16_t siro) {
       c.Grey(72);
     return true;
   }
-  const int total = SlgScene().CountMarkedBusyo() == 0 ? InvadeCostPerBusyo(g) : MarkedInvadeCost();
+  const std::vector<int32_t>& marked = c.selection.marked;
+  const int total = marked.empty() ? InvadeCostPerBusyo(g) : MarkedInvadeCost(marked);
   if (Money() < total) c.Refuse(43);
   if (Ordered(g)) c.Refuse(15);
   if (siro != kNoSiro) {
@@ -603,14 +603,15 @@ bool HasTargetSiroNearBusyo(uint16_t busyo, int command) {
   return false;
 }
 
-int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other) {
+int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other,
+                          const CommandSelection& selection) {
   (void)clan;
   CommandReasonCount = 0;
   CommandUnavailable = 0;
-  CommandSourceSiro = SlgScene().GetSelectedCastle();
-  const uint8_t selCount = static_cast<uint8_t>(SlgScene().CountMarkedBusyo());
+  CommandSourceSiro = selection.castle;
+  const uint8_t selCount = static_cast<uint8_t>(selection.marked.size());
   CommandSelCount = selCount;
-  Check c;
+  Check c{selection};
   if (P() >= kDaimyoInPlay) {
     // Without a player's clan no command can run.
     c.Refuse(72);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Command ids with a rule or a label.
 enum SlgCommandId : uint8_t {
@@ -57,8 +58,16 @@ extern uint16_t CommandMenuWord;
 
 // The reason text of a code (80 bytes, "" for empty entries and codes out of range).
 const char* CommandRefusalReason(int code);
+// What the player has picked on the map, as the screen hands it to the check: the selected castle
+// (a move's source) and the marked generals (a move's or an attack's party). The check never reads
+// the screen; a rule that needs no selection is checked with none.
+struct CommandSelection {
+  uint16_t castle = 0xFFFF;
+  std::vector<int32_t> marked;
+};
 // Returns 1 when refused.
-int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other);
+int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other,
+                          const CommandSelection& selection = {});
 void SetCommandReason(uint8_t code);
 void ClearCommandReasons();
 // The text of the last code, or null when the list is empty.

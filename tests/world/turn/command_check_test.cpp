@@ -138,13 +138,39 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
     c.tweak(*this);
     const uint16_t g = c.general == -2 ? static_cast<uint16_t>(pGen) : (c.general == -3 ? pHead : kNoBusyo);
     const uint16_t s = c.castle < 0 ? kNoSiro : static_cast<uint16_t>(c.castle);
-    EXPECT_EQ(CheckCommandAvailable(c.command, g, s, kNoDaimyo, kNoBusyo), c.refused);
+    EXPECT_EQ(CheckCommandAvailable(c.command, g, s, kNoDaimyo, kNoBusyo, {scene.selectedCastle, scene.marked}),
+              c.refused);
     EXPECT_EQ(CommandUnavailable, c.greyed);
     if (c.lastCode < 0)
       EXPECT_EQ(GetCommandReasonText(), nullptr);
     else
       EXPECT_EQ(LastText(), CommandRefusalReason(c.lastCode));
-    EXPECT_EQ(CommandSelCount, scene.marked.size());  // restored on every exit
+    EXPECT_EQ(CommandSelCount, scene.marked.size());  // the selection's, restored on every exit
+  }
+}
+
+// The attack prices the party the screen hands over, whatever the scene port would say.
+TEST_F(CommandCheckTest, AttackPricesTheMarkedPartyOfTheSelection) {
+  DaimyoTable[player].rank = 2;
+  DaimyoTable[player].money = 40;
+  BusyoTable[pGen].soldiers = 30;  // 30 each at 1,000 koku
+  BusyoTable[pHead].soldiers = 30;
+  scene.marked = {pHead, pGen};  // never read by the check
+  const struct {
+    const char* name;
+    CommandSelection selection;
+    int refused;
+  } cases[] = {
+      {"nobody marked: his own 30", {}, 0},
+      {"himself marked", {kNoSiro, {pGen}}, 0},
+      {"two marked: 60 for 40 money", {kNoSiro, {pHead, pGen}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(pGen), 2, kNoDaimyo, kNoBusyo, c.selection),
+              c.refused);
+    EXPECT_EQ(LastText(), c.refused ? CommandRefusalReason(43) : "");
+    EXPECT_EQ(CommandSelCount, c.selection.marked.size());
   }
 }
 

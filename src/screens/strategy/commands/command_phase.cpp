@@ -42,6 +42,14 @@ constexpr cmd::MenuEntry kPoliticsMenu[] = {
 // ---- Shared pieces ----
 namespace cmd {
 
+CommandSelection MapSelection() {
+  const SlgScenePort& s = SlgScene();
+  CommandSelection sel;
+  sel.castle = s.GetSelectedCastle();
+  s.GetMarkedBusyoList(sel.marked);
+  return sel;
+}
+
 bool FirstPass() {
   if (SubStepGet() != 0) return false;
   SubStepSet(1);
@@ -91,7 +99,7 @@ Pick TakeMarkedBusyo(int command) {
   const int g = s.GetMarkedBusyo();
   if (g < 0 || g >= kBusyoCount) return Pick::kNone;
   if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
-      CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
     ShowRefusal(GetCommandReasonText());
     s.ClearMarkedBusyo();
     return Pick::kRefused;

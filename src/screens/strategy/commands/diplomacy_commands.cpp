@@ -1,4 +1,5 @@
 // Diplomacy commands of the politics menu: proposing an alliance and poaching an enemy general.
+#include <array>
 #include <algorithm>
 
 #include "core/frame_wait.h"
@@ -114,7 +115,7 @@ int CmdDiplomacy() {
     }
     case 5: {
       // Checked again at the moment of paying: never spent into a wrap.
-      if (CheckCommandAvailable(kCmdAlliance, kNoBusyo, kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      if (CheckCommandAvailable(kCmdAlliance, kNoBusyo, kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
         cmd::ShowRefusal(GetCommandReasonText());
         s.FinishDialog();
         StepJump(kStepEnd);
@@ -209,7 +210,8 @@ int CmdPoach() {
       if (t < 0 || t >= kBusyoCount) return kStepRunning;
       // Only a general the rules allow (another clan's or an independent, not yet targeted).
       if (GetBusyoDaimyo(static_cast<uint32_t>(t)) == PlayerDaimyoId ||
-          CheckCommandAvailable(kCmdPoach, dw.busyo, kNoSiro, PlayerDaimyoId, static_cast<uint16_t>(t))) {
+          CheckCommandAvailable(kCmdPoach, dw.busyo, kNoSiro, PlayerDaimyoId, static_cast<uint16_t>(t),
+                                cmd::MapSelection())) {
         cmd::ShowRefusal(GetCommandReasonText());
         dw.confirmed = false;
         return kStepRunning;
@@ -232,11 +234,14 @@ int CmdPoach() {
           RefreshCommandMenus(2);
           SubStepSet(2);
           return kStepRunning;
-        case 2:
-          dw.won = PoachSucceeds(GetBusyoDaimyo(t), t, g);
+        case 2: {
+          std::array<int, 4> gauge{};
+          dw.won = PoachSucceeds(GetBusyoDaimyo(t), t, g, &gauge);
+          for (int stop : gauge) s.SetDialogValues(slgdlg::poach::kGaugeTarget, stop);
           s.SetDialogValues(slgdlg::poach::kGaugeStart, 0);
           SubStepSet(3);
           return kStepRunning;
+        }
         default:
           break;
       }

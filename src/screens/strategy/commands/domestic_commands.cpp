@@ -156,7 +156,7 @@ int RunKuniCommand(KuniCmd kind) {
       }
       if (r != kResultConfirm) return kStepRunning;
       // The general or the country may have become unavailable while the dialog was open.
-      if (CheckCommandAvailable(id, w.busyo, kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      if (CheckCommandAvailable(id, w.busyo, kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
         StepJump(2);
         return kStepRunning;
@@ -352,7 +352,8 @@ int CmdMoveBusyo() {
       if (MapChoicePending(kAskBusyo, 2)) return kStepRunning;
       const int g = s.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
-      if (CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      if (CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
+                                cmd::MapSelection())) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
         s.ClearMarkedBusyo();
         return kStepRunning;
@@ -398,7 +399,8 @@ int CmdMoveBusyo() {
                        CountSiroBusyo(w.target) + static_cast<int>(marked.size()) > kSiroListLen;
         for (int32_t g : marked)
           if (!refused && (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != w.siro ||
-                           CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), w.target, PlayerDaimyoId, 0xFFFF)))
+                           CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), w.target, PlayerDaimyoId, 0xFFFF,
+                                                 cmd::MapSelection())))
             refused = true;
         if (refused) {
           cmd::ShowRefusal(GetCommandReasonText());
@@ -459,7 +461,8 @@ int CmdStationBusyo() {
       if (MapChoicePending("どの城にしますか？", 5)) return kStepRunning;
       const uint16_t c = s.GetSelectedCastle();
       if (c == kNoSiro) return kStepRunning;
-      if (c >= kSiroSlots || CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF) ||
+      if (c >= kSiroSlots ||
+          CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()) ||
           CountSiroBusyo(c) >= kSiroListLen) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
         s.ClearMarkedBusyo();

@@ -8,6 +8,7 @@
 
 #include "world/commands/command_work.h"
 #include "world/slg_dialog_contract.h"
+#include "world/turn/command_check.h"
 
 // Wait after a command shows its result.
 inline constexpr int kResultWait = 200;
@@ -59,6 +60,8 @@ int CmdSecretContact();
 
 // Shared pieces of the command routines.
 namespace cmd {
+// The map's selection (selected castle, marked generals) as the availability check takes it.
+CommandSelection MapSelection();
 // The step's first pass (sub-step 0 -> 1): true once.
 bool FirstPass();
 // The routine's command is greyed now: shows the refusal message.

@@ -66,7 +66,8 @@ std::vector<int32_t> AcceptedAttackers() {
   for (int32_t g : marked) {
     const bool accepted = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId &&
                           (ok.empty() || BusyoTable[g].siro == BusyoTable[ok.front()].siro) &&
-                          !CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF);
+                          !CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
+                                                 cmd::MapSelection());
     if (accepted) {
       s.MarkBusyo(g);
       ok.push_back(g);
@@ -86,7 +87,7 @@ int SumInvadeCost(const std::vector<int32_t>& generals) {
 
 // A target castle the command may take for the chosen general, or the refusal shown.
 bool TargetAccepted(int command, uint16_t busyo, uint16_t siro) {
-  if (!CheckCommandAvailable(command, busyo, siro, PlayerDaimyoId, 0xFFFF)) return true;
+  if (!CheckCommandAvailable(command, busyo, siro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) return true;
   cmd::ShowRefusal(GetCommandReasonText());
   return false;
 }
@@ -438,9 +439,10 @@ int CmdSecretContact() {
       }
       // The target's own rules (same clan, contacted already, a clan head) and his castle's (a
       // neighbour of the general's castle, not the player's).
-      if (CheckCommandAvailable(kCmdContactChosen, static_cast<uint16_t>(t), kNoSiro, PlayerDaimyoId, sw.busyo) ||
-          CheckCommandAvailable(kCmdSecretContact, sw.busyo, SiroOf(static_cast<uint16_t>(t)), PlayerDaimyoId,
-                                0xFFFF)) {
+      if (CheckCommandAvailable(kCmdContactChosen, static_cast<uint16_t>(t), kNoSiro, PlayerDaimyoId, sw.busyo,
+                                cmd::MapSelection()) ||
+          CheckCommandAvailable(kCmdSecretContact, sw.busyo, SiroOf(static_cast<uint16_t>(t)), PlayerDaimyoId, 0xFFFF,
+                                cmd::MapSelection())) {
         cmd::ShowRefusal(GetCommandReasonText());
         s.ClearMarkedBusyo();
         s.MarkBusyo(sw.busyo);

@@ -107,9 +107,9 @@ TEST_F(StrategyRulesTest, PoachingScoreTable) {
     ScopedGameRandOverride draws{[die] { return die; }};
     EXPECT_EQ(PoachSucceeds(enemy, static_cast<uint16_t>(eGen), static_cast<uint16_t>(pGen)), won) << die;
   }
-  EXPECT_EQ(SetPoachGauge(100, 10, 5), 50);
-  EXPECT_EQ(SetPoachGauge(100, 5, 10), 150);
-  EXPECT_EQ(SetPoachGauge(77, 5, 5), 77);
+  EXPECT_EQ(PoachGauge(100, 10, 5), 50);
+  EXPECT_EQ(PoachGauge(100, 5, 10), 150);
+  EXPECT_EQ(PoachGauge(77, 5, 5), 77);
 }
 
 TEST_F(StrategyRulesTest, SecretContactScoreNeverDividesByZero) {
