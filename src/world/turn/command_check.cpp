@@ -1,11 +1,15 @@
 #include "world/turn/command_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "world/commands/command_costs.h"
+#include "world/commands/command_table.h"
 #include "world/commands/strategy_rules.h"
 #include "world/float_rules.h"
 #include "world/record_lists.h"
@@ -111,27 +115,6 @@ const char kReasonTexts[kReasonCount][kReasonTextBytes] = {
     "セーブデータがありません",
     "国情報で未調査の為、見ることが出来ません",
 };
-
-struct CommandLabel {
-  uint8_t id;
-  const char* name;
-  int8_t cp;  // -1 none, -2 the clan's gun rate
-};
-const CommandLabel kLabels[] = {
-    {0, "恩賞　　　", 0},   {1, "徴兵　　　", 1},     {2, "鉄砲購入　", -2},      {4, "城の普請　", 1},
-    {5, "治水開墾　", 2},   {6, "楽市楽座　", 1},     {7, "臨時徴収　", 2},       {8, "武将移動　", 1},
-    {9, "計略　　　", 3},   {10, "同盟　　　", 1},    {11, "引き抜き　", 3},      {13, "作戦命令　", 0},
-    {14, "勢力情報", -1},   {15, "フェイズ終了", -1}, {17, "タイトルへ", -1},     {28, "保存", -1},
-    {32, "武将に会う", -1}, {33, "内通　　　", 1},    {34, "鍛錬　　　", 1},      {35, "控え武将　", 0},
-    {36, "武将情報", -1},   {40, "国情報", -1},       {41, "クイックセーブ", -1}, {42, "クイックロード", -1},
-    {43, "システム", -1},   {44, "情報", -1},         {45, "戻る", -1},           {46, "環境設定", -1},
-    {47, "読み込み", -1},   {48, "天下統一宣言", -1},
-};
-
-const uint8_t kMenu1[] = {1, 34, 0, 2};
-const uint8_t kMenu2[] = {4, 5, 6, 7, 8, 35, 10, 11, 32};
-const uint8_t kMenu3[] = {13, 9, 33};
-const uint8_t kMenu5[] = {28, 47, 255, 255, 36, 14};
 
 // ---- The check's working state ----
 struct Check {
@@ -695,23 +678,19 @@ int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t cl
 }
 
 const uint8_t* CommandMenuList(int menu, int& count) {
-  switch (menu) {
-    case 1:
-      count = static_cast<int>(sizeof kMenu1);
-      return kMenu1;
-    case 2:
-      count = static_cast<int>(sizeof kMenu2);
-      return kMenu2;
-    case 3:
-      count = static_cast<int>(sizeof kMenu3);
-      return kMenu3;
-    case 5:
-      count = static_cast<int>(sizeof kMenu5);
-      return kMenu5;
-    default:
-      count = 0;
-      return nullptr;
+  // Built once from the command table, in its order.
+  static const std::array<std::vector<uint8_t>, 6> kLists = [] {
+    std::array<std::vector<uint8_t>, 6> lists;
+    for (const PlayerCommand& c : PlayerCommands())
+      if (c.checkMenu > 0 && c.checkMenu < lists.size()) lists[c.checkMenu].push_back(c.id);
+    return lists;
+  }();
+  if (menu < 1 || menu >= static_cast<int>(kLists.size()) || kLists[menu].empty()) {
+    count = 0;
+    return nullptr;
   }
+  count = static_cast<int>(kLists[menu].size());
+  return kLists[menu].data();
 }
 
 void RefreshCommandMenus(int menu) {
@@ -721,7 +700,6 @@ void RefreshCommandMenus(int menu) {
   const uint8_t* list = CommandMenuList(menu, count);
   for (int i = 0; i < count; ++i) {
     const uint8_t id = list[i];
-    if (id == 255) continue;
     CheckCommandAvailable(id, kNoBusyo, kNoSiro, kNoDaimyo, kNoBusyo);
     SetBit(id, CommandGreyBits, CommandUnavailable != 0);
   }
@@ -734,14 +712,17 @@ bool IsCommandGreyed(int command) {
 void FormatCommandLabel(int command, char* out, size_t size) {
   if (!out || size == 0) return;
   out[0] = '\0';
-  for (const CommandLabel& l : kLabels) {
-    if (l.id != command) continue;
-    if (l.cp == -1) {
-      std::snprintf(out, size, "%s", l.name);
-    } else {
-      int cp = l.cp == -2 ? (PlayerDaimyoId < kDaimyoSlots ? DaimyoTable[PlayerDaimyoId].gunRate : 0) : l.cp;
-      std::snprintf(out, size, "%s：CP%d", l.name, cp);
-    }
+  const PlayerCommand* c = FindPlayerCommand(command);
+  if (!c) return;
+  const int cp = CommandCpPrice(command);
+  if (cp == kNoCp) {
+    std::snprintf(out, size, "%s", c->name);
     return;
   }
+  // A priced name is padded with wide spaces to five characters, so the prices line up.
+  static const char kWideSpace[] = "　";
+  constexpr size_t kWide = sizeof kWideSpace - 1;
+  std::string padded = c->name;
+  while (padded.size() < 5 * kWide) padded += kWideSpace;
+  std::snprintf(out, size, "%s：CP%d", padded.c_str(), cp);
 }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-// Command ids with a rule or a label.
+// The player's command ids: the one number of a command (world/commands/command_table.h gives
+// each its label, price, panel row and flow).
 enum SlgCommandId : uint8_t {
   kCmdReward = 0,
   kCmdRecruit = 1,
@@ -78,5 +79,6 @@ bool IsCommandGreyed(int command);
 void FormatCommandLabel(int command, char* out, size_t size);
 bool CanTargetSiroFromBusyo(uint16_t busyo, uint16_t siro, int command);
 bool HasTargetSiroNearBusyo(uint16_t busyo, int command);
-// Command ids tested by RefreshCommandMenus for menu 0..5 (255 ends or skips).
+// Command ids RefreshCommandMenus tests for group 1..5, in the command table's order (null and 0
+// for a group without any).
 const uint8_t* CommandMenuList(int menu, int& count);

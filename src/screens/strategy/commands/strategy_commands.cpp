@@ -92,11 +92,6 @@ bool TargetAccepted(int command, uint16_t busyo, uint16_t siro) {
   return false;
 }
 
-constexpr cmd::MenuEntry kStrategyMenu[] = {
-    {8, CmdDeclareUnification}, {9, CmdInvade},          {10, CmdPlot},       {11, CmdSecretContact},
-    {12, CmdBusyoInfo},         {13, CmdSelectKuniInfo}, {14, CmdDaimyoInfo},
-};
-
 }  // namespace
 
 // ---- The phase ----
@@ -116,7 +111,7 @@ void BeginStrategyCommandPhase() {
   RefreshSlgMainMap(1, -1, 0);
 }
 
-int StrategyCommandDispatch() { return cmd::DispatchMenu(3, kStrategyMenu, nullptr); }
+int StrategyCommandDispatch() { return cmd::DispatchMenu(3, kPanelStrategy, nullptr); }
 
 int PlayerStrategyMenu() {
   if (StepCheckDone()) return 0;
