@@ -35,12 +35,6 @@ int DaimyoTier(uint32_t clan) {
   return koku < 1000 ? 4 : koku < 2000 ? 8 : 10;
 }
 
-int AiSiroLevelCap(uint32_t clan, uint32_t siro) {
-  if (clan >= kDaimyoSlots || siro >= kSiroSlots) return 0;
-  int cap = static_cast<int>(std::sqrt(static_cast<double>(DaimyoTable[clan].revenue)) * 0.5 + 5.0);
-  return std::min<int>(cap, SiroTable[siro].maxLevel) & 0xFF;
-}
-
 int SiroGarrisonSoldiers(uint32_t siro) {
   if (!IsSiroInUse(siro)) return 0;
   int n = 0;

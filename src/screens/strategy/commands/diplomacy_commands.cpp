@@ -96,7 +96,7 @@ int CmdDiplomacy() {
       if (cmd::FirstPass()) {
         s.ShowMessage("", 7, false);
         if (s.OpenDialog(slgdlg::kAlliance, 0, 0, 0)) {
-          s.SetDialogValues(slgdlg::alliance::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::alliance::kFirstNumber, kAllianceCp);
           s.SetDialogValues(slgdlg::alliance::kSecondNumber, kDiplomacyCost);
           s.SetDialogValues(slgdlg::alliance::kEnvoy, dw.busyo);
           s.SetDialogValues(slgdlg::alliance::kClan, dw.clan);
@@ -180,7 +180,7 @@ int CmdPoach() {
     case 3: {
       if (cmd::FirstPass()) {
         if (s.OpenDialog(slgdlg::kPoach, PlayerDaimyoId, CurrentKuniId, 0)) {
-          s.SetDialogValues(slgdlg::poach::kFirstNumber, 3);
+          s.SetDialogValues(slgdlg::poach::kFirstNumber, kPoachCp);
           s.SetDialogValues(slgdlg::poach::kSecondNumber, kPoachCost);
           s.SetDialogValues(slgdlg::poach::kGaugeMaximum, 200);
         }

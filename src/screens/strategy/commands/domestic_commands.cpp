@@ -99,20 +99,20 @@ void OpenKuniDialog(KuniCmd kind, uint8_t kuni) {
   switch (kind) {
     case KuniCmd::kFlood:
       if (!s.OpenDialog(slgdlg::kFlood, 0, 0, 0)) return;
-      s.SetDialogValues(slgdlg::bar::kFirstNumber, 2);
+      s.SetDialogValues(slgdlg::bar::kFirstNumber, kFloodControlCp);
       s.SetDialogValues(slgdlg::bar::kSecondNumber, FloodControlCost());
       s.SetDialogValues(slgdlg::bar::kMaximum, k.landLimit);
       s.SetDialogValues(slgdlg::bar::kValue, k.land);
       break;
     case KuniCmd::kMarket:
       if (!s.OpenDialog(slgdlg::kMarket, 0, 0, 0)) return;
-      s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
+      s.SetDialogValues(slgdlg::bar::kFirstNumber, kFreeMarketCp);
       s.SetDialogValues(slgdlg::bar::kSecondNumber, FreeMarketCost());
       s.SetDialogValues(slgdlg::bar::kMaximum, k.townLimit);
       s.SetDialogValues(slgdlg::bar::kValue, k.town);
       break;
     case KuniCmd::kLevy:
-      s.OpenDialog(slgdlg::kLevy, 2, 0, 0);
+      s.OpenDialog(slgdlg::kLevy, kLevyCp, 0, 0);
       break;
   }
 }
@@ -281,7 +281,7 @@ int CmdExtendCastle() {
       }
       if (SubStepGet() == 1) {
         if (s.OpenDialog(slgdlg::kNumber, w.busyo, 0, 0)) {
-          s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::bar::kFirstNumber, kCastleWorksCp);
           s.SetDialogValues(slgdlg::bar::kSecondNumber, SiroWorkCost(w.busyo, w.levels));
           s.SetDialogValues(slgdlg::bar::kMaximum, w.levels);
           s.SetDialogValues(slgdlg::bar::kValue, w.levels);
@@ -410,7 +410,7 @@ int CmdMoveBusyo() {
         }
         if (s.OpenDialog(slgdlg::kMove, w.siro, w.target, 0)) {
           for (int32_t g : marked) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
-          s.SetDialogValues(slgdlg::march::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::march::kFirstNumber, kMoveCp);
           s.SetDialogValues(slgdlg::march::kSecondNumber, price);
           s.SetDialogValues(slgdlg::march::kRefresh, 0);
         }

@@ -551,8 +551,8 @@ int CmdSelectKuniInfo() {
         StepJump(4);
         return kStepRunning;
       }
-      if (s.OpenDialog(slgdlg::kLevy, 1, GetInfoCost(P().rank), 0)) {
-        s.SetDialogValues(slgdlg::confirm::kFirstNumber, 1);
+      if (s.OpenDialog(slgdlg::kLevy, kInfoCp, GetInfoCost(P().rank), 0)) {
+        s.SetDialogValues(slgdlg::confirm::kFirstNumber, kInfoCp);
         s.SetDialogValues(slgdlg::confirm::kSecondNumber, GetInfoCost(P().rank));
       }
       StepNext();

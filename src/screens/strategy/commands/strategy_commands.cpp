@@ -329,7 +329,7 @@ int CmdPlot() {
     case 4: {
       if (cmd::FirstPass()) {
         s.SetSelectedCastle(sw.source);
-        s.OpenDialog(slgdlg::kPlot, 3, kPoachCost, 0);
+        s.OpenDialog(slgdlg::kPlot, kPlotCp, kPoachCost, 0);
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
         return kStepRunning;
       }
