@@ -24,6 +24,7 @@
 #include "screens/scenario/scene_adv.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
+#include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/commands/player_turn.h"
 #include "world/ai/ai_entry.h"
 #include "world/turn/command_check.h"
@@ -200,7 +201,8 @@ void InstallGameSubsystems() {
   SlgCommandRules& commands = GetSlgCommandRules();
   commands.checkAvailable = [](int cmd, int busyo, int siro, int, int marked) {
     return CheckCommandAvailable(cmd, static_cast<uint16_t>(busyo), static_cast<uint16_t>(siro),
-                                 static_cast<uint8_t>(PlayerDaimyoId), static_cast<uint16_t>(marked)) == 0;
+                                 static_cast<uint8_t>(PlayerDaimyoId), static_cast<uint16_t>(marked),
+                                 cmd::MapSelection()) == 0;
   };
   commands.reasonText = [](int) {
     const char* text = GetCommandReasonText();

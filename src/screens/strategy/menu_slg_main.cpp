@@ -20,6 +20,7 @@
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/sized_picture.h"
+#include "world/commands/command_table.h"
 #include "world/record_lists.h"
 #include "world/slg_util.h"
 #include "world/world_queries.h"
@@ -38,39 +39,11 @@ constexpr const char* kCountryShape = "Data\\Image\\zenkoku\\hl%02d.png";
 constexpr const char* kSmallShape = "Data\\Image\\kokunai\\hl%02d.png";
 constexpr const char* kFacePicture = "Data\\Image\\face\\f%02d.png";
 
-// Six command tables of 14 rows (image, highlighted image, command id; -1 = empty row): 0 military,
-// 1 politics, 2 strategy with the declaration, 3 strategy without it, 4 information, 5 system.
-constexpr SlgCommandRow kEmpty{-1, -1, -1, ""};
-#define R(a, b, c, l) \
-  SlgCommandRow { a, b, c, l }
-const SlgCommandRow kTables[6][14] = {
-    {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, R(0, 16, 1, "徴兵"), R(1, 17, 34, "鍛錬"), R(3, 19, 0, "恩賞"),
-     R(4, 20, 2, "鉄砲購入"), R(33, 49, 44, "情報"), R(34, 50, 41, "クイックセーブ"), R(35, 51, 42, "クイックロード"),
-     R(36, 52, 43, "システム"), R(45, 61, 15, "フェイズ終了")},
-    {R(5, 21, 4, "城の普請"), R(6, 22, 5, "治水開墾"), R(7, 23, 6, "楽市楽座"), R(8, 24, 7, "臨時徴収"),
-     R(9, 25, 8, "武将移動"), R(2, 18, 35, "控え武将"), R(10, 26, 10, "同盟"), R(11, 27, 11, "引き抜き"),
-     R(12, 28, 32, "武将に会う"), R(33, 49, 44, "情報"), R(34, 50, 41, "クイックセーブ"),
-     R(35, 51, 42, "クイックロード"), R(36, 52, 43, "システム"), R(45, 61, 15, "フェイズ終了")},
-    {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, R(32, 48, 48, "天下統一宣言"), R(13, 29, 13, "作戦命令"),
-     R(14, 30, 9, "計略"), R(15, 31, 33, "内通"), R(33, 49, 44, "情報"), R(34, 50, 41, "クイックセーブ"),
-     R(35, 51, 42, "クイックロード"), R(36, 52, 43, "システム"), R(45, 61, 15, "フェイズ終了")},
-    {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, R(13, 29, 13, "作戦命令"), R(14, 30, 9, "計略"),
-     R(15, 31, 33, "内通"), R(33, 49, 44, "情報"), R(34, 50, 41, "クイックセーブ"), R(35, 51, 42, "クイックロード"),
-     R(36, 52, 43, "システム"), R(45, 61, 15, "フェイズ終了")},
-    {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, R(38, 54, 36, "武将情報"),
-     R(37, 53, 40, "国情報"), R(39, 55, 14, "勢力情報"), R(40, 56, 45, "戻る")},
-    {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, R(41, 57, 28, "保存"),
-     R(42, 58, 47, "読み込み"), R(43, 59, 46, "環境設定"), R(44, 60, 17, "タイトルへ"), R(40, 56, 45, "戻る")},
-};
-#undef R
-
 SlgCommandRules g_rules;
 
 const char* TableLabel(int cmd) {
-  for (const auto& t : kTables)
-    for (const SlgCommandRow& r : t)
-      if (r.command == cmd) return r.label;
-  return "";
+  const PlayerCommand* c = FindPlayerCommand(cmd);
+  return c ? c->name : "";
 }
 
 void InstallDefaultRules(SlgCommandRules& r) {
@@ -109,9 +82,37 @@ CVMenuSLGMain::~CVMenuSLGMain() = default;
 
 CVSceneSLG* CVMenuSLGMain::SlgScene() const { return dynamic_cast<CVSceneSLG*>(scene); }
 
-const SlgCommandRow& CVMenuSLGMain::TableRow(int32_t table, int32_t row) {
-  if (table < 0 || table > 5 || row < 0 || row > 13) return kEmpty;
-  return kTables[table][row];
+SlgCommandRow CVMenuSLGMain::TableRow(int32_t table, int32_t row) {
+  // Tables 2 and 3 are the strategy panel with and without the declaration.
+  static constexpr SlgPanel kPanels[6] = {kPanelMilitary, kPanelPolitics, kPanelStrategy,
+                                          kPanelStrategy, kPanelInfo,     kPanelSystem};
+  if (table < 0 || table > 5 || row < 0 || row >= kPanelRows) return {-1, -1, -1, ""};
+  const PlayerCommand* c = CommandOnRow(kPanels[table], row, table != 3);
+  if (!c) return {-1, -1, -1, ""};
+  return {c->picture, c->picture + 16, c->id, c->name};
+}
+
+int32_t CVMenuSLGMain::CommandOfButton(int32_t btnId) const {
+  if (btnId < 10000 || btnId > 10014 || btnId == 10009) return -1;
+  return TableRow(CurrentTable(), btnId <= 10008 ? btnId - 10000 : btnId - 10001).command;
+}
+
+SlgPanel CVMenuSLGMain::CurrentPanel() const {
+  switch (CurrentTable()) {
+    case 0:
+      return kPanelMilitary;
+    case 1:
+      return kPanelPolitics;
+    case 2:
+    case 3:
+      return kPanelStrategy;
+    case 4:
+      return kPanelInfo;
+    case 5:
+      return kPanelSystem;
+    default:
+      return SlgPanel{};
+  }
 }
 
 int32_t CVMenuSLGMain::CurrentTable() const {
@@ -498,11 +499,11 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   if (clickState == 2 && cancelId == 1 && decidedId == -1 && !FindButtonById(1)) SetSelect(1, true);
   const int32_t decided = decidedId;
   const int32_t hovered = selectedId;
-  const bool mainTable = (stateFlags_ & (kSystemMenu | kInfoMenu)) == 0;
-  const bool submenuButton = (mainTable && (decided == 10010 || decided == 10013)) || (!mainTable && decided == 10014);
+  const int32_t command = CommandOfButton(decided);
+  const bool submenuButton = command == kCmdInfo || command == kCmdSystem || command == kCmdBack;
   if (decided != -1 && !submenuButton) HandleDecided(decided);
   if (submenuButton && (selMask_ & 0x0001)) {
-    submenuRequest_ = decided == 10010 ? 3 : decided == 10013 ? 4 : -1;
+    submenuRequest_ = command == kCmdInfo ? 3 : command == kCmdSystem ? 4 : -1;
     stateFlags_ |= kSubmenuRequest;
   }
   // A click on a refused button says why: its refusal text on the help line.
@@ -617,16 +618,30 @@ void CVMenuSLGMain::HandleDecided(int32_t btnId) {
       ClearKuniFocus();
     else if ((stateFlags_ & kLegend) && commandInProgress_ == -1 && GetState() == 0)
       ToggleLegend();  // the legend's own "右クリック：戻る"
-  } else if ((stateFlags_ & (kSystemMenu | kInfoMenu)) == 0) {
-    if (btnId == 10011 && OpenDialogScene(question_kind::kQuickSave, 0))
-      pendingQuestion_ = 1;
-    else if (btnId == 10012 && OpenDialogScene(question_kind::kQuickLoad, 0))
-      pendingQuestion_ = 2;
-  } else if (stateFlags_ & kSystemMenu) {
-    if (btnId >= 10010 && btnId <= 10012)
-      GetSceneMgr().RequestChangeWithCover(4 + (btnId - 10010), 1, -1.0f, -1.0f);
-    else if (btnId == 10013 && OpenDialogScene(question_kind::kToTitle, 0))
-      pendingQuestion_ = 0;
+  } else {
+    // The panel's own commands; the phase's flows are run by the rules from the scene's result.
+    switch (CommandOfButton(btnId)) {
+      case kCmdQuickSave:
+        if (OpenDialogScene(question_kind::kQuickSave, 0)) pendingQuestion_ = 1;
+        break;
+      case kCmdQuickLoad:
+        if (OpenDialogScene(question_kind::kQuickLoad, 0)) pendingQuestion_ = 2;
+        break;
+      case kCmdSave:  // the save, load and settings scenes
+        GetSceneMgr().RequestChangeWithCover(4, 1, -1.0f, -1.0f);
+        break;
+      case kCmdLoad:
+        GetSceneMgr().RequestChangeWithCover(5, 1, -1.0f, -1.0f);
+        break;
+      case kCmdSettings:
+        GetSceneMgr().RequestChangeWithCover(6, 1, -1.0f, -1.0f);
+        break;
+      case kCmdTitle:
+        if (OpenDialogScene(question_kind::kToTitle, 0)) pendingQuestion_ = 0;
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -682,12 +697,8 @@ void CVMenuSLGMain::HandleHover(int32_t btnId, int32_t x, int32_t y) {
   }
   if (btnId >= 10000 && btnId <= 10014 && btnId != 10009 && btnId != hoveredButton_ &&
       !(stateFlags_ & (kWaiting | kTyping))) {
-    const int32_t table = CurrentTable();
-    const int32_t row = btnId <= 10008 ? btnId - 10000 : btnId - 10001;
-    const SlgCommandRow& r = TableRow(table, row);
-    if (r.command >= 0) {
-      ShowMessage(GetSlgCommandRules().label(r.command).c_str(), 1);
-    }
+    const int32_t command = CommandOfButton(btnId);
+    if (command >= 0) ShowMessage(GetSlgCommandRules().label(command).c_str(), 1);
   }
   hoveredButton_ = btnId;
 }

@@ -19,6 +19,7 @@
 #include "screens/strategy/kuni_pos.h"
 #include "screens/strategy/tenka_list.h"
 #include "ui/menus/menu_root.h"
+#include "world/commands/command_table.h"
 
 class CVMenuBtn;
 class CVMenuText;
@@ -160,7 +161,12 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   const ShiroPosTable& CastleTable() const { return shiro_; }
   // The current command table (-1 none) and its rows.
   int32_t CurrentTable() const;
-  static const SlgCommandRow& TableRow(int32_t table, int32_t row);
+  // Row `row` of command table `table` (0 military, 1 politics, 2 strategy with the declaration,
+  // 3 without it, 4 information, 5 system), made from the command table; command -1 when empty.
+  static SlgCommandRow TableRow(int32_t table, int32_t row);
+  // The command of a panel button now (-1 none): the one id the button stands for.
+  int32_t CommandOfButton(int32_t btnId) const;
+  SlgPanel CurrentPanel() const;
 
   // Widgets (null when the layout lacks them).
   CVMenuBase* Layer(int i) const { return i >= 0 && i < 6 ? layers_[i] : nullptr; }

@@ -15,6 +15,7 @@
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/menu_window.h"
 #include "screens/strategy/commands/player_turn.h"
+#include "world/commands/command_table.h"
 #include "world/slg_dialog_contract.h"
 #include "world/world_queries.h"
 #include "world/world_services.h"
@@ -99,8 +100,7 @@ int32_t CVSceneSLG::GetDialogGroup(int32_t id) {
   return id >= 0 && id <= slgdlg::kGeneralTable ? kDialogs[id].group : 0;
 }
 
-int32_t CVSceneSLG::ResultOfHit(int32_t hit, uint16_t f) {
-  if (hit >= 10000 && hit <= 10008) return hit - 9997;
+int32_t CVSceneSLG::ResultOfHit(int32_t hit) {
   switch (hit) {
     case 1:
       return 2;
@@ -122,9 +122,15 @@ int32_t CVSceneSLG::ResultOfHit(int32_t hit, uint16_t f) {
       break;
   }
   if (hit >= 1101 && hit <= 1107) return hit - 1080;
-  if (hit >= 10011 && hit <= 10013 && (f & CVMenuSLGMain::kInfoMenu)) return hit - 9999;
-  if (hit == 10014 && !(f & (CVMenuSLGMain::kInfoMenu | CVMenuSLGMain::kSystemMenu))) return 15;
   return -1;
+}
+
+int32_t CVSceneSLG::ResultOfCommandHit(const CVMenuSLGMain& map, int32_t hit) {
+  // A command button reports its command when the phase's dispatcher runs it; the panel's own
+  // buttons (sub-panels, saves, the system) report nothing.
+  const int32_t command = map.CommandOfButton(hit);
+  if (command < 0) return ResultOfHit(hit);
+  return IsDispatchedOn(map.CurrentPanel(), command) ? CommandResult(command) : -1;
 }
 
 // ---- lifecycle ----
@@ -324,7 +330,7 @@ void CVSceneSLG::HideInfoPanel() {
   if (map_) map_->HideCommandMenu();
 }
 
-int CVSceneSLG::GetSceneResult() { return map_ ? ResultOfHit(GetLastHit(), map_->StateFlags()) : -1; }
+int CVSceneSLG::GetSceneResult() { return map_ ? ResultOfCommandHit(*map_, GetLastHit()) : -1; }
 
 // ---- lists and marks ----
 

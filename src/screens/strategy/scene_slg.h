@@ -29,8 +29,11 @@ class CVSceneSLG : public CVScene, public SlgScenePort {
   static uint16_t SelModeMask(int32_t mode, bool* valid);
   static int32_t GetDialogKind(int32_t dialogId);
   static int32_t GetDialogGroup(int32_t dialogId);
-  // The result code of a hit id given the map's state flags.
-  static int32_t ResultOfHit(int32_t hit, uint16_t mapFlags);
+  // The result code of a hit id that is no command button (-1 none).
+  static int32_t ResultOfHit(int32_t hit);
+  // The result of a hit on the map: a command button the phase's dispatcher runs gives
+  // CommandResult(its command), any other hit ResultOfHit.
+  static int32_t ResultOfCommandHit(const CVMenuSLGMain& map, int32_t hit);
 
   // --- SlgScenePort (the rules' view of the scene) ---
   bool HasScene() const override { return true; }

@@ -35,22 +35,6 @@ int DaimyoTier(uint32_t clan) {
   return koku < 1000 ? 4 : koku < 2000 ? 8 : 10;
 }
 
-float AiRecruitRatio(uint32_t clan) {
-  if (clan >= kDaimyoSlots) return 0.0f;
-  const DaimyoRecord& d = DaimyoTable[clan];
-  if (d.rank <= 1) return 0.35f;
-  if (d.rank == 2) return 0.3f;
-  int steps = (30000 - static_cast<int>(d.revenue)) / 1000;
-  if (steps < 20) return 0.2f;
-  return static_cast<float>(steps / 100.0);
-}
-
-int AiSiroLevelCap(uint32_t clan, uint32_t siro) {
-  if (clan >= kDaimyoSlots || siro >= kSiroSlots) return 0;
-  int cap = static_cast<int>(std::sqrt(static_cast<double>(DaimyoTable[clan].revenue)) * 0.5 + 5.0);
-  return std::min<int>(cap, SiroTable[siro].maxLevel) & 0xFF;
-}
-
 int SiroGarrisonSoldiers(uint32_t siro) {
   if (!IsSiroInUse(siro)) return 0;
   int n = 0;

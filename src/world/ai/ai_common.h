@@ -19,10 +19,6 @@ struct EnemyNeighbour {
 
 // 4 below 1000 koku, 8 below 2000, else 10.
 int DaimyoTier(uint32_t clan);
-// The share of its koku a clan may keep as soldiers.
-float AiRecruitRatio(uint32_t clan);
-// min(trunc(sqrt(koku) * 0.5 + 5), the castle's maximum level).
-int AiSiroLevelCap(uint32_t clan, uint32_t siro);
 // Soldiers of the generals in a castle's stationing list (both clan and independent entries).
 int SiroGarrisonSoldiers(uint32_t siro);
 int CountSiroGarrison(uint32_t siro);

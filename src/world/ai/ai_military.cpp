@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "world/ai/ai_common.h"
+#include "world/commands/command_costs.h"
 #include "world/slg_util.h"
 #include "world/ai/ai_entry.h"
 #include "world/world_queries.h"
@@ -251,7 +252,7 @@ void AiMilitaryThink(int clanId) {
       for (int c = 0; c < kKuniCount; ++c)
         if (KuniTable[c].mood <= 30 && GetDaimyoKuniShare(c, clan) > 0)
           OfferRecruitSlot(slots, static_cast<uint8_t>(c), MoodKey, clan);
-    int target = static_cast<int>(std::lround(koku * static_cast<double>(AiRecruitRatio(clan))));
+    int target = static_cast<int>(std::lround(koku * static_cast<double>(RecruitRatio(clan))));
     int limit = soldiers < target ? target - soldiers : 0;
     int total = 0;
     for (int i = 0; i < k && i < 5; ++i) {

@@ -12,6 +12,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "world/ai/ai_common.h"
+#include "world/commands/command_costs.h"
 #include "world/ai/ai_operations.h"
 #include "world/placement.h"
 #include "world/slg_util.h"
@@ -144,7 +145,7 @@ namespace {
 // Raises a castle by s levels within its cap; the cost comes out of the budget.
 void RaiseSiro(uint32_t clan, uint32_t siro, int s, int& budget) {
   SiroRecord& c = SiroTable[siro];
-  int cap = AiSiroLevelCap(clan, siro);
+  int cap = GetSiroLevelCap(clan, static_cast<uint16_t>(siro));
   if (c.level + s > cap) s = cap > c.level ? cap - c.level : 0;
   if (s <= 0) return;
   c.turnFlags |= 1;

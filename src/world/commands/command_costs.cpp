@@ -33,7 +33,7 @@ int BestSkillInKuni(uint8_t kuni, int kind, uint16_t* who) {
 
 }  // namespace
 
-float GetRecruitRatio(uint32_t clan) {
+float RecruitRatio(uint32_t clan) {
   if (clan >= kDaimyoSlots) return 0.0f;
   const DaimyoRecord& d = DaimyoTable[clan];
   if (d.rank <= 1) return 0.35f;
@@ -46,7 +46,7 @@ int GetHireLimit(uint32_t clan) {
   if (clan >= kDaimyoSlots) return 0;
   const DaimyoRecord& d = DaimyoTable[clan];
   constexpr int kMostSoldiers = kVassalScan * 50;
-  int limit = TruncProduct(d.revenue, GetRecruitRatio(clan)) - d.soldiers;
+  int limit = TruncProduct(d.revenue, RecruitRatio(clan)) - d.soldiers;
   if (limit > kMostSoldiers) limit = kMostSoldiers - d.soldiers;
   return std::clamp(limit, 0, kMostSoldiers);
 }
@@ -74,13 +74,6 @@ int GetGunPrice(uint8_t kuni) {
   return std::max(price, 1);
 }
 
-int GetRewardCost(int choice) { return choice == 0 ? 5 : (choice == 1 ? 15 : 0); }
-
-bool IsCommandCostAffordable(int choice) {
-  const DaimyoRecord* p = Player();
-  return p && GetRewardCost(choice) < p->money;
-}
-
 int GetInfoCost(int rank) { return rank <= 1 ? 0 : (rank == 2 ? 10 : 20); }
 
 int FloodControlCost() { return kFloodControlCost; }
@@ -101,11 +94,6 @@ int GetSiroLevelCap(uint32_t clan, uint16_t siro) {
   const float root = static_cast<float>(std::sqrt(static_cast<double>(DaimyoTable[clan].revenue)));
   const int cap = static_cast<int>(static_cast<double>(root) * 0.5 + 5);
   return std::min(cap, static_cast<int>(SiroTable[siro].maxLevel));
-}
-
-bool IsSiroWorkCostAffordable(uint16_t busyo, int levels) {
-  const DaimyoRecord* p = Player();
-  return p && SiroWorkCost(busyo, levels) < p->money;
 }
 
 int MoveCostPerBusyo(int rank) { return rank <= 1 ? 1 : (rank == 2 ? 3 : 5); }

@@ -6,20 +6,28 @@
 #include <cstdint>
 
 // ---- Military ----
-// Share of the clan's koku it may keep as soldiers.
-float GetRecruitRatio(uint32_t clan);
+// Share of the clan's koku it may keep as soldiers (the player's hire limit, the command check and
+// the clans' own recruiting).
+float RecruitRatio(uint32_t clan);
 // Soldiers the player's clan may still hire: koku x ratio - soldiers, never below 0, and never above
 // what 252 vassals of 50 soldiers can hold.
 int GetHireLimit(uint32_t clan);
+// The turn's first recruitment in a country costs CP once.
+inline constexpr int kRecruitCp = 1;
 // Applicants of a country for the player's first recruitment there this turn: recruit base x share
 // / 100, raised by the best skill-26 strength among the player's generals there. At most 254 (255
 // means "not recruited here yet"). busyoOut (optional) gets the skilled general, 0xFFFF none.
 int GetKuniApplicants(uint8_t kuni, uint16_t* busyoOut = nullptr);
 // Money price of one gun for the player in a country (skill-25 discount); at least 1.
 int GetGunPrice(uint8_t kuni);
-int GetRewardCost(int choice);
+// The reward: the small one costs 5, the large one 15 (PriceReward in command_rules.h chooses).
+inline constexpr int kRewardSmallCost = 5;
+inline constexpr int kRewardLargeCost = 15;
 inline int GetRewardMinChoice() { return 0; }
-bool IsCommandCostAffordable(int choice);
+// Training: CP for each general trained (at least one).
+inline constexpr int kTrainingCp = 1;
+// Clan information: its CP and its money by the player's rank.
+inline constexpr int kInfoCp = 1;
 int GetInfoCost(int rank);
 inline int GetVisitCpCost(int met) { return met == 0 ? 1 : 0; }
 
@@ -34,7 +42,6 @@ int FloodControlCost();
 int FreeMarketCost();  // the current country's town size / 10
 int SiroWorkCost(uint16_t busyo, int levels);
 int GetSiroLevelCap(uint32_t clan, uint16_t siro);
-bool IsSiroWorkCostAffordable(uint16_t busyo, int levels);
 int MoveCostPerBusyo(int rank);
 
 // Yields of one carried-out command, from the general's third stat, the skill strength and the

@@ -102,8 +102,8 @@ RewardRefusal CheckReward(uint16_t busyo) {
 
 RewardResult PriceReward(bool wantLarge) {
   RewardResult out;
-  out.large = wantLarge && Player().money >= 15;
-  out.cost = out.large ? 15 : 5;
+  out.large = wantLarge && Player().money >= kRewardLargeCost;
+  out.cost = out.large ? kRewardLargeCost : kRewardSmallCost;
   if (Player().money < out.cost) out.refusal = RewardRefusal::kNoMoney;
   return out;
 }
@@ -120,7 +120,7 @@ int ApplyReward(uint16_t busyo, const RewardResult& price) {
 uint16_t OpenRecruitment(uint8_t kuni) {
   uint16_t skilled = kNoBusyo;
   KuniTable[kuni].applicants = static_cast<uint8_t>(GetKuniApplicants(kuni, &skilled));
-  SpendCp(1);
+  SpendCp(kRecruitCp);
   return skilled;
 }
 
@@ -256,7 +256,7 @@ PlotResult ApplyPlot(uint16_t busyo, uint16_t siro, bool ally) {
 
 bool ApplyAlliance(uint16_t busyo, uint8_t clan) {
   DecayBusyoLoyalty(busyo);
-  SpendCp(1);
+  SpendCp(kAllianceCp);
   SpendMoney(kDiplomacyCost);
   BusyoTable[busyo].cmdFlags |= 1;
   DaimyoTable[clan].turnFlags |= 1;

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
-#include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -111,7 +109,7 @@ bool TrySecretContact(uint16_t busyo, uint16_t target) {
   const uint32_t a = GetBusyoDaimyo(busyo);
   int roll = SlgRandom(6) + 1;
   BusyoTable[busyo].cmdFlags |= 1;
-  AddDaimyoCP(a, -1);
+  AddDaimyoCP(a, -kSecretContactCp);
   AddDaimyoMoney(a, -kSecretContactCost);
   int score = SecretContactScore(busyo, target);
   if (HasSkillEffect(busyo, 33)) {
@@ -196,14 +194,10 @@ bool DiplomacySucceeds(uint32_t t, uint16_t busyo) {
   return v > threshold;
 }
 
-int SetPoachGauge(int keep, int a, int b) {
-  int g = keep;
-  if (b < a && a != 0)
-    g = b * 100 / a;
-  else if (b > a)
-    g = 200 - a * 100 / b;
-  SlgScene().SetDialogValues(slgdlg::poach::kGaugeTarget, g);
-  return g;
+int PoachGauge(int keep, int a, int b) {
+  if (b < a && a != 0) return b * 100 / a;
+  if (b > a) return 200 - a * 100 / b;
+  return keep;
 }
 
 namespace {
@@ -232,13 +226,14 @@ double PoachScore(uint32_t c, uint16_t target, uint16_t busyo) {
   return static_cast<double>(t.a / std::max<int>(1, t.b)) + t.ratio;
 }
 
-bool PoachSucceeds(uint32_t c, uint16_t target, uint16_t busyo) {
+bool PoachSucceeds(uint32_t c, uint16_t target, uint16_t busyo, std::array<int, 4>* gauge) {
   if (target >= kBusyoCount || busyo >= kBusyoCount) return false;
   const PoachTerms t = Terms(c, target, busyo);
   double score = PoachScore(c, target, busyo);
-  int g = SetPoachGauge(100, t.l, GetBusyoStat3(busyo));
-  g = SetPoachGauge(g, t.b, t.a);
-  g = SetPoachGauge(g, t.b + 18, static_cast<int>(t.ratio * 18 + t.a));
+  std::array<int, 4> stops{};
+  stops[0] = PoachGauge(100, t.l, GetBusyoStat3(busyo));
+  stops[1] = PoachGauge(stops[0], t.b, t.a);
+  stops[2] = PoachGauge(stops[1], t.b + 18, static_cast<int>(t.ratio * 18 + t.a));
   int roll = SlgRandom(6) + 1;
   const int s = GetSkillEffectValue(busyo, 32);
   if (s > 0) {
@@ -246,6 +241,7 @@ bool PoachSucceeds(uint32_t c, uint16_t target, uint16_t busyo) {
     roll = SlgRandom(100);
   }
   const bool won = roll < score;
-  SetPoachGauge(g, won ? 0 : 1, won ? 1 : 0);
+  stops[3] = PoachGauge(stops[2], won ? 0 : 1, won ? 1 : 0);
+  if (gauge) *gauge = stops;
   return won;
 }

@@ -2,6 +2,7 @@
 // prices, the chance tests, and the alliance bookkeeping shared with the AI. Draws go through
 // SlgRandom, so tests script them with the game's random override.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "world/ai/ai_common.h"  // DaimyoTier, shared with the clans' thinking
@@ -10,6 +11,8 @@ inline constexpr int kPoachCost = 50;  // poaching, and the base price of a plot
 inline constexpr int kSecretContactCost = 20;
 inline constexpr int kDiplomacyCost = 40;
 inline constexpr int kPlotCp = 3;
+inline constexpr int kAllianceCp = 1;
+inline constexpr int kSecretContactCp = 1;
 inline constexpr int kPoachCp = 3;
 inline constexpr int kAllianceCounter = 20;
 inline constexpr int kPoachedLoyalty = 5;
@@ -45,8 +48,10 @@ void BreakAlliance(uint32_t t);
 // Every neighbour of every country t holds is held by t, the player or one of t's allies.
 bool IsDaimyoEnclosed(uint32_t t);
 bool DiplomacySucceeds(uint32_t t, uint16_t busyo);
-// Gauge value of the poaching dialog (0..200), also given to the open dialog as value slot 3.
-int SetPoachGauge(int keep, int a, int b);
+// One stop of the poaching gauge (0..200): b against a, or `keep` when they are even.
+int PoachGauge(int keep, int a, int b);
 // The poaching score before the roll (clan c of target T, general G).
 double PoachScore(uint32_t c, uint16_t target, uint16_t busyo);
-bool PoachSucceeds(uint32_t c, uint16_t target, uint16_t busyo);
+// The attempt; `gauge` (optional) gets the four stops the dialog's gauge glides through, the last
+// one the answer.
+bool PoachSucceeds(uint32_t c, uint16_t target, uint16_t busyo, std::array<int, 4>* gauge = nullptr);

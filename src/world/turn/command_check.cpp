@@ -1,10 +1,16 @@
 #include "world/turn/command_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "world/commands/command_costs.h"
+#include "world/commands/command_table.h"
+#include "world/commands/strategy_rules.h"
 #include "world/float_rules.h"
 #include "world/record_lists.h"
 #include "world/world_ports.h"
@@ -110,29 +116,9 @@ const char kReasonTexts[kReasonCount][kReasonTextBytes] = {
     "国情報で未調査の為、見ることが出来ません",
 };
 
-struct CommandLabel {
-  uint8_t id;
-  const char* name;
-  int8_t cp;  // -1 none, -2 the clan's gun rate
-};
-const CommandLabel kLabels[] = {
-    {0, "恩賞　　　", 0},   {1, "徴兵　　　", 1},     {2, "鉄砲購入　", -2},      {4, "城の普請　", 1},
-    {5, "治水開墾　", 2},   {6, "楽市楽座　", 1},     {7, "臨時徴収　", 2},       {8, "武将移動　", 1},
-    {9, "計略　　　", 3},   {10, "同盟　　　", 1},    {11, "引き抜き　", 3},      {13, "作戦命令　", 0},
-    {14, "勢力情報", -1},   {15, "フェイズ終了", -1}, {17, "タイトルへ", -1},     {28, "保存", -1},
-    {32, "武将に会う", -1}, {33, "内通　　　", 1},    {34, "鍛錬　　　", 1},      {35, "控え武将　", 0},
-    {36, "武将情報", -1},   {40, "国情報", -1},       {41, "クイックセーブ", -1}, {42, "クイックロード", -1},
-    {43, "システム", -1},   {44, "情報", -1},         {45, "戻る", -1},           {46, "環境設定", -1},
-    {47, "読み込み", -1},   {48, "天下統一宣言", -1},
-};
-
-const uint8_t kMenu1[] = {1, 34, 0, 2};
-const uint8_t kMenu2[] = {4, 5, 6, 7, 8, 35, 10, 11, 32};
-const uint8_t kMenu3[] = {13, 9, 33};
-const uint8_t kMenu5[] = {28, 47, 255, 255, 36, 14};
-
 // ---- The check's working state ----
 struct Check {
+  const CommandSelection& selection;
   int result = 0;
   void Refuse(uint8_t code) {
     Grey(code);
@@ -188,75 +174,19 @@ bool KuniDone(uint8_t kuni, int bit) { return kuni < kKuniSlots && (KuniTable[ku
 uint8_t HomeKuni() { return Clan().homeKuni; }
 bool KuniReachable(uint8_t kuni) { return kuni == HomeKuni() || Rank() >= 2; }
 
-int CountMarchingOn(uint16_t siro) {
-  int n = 0;
-  for (int i = 0; i < kVassalScan && P() < kDaimyoInPlay; ++i) {
-    uint16_t b = Clan().vassals[i];
-    if (IsGeneral(b) && BusyoTable[b].marchFlag == 1 && BusyoTable[b].siro2 == siro) ++n;
-  }
-  return n;
-}
+int SiroLevelCap(uint16_t siro) { return GetSiroLevelCap(P(), siro); }
+int MoveCost() { return MoveCostPerBusyo(Rank()); }
 
-int GunPrice(uint8_t kuni) {
-  const int base = 2 * Clan().gunRate;
-  int best = -1;
-  if (kuni < kKuniCount)
-    for (int i = 0; i < kVassalScan; ++i) {
-      uint16_t b = Clan().vassals[i];
-      if (IsGeneral(b) && InKuni(BusyoTable[b].siro, kuni) && HasSkillEffect(b, 25))
-        best = std::max(best, GetSkillEffectValue(b, 25));
-    }
-  if (best < 0) return base;
-  return TruncProduct(base, SkillFactorDown(best));
-}
-
-float RecruitRatio() {
-  const int rank = Rank();
-  if (rank <= 1) return 0.35f;
-  if (rank == 2) return 0.3f;
-  int q = (30000 - Clan().revenue) / 1000;
-  return q < 20 ? 0.2f : static_cast<float>(q) / 100.0f;
-}
-
-int SiroWorkCost(uint16_t b, int levels) {
-  const int s = std::min(GetBusyoStat3(b), 16);
-  const int skill = GetSkillEffectValue(b, 27);
-  const float term = FloatTerm(20.0 - s / 5.0 + levels);
-  const double v = static_cast<double>(term) * (levels + 3) * 0.125 * static_cast<double>(SkillFactorDown(skill));
-  return std::clamp(static_cast<int>(v), 0, 0xFFFF);
-}
-
-int SiroLevelCap(uint16_t siro) {
-  const float root = static_cast<float>(std::sqrt(static_cast<double>(Clan().revenue)));
-  const int cap = static_cast<int>(static_cast<double>(root) * 0.5 + 5);
-  return std::min(cap, static_cast<int>(SiroTable[siro].maxLevel));
-}
-
-int MoveCost() { return Rank() <= 1 ? 1 : (Rank() == 2 ? 3 : 5); }
-
-int InvadeCost(uint16_t b) {
-  if (!IsGeneral(b)) return 0;
-  const int k = Clan().revenue;
-  const int soldiers = BusyoTable[b].soldiers;
-  if (k < 1000) return (soldiers + 1) / 2;
-  const double m = std::min(std::trunc((k - 1000) / 1000.0) * 0.25 + 1.0, 2.0);
-  return static_cast<int>(soldiers * m);
-}
-
-constexpr int kSecretContactCost = 20;
-
-int MarkedInvadeCost() {
-  std::vector<int32_t> marked;
-  SlgScene().GetMarkedBusyoList(marked);
+int MarkedInvadeCost(const std::vector<int32_t>& marked) {
   int sum = 0;
-  for (int32_t g : marked) sum += InvadeCost(static_cast<uint16_t>(g));
+  for (int32_t g : marked) sum += InvadeCostPerBusyo(static_cast<uint16_t>(g));
   return sum;
 }
 
 // ---- Rules ----
 
 void RuleReward(Check& c, uint16_t g) {
-  if (Money() < 5) c.Refuse(5);
+  if (Money() < kRewardSmallCost) c.Refuse(5);
   if (IsGeneral(g)) {
     const BusyoRecord& b = BusyoTable[g];
     if (Ordered(g)) c.Refuse(15);
@@ -274,9 +204,9 @@ void RuleReward(Check& c, uint16_t g) {
 void RuleRecruit(Check& c, uint16_t g) {
   const uint8_t k = CurrentKuniId;
   const KuniRecord* kuni = k < kKuniCount ? &KuniTable[k] : nullptr;
-  if (Cp() < 1 && kuni && kuni->applicants == 255) c.Refuse(1);
+  if (Cp() < kRecruitCp && kuni && kuni->applicants == 255) c.Refuse(1);
   if (Money() < 1) c.Refuse(5);
-  const int cap = static_cast<uint16_t>(TruncProduct(Clan().revenue, RecruitRatio()));
+  const int cap = static_cast<uint16_t>(TruncProduct(Clan().revenue, RecruitRatio(P())));
   if (Clan().soldiers >= cap) c.Refuse(7);
   if (!kuni || kuni->applicants == 0 || kuni->playerShare * kuni->recruitBase < 100) c.Refuse(6);
   if (IsGeneral(g)) {
@@ -288,7 +218,7 @@ void RuleRecruit(Check& c, uint16_t g) {
 
 void RuleGuns(Check& c, uint16_t g) {
   if (Cp() < Clan().gunRate && Clan().gunsLeft == 255) c.Refuse(1);
-  if (Money() < GunPrice(CurrentKuniId)) c.Refuse(5);
+  if (Money() < GetGunPrice(CurrentKuniId)) c.Refuse(5);
   if (Clan().gunsLeft == 0) c.Refuse(10);
   if (IsGeneral(g)) {
     if (BusyoTable[g].guns >= BusyoTable[g].soldiers) c.Refuse(11);
@@ -305,7 +235,7 @@ bool CanWorkCastle(uint16_t v) {
 }
 
 void RuleCastleWorks(Check& c, uint16_t g) {
-  if (Cp() < 1) c.Refuse(1);
+  if (Cp() < kCastleWorksCp) c.Refuse(1);
   if (IsGeneral(g)) {
     const uint16_t s = BusyoTable[g].siro;
     if (CastleDone(s)) c.Refuse(14);
@@ -326,8 +256,8 @@ void RuleCastleWorks(Check& c, uint16_t g) {
 void RuleDevelop(Check& c, uint16_t g, bool market) {
   const uint8_t k = CurrentKuniId;
   const KuniRecord* kuni = k < kKuniCount ? &KuniTable[k] : nullptr;
-  if (Cp() < (market ? 1 : 2)) c.Refuse(1);
-  if (Money() < (market ? (kuni ? kuni->town / 10 : 0) : 100)) c.Refuse(5);
+  if (Cp() < (market ? kFreeMarketCp : kFloodControlCp)) c.Refuse(1);
+  if (Money() < (market ? FreeMarketCost() : FloodControlCost())) c.Refuse(5);
   if (!kuni || kuni->holder != P()) c.Refuse(17);
   if (KuniDone(k, market ? 1 : 0)) c.Refuse(market ? 20 : 18);
   if (kuni && (market ? kuni->town == kuni->townLimit : kuni->land == kuni->landLimit)) c.Refuse(market ? 64 : 63);
@@ -340,7 +270,7 @@ void RuleDevelop(Check& c, uint16_t g, bool market) {
 
 void RuleLevy(Check& c, uint16_t g) {
   const uint8_t k = CurrentKuniId;
-  if (Cp() < 2) c.Refuse(1);
+  if (Cp() < kLevyCp) c.Refuse(1);
   if (k >= kKuniCount || KuniTable[k].holder != P()) c.Refuse(17);
   if (KuniDone(k, 2)) c.Refuse(21);
   if (IsGeneral(g)) {
@@ -353,9 +283,9 @@ void RuleLevy(Check& c, uint16_t g) {
 // Returns false when the check ends here.
 bool RuleMove(Check& c, uint16_t g, uint16_t siro) {
   if (IsKuniClosed(CurrentKuniId)) c.Refuse(ClosedCode(true));
-  if (Cp() < 1) c.Refuse(1);
+  if (Cp() < kMoveCp) c.Refuse(1);
   if (IsGeneral(g)) {
-    const int marked = SlgScene().CountMarkedBusyo();
+    const int marked = static_cast<int>(c.selection.marked.size());
     const int n = marked > 0 ? marked : 1;
     if (MoveCost() * n > Money()) c.Refuse(22);
     if (siro != kNoSiro) {
@@ -398,8 +328,8 @@ bool RuleMove(Check& c, uint16_t g, uint16_t siro) {
 bool RulePlot(Check& c, uint16_t g, uint16_t siro) {
   if (IsGeneral(g) && siro != kNoSiro && FirstTurnFlag && SiroKuni(siro) != SiroKuni(BusyoTable[g].siro)) c.Refuse(65);
   if (IsKuniClosed(CurrentKuniId)) c.Refuse(ClosedCode(true));
-  if (Cp() < 3) c.Refuse(1);
-  if (Money() < 50) c.Refuse(5);
+  if (Cp() < kPlotCp) c.Refuse(1);
+  if (Money() < kPoachCost) c.Refuse(5);  // a plot's base price, before the general's discount
   if (IsGeneral(g)) {
     if (Ordered(g)) c.Refuse(15);
     if (BusyoTable[g].soldiers <= 1) c.Refuse(2);
@@ -439,8 +369,8 @@ bool RulePlot(Check& c, uint16_t g, uint16_t siro) {
 }
 
 void RulePoach(Check& c, uint16_t g, uint16_t other) {
-  if (Cp() < 3) c.Refuse(1);
-  if (Money() < 50) c.Refuse(5);
+  if (Cp() < kPoachCp) c.Refuse(1);
+  if (Money() < kPoachCost) c.Refuse(5);
   if (Rank() < 2) c.Refuse(26);
   if (CountKuniForeignBusyo(P(), CurrentKuniId) == 0) c.Refuse(39);
   if (CountDaimyoFreeSlots(P()) == 0) {
@@ -478,12 +408,13 @@ bool RuleInvade(Check& c, uint16_t g, uint16_t siro) {
   if (!IsGeneral(g)) {
     CommandSelCount = 1;
     if (!AnyVassalInKuni([](uint16_t v) {
-          return HasTargetSiroNearBusyo(v, kCmdInvade) && !Ordered(v) && Money() >= InvadeCost(v);
+          return HasTargetSiroNearBusyo(v, kCmdInvade) && !Ordered(v) && Money() >= InvadeCostPerBusyo(v);
         }))
       c.Grey(72);
     return true;
   }
-  const int total = SlgScene().CountMarkedBusyo() == 0 ? InvadeCost(g) : MarkedInvadeCost();
+  const std::vector<int32_t>& marked = c.selection.marked;
+  const int total = marked.empty() ? InvadeCostPerBusyo(g) : MarkedInvadeCost(marked);
   if (Money() < total) c.Refuse(43);
   if (Ordered(g)) c.Refuse(15);
   if (siro != kNoSiro) {
@@ -499,12 +430,12 @@ bool RuleInvade(Check& c, uint16_t g, uint16_t siro) {
       return false;
     }
     if (AreSiroNeighbours(from, siro)) {
-      if (CountMarchingOn(siro) + CommandSelCount >= 7) c.Refuse(62);
+      if (CountBusyoMarchingTo(siro) + CommandSelCount >= 7) c.Refuse(62);
     } else {
       c.Refuse(46);
     }
   } else {
-    if (Money() < InvadeCost(g) + total) c.Refuse(51);
+    if (Money() < InvadeCostPerBusyo(g) + total) c.Refuse(51);
     CommandSelCount = 1;
     if (!HasTargetSiroNearBusyo(g, kCmdInvade)) c.Grey(78);
   }
@@ -543,7 +474,7 @@ void SecretContactCandidates(Check& c, uint16_t other) {
 
 void RuleSecretContact(Check& c, uint16_t g, uint16_t siro, uint16_t other) {
   if (Rank() < 2) c.Refuse(26);
-  if (Cp() < 1) c.Refuse(1);
+  if (Cp() < kSecretContactCp) c.Refuse(1);
   if (!IsGeneral(g)) {
     SecretContactCandidates(c, other);
     return;
@@ -630,7 +561,7 @@ bool CanTargetSiroFromBusyo(uint16_t busyo, uint16_t siro, int command) {
   if (!IsGeneral(busyo) || siro >= kSiroSlots || !IsSiroInUse(siro)) return false;
   if (!AreSiroNeighbours(BusyoTable[busyo].siro, siro)) return false;
   if (command == kCmdInvade) {
-    if (CountMarchingOn(siro) + CommandSelCount > 6) return false;
+    if (CountBusyoMarchingTo(siro) + CommandSelCount > 6) return false;
   } else if (command == kCmdPlot) {
     if (CastleDone(siro)) return false;
   } else if (command == kCmdSecretContact) {
@@ -655,14 +586,15 @@ bool HasTargetSiroNearBusyo(uint16_t busyo, int command) {
   return false;
 }
 
-int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other) {
+int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other,
+                          const CommandSelection& selection) {
   (void)clan;
   CommandReasonCount = 0;
   CommandUnavailable = 0;
-  CommandSourceSiro = SlgScene().GetSelectedCastle();
-  const uint8_t selCount = static_cast<uint8_t>(SlgScene().CountMarkedBusyo());
+  CommandSourceSiro = selection.castle;
+  const uint8_t selCount = static_cast<uint8_t>(selection.marked.size());
   CommandSelCount = selCount;
-  Check c;
+  Check c{selection};
   if (P() >= kDaimyoInPlay) {
     // Without a player's clan no command can run.
     c.Refuse(72);
@@ -696,9 +628,9 @@ int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t cl
         RulePlot(c, busyo, siro);
         break;
       case kCmdAlliance:
-        // Alliance costs 1 CP and 40 money: refused when they are not there (never spent into a wrap).
-        if (Cp() < 1) c.Refuse(1);
-        if (Money() < 40) c.Refuse(5);
+        // Refused when the price is not there (never spent into a wrap).
+        if (Cp() < kAllianceCp) c.Refuse(1);
+        if (Money() < kDiplomacyCost) c.Refuse(5);
         // With three allies a new alliance has no slot: refused before anything is paid.
         if (std::none_of(Clan().allies, Clan().allies + 3, [](uint8_t a) { return a == kNoDaimyo; })) c.Refuse(35);
         break;
@@ -710,7 +642,7 @@ int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t cl
         break;
       case kCmdVisit:
         if (NoVisitableBusyo()) c.Refuse(66);
-        if (Cp() < 1) c.Refuse(1);  // a visit costs 1 CP
+        if (Cp() < GetVisitCpCost(0)) c.Refuse(1);  // a first visit's price
         break;
       case kCmdSecretContact:
         RuleSecretContact(c, busyo, siro, other);
@@ -725,7 +657,7 @@ int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t cl
           RuleSecretContact(c, busyo, siro, other);
         break;
       case kCmdTraining:
-        if (Cp() < 1) c.Refuse(1);
+        if (Cp() < kTrainingCp) c.Refuse(1);
         if (Clan().turnFlags & 0x04) c.Refuse(77);
         break;
       case kCmdReserve:
@@ -746,23 +678,19 @@ int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t cl
 }
 
 const uint8_t* CommandMenuList(int menu, int& count) {
-  switch (menu) {
-    case 1:
-      count = static_cast<int>(sizeof kMenu1);
-      return kMenu1;
-    case 2:
-      count = static_cast<int>(sizeof kMenu2);
-      return kMenu2;
-    case 3:
-      count = static_cast<int>(sizeof kMenu3);
-      return kMenu3;
-    case 5:
-      count = static_cast<int>(sizeof kMenu5);
-      return kMenu5;
-    default:
-      count = 0;
-      return nullptr;
+  // Built once from the command table, in its order.
+  static const std::array<std::vector<uint8_t>, 6> kLists = [] {
+    std::array<std::vector<uint8_t>, 6> lists;
+    for (const PlayerCommand& c : PlayerCommands())
+      if (c.checkMenu > 0 && c.checkMenu < lists.size()) lists[c.checkMenu].push_back(c.id);
+    return lists;
+  }();
+  if (menu < 1 || menu >= static_cast<int>(kLists.size()) || kLists[menu].empty()) {
+    count = 0;
+    return nullptr;
   }
+  count = static_cast<int>(kLists[menu].size());
+  return kLists[menu].data();
 }
 
 void RefreshCommandMenus(int menu) {
@@ -772,7 +700,6 @@ void RefreshCommandMenus(int menu) {
   const uint8_t* list = CommandMenuList(menu, count);
   for (int i = 0; i < count; ++i) {
     const uint8_t id = list[i];
-    if (id == 255) continue;
     CheckCommandAvailable(id, kNoBusyo, kNoSiro, kNoDaimyo, kNoBusyo);
     SetBit(id, CommandGreyBits, CommandUnavailable != 0);
   }
@@ -785,14 +712,17 @@ bool IsCommandGreyed(int command) {
 void FormatCommandLabel(int command, char* out, size_t size) {
   if (!out || size == 0) return;
   out[0] = '\0';
-  for (const CommandLabel& l : kLabels) {
-    if (l.id != command) continue;
-    if (l.cp == -1) {
-      std::snprintf(out, size, "%s", l.name);
-    } else {
-      int cp = l.cp == -2 ? (PlayerDaimyoId < kDaimyoSlots ? DaimyoTable[PlayerDaimyoId].gunRate : 0) : l.cp;
-      std::snprintf(out, size, "%s：CP%d", l.name, cp);
-    }
+  const PlayerCommand* c = FindPlayerCommand(command);
+  if (!c) return;
+  const int cp = CommandCpPrice(command);
+  if (cp == kNoCp) {
+    std::snprintf(out, size, "%s", c->name);
     return;
   }
+  // A priced name is padded with wide spaces to five characters, so the prices line up.
+  static const char kWideSpace[] = "　";
+  constexpr size_t kWide = sizeof kWideSpace - 1;
+  std::string padded = c->name;
+  while (padded.size() < 5 * kWide) padded += kWideSpace;
+  std::snprintf(out, size, "%s：CP%d", padded.c_str(), cp);
 }

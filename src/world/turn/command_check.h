@@ -5,8 +5,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-// Command ids with a rule or a label.
+// The player's command ids: the one number of a command (world/commands/command_table.h gives
+// each its label, price, panel row and flow).
 enum SlgCommandId : uint8_t {
   kCmdReward = 0,
   kCmdRecruit = 1,
@@ -57,8 +59,16 @@ extern uint16_t CommandMenuWord;
 
 // The reason text of a code (80 bytes, "" for empty entries and codes out of range).
 const char* CommandRefusalReason(int code);
+// What the player has picked on the map, as the screen hands it to the check: the selected castle
+// (a move's source) and the marked generals (a move's or an attack's party). The check never reads
+// the screen; a rule that needs no selection is checked with none.
+struct CommandSelection {
+  uint16_t castle = 0xFFFF;
+  std::vector<int32_t> marked;
+};
 // Returns 1 when refused.
-int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other);
+int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other,
+                          const CommandSelection& selection = {});
 void SetCommandReason(uint8_t code);
 void ClearCommandReasons();
 // The text of the last code, or null when the list is empty.
@@ -69,5 +79,6 @@ bool IsCommandGreyed(int command);
 void FormatCommandLabel(int command, char* out, size_t size);
 bool CanTargetSiroFromBusyo(uint16_t busyo, uint16_t siro, int command);
 bool HasTargetSiroNearBusyo(uint16_t busyo, int command);
-// Command ids tested by RefreshCommandMenus for menu 0..5 (255 ends or skips).
+// Command ids RefreshCommandMenus tests for group 1..5, in the command table's order (null and 0
+// for a group without any).
 const uint8_t* CommandMenuList(int menu, int& count);

@@ -9,6 +9,7 @@
 #include "core/error_box.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
+#include "world/commands/command_table.h"
 #include "screens/strategy/slg_dialogs.h"
 #include "tests/support/recording_boxes.h"
 #include "tests/support/ui_graphics.h"
@@ -59,20 +60,49 @@ TEST_F(SlgSceneTest, DialogKindsAndGroups) {
 }
 
 TEST_F(SlgSceneTest, SceneResultsByHitAndSubmenu) {
-  const uint16_t kMain = 0, kSys = CVMenuSLGMain::kSystemMenu, kInfo = CVMenuSLGMain::kInfoMenu;
-  struct Case {
-    int hit, main, sys, info;
-  } cases[] = {
-      {10000, 3, 3, 3},    {10008, 11, 11, 11}, {10009, -1, -1, -1}, {10010, -1, -1, -1}, {10011, -1, -1, 12},
-      {10013, -1, -1, 14}, {10014, 15, -1, -1}, {1, 2, 2, 2},        {2, 0, 0, 0},        {3, 1, 1, 1},
-      {1000, 18, 18, 18},  {1001, 19, 19, 19},  {1100, 20, 20, 20},  {1101, 21, 21, 21},  {1107, 27, 27, 27},
-      {1108, -1, -1, -1},  {12000, 16, 16, 16}, {12001, 17, 17, 17}, {-1, -1, -1, -1},    {500, -1, -1, -1},
+  // Hits that are no command button.
+  const struct {
+    int hit, result;
+  } plain[] = {{1, 2},     {2, 0},     {3, 1},      {1000, 18},  {1001, 19}, {1100, 20}, {1101, 21},
+               {1107, 27}, {1108, -1}, {12000, 16}, {12001, 17}, {-1, -1},   {500, -1},  {10009, -1}};
+  for (const auto& c : plain) EXPECT_EQ(CVSceneSLG::ResultOfHit(c.hit), c.result) << c.hit;
+  // A command button reports its command's id when the phase runs its flow, nothing otherwise
+  // (empty rows, sub-panels, saves, the system buttons).
+  const uint16_t kSys = CVMenuSLGMain::kSystemMenu, kInfo = CVMenuSLGMain::kInfoMenu;
+  CVMenuSLGMain map;
+  const struct {
+    int subPhase, stage;
+    uint16_t flags;
+    int hit, command;
+  } buttons[] = {
+      {1, 0, 0, 10005, kCmdRecruit},
+      {1, 0, 0, 10000, -1},
+      {1, 0, 0, 10010, -1},
+      {1, 0, 0, 10011, -1},
+      {1, 0, 0, 10014, kCmdEndPhase},
+      {2, 0, 0, 10000, kCmdCastleWorks},
+      {2, 0, 0, 10008, kCmdVisit},
+      {2, 0, kInfo, 10011, kCmdBusyoInfo},
+      {2, 0, kInfo, 10013, kCmdClanInfo},
+      {2, 0, kInfo, 10014, -1},
+      {2, 0, kInfo, 10005, -1},
+      {2, 0, kSys, 10010, -1},
+      {2, 0, kSys, 10013, -1},
+      {2, 0, kSys, 10014, -1},
+      {3, 1, 0, 10005, kCmdDeclareUnification},
+      {3, 0, 0, 10005, -1},
+      {3, 0, 0, 10006, kCmdInvade},
+      {0, 0, 0, 10005, -1},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(CVSceneSLG::ResultOfHit(c.hit, kMain), c.main) << c.hit;
-    EXPECT_EQ(CVSceneSLG::ResultOfHit(c.hit, kSys), c.sys) << c.hit;
-    EXPECT_EQ(CVSceneSLG::ResultOfHit(c.hit, kInfo), c.info) << c.hit;
+  for (const auto& c : buttons) {
+    TurnSubPhase = static_cast<uint8_t>(c.subPhase);
+    UnificationStage = c.stage;
+    map.SetStateFlags(c.flags);
+    EXPECT_EQ(CVSceneSLG::ResultOfCommandHit(map, c.hit), c.command < 0 ? -1 : CommandResult(c.command))
+        << c.subPhase << " " << c.flags << " " << c.hit;
   }
+  TurnSubPhase = 0;
+  UnificationStage = 0;
 }
 
 TEST_F(SlgSceneTest, WithoutMapMenuEveryOperationAnswersItsDefault) {
@@ -302,9 +332,10 @@ TEST_F(SlgSceneTest, CommandTablesBySubPhaseAndSubmenu) {
   }
   TurnSubPhase = 0;
   UnificationStage = 0;
-  // Row 5 of the military table is recruiting (command 1) and lands on button 10005: result 8.
-  EXPECT_EQ(CVMenuSLGMain::TableRow(0, 5).command, 1);
-  EXPECT_EQ(CVSceneSLG::ResultOfHit(10005, 0), 8);
+  // Row 5 of the military table is recruiting, its button picture 0 (highlighted 16).
+  EXPECT_EQ(CVMenuSLGMain::TableRow(0, 5).command, kCmdRecruit);
+  EXPECT_EQ(CVMenuSLGMain::TableRow(0, 5).image, 0);
+  EXPECT_EQ(CVMenuSLGMain::TableRow(0, 5).highlight, 16);
   EXPECT_EQ(CVMenuSLGMain::TableRow(0, 13).command, 15);
   EXPECT_EQ(CVMenuSLGMain::TableRow(2, 5).command, 48);
   EXPECT_EQ(CVMenuSLGMain::TableRow(3, 5).command, -1);

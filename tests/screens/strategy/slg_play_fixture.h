@@ -159,7 +159,7 @@ class SlgPlay : public SlgRun {
     SlgCommandRules& r = GetSlgCommandRules();
     r.checkAvailable = [](int cmd, int busyo, int siro, int, int marked) {
       return CheckCommandAvailable(cmd, static_cast<uint16_t>(busyo), static_cast<uint16_t>(siro), PlayerDaimyoId,
-                                   static_cast<uint16_t>(marked)) == 0;
+                                   static_cast<uint16_t>(marked), cmd::MapSelection()) == 0;
     };
     r.reasonText = [](int) {
       const char* text = GetCommandReasonText();

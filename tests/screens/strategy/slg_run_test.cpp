@@ -9,6 +9,7 @@
 #include "screens/strategy/slg_cmd_dialogs.h"
 #include "screens/strategy/slg_general_table.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "world/commands/command_table.h"
 #include "world/placement.h"
 #include "world/slg_dialog_contract.h"
 
@@ -120,7 +121,7 @@ TEST_F(SlgRun, ScriptedMapOperations) {
     Driver().Tick();
     seen = scene->GetSceneResult();
   }
-  EXPECT_EQ(seen, 8);  // row 5 of the military table: command code 8
+  EXPECT_EQ(seen, CommandResult(kCmdRecruit));  // row 5 of the military table
   // The command starts; the player cancels it (right click) and the map is free again.
   Driver().Ticks(4);
   for (int i = 0; i < 5; ++i) Click({60, 580}, true);

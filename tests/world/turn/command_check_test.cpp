@@ -32,6 +32,15 @@ class CommandCheckTest : public TurnTest {
   }
 };
 
+// Gun rate 1 and the player's general in the country with skill 25 at full strength.
+void ArmGunDiscount() {
+  DaimyoTable[0].gunRate = 1;
+  BusyoTable[1].soldiers = 10;
+  BusyoTable[1].guns = 0;
+  BusyoTable[1].cur.skill[0] = 1;
+  SkillTable[0].effects[6] = {25, 100};
+}
+
 struct Case {
   const char* name;
   void (*tweak)(CommandCheckTest&);
@@ -105,6 +114,20 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
       {"castle works at the maximum level", [](CommandCheckTest&) { SiroTable[1].maxLevel = 2; }, kCmdCastleWorks, -2,
        -1, 1, 1, 16},
       {"end phase has no rule", [](CommandCheckTest&) { DaimyoTable[0].money = 0; }, kCmdEndPhase, -1, -1, 0, 0, -1},
+      // A strong skill-25 general brings a gun of rate 1 to 0 before the floor: the command still
+      // charges 1, so an empty purse is refused.
+      {"guns at the floor price without money",
+       [](CommandCheckTest&) {
+         ArmGunDiscount();
+         DaimyoTable[0].money = 0;
+       },
+       kCmdGuns, -2, -1, 1, 1, 5},
+      {"guns at the floor price with 1 money",
+       [](CommandCheckTest&) {
+         ArmGunDiscount();
+         DaimyoTable[0].money = 1;
+       },
+       kCmdGuns, -2, -1, 0, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,13 +138,39 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
     c.tweak(*this);
     const uint16_t g = c.general == -2 ? static_cast<uint16_t>(pGen) : (c.general == -3 ? pHead : kNoBusyo);
     const uint16_t s = c.castle < 0 ? kNoSiro : static_cast<uint16_t>(c.castle);
-    EXPECT_EQ(CheckCommandAvailable(c.command, g, s, kNoDaimyo, kNoBusyo), c.refused);
+    EXPECT_EQ(CheckCommandAvailable(c.command, g, s, kNoDaimyo, kNoBusyo, {scene.selectedCastle, scene.marked}),
+              c.refused);
     EXPECT_EQ(CommandUnavailable, c.greyed);
     if (c.lastCode < 0)
       EXPECT_EQ(GetCommandReasonText(), nullptr);
     else
       EXPECT_EQ(LastText(), CommandRefusalReason(c.lastCode));
-    EXPECT_EQ(CommandSelCount, scene.marked.size());  // restored on every exit
+    EXPECT_EQ(CommandSelCount, scene.marked.size());  // the selection's, restored on every exit
+  }
+}
+
+// The attack prices the party the screen hands over, whatever the scene port would say.
+TEST_F(CommandCheckTest, AttackPricesTheMarkedPartyOfTheSelection) {
+  DaimyoTable[player].rank = 2;
+  DaimyoTable[player].money = 40;
+  BusyoTable[pGen].soldiers = 30;  // 30 each at 1,000 koku
+  BusyoTable[pHead].soldiers = 30;
+  scene.marked = {pHead, pGen};  // never read by the check
+  const struct {
+    const char* name;
+    CommandSelection selection;
+    int refused;
+  } cases[] = {
+      {"nobody marked: his own 30", {}, 0},
+      {"himself marked", {kNoSiro, {pGen}}, 0},
+      {"two marked: 60 for 40 money", {kNoSiro, {pHead, pGen}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(pGen), 2, kNoDaimyo, kNoBusyo, c.selection),
+              c.refused);
+    EXPECT_EQ(LastText(), c.refused ? CommandRefusalReason(43) : "");
+    EXPECT_EQ(CommandSelCount, c.selection.marked.size());
   }
 }
 

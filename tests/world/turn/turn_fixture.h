@@ -15,6 +15,7 @@
 #include "tests/support/temp_module_dir.h"
 #include "tests/world/world_fixture.h"
 #include "world/ai/ai_entry.h"
+#include "world/commands/command_table.h"
 #include "world/placement.h"
 #include "world/turn/slg_sound_port.h"
 #include "world/turn/turn_loop.h"
@@ -117,7 +118,7 @@ class TurnTest : public WorldTest {
       s.slgRules = &rules;
       s.aiTurn = &RulesAiTurnPort();
     });
-    scene.whenIdle = 15;  // unless a test scripts the player, he ends each command phase at once
+    scene.whenIdle = CommandResult(kCmdEndPhase);  // unless a test scripts the player, he ends each command phase
     ResetTurnWork();
     StepReset();
     GameMode = game_mode::kSlg;

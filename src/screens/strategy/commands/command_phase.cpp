@@ -7,6 +7,7 @@
 #include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "world/commands/command_table.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
 #include "world/turn/command_check.h"
@@ -22,25 +23,48 @@ namespace {
 
 constexpr int kGameModeSlg = 11;
 
-uint8_t NextCode() {
-  const int r = SlgScene().GetSceneResult();
-  return r >= 0 && r <= 255 ? static_cast<uint8_t>(r) : 255;
-}
+uint8_t NextCommand() { return CommandOfResult(SlgScene().GetSceneResult()); }
 
-constexpr cmd::MenuEntry kMilitaryMenu[] = {
-    {8, CmdRecruitSoldiers}, {9, CmdTrain},           {10, CmdReward},     {11, CmdDistributeGuns},
-    {12, CmdBusyoInfo},      {13, CmdSelectKuniInfo}, {14, CmdDaimyoInfo},
+// The flow of each command a phase's dispatcher runs, by command id.
+struct CommandFlow {
+  uint8_t id;
+  int (*routine)();
 };
-constexpr cmd::MenuEntry kPoliticsMenu[] = {
-    {3, CmdExtendCastle}, {4, CmdFloodControl}, {5, CmdFreeMarket},      {6, CmdLevy},
-    {7, CmdMoveBusyo},    {8, CmdStationBusyo}, {9, CmdDiplomacy},       {10, CmdPoach},
-    {11, CmdVisitBusyo},  {12, CmdBusyoInfo},   {13, CmdSelectKuniInfo}, {14, CmdDaimyoInfo},
+constexpr CommandFlow kFlows[] = {
+    {kCmdRecruit, CmdRecruitSoldiers},
+    {kCmdTraining, CmdTrain},
+    {kCmdReward, CmdReward},
+    {kCmdGuns, CmdDistributeGuns},
+    {kCmdCastleWorks, CmdExtendCastle},
+    {kCmdFloodControl, CmdFloodControl},
+    {kCmdFreeMarket, CmdFreeMarket},
+    {kCmdLevy, CmdLevy},
+    {kCmdMove, CmdMoveBusyo},
+    {kCmdReserve, CmdStationBusyo},
+    {kCmdAlliance, CmdDiplomacy},
+    {kCmdPoach, CmdPoach},
+    {kCmdVisit, CmdVisitBusyo},
+    {kCmdDeclareUnification, CmdDeclareUnification},
+    {kCmdInvade, CmdInvade},
+    {kCmdPlot, CmdPlot},
+    {kCmdSecretContact, CmdSecretContact},
+    {kCmdBusyoInfo, CmdBusyoInfo},
+    {kCmdKuniInfo, CmdSelectKuniInfo},
+    {kCmdClanInfo, CmdDaimyoInfo},
 };
 
 }  // namespace
 
 // ---- Shared pieces ----
 namespace cmd {
+
+CommandSelection MapSelection() {
+  const SlgScenePort& s = SlgScene();
+  CommandSelection sel;
+  sel.castle = s.GetSelectedCastle();
+  s.GetMarkedBusyoList(sel.marked);
+  return sel;
+}
 
 bool FirstPass() {
   if (SubStepGet() != 0) return false;
@@ -91,7 +115,7 @@ Pick TakeMarkedBusyo(int command) {
   const int g = s.GetMarkedBusyo();
   if (g < 0 || g >= kBusyoCount) return Pick::kNone;
   if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
-      CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
     ShowRefusal(GetCommandReasonText());
     s.ClearMarkedBusyo();
     return Pick::kRefused;
@@ -180,7 +204,13 @@ void SetUpPhaseScene(int phase, bool clearFocus, bool clearPanel) {
   s.ShowMessage("", 7, false);
 }
 
-int DispatchMenu(int menu, std::span<const MenuEntry> entries, void (*afterCommand)(uint8_t code)) {
+int (*FlowOf(int command))() {
+  for (const CommandFlow& f : kFlows)
+    if (f.id == command) return f.routine;
+  return nullptr;
+}
+
+int DispatchMenu(int menu, SlgPanel panel, void (*afterCommand)(uint8_t command)) {
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
     SlgScene().SetSelMode(0);
@@ -188,22 +218,22 @@ int DispatchMenu(int menu, std::span<const MenuEntry> entries, void (*afterComma
     StepNext();
     return kStepRunning;
   }
-  const uint8_t code = SlgCommandCode;
-  const auto entry =
-      std::find_if(entries.begin(), entries.end(), [code](const MenuEntry& e) { return e.code == code; });
-  if (entry != entries.end()) {
-    if (!RunChild(entry->routine)) return kStepRunning;
-    if (afterCommand) afterCommand(code);
-    SlgCommandCode = NextCode();
-    return kStepRunning;
+  const uint8_t command = SlgCommandCode;
+  if (command != kCmdEndPhase && IsDispatchedOn(panel, command)) {
+    if (int (*routine)() = FlowOf(command)) {
+      if (!RunChild(routine)) return kStepRunning;
+      if (afterCommand) afterCommand(command);
+      SlgCommandCode = NextCommand();
+      return kStepRunning;
+    }
   }
-  if (code == 15) {
+  if (command == kCmdEndPhase) {
     StepFinish();
     SlgCommandCode = 255;
     SlgScene().ShowMapNormal();
     return 0;
   }
-  SlgCommandCode = NextCode();
+  SlgCommandCode = NextCommand();
   return kStepRunning;
 }
 
@@ -247,7 +277,7 @@ void LeaveMilitaryMenu() {
   EndCommandPhaseDisplay();
 }
 
-int RunMilitaryCommand() { return cmd::DispatchMenu(1, kMilitaryMenu, nullptr); }
+int RunMilitaryCommand() { return cmd::DispatchMenu(1, kPanelMilitary, nullptr); }
 
 int PlayerMilitaryPhase() {
   if (StepCheckDone()) return 0;
@@ -306,8 +336,8 @@ void EndCommandPhaseDisplay() {
 
 int DomesticCommandDispatch() {
   // Moving and stationing generals leave no menu word behind.
-  return cmd::DispatchMenu(2, kPoliticsMenu, [](uint8_t code) {
-    if (code == 7 || code == 8) CommandMenuWord = 0;
+  return cmd::DispatchMenu(2, kPanelPolitics, [](uint8_t command) {
+    if (command == kCmdMove || command == kCmdReserve) CommandMenuWord = 0;
   });
 }
 

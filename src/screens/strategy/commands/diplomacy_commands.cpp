@@ -1,4 +1,5 @@
 // Diplomacy commands of the politics menu: proposing an alliance and poaching an enemy general.
+#include <array>
 #include <algorithm>
 
 #include "core/frame_wait.h"
@@ -95,7 +96,7 @@ int CmdDiplomacy() {
       if (cmd::FirstPass()) {
         s.ShowMessage("", 7, false);
         if (s.OpenDialog(slgdlg::kAlliance, 0, 0, 0)) {
-          s.SetDialogValues(slgdlg::alliance::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::alliance::kFirstNumber, kAllianceCp);
           s.SetDialogValues(slgdlg::alliance::kSecondNumber, kDiplomacyCost);
           s.SetDialogValues(slgdlg::alliance::kEnvoy, dw.busyo);
           s.SetDialogValues(slgdlg::alliance::kClan, dw.clan);
@@ -114,7 +115,7 @@ int CmdDiplomacy() {
     }
     case 5: {
       // Checked again at the moment of paying: never spent into a wrap.
-      if (CheckCommandAvailable(kCmdAlliance, kNoBusyo, kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      if (CheckCommandAvailable(kCmdAlliance, kNoBusyo, kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
         cmd::ShowRefusal(GetCommandReasonText());
         s.FinishDialog();
         StepJump(kStepEnd);
@@ -179,7 +180,7 @@ int CmdPoach() {
     case 3: {
       if (cmd::FirstPass()) {
         if (s.OpenDialog(slgdlg::kPoach, PlayerDaimyoId, CurrentKuniId, 0)) {
-          s.SetDialogValues(slgdlg::poach::kFirstNumber, 3);
+          s.SetDialogValues(slgdlg::poach::kFirstNumber, kPoachCp);
           s.SetDialogValues(slgdlg::poach::kSecondNumber, kPoachCost);
           s.SetDialogValues(slgdlg::poach::kGaugeMaximum, 200);
         }
@@ -209,7 +210,8 @@ int CmdPoach() {
       if (t < 0 || t >= kBusyoCount) return kStepRunning;
       // Only a general the rules allow (another clan's or an independent, not yet targeted).
       if (GetBusyoDaimyo(static_cast<uint32_t>(t)) == PlayerDaimyoId ||
-          CheckCommandAvailable(kCmdPoach, dw.busyo, kNoSiro, PlayerDaimyoId, static_cast<uint16_t>(t))) {
+          CheckCommandAvailable(kCmdPoach, dw.busyo, kNoSiro, PlayerDaimyoId, static_cast<uint16_t>(t),
+                                cmd::MapSelection())) {
         cmd::ShowRefusal(GetCommandReasonText());
         dw.confirmed = false;
         return kStepRunning;
@@ -232,11 +234,14 @@ int CmdPoach() {
           RefreshCommandMenus(2);
           SubStepSet(2);
           return kStepRunning;
-        case 2:
-          dw.won = PoachSucceeds(GetBusyoDaimyo(t), t, g);
+        case 2: {
+          std::array<int, 4> gauge{};
+          dw.won = PoachSucceeds(GetBusyoDaimyo(t), t, g, &gauge);
+          for (int stop : gauge) s.SetDialogValues(slgdlg::poach::kGaugeTarget, stop);
           s.SetDialogValues(slgdlg::poach::kGaugeStart, 0);
           SubStepSet(3);
           return kStepRunning;
+        }
         default:
           break;
       }

@@ -99,20 +99,20 @@ void OpenKuniDialog(KuniCmd kind, uint8_t kuni) {
   switch (kind) {
     case KuniCmd::kFlood:
       if (!s.OpenDialog(slgdlg::kFlood, 0, 0, 0)) return;
-      s.SetDialogValues(slgdlg::bar::kFirstNumber, 2);
+      s.SetDialogValues(slgdlg::bar::kFirstNumber, kFloodControlCp);
       s.SetDialogValues(slgdlg::bar::kSecondNumber, FloodControlCost());
       s.SetDialogValues(slgdlg::bar::kMaximum, k.landLimit);
       s.SetDialogValues(slgdlg::bar::kValue, k.land);
       break;
     case KuniCmd::kMarket:
       if (!s.OpenDialog(slgdlg::kMarket, 0, 0, 0)) return;
-      s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
+      s.SetDialogValues(slgdlg::bar::kFirstNumber, kFreeMarketCp);
       s.SetDialogValues(slgdlg::bar::kSecondNumber, FreeMarketCost());
       s.SetDialogValues(slgdlg::bar::kMaximum, k.townLimit);
       s.SetDialogValues(slgdlg::bar::kValue, k.town);
       break;
     case KuniCmd::kLevy:
-      s.OpenDialog(slgdlg::kLevy, 2, 0, 0);
+      s.OpenDialog(slgdlg::kLevy, kLevyCp, 0, 0);
       break;
   }
 }
@@ -156,7 +156,7 @@ int RunKuniCommand(KuniCmd kind) {
       }
       if (r != kResultConfirm) return kStepRunning;
       // The general or the country may have become unavailable while the dialog was open.
-      if (CheckCommandAvailable(id, w.busyo, kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      if (CheckCommandAvailable(id, w.busyo, kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
         StepJump(2);
         return kStepRunning;
@@ -281,7 +281,7 @@ int CmdExtendCastle() {
       }
       if (SubStepGet() == 1) {
         if (s.OpenDialog(slgdlg::kNumber, w.busyo, 0, 0)) {
-          s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::bar::kFirstNumber, kCastleWorksCp);
           s.SetDialogValues(slgdlg::bar::kSecondNumber, SiroWorkCost(w.busyo, w.levels));
           s.SetDialogValues(slgdlg::bar::kMaximum, w.levels);
           s.SetDialogValues(slgdlg::bar::kValue, w.levels);
@@ -352,7 +352,8 @@ int CmdMoveBusyo() {
       if (MapChoicePending(kAskBusyo, 2)) return kStepRunning;
       const int g = s.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
-      if (CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF)) {
+      if (CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
+                                cmd::MapSelection())) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
         s.ClearMarkedBusyo();
         return kStepRunning;
@@ -398,7 +399,8 @@ int CmdMoveBusyo() {
                        CountSiroBusyo(w.target) + static_cast<int>(marked.size()) > kSiroListLen;
         for (int32_t g : marked)
           if (!refused && (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != w.siro ||
-                           CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), w.target, PlayerDaimyoId, 0xFFFF)))
+                           CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), w.target, PlayerDaimyoId, 0xFFFF,
+                                                 cmd::MapSelection())))
             refused = true;
         if (refused) {
           cmd::ShowRefusal(GetCommandReasonText());
@@ -408,7 +410,7 @@ int CmdMoveBusyo() {
         }
         if (s.OpenDialog(slgdlg::kMove, w.siro, w.target, 0)) {
           for (int32_t g : marked) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
-          s.SetDialogValues(slgdlg::march::kFirstNumber, 1);
+          s.SetDialogValues(slgdlg::march::kFirstNumber, kMoveCp);
           s.SetDialogValues(slgdlg::march::kSecondNumber, price);
           s.SetDialogValues(slgdlg::march::kRefresh, 0);
         }
@@ -459,7 +461,8 @@ int CmdStationBusyo() {
       if (MapChoicePending("どの城にしますか？", 5)) return kStepRunning;
       const uint16_t c = s.GetSelectedCastle();
       if (c == kNoSiro) return kStepRunning;
-      if (c >= kSiroSlots || CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF) ||
+      if (c >= kSiroSlots ||
+          CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()) ||
           CountSiroBusyo(c) >= kSiroListLen) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
         s.ClearMarkedBusyo();

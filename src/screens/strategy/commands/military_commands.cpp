@@ -325,7 +325,7 @@ int CmdReward() {
           s.SetDialogValues(slgdlg::bar::kFirstNumber, 0);
           s.SetDialogValues(slgdlg::bar::kSecondNumber, GetRewardMinChoice());
           s.SetDialogValues(slgdlg::bar::kMaximum, 2);
-          s.SetDialogValues(slgdlg::bar::kValue, P().money < 15 ? 1 : 2);
+          s.SetDialogValues(slgdlg::bar::kValue, PriceReward(true).large ? 2 : 1);
           s.SetDialogValues(slgdlg::bar::kMinimum, 1);
         }
         return kStepRunning;
@@ -414,7 +414,7 @@ int CmdTrain() {
         const int gain = Battle().BusyoGainExperience4(w.trained[i], n > 1 ? 1 : 0, n);
         s.SetDialogValues(slgdlg::training::kFirstResult + i, gain);
       }
-      cmd::SpendCp(n);
+      cmd::SpendCp(n * kTrainingCp);
       w.speaker = n > 1 ? SlgRandom(static_cast<uint8_t>(n - 1)) : 0;
       RefreshCommandMenus(3);
       RefreshCommandMenus(1);
@@ -551,8 +551,8 @@ int CmdSelectKuniInfo() {
         StepJump(4);
         return kStepRunning;
       }
-      if (s.OpenDialog(slgdlg::kLevy, 1, GetInfoCost(P().rank), 0)) {
-        s.SetDialogValues(slgdlg::confirm::kFirstNumber, 1);
+      if (s.OpenDialog(slgdlg::kLevy, kInfoCp, GetInfoCost(P().rank), 0)) {
+        s.SetDialogValues(slgdlg::confirm::kFirstNumber, kInfoCp);
         s.SetDialogValues(slgdlg::confirm::kSecondNumber, GetInfoCost(P().rank));
       }
       StepNext();
@@ -565,7 +565,7 @@ int CmdSelectKuniInfo() {
         StepJump(1);
       } else if (r == kResultConfirm) {
         // Each cost is taken only where it suffices; the information is shown in any case.
-        if (P().cp >= 1) cmd::SpendCp(1);
+        if (P().cp >= kInfoCp) cmd::SpendCp(kInfoCp);
         const int cost = GetInfoCost(P().rank);
         if (P().money >= cost) cmd::SpendMoney(cost);
         s.FinishDialog();
@@ -671,7 +671,7 @@ int CmdDaimyoInfo() {
       if (cmd::FirstPass()) {
         if (!(DaimyoTable[w.chosenClan].turnFlags & 2)) {
           cmd::SpendMoney(GetInfoCost(P().rank));
-          cmd::SpendCp(1);
+          cmd::SpendCp(kInfoCp);
         }
         DaimyoTable[w.chosenClan].turnFlags |= 2;
         s.FinishDialog();

@@ -4,10 +4,11 @@
 // answers goes through the strategy scene port (SlgScene()).
 #pragma once
 #include <cstdint>
-#include <span>
 
+#include "world/commands/command_table.h"
 #include "world/commands/command_work.h"
 #include "world/slg_dialog_contract.h"
+#include "world/turn/command_check.h"
 
 // Wait after a command shows its result.
 inline constexpr int kResultWait = 200;
@@ -59,6 +60,8 @@ int CmdSecretContact();
 
 // Shared pieces of the command routines.
 namespace cmd {
+// The map's selection (selected castle, marked generals) as the availability check takes it.
+CommandSelection MapSelection();
 // The step's first pass (sub-step 0 -> 1): true once.
 bool FirstPass();
 // The routine's command is greyed now: shows the refusal message.
@@ -98,14 +101,12 @@ bool DismissalAsked();
 // Scene set-up of a command phase: `clearFocus` drops the country focus, `clearPanel` the panel
 // subject.
 void SetUpPhaseScene(int phase, bool clearFocus, bool clearPanel);
-// A menu code and the routine it runs.
-struct MenuEntry {
-  uint8_t code;
-  int (*routine)();
-};
-// The dispatcher of command menu `menu`: runs the chosen code's routine (then `afterCommand`, when
-// given) and takes the next code from the scene; code 15 leaves the menu.
-int DispatchMenu(int menu, std::span<const MenuEntry> entries, void (*afterCommand)(uint8_t code));
+// The flow of a command id (null for a command without one).
+int (*FlowOf(int command))();
+// The dispatcher of a phase: refreshes command group `menu`, then runs the flow of each command
+// chosen on `panel` or the information panel (then `afterCommand`, when given) and takes the next
+// choice from the scene; the phase end leaves.
+int DispatchMenu(int menu, SlgPanel panel, void (*afterCommand)(uint8_t command));
 void Voice(uint16_t busyo, int line);
 void SpendMoney(int amount);
 void SpendCp(int amount);

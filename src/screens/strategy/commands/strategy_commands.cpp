@@ -66,7 +66,8 @@ std::vector<int32_t> AcceptedAttackers() {
   for (int32_t g : marked) {
     const bool accepted = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId &&
                           (ok.empty() || BusyoTable[g].siro == BusyoTable[ok.front()].siro) &&
-                          !CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF);
+                          !CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
+                                                 cmd::MapSelection());
     if (accepted) {
       s.MarkBusyo(g);
       ok.push_back(g);
@@ -86,15 +87,10 @@ int SumInvadeCost(const std::vector<int32_t>& generals) {
 
 // A target castle the command may take for the chosen general, or the refusal shown.
 bool TargetAccepted(int command, uint16_t busyo, uint16_t siro) {
-  if (!CheckCommandAvailable(command, busyo, siro, PlayerDaimyoId, 0xFFFF)) return true;
+  if (!CheckCommandAvailable(command, busyo, siro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) return true;
   cmd::ShowRefusal(GetCommandReasonText());
   return false;
 }
-
-constexpr cmd::MenuEntry kStrategyMenu[] = {
-    {8, CmdDeclareUnification}, {9, CmdInvade},          {10, CmdPlot},       {11, CmdSecretContact},
-    {12, CmdBusyoInfo},         {13, CmdSelectKuniInfo}, {14, CmdDaimyoInfo},
-};
 
 }  // namespace
 
@@ -115,7 +111,7 @@ void BeginStrategyCommandPhase() {
   RefreshSlgMainMap(1, -1, 0);
 }
 
-int StrategyCommandDispatch() { return cmd::DispatchMenu(3, kStrategyMenu, nullptr); }
+int StrategyCommandDispatch() { return cmd::DispatchMenu(3, kPanelStrategy, nullptr); }
 
 int PlayerStrategyMenu() {
   if (StepCheckDone()) return 0;
@@ -333,7 +329,7 @@ int CmdPlot() {
     case 4: {
       if (cmd::FirstPass()) {
         s.SetSelectedCastle(sw.source);
-        s.OpenDialog(slgdlg::kPlot, 3, kPoachCost, 0);
+        s.OpenDialog(slgdlg::kPlot, kPlotCp, kPoachCost, 0);
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
         return kStepRunning;
       }
@@ -438,9 +434,10 @@ int CmdSecretContact() {
       }
       // The target's own rules (same clan, contacted already, a clan head) and his castle's (a
       // neighbour of the general's castle, not the player's).
-      if (CheckCommandAvailable(kCmdContactChosen, static_cast<uint16_t>(t), kNoSiro, PlayerDaimyoId, sw.busyo) ||
-          CheckCommandAvailable(kCmdSecretContact, sw.busyo, SiroOf(static_cast<uint16_t>(t)), PlayerDaimyoId,
-                                0xFFFF)) {
+      if (CheckCommandAvailable(kCmdContactChosen, static_cast<uint16_t>(t), kNoSiro, PlayerDaimyoId, sw.busyo,
+                                cmd::MapSelection()) ||
+          CheckCommandAvailable(kCmdSecretContact, sw.busyo, SiroOf(static_cast<uint16_t>(t)), PlayerDaimyoId, 0xFFFF,
+                                cmd::MapSelection())) {
         cmd::ShowRefusal(GetCommandReasonText());
         s.ClearMarkedBusyo();
         s.MarkBusyo(sw.busyo);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "world/commands/command_rules.h"
 
 namespace {
 
@@ -56,13 +57,13 @@ TEST_F(CommandCostTest, PricesAndCapsFollowRankSkillAndStat) {
   // Recruit ratio by rank and koku.
   p.rank = 3;
   p.revenue = 5000;
-  EXPECT_FLOAT_EQ(GetRecruitRatio(player), 0.25f);
+  EXPECT_FLOAT_EQ(RecruitRatio(player), 0.25f);
   p.revenue = 12000;
-  EXPECT_FLOAT_EQ(GetRecruitRatio(player), 0.2f);
+  EXPECT_FLOAT_EQ(RecruitRatio(player), 0.2f);
   p.rank = 1;
-  EXPECT_FLOAT_EQ(GetRecruitRatio(player), 0.35f);
+  EXPECT_FLOAT_EQ(RecruitRatio(player), 0.35f);
   p.rank = 2;
-  EXPECT_FLOAT_EQ(GetRecruitRatio(player), 0.3f);
+  EXPECT_FLOAT_EQ(RecruitRatio(player), 0.3f);
   // Hire limit: koku x ratio - soldiers, never below 0.
   p.revenue = 1000;
   p.soldiers = 100;
@@ -104,12 +105,23 @@ TEST_F(CommandCostTest, PricesAndCapsFollowRankSkillAndStat) {
   EXPECT_EQ(GetInfoCost(1), 0);
   EXPECT_EQ(GetInfoCost(2), 10);
   EXPECT_EQ(GetInfoCost(3), 20);
-  EXPECT_EQ(GetRewardCost(0), 5);
-  EXPECT_EQ(GetRewardCost(1), 15);
-  EXPECT_EQ(GetRewardCost(2), 0);
-  p.money = 15;
-  EXPECT_FALSE(IsCommandCostAffordable(1));
-  EXPECT_TRUE(IsCommandCostAffordable(0));
+  // The reward the game charges: the large one only while 15 are there, else the small one.
+  struct RewardCase {
+    int money;
+    bool wantLarge, large;
+    int cost;
+    RewardRefusal refusal;
+  };
+  for (const RewardCase& r :
+       {RewardCase{15, true, true, 15, RewardRefusal::kNone}, RewardCase{14, true, false, 5, RewardRefusal::kNone},
+        RewardCase{15, false, false, 5, RewardRefusal::kNone},
+        RewardCase{4, true, false, 5, RewardRefusal::kNoMoney}}) {
+    p.money = static_cast<uint16_t>(r.money);
+    const RewardResult got = PriceReward(r.wantLarge);
+    EXPECT_EQ(got.large, r.large) << r.money;
+    EXPECT_EQ(got.cost, r.cost) << r.money;
+    EXPECT_EQ(got.refusal, r.refusal) << r.money;
+  }
   EXPECT_EQ(GetVisitCpCost(0), 1);
   EXPECT_EQ(GetVisitCpCost(1), 0);
 }

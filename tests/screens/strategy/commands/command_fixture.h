@@ -10,6 +10,7 @@
 #include "screens/strategy/commands/player_turn.h"
 #include "tests/world/turn/turn_fixture.h"
 #include "world/commands/command_costs.h"
+#include "world/commands/command_table.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "world/turn/command_check.h"
 
@@ -96,12 +97,14 @@ class CommandTest : public TurnTest {
     RunUntil([&] { return cs.sceneResults.empty(); }, 100);
     for (int i = 0; i < settle; ++i) Frame();
   }
+  // The player's choice of a command on the panel.
+  void Choose(int command, int settle = 6) { Answer(CommandResult(command), settle); }
   void Mark(std::vector<int32_t> generals) {
     cs.marked = std::move(generals);
     for (int i = 0; i < 6; ++i) Frame();
   }
   // The phase is still in the dispatcher (no command running, waiting for a menu choice).
-  bool InPhase() const { return cs.phases.size() > 0 && SlgCommandCode != 15; }
+  bool InPhase() const { return cs.phases.size() > 0 && SlgCommandCode != kCmdEndPhase; }
 
   CommandScene cs;
   SavingRules saving;

@@ -9,13 +9,28 @@ namespace {
 
 using CommandPhaseTest = CommandTest;
 
+// The command table makes the panels and the dispatch: an id names one row, no panel row holds two
+// commands, and every command a dispatcher runs has its flow (the phase end is the dispatcher's own).
+TEST(CommandTableTest, OneRowPerIdAndPanelRowAndAFlowForEveryDispatchedCommand) {
+  const auto commands = PlayerCommands();
+  for (const PlayerCommand& c : commands) {
+    SCOPED_TRACE(int{c.id});
+    EXPECT_EQ(FindPlayerCommand(c.id), &c);
+    const bool flow = c.run == CommandRun::kFlow && c.id != kCmdEndPhase;
+    EXPECT_EQ(cmd::FlowOf(c.id) != nullptr, flow);
+    EXPECT_EQ(c.panels != 0, c.row >= 0 && c.row < kPanelRows);
+    for (const PlayerCommand& o : commands)
+      if (&o != &c && (o.panels & c.panels) && o.row == c.row) ADD_FAILURE() << "shares its row with " << int{o.id};
+  }
+}
+
 TEST_F(CommandPhaseTest, EndingAtOnceRunsNoCommandAndSavesOnce) {
   EnterPhase(2);
   EXPECT_EQ(saving.autoSaves, 1);
   EXPECT_EQ(adv.scripts, std::vector<int>{4});
   EXPECT_EQ(TurnSubPhase, 2);
   const uint16_t money = DaimyoTable[player].money;
-  Answer(15);
+  Choose(kCmdEndPhase);
   EXPECT_EQ(SlgCommandCode, 255);
   EXPECT_TRUE(LeavesPhase(2));  // the turn went on past the politics phase
   EXPECT_EQ(DaimyoTable[player].money, money);
@@ -70,7 +85,7 @@ TEST_F(CommandPhaseTest, SaveInThePhaseResumesThereWithMarksAndNoSecondAutoSave)
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(TurnSubPhase, 2);
   EXPECT_EQ(saving.autoSaves, 1);
-  Answer(15);
+  Choose(kCmdEndPhase);
   EXPECT_TRUE(LeavesPhase(2));
 }
 
@@ -102,17 +117,19 @@ TEST_F(CommandPhaseTest, MilitaryPhaseResetsTheTurnMarksAndSavesOnce) {
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(TurnSubPhase, 1);
   EXPECT_EQ(saving.autoSaves, 1);
-  Answer(15);
+  Choose(kCmdEndPhase);
   EXPECT_TRUE(LeavesPhase(1));
 }
 
 TEST_F(CommandPhaseTest, CodesOutsideTheMenuAreReadAsNoChoice) {
   EnterPhase(2);
   const uint16_t money = DaimyoTable[player].money;
-  for (int code : {0, 1, 2, 16, 99, 254}) Answer(code);
+  // Plain scene results, and commands of other panels, are no choice here.
+  for (int code : {0, 1, 2, 16, 99, 254, CommandResult(kCmdRecruit), CommandResult(kCmdInvade), CommandResult(255)})
+    Answer(code);
   EXPECT_EQ(TurnSubPhase, 2);
   EXPECT_EQ(DaimyoTable[player].money, money);
-  Answer(15);
+  Choose(kCmdEndPhase);
   EXPECT_TRUE(LeavesPhase(2));
 }
 

@@ -17,9 +17,9 @@ class DomesticTest : public CommandTest {
     CommandTest::SetUp();
     EnterPhase(2);
   }
-  // Chooses a menu code, marks a general when asked, and confirms the dialog that opens.
-  void RunCountryCommand(int code, int general, int dialog) {
-    Answer(code);
+  // Chooses a command, marks a general when asked, and confirms the dialog that opens.
+  void RunCountryCommand(int command, int general, int dialog) {
+    Choose(command);
     ASSERT_TRUE(cs.SaidSomething("どの武将にしますか？"));
     Mark({general});
     ASSERT_EQ(cs.openDialog, dialog);
@@ -29,7 +29,7 @@ class DomesticTest : public CommandTest {
 };
 
 TEST_F(DomesticTest, FloodControlRaisesKokuMoodAndPrestigeAndCostsTwoCpAndAHundred) {
-  RunCountryCommand(4, pGen, slgdlg::kFlood);
+  RunCountryCommand(kCmdFloodControl, pGen, slgdlg::kFlood);
   const KuniRecord& k = KuniTable[kuniA];
   EXPECT_EQ(k.land, 520);  // 2 x (50 / 5) x 1
   EXPECT_EQ(k.mood, 52);   // 20 x 100 / 1000
@@ -50,13 +50,13 @@ TEST_F(DomesticTest, FloodControlRaisesKokuMoodAndPrestigeAndCostsTwoCpAndAHundr
 
 TEST_F(DomesticTest, FloodControlStopsAtTheLimit) {
   KuniTable[kuniA].land = 995;
-  RunCountryCommand(4, pGen, slgdlg::kFlood);
+  RunCountryCommand(kCmdFloodControl, pGen, slgdlg::kFlood);
   EXPECT_EQ(KuniTable[kuniA].land, 1000);
   EXPECT_TRUE(cs.SaidSomething("この国の石高が( 5)千石上がりました"));
 }
 
 TEST_F(DomesticTest, FreeMarketsRaiseTheTownForATenthOfIt) {
-  RunCountryCommand(5, pGen, slgdlg::kMarket);
+  RunCountryCommand(kCmdFreeMarket, pGen, slgdlg::kMarket);
   EXPECT_EQ(KuniTable[kuniA].town, 330);
   EXPECT_EQ(KuniTable[kuniA].mood, 51);
   EXPECT_EQ(DaimyoTable[player].money, 970);
@@ -67,7 +67,7 @@ TEST_F(DomesticTest, FreeMarketsRaiseTheTownForATenthOfIt) {
 }
 
 TEST_F(DomesticTest, LevyPaysAndCostsLandTownAndMood) {
-  RunCountryCommand(6, pGen, slgdlg::kLevy);
+  RunCountryCommand(kCmdLevy, pGen, slgdlg::kLevy);
   EXPECT_EQ(DaimyoTable[player].money, 1077);  // (2500 + 600) x 0.25 x 100 / 1000
   EXPECT_EQ(DaimyoTable[player].cp, 18);
   EXPECT_EQ(KuniTable[kuniA].land, 450);
@@ -82,14 +82,14 @@ TEST_F(DomesticTest, ALargeLevySaturatesAndMoneyStopsAtItsTop) {
   KuniTable[kuniA].land = 60000;
   KuniTable[kuniA].landLimit = 60000;
   DaimyoTable[player].money = 65500;
-  RunCountryCommand(6, pGen, slgdlg::kLevy);
+  RunCountryCommand(kCmdLevy, pGen, slgdlg::kLevy);
   EXPECT_EQ(DaimyoTable[player].money, 65535);
   EXPECT_TRUE(cs.SaidSomething("この国で( 255)徴税できました"));
 }
 
 TEST_F(DomesticTest, CastleWorksOneBelowTheMaximumOfferOneLevel) {
   SiroTable[1].maxLevel = 3;
-  Answer(3);
+  Choose(kCmdCastleWorks);
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("この城は( 3)より\n増築できません"));
   ASSERT_EQ(cs.openDialog, slgdlg::kNumber);
@@ -111,7 +111,7 @@ TEST_F(DomesticTest, CastleWorksAreCappedByTheClanSize) {
   SiroTable[1].maxLevel = 40;
   SiroTable[1].level = 4;
   DaimyoTable[player].revenue = 9;  // sqrt 9 x 0.5 + 5 = 6.5
-  Answer(3);
+  Choose(kCmdCastleWorks);
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("現在の我が家の規模での増築は\n( 6)までです"));
   EXPECT_EQ(cs.given[slgdlg::bar::kMaximum], 2);
@@ -131,7 +131,7 @@ TEST_F(DomesticTest, MovingThreeGeneralsAtRankTwoCostsNineAndOneCp) {
   const int g4 = w.Busyo("家臣三", 1);
   w.Place();
   ExpectClean();
-  Answer(7);
+  Choose(kCmdMove);
   Mark({pGen, g3, g4});
   cs.selectedCastle = 0;
   for (int i = 0; i < 6; ++i) Frame();
@@ -153,7 +153,7 @@ TEST_F(DomesticTest, MovingThreeGeneralsAtRankTwoCostsNineAndOneCp) {
 }
 
 TEST_F(DomesticTest, MovingIntoTheSourceCastleIsIgnoredAndBackingOutCostsNothing) {
-  Answer(7);
+  Choose(kCmdMove);
   Mark({pGen});
   cs.selectedCastle = 1;  // his own castle
   for (int i = 0; i < 6; ++i) Frame();
@@ -177,7 +177,7 @@ TEST_F(DomesticTest, StationingReserveGeneralsEndsWhenTheReserveIsEmpty) {
   ASSERT_EQ(CountDaimyoKakuuBusyo(player), 2);
   ASSERT_EQ(CountSiroBusyo(0), 4);
   RefreshCommandMenus(2);
-  Answer(8);
+  Choose(kCmdReserve);
   cs.selectedCastle = 0;
   for (int i = 0; i < 6; ++i) Frame();
   ASSERT_EQ(cs.openDialog, slgdlg::kGeneralTable);
@@ -212,7 +212,7 @@ TEST_F(DomesticTest, TheReserveDialogDismissesOnlyReserveGenerals) {
   w.Place();
   ASSERT_TRUE(TransferBusyoToDaimyo(reserve, player));
   RefreshCommandMenus(2);
-  Answer(8);
+  Choose(kCmdReserve);
   cs.selectedCastle = 0;
   for (int i = 0; i < 6; ++i) Frame();
   ASSERT_EQ(cs.openDialog, slgdlg::kGeneralTable);
@@ -236,13 +236,13 @@ TEST_F(DomesticTest, GreyCommandsRefuseAndChangeNothing) {
     void (*tweak)(int player);
   };
   const Case cases[] = {
-      {"flood control without CP", 4, [](int p) { DaimyoTable[p].cp = 1; }},
-      {"flood control without money", 4, [](int p) { DaimyoTable[p].money = 99; }},
-      {"free markets done", 5, [](int) { KuniTable[CurrentKuniId].doneFlags |= 2; }},
-      {"levy without CP", 6, [](int p) { DaimyoTable[p].cp = 1; }},
-      {"castle works without CP", 3, [](int p) { DaimyoTable[p].cp = 0; }},
-      {"moving without CP", 7, [](int p) { DaimyoTable[p].cp = 0; }},
-      {"stationing without reserve", 8, [](int) {}},
+      {"flood control without CP", kCmdFloodControl, [](int p) { DaimyoTable[p].cp = 1; }},
+      {"flood control without money", kCmdFloodControl, [](int p) { DaimyoTable[p].money = 99; }},
+      {"free markets done", kCmdFreeMarket, [](int) { KuniTable[CurrentKuniId].doneFlags |= 2; }},
+      {"levy without CP", kCmdLevy, [](int p) { DaimyoTable[p].cp = 1; }},
+      {"castle works without CP", kCmdCastleWorks, [](int p) { DaimyoTable[p].cp = 0; }},
+      {"moving without CP", kCmdMove, [](int p) { DaimyoTable[p].cp = 0; }},
+      {"stationing without reserve", kCmdReserve, [](int) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,7 +252,7 @@ TEST_F(DomesticTest, GreyCommandsRefuseAndChangeNothing) {
     const uint64_t before = WorldHash();
     RefreshCommandMenus(2);
     cs.messages.clear();
-    Answer(c.code, 12);
+    Choose(c.code, 12);
     EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
     EXPECT_EQ(WorldHash(), before);
     EXPECT_EQ(SlgCommandCode, 255);
@@ -265,7 +265,7 @@ TEST_F(DomesticTest, GreyCommandsRefuseAndChangeNothing) {
 
 TEST_F(DomesticTest, AGeneralTheCheckRefusesIsUnmarkedWithItsReason) {
   BusyoTable[pGen].cmdFlags |= 1;  // ordered this turn
-  Answer(4);
+  Choose(kCmdFloodControl);
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething(CommandRefusalReason(15)));
   EXPECT_EQ(cs.openDialog, -1);
@@ -280,7 +280,7 @@ TEST_F(DomesticTest, VisitingAGeneralStartsHisEventAndAFirstMeetingCostsOneCp) {
   SetFieldString(e.name, sizeof e.name, "visit_label");
   SlgEventMap[indep] = e;
   RefreshCommandMenus(2);
-  Answer(11);
+  Choose(kCmdVisit);
   ASSERT_EQ(cs.openDialog, slgdlg::kVisit);
   EXPECT_EQ(cs.given[slgdlg::visit::kSelectableAll], 20);  // the CP shown
   cs.dialogSlots[slgdlg::visit::kChosen] = {indep};
@@ -301,25 +301,25 @@ TEST_F(DomesticTest, AVisitWithoutCpIsRefusedInsteadOfWrapping) {
   DaimyoTable[player].cp = 0;
   RefreshCommandMenus(2);
   EXPECT_TRUE(IsCommandGreyed(kCmdVisit));
-  Answer(11, 10);
+  Choose(kCmdVisit, 10);
   EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
   EXPECT_EQ(DaimyoTable[player].cp, 0);
   EXPECT_TRUE(adv.events.empty());
 }
 
 TEST_F(DomesticTest, TheMenuChoiceMadeOnACommandsLastFrameIsNotLost) {
-  Answer(4);
+  Choose(kCmdFloodControl);
   Mark({pGen});
   ASSERT_EQ(cs.openDialog, slgdlg::kFlood);
-  Answer(kResultDialogBack);  // back to the choice of a general
-  cs.sceneResults = {2, 15};  // back out, and at once "end phase"
+  Answer(kResultDialogBack);                           // back to the choice of a general
+  cs.sceneResults = {2, CommandResult(kCmdEndPhase)};  // back out, and at once "end phase"
   bool sawLeave = false;
   for (int i = 0; i < 20 && !sawLeave; ++i) {
     Frame();
     if (cs.panel == -1) {
       sawLeave = true;
       // The frame that ended the command already read the next menu choice.
-      EXPECT_EQ(SlgCommandCode, 15);
+      EXPECT_EQ(SlgCommandCode, kCmdEndPhase);
     }
   }
   EXPECT_TRUE(sawLeave);
@@ -334,7 +334,7 @@ TEST_F(DomesticTest, AFullCastleCannotTakeReserveGenerals) {
   ASSERT_TRUE(TransferBusyoToDaimyo(r1, player));
   ASSERT_EQ(CountSiroBusyo(0), 6);
   RefreshCommandMenus(2);
-  Answer(8);
+  Choose(kCmdReserve);
   cs.selectedCastle = 0;
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(cs.openDialog, -1);  // the choice is dropped; the player may choose another

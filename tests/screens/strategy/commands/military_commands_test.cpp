@@ -31,7 +31,7 @@ class MilitaryTest : public CommandTest {
 };
 
 TEST_F(MilitaryTest, RecruitingTwiceInACountryAsksAndChargesCpOnce) {
-  Answer(8);
+  Choose(kCmdRecruit);
   ASSERT_EQ(cs.dialogScenes, std::vector<int>{3});
   EXPECT_TRUE(cs.SaidSomething("この国で兵を募集しますか？"));
   cs.dialogSceneAnswers = {1};
@@ -60,13 +60,13 @@ TEST_F(MilitaryTest, RecruitingTwiceInACountryAsksAndChargesCpOnce) {
   EXPECT_EQ(BusyoTable[pHead].soldiers, 50);
   EXPECT_EQ(DaimyoTable[player].cp, 19);
   Answer(2);
-  Answer(15);
+  Choose(kCmdEndPhase);
   EXPECT_TRUE(LeavesPhase(1));
 }
 
 TEST_F(MilitaryTest, RecruitingWithLittleMoneyOffersWhatTheMoneyPays) {
   DaimyoTable[player].money = 4;
-  Answer(8);
+  Choose(kCmdRecruit);
   cs.dialogSceneAnswers = {1};
   for (int i = 0; i < 6; ++i) Frame();
   Mark({pGen});
@@ -80,7 +80,7 @@ TEST_F(MilitaryTest, RecruitingWithLittleMoneyOffersWhatTheMoneyPays) {
 TEST_F(MilitaryTest, GunsAreBoughtAtThePriceAndNeverPastTheSoldiers) {
   BusyoTable[pGen].soldiers = 10;
   BusyoTable[pGen].guns = 7;
-  Answer(11);
+  Choose(kCmdGuns);
   cs.dialogSceneAnswers = {1};
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(DaimyoTable[player].cp, 15);  // the gun rate
@@ -101,7 +101,7 @@ TEST_F(MilitaryTest, RewardRaisesLoyaltyUpToSixteenAndRefusesBondedGenerals) {
   BusyoTable[pHead].kizuna = 1;
   ASSERT_TRUE(IsBusyoLoyaltyFixed(pHead));
   BusyoTable[pGen].loyalty = 15;
-  Answer(10);
+  Choose(kCmdReward);
   Mark({pHead});
   EXPECT_TRUE(cs.SaidSomething("絆の武将には使用できません"));
   EXPECT_EQ(cs.openDialog, -1);
@@ -118,7 +118,7 @@ TEST_F(MilitaryTest, RewardRaisesLoyaltyUpToSixteenAndRefusesBondedGenerals) {
 }
 
 TEST_F(MilitaryTest, TrainingChargesOneCpPerGeneralAndMarksTheClan) {
-  Answer(9);
+  Choose(kCmdTraining);
   ASSERT_EQ(cs.openDialog, slgdlg::kTraining);
   cs.dialogSlots[slgdlg::training::kMemberCount] = {2};
   cs.dialogSlots[slgdlg::training::kFirstMember] = {pHead};
@@ -132,7 +132,7 @@ TEST_F(MilitaryTest, TrainingChargesOneCpPerGeneralAndMarksTheClan) {
 }
 
 TEST_F(MilitaryTest, ClanInformationIsFreeTheSecondTimeThisTurn) {
-  Answer(14);
+  Choose(kCmdClanInfo);
   ASSERT_EQ(cs.openDialog, slgdlg::kClanInfo);
   cs.dialogSlots[slgdlg::clan_info::kChosen] = {enemy};
   for (int i = 0; i < 6; ++i) Frame();
@@ -163,7 +163,7 @@ TEST_F(MilitaryTest, ClanInformationIsFreeTheSecondTimeThisTurn) {
 TEST_F(MilitaryTest, UnpaidClanInformationIsRefusedInsteadOfWrapping) {
   DaimyoTable[player].money = 3;
   DaimyoTable[player].cp = 0;
-  Answer(14);
+  Choose(kCmdClanInfo);
   cs.dialogSlots[slgdlg::clan_info::kChosen] = {enemy};
   for (int i = 0; i < 6; ++i) Frame();
   cs.dialogSlots.clear();
@@ -177,7 +177,7 @@ TEST_F(MilitaryTest, UnpaidClanInformationIsRefusedInsteadOfWrapping) {
 }
 
 TEST_F(MilitaryTest, CountryInformationCostsOnlyWhereThePlayerHasNoCastle) {
-  Answer(13);
+  Choose(kCmdKuniInfo);
   cs.selectedKuni = kuniA;  // his own country: free
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(cs.openDialog, -1);
@@ -196,7 +196,7 @@ TEST_F(MilitaryTest, CountryInformationCostsOnlyWhereThePlayerHasNoCastle) {
 }
 
 TEST_F(MilitaryTest, DismissingAGeneralFromTheListAskedYes) {
-  Answer(12);
+  Choose(kCmdBusyoInfo);
   ASSERT_EQ(cs.openDialog, slgdlg::kGeneralTable);
   cs.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pGen, -1};
   cs.dialogSceneAnswers = {1};
@@ -219,12 +219,12 @@ TEST_F(MilitaryTest, GreyCommandsRefuseAndChangeNothing) {
     void (*tweak)(int player);
   };
   const Case cases[] = {
-      {"reward without money", 10, [](int p) { DaimyoTable[p].money = 4; }},
-      {"training done this turn", 9, [](int p) { DaimyoTable[p].turnFlags |= 4; }},
-      {"training without CP", 9, [](int p) { DaimyoTable[p].cp = 0; }},
-      {"guns all handed out", 11, [](int p) { DaimyoTable[p].gunsLeft = 0; }},
-      {"guns without CP for a purchase", 11, [](int p) { DaimyoTable[p].cp = 4; }},
-      {"recruiting where nobody applies", 8, [](int) { KuniTable[CurrentKuniId].recruitBase = 0; }},
+      {"reward without money", kCmdReward, [](int p) { DaimyoTable[p].money = 4; }},
+      {"training done this turn", kCmdTraining, [](int p) { DaimyoTable[p].turnFlags |= 4; }},
+      {"training without CP", kCmdTraining, [](int p) { DaimyoTable[p].cp = 0; }},
+      {"guns all handed out", kCmdGuns, [](int p) { DaimyoTable[p].gunsLeft = 0; }},
+      {"guns without CP for a purchase", kCmdGuns, [](int p) { DaimyoTable[p].cp = 4; }},
+      {"recruiting where nobody applies", kCmdRecruit, [](int) { KuniTable[CurrentKuniId].recruitBase = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +235,7 @@ TEST_F(MilitaryTest, GreyCommandsRefuseAndChangeNothing) {
     const uint8_t cp = DaimyoTable[player].cp;
     RefreshCommandMenus(1);
     cs.messages.clear();
-    Answer(c.code, 12);
+    Choose(c.code, 12);
     EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
     EXPECT_EQ(DaimyoTable[player].money, money);
     EXPECT_EQ(DaimyoTable[player].cp, cp);
@@ -243,7 +243,7 @@ TEST_F(MilitaryTest, GreyCommandsRefuseAndChangeNothing) {
     DaimyoTable[player] = saved;
     KuniTable[CurrentKuniId].recruitBase = base;
   }
-  Answer(15);
+  Choose(kCmdEndPhase);
   EXPECT_TRUE(LeavesPhase(1));
 }
 

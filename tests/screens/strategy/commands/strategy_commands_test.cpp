@@ -107,9 +107,9 @@ TEST_F(StrategyRulesTest, PoachingScoreTable) {
     ScopedGameRandOverride draws{[die] { return die; }};
     EXPECT_EQ(PoachSucceeds(enemy, static_cast<uint16_t>(eGen), static_cast<uint16_t>(pGen)), won) << die;
   }
-  EXPECT_EQ(SetPoachGauge(100, 10, 5), 50);
-  EXPECT_EQ(SetPoachGauge(100, 5, 10), 150);
-  EXPECT_EQ(SetPoachGauge(77, 5, 5), 77);
+  EXPECT_EQ(PoachGauge(100, 10, 5), 50);
+  EXPECT_EQ(PoachGauge(100, 5, 10), 150);
+  EXPECT_EQ(PoachGauge(77, 5, 5), 77);
 }
 
 TEST_F(StrategyRulesTest, SecretContactScoreNeverDividesByZero) {
@@ -137,7 +137,7 @@ class StrategyPhaseTest : public CommandTest {
 
 TEST_F(StrategyPhaseTest, AttackOrderChargesTheShownCostOnce) {
   BusyoTable[pGen].soldiers = 40;
-  Answer(9);
+  Choose(kCmdInvade);
   Mark({pGen});
   cs.selectedCastle = 2;
   for (int i = 0; i < 6; ++i) Frame();
@@ -152,7 +152,7 @@ TEST_F(StrategyPhaseTest, AttackOrderChargesTheShownCostOnce) {
   EXPECT_EQ(cs.openDialog, -1);
   // Back out and end the phase; the war phase takes the march.
   Answer(kResultBack);
-  Answer(15);
+  Choose(kCmdEndPhase);
   EXPECT_TRUE(LeavesPhase(3));
 }
 
@@ -160,7 +160,7 @@ TEST_F(StrategyPhaseTest, AttackingAnAllyEndsTheAllianceAndCostsPrestigeAndLoyal
   FormAlliance(player, enemy);
   DaimyoTable[player].prestige = 2;
   BusyoTable[pGen].soldiers = 10;
-  Answer(9);
+  Choose(kCmdInvade);
   Mark({pGen});
   cs.selectedCastle = 2;
   for (int i = 0; i < 6; ++i) Frame();
@@ -176,10 +176,10 @@ TEST_F(StrategyPhaseTest, DeclarationEndsTheGameAtTheNextTurn) {
   UnificationStage = 1;
   UnificationDeclared = 1;
   RefreshCommandMenus(3);
-  Answer(8, 10);
+  Choose(kCmdDeclareUnification, 10);
   EXPECT_EQ(UnificationStage, 2);
   EXPECT_TRUE(cs.SaidSomething("次ターンで天下統一を宣言します"));
-  Answer(15);
+  Choose(kCmdEndPhase);
   cs.dialogSlots[slgdlg::ending::kFinished] = {1};  // the ending dialog, once it opens, is read to its end
   EXPECT_TRUE(RunUntil([&] { return cs.SaidSomething("天下統一の条件を満たしました！"); }, 20000));
   EXPECT_TRUE(RunUntil([&] { return adv.titleRequests > 0 || GameMode != game_mode::kSlg; }, 20000));
@@ -189,7 +189,7 @@ TEST_F(StrategyPhaseTest, PlotLowersTheCastleAndChargesItsCost) {
   SiroTable[2].level = 10;
   BusyoTable[pGen].soldiers = 10;
   BusyoTable[pGen].guns = 10;
-  Answer(10);
+  Choose(kCmdPlot);
   Mark({pGen});
   cs.selectedCastle = 2;
   for (int i = 0; i < 6; ++i) Frame();
@@ -216,7 +216,7 @@ TEST_F(PoliticsDiplomacyTest, FailedAllianceCostsOneCpAndHalfTheMoney) {
   ScopedGameRandOverride zeros{[] { return 0; }};
   DaimyoTable[player].revenue = DaimyoTable[enemy].revenue = 1000;
   BusyoTable[pGen].cur.stat[1] = 0;
-  Answer(9);
+  Choose(kCmdAlliance);
   Mark({pGen});
   cs.selectedKuni = kuniB;
   for (int i = 0; i < 6; ++i) Frame();
@@ -233,12 +233,12 @@ TEST_F(PoliticsDiplomacyTest, FailedAllianceCostsOneCpAndHalfTheMoney) {
 TEST_F(PoliticsDiplomacyTest, AllianceIsRefusedWithoutMoneyOrWithOneself) {
   DaimyoTable[player].money = 39;
   RefreshCommandMenus(2);
-  Answer(9, 10);
+  Choose(kCmdAlliance, 10);
   EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
   EXPECT_EQ(DaimyoTable[player].money, 39);
   DaimyoTable[player].money = 1000;
   RefreshCommandMenus(2);
-  Answer(9);
+  Choose(kCmdAlliance);
   Mark({pGen});
   cs.selectedKuni = kuniA;  // the player's own country
   for (int i = 0; i < 6; ++i) Frame();
@@ -256,7 +256,7 @@ TEST_F(PoliticsDiplomacyTest, PoachingWinsTheGeneralOver) {
   BusyoTable[eGen].siro = 1;
   SiroTable[1].list1[1] = {static_cast<uint8_t>(enemy), 1};
   RefreshCommandMenus(2);
-  Answer(10);
+  Choose(kCmdPoach);
   Mark({pGen});
   ASSERT_EQ(cs.openDialog, slgdlg::kPoach);
   cs.dialogSlots[slgdlg::poach::kCount] = {1};
@@ -292,7 +292,7 @@ class SecretContactTest : public CommandTest {
 };
 
 TEST_F(SecretContactTest, ContactWinsTheTargetUntilTheNextStrategyPhase) {
-  Answer(11);
+  Choose(kCmdSecretContact);
   Mark({pGen});
   cs.marked = {pGen, eHead};  // a clan head refuses
   for (int i = 0; i < 6; ++i) Frame();
@@ -314,13 +314,13 @@ TEST_F(SecretContactTest, ContactWinsTheTargetUntilTheNextStrategyPhase) {
 TEST_F(SecretContactTest, StrategyCommandsRefuseWhatTheClanCannotPay) {
   struct Case {
     int command, cp, money;
-  } cases[] = {{11, 0, 1000}, {11, 20, 19}, {10, 2, 1000}, {10, 20, 49}};
+  } cases[] = {{kCmdSecretContact, 0, 1000}, {kCmdSecretContact, 20, 19}, {kCmdPlot, 2, 1000}, {kCmdPlot, 20, 49}};
   for (const Case& c : cases) {
     DaimyoTable[player].cp = static_cast<uint8_t>(c.cp);
     DaimyoTable[player].money = static_cast<uint16_t>(c.money);
     RefreshCommandMenus(3);
     cs.messages.clear();
-    Answer(c.command, 10);
+    Choose(c.command, 10);
     EXPECT_TRUE(cs.SaidSomething("これ以上はできません")) << c.command << " " << c.cp << " " << c.money;
     EXPECT_EQ(DaimyoTable[player].cp, c.cp);
     EXPECT_EQ(DaimyoTable[player].money, c.money);
@@ -330,7 +330,7 @@ TEST_F(SecretContactTest, StrategyCommandsRefuseWhatTheClanCannotPay) {
 TEST_F(SecretContactTest, AttackOrderTakesOnlyGeneralsTheMoneyAndCastleAllow) {
   BusyoTable[pGen].soldiers = 40;
   BusyoTable[pHead].soldiers = 40;
-  Answer(9);
+  Choose(kCmdInvade);
   const int each = InvadeCostPerBusyo(static_cast<uint16_t>(pGen));
   ASSERT_GT(each, 1);
   DaimyoTable[player].money = static_cast<uint16_t>(each - 1);

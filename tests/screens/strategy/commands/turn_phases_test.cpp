@@ -97,7 +97,7 @@ TEST_F(PlayerTurnTest, LoadResumesThePhaseAndClanItWasSavedIn) {
     }
     SlgPhaseIndex = kept;
     // The game goes on into politics, where the load is made.
-    scene.whenIdle = 15;
+    scene.whenIdle = CommandResult(kCmdEndPhase);
     ASSERT_TRUE(RunUntil([&] { return TurnSubPhase == 2 && SlgPhaseIndex > playerPos; }, 2000));
     ASSERT_TRUE(LoadGameSlot(7));
     EXPECT_EQ(TurnSubPhase, 1);
@@ -111,7 +111,7 @@ TEST_F(PlayerTurnTest, LoadResumesThePhaseAndClanItWasSavedIn) {
     EXPECT_EQ(scene.phases, std::vector<int>{1});  // the military menu, entered again
     EXPECT_FALSE(said("政略思考中"));
     // The player ends his phase: the phase goes on after him, then politics.
-    scene.whenIdle = 15;
+    scene.whenIdle = CommandResult(kCmdEndPhase);
     ASSERT_TRUE(RunUntil([] { return TurnSubPhase == 2; }, 2000));
     EXPECT_FALSE(said("軍備思考中"));
   }
