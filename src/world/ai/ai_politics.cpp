@@ -237,15 +237,14 @@ bool AddAlly(uint32_t a, uint32_t b, const char* fullText) {
 }  // namespace
 
 int AiAlliance(int clanId) {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   const uint32_t clan = static_cast<uint32_t>(clanId);
   AllianceWork& w = g_alliance;
   if (StepBegin()) {
     w = AllianceWork{};
     if (clanId < 0 || clanId >= kDaimyoInPlay) {
       StepFinish();
-      return result;
+      return 0;
     }
     DaimyoRecord& d = DaimyoTable[clan];
     for (int i = 0; i < 3; ++i) {
@@ -343,25 +342,24 @@ int AiAlliance(int clanId) {
       }
       ResetKuniColors();
       StepFinish();
-      return result;
+      return 0;
     }
     default:
       StepFinish();
-      return result;
+      return 0;
   }
 }
 
 // ---- One clan's politics (step routine) ----
 
 int AiPoliticsThink(int clanId) {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   PoliticsWork& w = g_politics;
   if (StepBegin()) {
     w.clan = static_cast<uint32_t>(clanId);
     if (clanId < 0 || clanId >= kDaimyoInPlay || !IsDaimyoAlive(w.clan)) {
       StepFinish();
-      return result;
+      return 0;
     }
     ColorDaimyoKuni(w.clan, 2);
     SlgScene().ShowMessage(Format("政略思考中（%s）", HeadName(w.clan)).c_str(), 7, true);
@@ -385,7 +383,7 @@ int AiPoliticsThink(int clanId) {
     default:
       ResetKuniColors();
       StepFinish();
-      return result;
+      return 0;
   }
 }
 
@@ -430,15 +428,14 @@ bool Defect(uint16_t g, int slot, uint32_t c, uint8_t clan, int newSlot) {
 }  // namespace
 
 int AiPoach() {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   PoachWork& w = g_poach;
   if (StepBegin()) w = PoachWork{};
   switch (StepGet()) {
     case 1: {
       if (PlayerDaimyoId >= kDaimyoInPlay) {
         StepFinish();
-        return result;
+        return 0;
       }
       DaimyoRecord& p = DaimyoTable[PlayerDaimyoId];
       for (; w.slot < kVassalScan; ++w.slot) {
@@ -484,7 +481,7 @@ int AiPoach() {
         return kStepRunning;
       }
       StepFinish();
-      return result;
+      return 0;
     }
     case 2:
       if (w.kuni >= 0) ShowKuniEventEffect(w.kuni, 7, 7);
@@ -492,6 +489,6 @@ int AiPoach() {
       return kStepRunning;
     default:
       StepFinish();
-      return result;
+      return 0;
   }
 }

@@ -656,9 +656,9 @@ int RunBusyoAppearance() {
         continue;
       case 2: {
         const int r = scene.GetSceneResult();
-        if (r == 18) {
+        if (r == slgdlg::kFirstButton) {
           SlgSound().PlayGeneralVoice(2, static_cast<int>(g), 0);
-        } else if (r == 19) {
+        } else if (r == slgdlg::kSecondButton) {
           b.appearYear = 255;
           w.appearTaken = 0;
         } else if (!scene.IsNoDialog()) {
