@@ -9,7 +9,9 @@
 
 #include "core/game_file.h"
 #include "platform/fs/fs.h"
+#include "core/core_services.h"
 #include "tests/support/recording_boxes.h"
+#include "tests/support/scoped_services.h"
 
 namespace v4fuzz {
 namespace {
@@ -47,7 +49,7 @@ const std::string& ModuleFolder(const std::vector<std::string>& copied) {
   }
   if (!SetModuleDirFromHost(g_root)) std::abort();
   ClearSzsDirectoryCache();
-  SetErrorBoxPresenter(&g_boxes);
+  InstallMember(&CoreServices::errorBoxes, &g_boxes);
   std::atexit([] {
     g_boxes.boxes.clear();
     if (getpid() != g_maker) return;

@@ -18,6 +18,8 @@
 #include "scenario/interp/adv_step.h"
 #include "scenario/interp/adv_text_run.h"
 #include "scenario/script/adv_script.h"
+#include "tests/support/scoped_services.h"
+#include "scenario/scenario_services.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ static void BM_FastForwardSampleMainSet(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     SkippingPresenter presenter(answers);
-    SetAdvPresenter(&presenter);
+    InstallMember(&ScenarioServices::presenter, &presenter);
     GameMode = game_mode::kMainScript;
     s.SetPc(0);
     s.switches[0] = 0;
@@ -58,7 +60,7 @@ static void BM_FastForwardSampleMainSet(benchmark::State& state) {
       ++steps;
     }
   }
-  SetAdvPresenter(nullptr);
+  InstallMember(&ScenarioServices::presenter, nullptr);
   // The time shown is one run through the set; divided by steps_per_run it is the cost of a step.
   state.counters["steps_per_run"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
   state.counters["ms_per_step"] = benchmark::Counter(static_cast<double>(steps) / 1000.0,
@@ -90,7 +92,7 @@ static void BM_MillionSimpleOpcodes(benchmark::State& state) {
   std::copy(code.begin(), code.end(), s.bytecode.begin());
   s.bytecodeSize = static_cast<uint32_t>(code.size());
   s.loaded = 1;
-  SetAdvPresenter(nullptr);
+  InstallMember(&ScenarioServices::presenter, nullptr);
   GameMode = game_mode::kMainScript;
   for (auto _ : state) {
     s.pc = 0;

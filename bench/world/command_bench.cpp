@@ -29,6 +29,8 @@
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 #include "world/world_services.h"
+#include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ uint16_t MoveDestination(uint16_t busyo, uint16_t from) {
 // may move to (none: the move bench then reports the refusal).
 bool StartSampleGame() {
   if (!SetModuleDirFromHost(V4_TEST_GAME_DIR) || !LoadWorldSystemTable()) return false;
-  SetErrorBoxPresenter(&g_boxes);
+  InstallMember(&CoreServices::errorBoxes, &g_boxes);
   WorldServices world;
   world.slgScene = &g_start;
   world.slgRules = &g_rules;

@@ -17,6 +17,8 @@
 #include "world/turn/world_hash.h"
 #include "world/world_services.h"
 #include "tests/world/ai/soak_play.h"
+#include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ bool Prepare(benchmark::State& state) {
 void RunGames(benchmark::State& state, int turns) {
   if (!Prepare(state)) return;
   SilentBoxes boxes;
-  SetErrorBoxPresenter(&boxes);
+  InstallMember(&CoreServices::errorBoxes, &boxes);
   bench::ReplayedSteps plays;
   int battles = 0, destroyed = 0, played = 0, games = 0;
   for (auto _ : state) {
@@ -73,7 +75,7 @@ void RunGames(benchmark::State& state, int turns) {
     played = r.turns;
     games = r.games;
   }
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
   if (!plays.Same()) {
     state.SkipWithError("the iterations did not play the same games");
     return;

@@ -30,6 +30,8 @@
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 #include "world/world_services.h"
+#include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ TurnRulesPort g_rules;
 // A new free game on scenario 0, stepped until its first turn is under way.
 bool StartSampleGame() {
   if (!SetModuleDirFromHost(V4_TEST_GAME_DIR) || !LoadWorldSystemTable()) return false;
-  SetErrorBoxPresenter(&g_boxes);
+  InstallMember(&CoreServices::errorBoxes, &g_boxes);
   WorldServices world;
   world.slgScene = &g_scene;
   world.slgRules = &g_rules;

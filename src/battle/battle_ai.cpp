@@ -35,17 +35,18 @@ int SideRetreatChoice(int side, int deflt, int mode) {
       S += u.soldiers;
       ++n;
     }
-  if (E <= (SlgRandom(10) + 15) * P / 10 && b.sides[side].soldiers >= b.laneCount && mode == 0) return deflt;
+  if (E <= (SlgRandom(10) + 15) * P / 10 && b.sides[side].soldiers >= b.laneCount && mode == kAskBeforeDeploy)
+    return deflt;
   const SiroRecord* siro = SiroPtr(b.targetSiro);
   int level = siro ? siro->level : 0;
   int c;
   if (P == 0) {
-    c = 6;
+    c = kStanceWithdraw;
   } else {
     int64_t ratio = (SlgRandom(15) + 15) * E / (P * 10);
-    c = level <= ratio ? 6 : 5;
+    c = level <= ratio ? kStanceWithdraw : kStanceHoldCastle;
   }
-  if (S > 4 * level) c = 6;
+  if (S > 4 * level) c = kStanceWithdraw;
   int room = 0;
   int clan = b.sides[side].clan;
   if (siro) {
@@ -66,15 +67,15 @@ int SideRetreatChoice(int side, int deflt, int mode) {
       if (admits || holdsSlot) room += CountSiroFreeSlots(nb);
     }
   }
-  if (mode != 2 || room < n) {
-    if (side == b.attackerSide) return 6;
-    return room < 3 && room < n ? 5 : c;
+  if (mode != kAskCutOff || room < n) {
+    if (side == b.attackerSide) return kStanceWithdraw;
+    return room < 3 && room < n ? kStanceHoldCastle : c;
   }
-  return 6;
+  return kStanceWithdraw;
 }
 
 int AiStance(int side) {
-  if (side == B().defenderSide) return SideRetreatChoice(side, 0, 0);
+  if (side == B().defenderSide) return SideRetreatChoice(side, 0, kAskBeforeDeploy);
   return SlgRandom(5);
 }
 
@@ -280,7 +281,7 @@ void BattleAiSideDecision(int side, int lane) {
   const BattleUnit* e = lane < b.laneCount ? SlotUnit(Opposite(side), lane) : nullptr;
   if (u->morale > 20 || !e || e->morale < 51 || b.round >= 18) return;
   char text[128];
-  if (SideRetreatChoice(side, 5, 1) == 5) {
+  if (SideRetreatChoice(side, kStanceHoldCastle, kAskBeaten) == kStanceHoldCastle) {
     s.status = 1;
     std::snprintf(text, sizeof text, "%sは篭城するようです", ForceName(s.clan));
   } else {

@@ -311,8 +311,8 @@ void AiDeploy(int side) {
   BattleState& b = B();
   BattleSide& s = b.sides[side];
   int stance = AiStance(side);
-  if (stance == 5) s.status = 1;
-  if (stance == 6) s.status = 2;
+  if (stance == kStanceHoldCastle) s.status = 1;
+  if (stance == kStanceWithdraw) s.status = 2;
   if (side == b.attackerSide && s.soldiers < b.laneCount) s.status = 2;
   if (s.status != 0) return;
   SplitUnits();

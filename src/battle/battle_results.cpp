@@ -227,12 +227,12 @@ bool SettleFate(BattleUnit& u) {
     if (YieldAfterTelling()) return false;
   }
   if (u.lost == 2) {
-    int answer = 18;
+    int answer = BattleScreenPort::kTakeIn;
     if (attClan == PlayerDaimyoId && !g_BattleConfig.turnLimit) {
       answer = BattleScreen().AcceptSurrender(g);
       if (answer == -1) return false;
     }
-    if (answer != 18) {
+    if (answer != BattleScreenPort::kTakeIn) {
       Say("%sは、切腹した", g);
       HeadLost(g, attClan);
       RemoveBusyoFromDaimyo(u.clan, u.slot, target);

@@ -1005,8 +1005,8 @@ bool FinishBattleRounds() {
     if (choice == 40 || choice == 41) {
       def.status = choice == 40 ? 1 : 2;
     } else {
-      int r = SideRetreatChoice(b.defenderSide, 0, def.cutOff ? 2 : 1);
-      def.status = r == 5 ? 1 : 2;
+      int r = SideRetreatChoice(b.defenderSide, 0, def.cutOff ? kAskCutOff : kAskBeaten);
+      def.status = r == kStanceHoldCastle ? 1 : 2;
     }
   }
   if (att.status > 2) att.status = 2;

@@ -75,7 +75,16 @@ bool FinishBattleRounds();
 void ClanMoraleAfterBattle();
 
 // ---- Battle AI ----
+// What a side does when it will not fight on in the field: hold the castle or withdraw.
+inline constexpr int kStanceHoldCastle = 5;
+inline constexpr int kStanceWithdraw = 6;
+// When the side is asked: before deployment (a strong side answers the caller's default), beaten
+// in the field, or beaten and cut off from its castle.
+enum RetreatAsk : int { kAskBeforeDeploy = 0, kAskBeaten = 1, kAskCutOff = 2 };
+// kStanceHoldCastle, kStanceWithdraw, or deflt for a side that stands.
 int SideRetreatChoice(int side, int deflt, int mode);
+// Before deployment: a defender's SideRetreatChoice (0 to stand), an attacker's random 0..4 that
+// never holds or withdraws.
 int AiStance(int side);
 int GunScore(int side, int lane);
 int AttackScore(int side, int lane);

@@ -29,6 +29,14 @@ bool g_inScene = false;
 bool g_deployed = false;
 // How the battle ended, its last two result lines, told again on the map afterwards.
 std::string g_resultText;
+// The field battle's place between logic steps: the deployment's stage (BattleDeploy) and whether
+// the rounds began with both sides standing. A new battle and a load start it afresh: no save is
+// taken once deployment has begun, so a loaded battle always deploys from the start.
+struct TacticalWork {
+  int deployStage = 0;
+  bool roundsRan = false;
+};
+TacticalWork g_tactical;
 
 constexpr const char* kSlgMusic = "Data\\bgm\\M02.voi";
 
@@ -274,6 +282,7 @@ void Setup(int castle) {
   b.playerRole = -1;
   g_inScene = false;
   g_deployed = false;
+  g_tactical = TacticalWork{};
   g_resultText.clear();
   ClearBattleGroups();
   b.mode = static_cast<uint8_t>(DecideBattleMode(castle));
@@ -339,12 +348,11 @@ constexpr int kAnnounceWeather = 11;  // effect 9 has ended: the battle's music 
 
 bool TacticalStep() {
   BattleState& b = B();
-  static int deployStage = 0;
-  static bool roundsRan = false;
+  TacticalWork& w = g_tactical;
   switch (SubStepGet()) {
     case 0: {
       if (b.mode == 1 || b.mode == 2) SlgScene().LockMapButtons(true);
-      deployStage = 0;
+      w.deployStage = 0;
       if (b.mode == 2) {
         // The map's music fades out before the battle scene opens.
         BattleScreen().FadeOutMusic();
@@ -374,8 +382,8 @@ bool TacticalStep() {
       return false;
     }
     case 1:
-      if (!BattleDeploy(deployStage)) return false;
-      roundsRan = b.sides[0].status == 0 && b.sides[1].status == 0;
+      if (!BattleDeploy(w.deployStage)) return false;
+      w.roundsRan = b.sides[0].status == 0 && b.sides[1].status == 0;
       BeginBattleRounds();
       SubStepSet(2);
       return b.mode == 0 ? TacticalStep() : false;
@@ -385,7 +393,7 @@ bool TacticalStep() {
       } else if (!BattleRoundStep()) {
         return false;
       }
-      if (roundsRan && !FinishBattleRounds()) return false;
+      if (w.roundsRan && !FinishBattleRounds()) return false;
       if (b.mode == 2 && b.weather == 1) BattleScreen().StopRain();
       SubStepSet(3);
       return b.mode == 0 ? TacticalStep() : false;
@@ -457,7 +465,7 @@ bool AftermathStep() {
       return true;
     }
     default:
-      if (SlgScene().GetSceneResult() != 19) return false;
+      if (SlgScene().GetSceneResult() != slgdlg::kSecondButton) return false;
       SlgScene().FinishDialog();
       SlgScene().LockMapButtons(false);
       return true;
@@ -484,9 +492,8 @@ void FastFinish() {
 }  // namespace
 
 int BattleRun(int castle) {
-  static int result = 0;
   BattleState& b = B();
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   if (StepBegin()) {
     Setup(castle);
     return kStepRunning;
@@ -495,6 +502,8 @@ int BattleRun(int castle) {
     // The war phase's own castle is the one this battle is fought for.
     if (IsSiroInUse(castle)) b.targetSiro = static_cast<uint16_t>(castle);
     RederiveBattleState();
+    g_deployed = false;
+    g_tactical = TacticalWork{};
   }
   // A hand-fought battle takes its next step once the scene has shown the last one.
   if (b.mode == 2 && g_inScene && BattleScreen().IsActionPlaying()) return kStepRunning;
@@ -530,9 +539,8 @@ int BattleRun(int castle) {
         BattleScreen().PlayMusic(kSlgMusic);
         g_deployed = false;
         FastFinish();
-        result = 0;
         StepFinish();
-        return result;
+        return 0;
     }
     if (!done) return kStepRunning;
     FastFinish();

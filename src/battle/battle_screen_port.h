@@ -29,9 +29,9 @@ class BattleScreenPort {
   virtual int PlayerDefenderChoice() { return 40; }
   // The player's siege order: 41 withdraw, 50 storm, 51 besiege (-1 while choosing).
   virtual int PlayerSiegeOrder() { return kOrderByAi; }
-  // Whether the player takes a general who surrendered to him into his clan: 18 accept,
-  // 19 refuse (he takes his life), -1 while the player decides.
-  virtual int AcceptSurrender(int busyo) { return 18; }
+  // Whether the player takes a general who surrendered to him into his clan: kTakeIn, or kRefuse
+  // (he takes his life); -1 while the player decides.
+  virtual int AcceptSurrender(int busyo) { return kTakeIn; }
   // The castle's icon marker on the strategy map: mode 0 while a battle opens, mode 1 after it when
   // the castle changed hands; -1 hides it.
   virtual void ShowCastleMarker(int siro, int mode) {}
@@ -79,6 +79,9 @@ class BattleScreenPort {
   virtual void StopRain() {}
   // Answer of the hooks above that hands the decision to the battle AI.
   static constexpr int kOrderByAi = -2;
+  // AcceptSurrender's answers (the map dialog's first and second buttons).
+  static constexpr int kTakeIn = 18;
+  static constexpr int kRefuse = 19;
 };
 
 // The installed port (battle/battle_services.h); the default when none is.

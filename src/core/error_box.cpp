@@ -6,13 +6,14 @@
 #include <string>
 
 #include "core/app_state.h"
+#include "core/core_services.h"
 #include "platform/text/log.h"
 
 int32_t GameMode = game_mode::kIdle;
 std::atomic<bool> g_QuitRequested{false};
 
 namespace {
-ErrorBoxPresenter* g_presenter = nullptr;
+ErrorBoxPresenter* Presenter() { return CoreServices::Installed().errorBoxes; }
 LastScriptFormatter g_formatter = nullptr;
 constexpr size_t kTextSize = 2032;
 constexpr const char* kDefaultTitle = "FILE LOAD ERROR";
@@ -59,11 +60,12 @@ bool ShowBufferedErrDialog() {
     text = g_errText;
     caption = g_errCaption;
   }
-  if (!g_presenter) {
+  ErrorBoxPresenter* presenter = Presenter();
+  if (!presenter) {
     plat::Log("error", "%s: %s", caption.c_str(), text.c_str());
     return true;
   }
-  return g_presenter->ShowErrorDialog(text.c_str(), caption.c_str());
+  return presenter->ShowErrorDialog(text.c_str(), caption.c_str());
 }
 }  // namespace
 
@@ -78,7 +80,6 @@ bool ShowErrDialog(const char* text, const char* caption) {
 
 bool ShowErrDialog() { return ShowBufferedErrDialog(); }
 
-void SetErrorBoxPresenter(ErrorBoxPresenter* presenter) { g_presenter = presenter; }
 void SetLastScriptFormatter(LastScriptFormatter formatter) { g_formatter = formatter; }
 
 bool ShowErrorBox(const char* message, const char* title) {
@@ -94,7 +95,7 @@ int ShowErrorMessageBox(const char* message, const char* title) {
   char text[kTextSize];
   BuildText(text, message);
   const char* t = title ? title : kDefaultTitle;
-  if (g_presenter) return g_presenter->ShowMessageBox(text, t);
+  if (ErrorBoxPresenter* presenter = Presenter()) return presenter->ShowMessageBox(text, t);
   plat::Log("error", "%s: %s", t, text);
   return 1;
 }

@@ -16,16 +16,15 @@ bool ShowErrDialog();
 // Same text and default title in a plain error message box; returns the presenter's answer.
 int ShowErrorMessageBox(const char* message, const char* title = nullptr);
 
-// Where boxes appear. The application shell installs one that asks the main thread to show an SDL
-// message box; tests install recorders. Without a presenter the text is logged and the answer is
-// "go on". Both strings are CP932; the presenter converts.
+// Where boxes appear (CoreServices::errorBoxes). The application shell installs one that asks the
+// main thread to show an SDL message box; tests install recorders. Without a presenter the text is
+// logged and the answer is "go on". Both strings are CP932; the presenter converts.
 struct ErrorBoxPresenter {
   virtual ~ErrorBoxPresenter() = default;
   // true = go on, false = quit.
   virtual bool ShowErrorDialog(const char* text, const char* title) = 0;
   virtual int ShowMessageBox(const char* text, const char* title) = 0;
 };
-void SetErrorBoxPresenter(ErrorBoxPresenter* presenter);
 
 // The scenario engine installs the formatter of the last executed script position
 // ("%s\n直前に実行されたスクリプト\n..."); it writes at most outSize bytes including the terminator.

@@ -155,13 +155,6 @@ int ReadBlockList(FixedPath path, const SaveBlockList* list, uint8_t** rest, int
   return FillBlocks(path, list, rest, restSize, nullptr);
 }
 
-int WriteBlockList(FixedPath path, const SaveBlockList* list, FileWrite mode) {
-  std::vector<uint8_t> image;
-  if (!JoinBlocks(list, false, 0, image)) return -1;
-  if (!WriteWholeFile(path, image.data(), static_cast<int32_t>(image.size()), mode)) return -1;
-  return static_cast<int>(list->Count());
-}
-
 void ScrambleBlocks(const SaveBlockList* list, uint32_t seed) {
   if (!list) return;
   for (const SaveBlock& b : list->Blocks()) ScrambleBytes(b.data, b.size, seed);

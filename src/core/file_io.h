@@ -69,8 +69,6 @@ class SaveBlockList {
 // *rest (when rest is given and bytes remain; free with FreeFileBuffer). Blocks counted, or -1
 // (also when a block of non-zero count has no memory; nothing is read then).
 int ReadBlockList(FixedPath path, const SaveBlockList* list, uint8_t** rest = nullptr, int32_t* restSize = nullptr);
-// Writes the blocks in order as the whole file; blocks written, or -1.
-int WriteBlockList(FixedPath path, const SaveBlockList* list, FileWrite mode = FileWrite::kTruncate);
 // Scramble / descramble each block by itself (the stream restarts for every block).
 void ScrambleBlocks(const SaveBlockList* list, uint32_t seed);
 void DescrambleBlocks(const SaveBlockList* list, uint32_t seed);

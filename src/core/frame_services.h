@@ -57,6 +57,5 @@ struct FrameServices {
   FrameGraphics* graphics = nullptr;  // null: no device (nothing is drawn)
 };
 
-// Installed before the timer starts and removed after it stopped.
-void SetFrameServices(const FrameServices& services);
-const FrameServices& GetFrameServices();
+// The shell installs them (ShellServices::frame) before the timer starts and removes them after it
+// stopped.

@@ -1,12 +1,13 @@
 // Step machine: the global stack of levels on which every frame-driven routine keeps its place.
 //
 // A routine is called again on every logic step until it finishes. The pattern:
-//   static int result;
-//   if (StepCheckDone()) return result;          // a frame-wait finish seen one entry later
-//   if (StepBegin()) { ...init...; }             // first entry after the parent's push
+//   Work& w = g_work;                            // what it keeps between steps: its owner's named
+//                                                // state, never a function-static local
+//   if (StepCheckDone()) return w.result;        // a frame-wait finish seen one entry later
+//   if (StepBegin()) { w = Work{}; ... }         // first entry after the parent's push
 //   switch (StepGet()) { ... }                   // own steps 1..10 and 14..; return kStepRunning
-//   StepPush(); Child(); if (StepPop()) ...      // the child finished (its result is its static)
-//   result = r; StepFinish(); return result;     // end
+//   StepPush(); Child(); if (StepPop()) ...      // the child finished (its result is in its work)
+//   w.result = r; StepFinish(); return w.result; // end (a routine without a result returns 0)
 // Used only on the frame thread.
 #pragma once
 #include <cstddef>

@@ -769,21 +769,6 @@ void ProgressBlockToBytes(uint8_t (&out)[kProgressBlockBytes]) {
 
 // ---- Single files ----
 
-bool SaveSlotAdvFile(int slot) {
-  FixedPath path;
-  return GetSlotFilePath(slot, kAdvFile, path) && SaveAdvData(path);
-}
-
-bool SaveSlgData(int slot) {
-  FixedPath path;
-  return GetSlotFilePath(slot, kSlgFile, path) && WriteSlgFile(path);
-}
-
-bool SavePrgData(int slot, int gameMode) {
-  FixedPath path;
-  return GetSlotFilePath(slot, kPrgFile, path) && WritePrgFile(path, gameMode);
-}
-
 bool LoadSlotAdvFile(int slot) {
   FixedPath path;
   return GetSlotFilePath(slot, kAdvFile, path) && LoadAdvData(path);
@@ -937,7 +922,6 @@ bool QuickLoad(int index) { return LoadRingSlot(kQuickSlotBase, PlayRecordBlock.
 bool AutoLoad(int index) { return LoadRingSlot(kAutoSlotBase, PlayRecordBlock.lastAuto, index); }
 
 bool HasQuickSave() { return AnyValidSlot(kQuickSlotBase, kAutoSlotBase); }
-bool HasNormalOrAutoSave() { return AnyValidSlot(0, kQuickSlotBase) || AnyValidSlot(kAutoSlotBase, kSaveSlotCount); }
 
 void MarkRunCleared() {
   for (int slot = 0; slot < kSaveSlotCount; ++slot) {

@@ -88,9 +88,7 @@ extern uint8_t ProgressReserved[kProgressReservedBytes];
 void ProgressBlockToBytes(uint8_t (&out)[kProgressBlockBytes]);
 
 // ---- Single files (each load checks its file whole before it changes anything) ----
-bool SaveSlotAdvFile(int slot);
-bool SaveSlgData(int slot);
-bool SavePrgData(int slot, int gameMode);
+// A save always writes the whole slot (SaveGameSlot); these loaders serve the file checks.
 bool LoadSlotAdvFile(int slot);
 bool LoadSlgData(int slot);
 bool LoadPrgData(int slot);
@@ -112,7 +110,6 @@ bool AutoSave(int gameMode);
 bool QuickLoad(int index);
 bool AutoLoad(int index);
 bool HasQuickSave();
-bool HasNormalOrAutoSave();
 // Marks every valid slot of the running run as cleared, then RunClearedFlag := 1.
 void MarkRunCleared();
 // The play record's part of a cleared game (after cbl.dat is updated): unless this run is cleared

@@ -1,6 +1,6 @@
 // What the interpreter shows through the scenario scene and its message window. The scenario
-// scene implements this class and installs itself while it runs (SetAdvPresenter in its start,
-// SetAdvPresenter(nullptr) in its stop); the interpreter reaches it only through GetAdvPresenter.
+// scene implements this class and installs itself while it runs (ScenarioServices::presenter, set
+// in its start and cleared in its stop); the interpreter reaches it only through GetAdvPresenter.
 // Every operation has a do-nothing default, so a scene without a message window, or a test fake
 // that records only what it cares about, answers "nothing there" (false, 0, not busy).
 //
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/script/script_code.h"
+#include "scenario/scenario_services.h"
 
 // One entry of a #Select: the label to jump to and the choice's text (CP932).
 struct AdvChoice {
@@ -117,30 +118,11 @@ class AdvPresenter {
   virtual bool SpriteAnimeStart(int32_t id) { return false; }
 };
 
-// The scenario scene while it runs; null when there is none. Header-only, so that the scene's
-// library and the interpreter's meet here without linking each other.
-namespace adv_presenter_detail {
-inline AdvPresenter*& Slot() {
-  static AdvPresenter* presenter = nullptr;
-  return presenter;
-}
-using Ensurer = void (*)();
-inline Ensurer& EnsurerSlot() {
-  static Ensurer ensurer = nullptr;
-  return ensurer;
-}
-}  // namespace adv_presenter_detail
-
-inline AdvPresenter* GetAdvPresenter() { return adv_presenter_detail::Slot(); }
-inline void SetAdvPresenter(AdvPresenter* presenter) { adv_presenter_detail::Slot() = presenter; }
-
-// Makes the scenario scene (scene 2) the current scene when it is not: the "ensure" rule of the
-// presentation opcodes. The program's wiring installs it; without one nothing is created.
-using AdvSceneEnsurer = void (*)();
-inline void SetAdvSceneEnsurer(AdvSceneEnsurer ensurer) { adv_presenter_detail::EnsurerSlot() = ensurer; }
+// The scenario scene while it runs; null when there is none.
+inline AdvPresenter* GetAdvPresenter() { return ScenarioServices::Installed().presenter; }
 // The presenter, after creating the scene when there is none; null when it cannot be made.
 inline AdvPresenter* EnsureAdvPresenter() {
   if (AdvPresenter* p = GetAdvPresenter()) return p;
-  if (AdvSceneEnsurer e = adv_presenter_detail::EnsurerSlot()) e();
+  if (AdvSceneEnsurer e = ScenarioServices::Installed().sceneEnsurer) e();
   return GetAdvPresenter();
 }

@@ -116,8 +116,10 @@ void EnsureAdvScene() {
 }  // namespace
 
 void InstallScenarioEngine() {
-  SetAdvServices(&g_services);
-  SetAdvSceneEnsurer(&EnsureAdvScene);
+  ScenarioServices scenario = ScenarioServices::Installed();
+  scenario.adv = &g_services;
+  scenario.sceneEnsurer = &EnsureAdvScene;
+  ScenarioServices::Install(scenario);
   // The world's scenario port is the engine's (the game's services hold it too; a test starting
   // the engine alone gets it here).
   WorldServices world = WorldServices::Installed();

@@ -130,12 +130,16 @@ int CreateMainWindow(App& app, const std::string& exePath, bool hidden, const Bo
   if (!app.window) return -1;
   plat::SetDisplayLostHandler(&OnDisplayLost);
   plat::Window* w = app.window.get();
+  ShellServices shell = ShellServices::Installed();
   if (testShower) {
-    SetBoxShower(testShower);
+    shell.boxShower = testShower;
   } else {
-    SetBoxShower([w](const BoxRequest& r) { return ShowBoxOnWindow(w, r); });
+    shell.boxShower = [w](const BoxRequest& r) { return ShowBoxOnWindow(w, r); };
   }
-  SetErrorBoxPresenter(&GetShellErrorBoxPresenter());
+  ShellServices::Install(shell);
+  CoreServices core = CoreServices::Installed();
+  core.errorBoxes = &GetShellErrorBoxPresenter();
+  CoreServices::Install(core);
   g_modeHost = std::make_unique<SdlWindowModeHost>(w);
   SetWindowModeHost(g_modeHost.get());
   UpdateDisplayLayoutFromWindow();
@@ -174,11 +178,11 @@ bool InitGame(App& app, int selector) {
   FrameSceneManager* sceneManager = s.sceneManager;
   WindowPictureSource* picture = s.pictureSource;
   app.graphics = std::make_unique<WindowGraphics>(app.window.get(), picture);
-  FrameServices services;
-  services.scenes = sceneManager;
-  services.graphics = app.graphics.get();
-  services.game = s.gameHooks;
-  SetFrameServices(services);
+  ShellServices shell = ShellServices::Installed();
+  shell.frame.scenes = sceneManager;
+  shell.frame.graphics = app.graphics.get();
+  shell.frame.game = s.gameHooks;
+  ShellServices::Install(shell);
   SetDeviceControl(app.graphics.get());
   // The window's input is the core's for as long as the frame thread runs.
   CoreServices core = CoreServices::Installed();
@@ -272,19 +276,21 @@ void ShutdownGame(App& app, bool save) {
   // Scenes, menus and textures free device objects: the frame has given the context up, so the
   // main thread holds it while they go.
   bool current = app.window && app.window->MakeCurrent();
-  if (FrameSceneManager* scenes = GetFrameServices().scenes) scenes->DeleteAllScenes();
+  if (FrameSceneManager* scenes = ShellServices::Installed().frame.scenes) scenes->DeleteAllScenes();
   if (s.deleteMenuRoots) s.deleteMenuRoots();
   if (s.purgeTextures) s.purgeTextures();
   if (s.endStreamThreads) s.endStreamThreads();
   if (s.releaseGraphics && current) s.releaseGraphics();
   if (current) app.window->ReleaseCurrent();
-  SetFrameServices(FrameServices{});
   SetDeviceControl(nullptr);
   CoreServices core = CoreServices::Installed();
   core.input = nullptr;
+  core.errorBoxes = nullptr;
   CoreServices::Install(core);
-  SetErrorBoxPresenter(nullptr);
-  SetBoxShower(nullptr);
+  ShellServices shell = ShellServices::Installed();
+  shell.frame = FrameServices{};
+  shell.boxShower = nullptr;
+  ShellServices::Install(shell);
   SetWindowModeHost(nullptr);
   g_modeHost.reset();
   app.graphics.reset();
@@ -355,8 +361,12 @@ void ReleaseAfterFailedStart(App& app) {
     s.releaseGraphics();
     app.window->ReleaseCurrent();
   }
-  SetErrorBoxPresenter(nullptr);
-  SetBoxShower(nullptr);
+  CoreServices core = CoreServices::Installed();
+  core.errorBoxes = nullptr;
+  CoreServices::Install(core);
+  ShellServices shell = ShellServices::Installed();
+  shell.boxShower = nullptr;
+  ShellServices::Install(shell);
   SetWindowModeHost(nullptr);
   g_modeHost.reset();
   if (app.window) app.window->DestroyGlContext();

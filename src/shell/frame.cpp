@@ -16,6 +16,7 @@
 #include "platform/text/log.h"
 #include "shell/app_main.h"
 #include "shell/frame_record.h"
+#include "shell/main_window.h"
 
 std::atomic<uint32_t> g_FrameTimerId{0};
 std::atomic<bool> g_TickPending{false};
@@ -30,7 +31,7 @@ std::atomic<bool> g_AfterReset{false};
 std::atomic<int32_t> g_ImageStateView{0};
 
 namespace {
-FrameServices g_services;
+const FrameServices& Services() { return ShellServices::Installed().frame; }
 FrameGameHooks g_noGame;
 
 std::mutex g_workMutex;
@@ -55,9 +56,6 @@ bool RunOnFrameThread(const std::function<bool()>& work) {
   g_workDone.wait(lock, [] { return g_work == nullptr; });
   return g_workResult;
 }
-
-void SetFrameServices(const FrameServices& services) { g_services = services; }
-const FrameServices& GetFrameServices() { return g_services; }
 
 void SetFramePause(bool on) { g_FramePause.store(on); }
 bool IsFramePaused() { return g_FramePause.load(); }
@@ -115,8 +113,8 @@ void FrameTimerProc(uint32_t timerId) {
   const uint32_t stepsBefore = g_LogicSteps.load();
   const int displayed = UpdateFrame();
   if (displayed == 1) DisplayFrame();
-  const bool presented = displayed == 1 && g_services.graphics && g_services.graphics->LastFramePresented();
-  const int32_t scene = g_services.scenes ? g_services.scenes->CurrentSceneId() : -1;
+  const bool presented = displayed == 1 && Services().graphics && Services().graphics->LastFramePresented();
+  const int32_t scene = Services().scenes ? Services().scenes->CurrentSceneId() : -1;
   if (scene != g_lastScene) {
     g_lastScene = scene;
     plat::Log("frame", "scene %s (%d)", FrameRecordSceneName(scene), scene);
@@ -135,9 +133,9 @@ int RunFrame() {
 
 int UpdateFrame() {
   if (g_QuitRequested.load() || g_ForceReset.load()) return 0;
-  FrameSceneManager* scenes = g_services.scenes;
-  FrameGameHooks* game = g_services.game ? g_services.game : &g_noGame;
-  FrameGraphics* graphics = g_services.graphics;
+  FrameSceneManager* scenes = Services().scenes;
+  FrameGameHooks* game = Services().game ? Services().game : &g_noGame;
+  FrameGraphics* graphics = Services().graphics;
 
   // After a device reset every scene re-creates its resources before anything else, once.
   if (g_AfterReset.exchange(false) && scenes) scenes->BroadcastDeviceReset();
@@ -191,9 +189,9 @@ int UpdateFrame() {
 }
 
 int DisplayFrame() {
-  FrameGameHooks* game = g_services.game ? g_services.game : &g_noGame;
+  FrameGameHooks* game = Services().game ? Services().game : &g_noGame;
   if (IsDisplayStopped() || g_DeviceLost.load() || g_ForceReset.load()) return 0;
-  FrameGraphics* graphics = g_services.graphics;
+  FrameGraphics* graphics = Services().graphics;
   if (game->MovieOwnsDisplay()) {
     if (!graphics) return 0;
     g_DrawBusy.store(true);

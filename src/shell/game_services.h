@@ -1,9 +1,10 @@
 // The game's services: every layer's ports, factories and sources that the program fills from the
 // layers above, as one object installed once at start-up. A null member is that layer's default
 // (silent, headless or empty), so an object left empty gives a program with no game wired in.
-// Two bindings follow objects with their own lifetimes and are not part of it: the window's input
-// (CoreServices, installed while the frame thread runs) and the debug window's event sink
-// (plat::PlatformServices, installed while that window exists).
+// The scenario engine's services are installed with the engine (InstallScenarioEngine). Bindings
+// that follow objects with their own lifetimes are not filled here: the window's input and error
+// boxes (CoreServices), its box shower and the frame's services (members of ShellServices, kept as
+// installed), and the debug window's event sink (plat::PlatformServices).
 #pragma once
 #include "battle/battle_services.h"
 #include "render/effect/shader.h"

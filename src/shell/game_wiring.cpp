@@ -155,6 +155,8 @@ GameServices TheGameServices() {
   g.ui.shaders = &CreateRenderWidgetShader;
   g.ui.models = &CreateRenderMenuModel;
   g.render.shaderMovies = MovieShaderPort();
+  // The window's box shower and the frame's services stay with their owners.
+  g.shell = ShellServices::Installed();
   g.shell.windowModeSetting = &GetSysConfigWindowMode;
   return g;
 }

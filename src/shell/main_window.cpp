@@ -26,7 +26,6 @@ std::mutex g_boxMutex;
 std::condition_variable g_boxCv;
 std::deque<Pending*> g_queue;
 bool g_boxesShut = false;
-BoxShower g_shower;
 std::thread::id g_mainThread = std::this_thread::get_id();
 
 SoundFocusHooks g_soundHooks;
@@ -38,7 +37,7 @@ int Show(const BoxRequest& r) {
   BoxShower shower;
   {
     std::lock_guard<std::mutex> lock(g_boxMutex);
-    shower = g_shower;
+    shower = g_shellServices.boxShower;
   }
   if (!shower) {
     plat::Log("box", "%s: %s", r.title.c_str(), r.text.c_str());
@@ -61,11 +60,6 @@ int QuitBoxAnswer(BoxRequest::Kind kind) {
       return 1;
   }
   return 0;
-}
-
-void SetBoxShower(BoxShower shower) {
-  std::lock_guard<std::mutex> lock(g_boxMutex);
-  g_shower = std::move(shower);
 }
 
 void SetMainThreadHere() { g_mainThread = std::this_thread::get_id(); }
@@ -191,7 +185,11 @@ void OnActivateApp(bool active, bool minimized) {
 }
 
 const ShellServices& ShellServices::Installed() { return g_shellServices; }
-void ShellServices::Install(const ShellServices& services) { g_shellServices = services; }
+void ShellServices::Install(const ShellServices& services) {
+  // A box may be shown while another thread waits for its answer; the shower changes under the lock.
+  std::lock_guard<std::mutex> lock(g_boxMutex);
+  g_shellServices = services;
+}
 int GetWindowModeSetting() { return g_shellServices.windowModeSetting ? g_shellServices.windowModeSetting() : 0; }
 
 void SetWindowModeHost(WindowModeHost* host) { g_windowHost = host; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_services.h"
+
 // One box to show. Texts are CP932; the showing side converts.
 struct BoxRequest {
   enum Kind {
@@ -25,10 +27,10 @@ struct BoxRequest {
 int DefaultBoxAnswer(BoxRequest::Kind kind);
 int QuitBoxAnswer(BoxRequest::Kind kind);
 
-// Shows a box on the main thread and returns the answer (the main loop installs it; tests
-// install scripted answers). Null: every box gets its default answer and is logged.
+// Shows a box on the main thread and returns the answer (ShellServices::boxShower: the main loop
+// installs it with its window; tests install scripted answers). Null: every box gets its default
+// answer and is logged.
 using BoxShower = std::function<int(const BoxRequest&)>;
-void SetBoxShower(BoxShower shower);
 
 // Marks the calling thread as the main thread (the one that services box requests).
 void SetMainThreadHere();
@@ -90,9 +92,13 @@ void OnActivateApp(bool active, bool minimized);
 // shell's services; without a source, or until the settings file is read, it is 0.
 int GetWindowModeSetting();
 
-// What the shell reads of the game through, held as one object; the game's wiring installs it.
+// What the shell reaches through, held as one object. The game's wiring installs the settings
+// source; two members follow objects with their own lifetimes and are changed alone: the box
+// shower (the window's, while it exists) and the frame's services (while the frame timer runs).
 struct ShellServices {
   int (*windowModeSetting)() = nullptr;
+  BoxShower boxShower;
+  FrameServices frame;
 
   static const ShellServices& Installed();
   static void Install(const ShellServices& services);

@@ -196,7 +196,7 @@ void StepFree(NewGameWork& w) {
         StepJump(kStepConfirm);
         return;
       }
-      if (scene.GetSceneResult() == 19) {
+      if (scene.GetSceneResult() == slgdlg::kSecondButton) {
         scene.FinishDialog();
         w.hoverRegion = -1;
         SubStepSet(1);
@@ -323,8 +323,7 @@ void FinishNewGame(NewGameWork& w) {
 }  // namespace
 
 int NewGameStart() {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   NewGameWork& w = g_NewGameWork;
   if (StepBegin()) {
     w = NewGameWork{};
@@ -373,9 +372,8 @@ int NewGameStart() {
       if (w.chosenScenario != -1 && w.chosenScenario != ScenarioNumber)
         ReloadScenario(w.chosenScenario, PlayerDaimyoId);
       FinishNewGame(w);
-      result = 0;
       StepFinish();
-      return result;
+      return 0;
     default:
       return kStepRunning;
   }

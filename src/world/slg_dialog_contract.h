@@ -177,8 +177,12 @@ enum : int {
 enum : int { kPicking = 0, kResultAnimation = 1, kResultsReady = 2, kResultPage = 3 };
 }  // namespace training
 
+// The scene result (GetSceneResult) of an open dialog's buttons: the first (take, confirm) and the
+// second (refuse, close; a right click too).
+enum SlgDialogButton : int { kFirstButton = 18, kSecondButton = 19 };
+
 // OpenDialog's b for the general of dialog kNewGeneral: he appeared (one button acknowledges him),
-// or he surrendered to the player, who takes him in (scene result 18) or refuses him (19).
+// or he surrendered to the player, who takes him in (kFirstButton) or refuses him (kSecondButton).
 namespace new_general {
 enum : int { kAppeared = 0, kSurrendered = 1 };
 }  // namespace new_general

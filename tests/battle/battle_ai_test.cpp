@@ -111,11 +111,11 @@ TEST_F(BattleAiTest, SideRetreatChoice) {
   // Side 1 defends with clan D; the refuge is D's castle next to the target with six free pairs.
   const Case cases[] = {
       {"a strong defender keeps the default", 1, 0, 30, 10, 1, 99},
-      {"a weak defender with room retreats", 1, 1, 4, 40, 1, 6},
-      {"many soldiers against a small castle retreat", 1, 1, 45, 40, 1, 6},
-      {"no room to withdraw: hold the castle", 1, 1, 4, 40, 0, 5},
-      {"an attacker always withdraws", 0, 1, 4, 40, 1, 6},
-      {"cut off with room: retreat", 1, 2, 4, 40, 1, 6},
+      {"a weak defender with room retreats", 1, 1, 4, 40, 1, kStanceWithdraw},
+      {"many soldiers against a small castle retreat", 1, 1, 45, 40, 1, kStanceWithdraw},
+      {"no room to withdraw: hold the castle", 1, 1, 4, 40, 0, kStanceHoldCastle},
+      {"an attacker always withdraws", 0, 1, 4, 40, 1, kStanceWithdraw},
+      {"cut off with room: retreat", 1, 2, 4, 40, 1, kStanceWithdraw},
   };
   for (const Case& c : cases) {
     Field(2);

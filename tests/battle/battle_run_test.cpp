@@ -375,6 +375,78 @@ TEST_F(BattleShownTest, ThePlayersBattleIsFoughtThroughTheBattleScreen) {
   ExpectClean();
 }
 
+// A game loaded while the player deploys: the loaded battle was saved before its deployment, so it
+// deploys from the start (both sides) whatever the abandoned battle had reached, and plays on as it
+// would have from the save.
+TEST_F(BattleShownTest, ALoadDuringDeploymentDeploysTheLoadedBattleFromItsStart) {
+  Build({25, 25, 20}, {40, 40, 30});
+  PlayerDaimyoId = static_cast<uint8_t>(clanA);  // the player attacks: his side deploys second
+  RulesBattlePort port;
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &port; });
+  StepReset();
+  SetGameRandState(5);
+  {
+    // Up to the battle scene's opening, the last point a save can be taken.
+    SlowScreen opening;
+    ScopedServices<BattleServices> scoped([&](BattleServices& sv) { sv.screen = &opening; });
+    int frames = 0;
+    while (g_StepMachine.step[1] != 3 || g_StepMachine.subStep[1] < 10) {
+      ASSERT_FALSE(Frame());
+      ASSERT_LT(++frames, 200);
+    }
+  }
+  ASSERT_TRUE(IsBattleSaveAllowed());
+  uint8_t machine[kStepMachineBytes];
+  StepMachineToBytes(machine);
+  uint8_t bytes[kBattleSaveBytes];
+  BattleSaveToBytes(bytes);
+  std::vector<uint8_t> world(sizeof BusyoTable + sizeof SiroTable + sizeof DaimyoTable);
+  std::memcpy(world.data(), BusyoTable, sizeof BusyoTable);
+  std::memcpy(world.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
+  std::memcpy(world.data() + sizeof BusyoTable + sizeof SiroTable, DaimyoTable, sizeof DaimyoTable);
+  const uint32_t rand = GetGameRandState();
+  auto load = [&] {
+    std::memcpy(BusyoTable, world.data(), sizeof BusyoTable);
+    std::memcpy(SiroTable, world.data() + sizeof BusyoTable, sizeof SiroTable);
+    std::memcpy(DaimyoTable, world.data() + sizeof BusyoTable + sizeof SiroTable, sizeof DaimyoTable);
+    SetGameRandState(rand);
+    ASSERT_TRUE(StepMachineFromBytes(machine, sizeof machine));
+    ASSERT_TRUE(BattleSaveFromBytes(bytes, sizeof bytes));
+  };
+  auto finish = [&] {
+    int n = 0;
+    while (!Frame()) EXPECT_LT(++n, 5000);
+    std::vector<uint8_t> after(sizeof BusyoTable + sizeof SiroTable);
+    std::memcpy(after.data(), BusyoTable, sizeof BusyoTable);
+    std::memcpy(after.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
+    return after;
+  };
+  // The battle played on from the save.
+  std::vector<uint8_t> played;
+  BattleState playedBattle;
+  {
+    SlowScreen screen;
+    ScopedServices<BattleServices> scoped([&](BattleServices& sv) { sv.screen = &screen; });
+    played = finish();
+    playedBattle = g_Battle;
+  }
+  // Loaded, left while the player's side is being deployed (the defenders stand placed), loaded again.
+  SlowScreen screen;
+  ScopedServices<BattleServices> scoped([&](BattleServices& sv) { sv.screen = &screen; });
+  ASSERT_NO_FATAL_FAILURE(load());
+  for (int frames = 0; screen.deployPolls == 0; ++frames) {
+    ASSERT_FALSE(Frame());
+    ASSERT_LT(frames, 200);
+  }
+  ASSERT_NE(g_Battle.slots[g_Battle.defenderSide][0].unit, 255) << "the defenders deployed first";
+  ASSERT_NO_FATAL_FAILURE(load());
+  std::vector<uint8_t> loaded = finish();
+  EXPECT_TRUE(loaded == played);
+  EXPECT_EQ(g_Battle.outcome, playedBattle.outcome);
+  EXPECT_EQ(g_Battle.round, playedBattle.round);
+  EXPECT_EQ(screen.deployPolls, 2) << "the player's side is asked once more, after the defenders";
+}
+
 }  // namespace
 
 namespace {

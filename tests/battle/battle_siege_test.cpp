@@ -638,7 +638,7 @@ TEST_P(SurrenderQuestionTest, ThePlayerDecidesOnAGeneralWhoSurrenders) {
   while (!BattleResultsStep()) ASSERT_LT(++steps, 10);
   EXPECT_EQ(steps, 2) << "the results wait while the player decides";
   EXPECT_EQ(screen.asked, def[1]);
-  if (GetParam() == 18) {
+  if (GetParam() == BattleScreenPort::kTakeIn) {
     EXPECT_EQ(GetBusyoDaimyo(def[1]), clanA);
   } else {
     EXPECT_EQ(BusyoTable[def[1]].siro, kNoSiro);
@@ -647,6 +647,7 @@ TEST_P(SurrenderQuestionTest, ThePlayerDecidesOnAGeneralWhoSurrenders) {
   ExpectClean();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SurrenderQuestionTest, ::testing::Values(18, 19));
+INSTANTIATE_TEST_SUITE_P(Answers, SurrenderQuestionTest,
+                         ::testing::Values(BattleScreenPort::kTakeIn, BattleScreenPort::kRefuse));
 
 }  // namespace

@@ -144,9 +144,8 @@ TEST_F(FileIoTest, BlockFilesRestartTheStreamPerBlock) {
   EXPECT_EQ(rest[1], 9);
   FreeFileBuffer(rest);
 
-  // The plain list writer and reader: no scrambling, no rest when the list covers the file.
-  ASSERT_EQ(WriteBlockList(Path("Data\\t\\plain.dat"), &list), 4);
-  EXPECT_EQ(Disk("Data/t/plain.dat"), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  // The plain list reader: no scrambling, no rest when the list covers the file.
+  PutDisk("Data/t/plain.dat", {1, 2, 3, 4, 5, 6, 7, 8, 9});
   uint8_t* noRest = reinterpret_cast<uint8_t*>(0x1);
   int32_t noRestSize = 5;
   EXPECT_EQ(ReadBlockList(Path("Data\\t\\plain.dat"), &list, &noRest, &noRestSize), 4);

@@ -26,6 +26,8 @@
 #include "world/scenario_tables.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "core/core_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ void SaveTest::SetUp() {
   std::filesystem::create_directory_symlink(std::filesystem::path(V4_TEST_GAME_DIR) / "Data" / "scenario",
                                             std::filesystem::path(root_) / "Data" / "scenario", ec);
   ASSERT_FALSE(ec) << ec.message();
-  SetErrorBoxPresenter(&boxes_);
+  InstallMember(&CoreServices::errorBoxes, &boxes_);
   plat::SetLogEnabled(std::getenv("V4_TEST_LOG") != nullptr);
   // A small script set as set 0, loaded into the program's script state.
   v4fmt::CompiledScriptSet set;
@@ -121,7 +123,7 @@ void SaveTest::SetUp() {
 }
 
 void SaveTest::TearDown() {
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
   plat::SetLogEnabled(true);
   plat::InvalidateDirectoryCache();
 }

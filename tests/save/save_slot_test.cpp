@@ -138,7 +138,7 @@ TEST_F(SaveSlotTest, SlgBlocksLieAtTheirOffsets) {
     ScopedServices<WorldServices> world([&](WorldServices& sv) { sv.battle = &battles; });
     const uint16_t castle = g_Battle.targetSiro;
     g_Battle.targetSiro = 0x0042;
-    saved = SaveSlgData(0);
+    saved = SaveGameSlot(0, 11);
     g_Battle.targetSiro = castle;
   }
   ASSERT_TRUE(saved);
@@ -320,7 +320,6 @@ TEST_F(SaveSlotTest, QuickAndAutoRingsWrap) {
     EXPECT_FALSE(r.load(10));
     EXPECT_FALSE(r.load(-2));
   }
-  EXPECT_TRUE(HasNormalOrAutoSave());
   // The ring positions survive in the play record.
   ClearPlayRecord();
   LoadSystemData();
@@ -553,9 +552,9 @@ TEST_F(SaveSlotTest, ProgressBlockNamesAreTerminatedOnLoad) {
   SoundChannelRecord& r = GetSoundChannelRecord(0);
   std::memset(r.file, 'm', sizeof r.file);  // no terminator anywhere
   std::memset(r.second, 'n', sizeof r.second);
-  ASSERT_TRUE(SavePrgData(2, 11));
+  ASSERT_TRUE(SaveGameSlot(2, 11));
   std::memset(r.file, 0, sizeof r.file);
-  ASSERT_TRUE(LoadPrgData(2));
+  ASSERT_TRUE(LoadGameSlot(2)) << LastSlotRefusal();
   EXPECT_EQ(strnlen(GetSoundChannelRecord(0).file, kSoundNameSize), static_cast<size_t>(kSoundNameSize - 1));
   EXPECT_EQ(strnlen(GetSoundChannelRecord(0).second, kSoundNameSize), static_cast<size_t>(kSoundNameSize - 1));
   EXPECT_EQ(GameMode, 11);

@@ -11,6 +11,7 @@
 #include "world/world_ports.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
+#include "scenario/scenario_services.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ TEST(GameScriptServices, BattleFunctionsReadTheLastBattle) {
   }
   g_Battle.outcome = 0;
   g_Battle.enemyClan = 255;
-  SetAdvServices(nullptr);
-  SetAdvSceneEnsurer(nullptr);
+  InstallMember(&ScenarioServices::adv, nullptr);
+  InstallMember(&ScenarioServices::sceneEnsurer, nullptr);
 }
 
 }  // namespace

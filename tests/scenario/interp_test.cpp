@@ -16,6 +16,8 @@
 #include "scenario/script/adv_script.h"
 #include "world/record_lists.h"
 #include "world/world_tables.h"
+#include "scenario/scenario_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace v4test {
 namespace {
@@ -484,19 +486,19 @@ TEST_F(InterpTest, DrawingWaitsFollowTheirConditions) {
 }
 
 TEST_F(InterpTest, NoSceneMeansNoWait) {
-  SetAdvPresenter(nullptr);
+  InstallMember(&ScenarioServices::presenter, nullptr);
   Load("*s\n#Wait 5000\n#WaitDraw\n#End\n");
   EXPECT_EQ(RunToEnd(10, 1), 2);  // the two yields, then the end, without any time passing
-  SetAdvPresenter(&presenter_);
+  InstallMember(&ScenarioServices::presenter, &presenter_);
 }
 
 // A message with nowhere to be shown (no scene, none could be made) is not spoken either; its
 // voice is used up as with a shown message.
 TEST_F(InterpTest, NoSceneMeansNoVoice) {
-  SetAdvPresenter(nullptr);
+  InstallMember(&ScenarioServices::presenter, nullptr);
   Load("$v@7 = 2\n*s\n#VoiceStart $v, \"v.voi\", 5\n>> Hana\none\n<<\n#End\n");
   RunToEnd();
-  SetAdvPresenter(&presenter_);
+  InstallMember(&ScenarioServices::presenter, &presenter_);
   EXPECT_EQ(Log().find("PlayVoice"), std::string::npos) << Log();
   EXPECT_EQ(GetAdvScript().voicePending, 0);
   GetAdvScript().readMessages[1] = 0;

@@ -11,6 +11,9 @@
 #include "scenario/interp/adv_step.h"
 #include "scenario/script/adv_script.h"
 #include "world/world_tables.h"
+#include "core/core_services.h"
+#include "scenario/scenario_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace v4test {
 namespace {
@@ -217,9 +220,9 @@ void RecordingServices::ShowDebugBox(const char* text, const char* title) {
 }
 
 void InterpTest::SetUp() {
-  SetErrorBoxPresenter(&boxes_);
-  SetAdvPresenter(&presenter_);
-  SetAdvServices(&services_);
+  InstallMember(&CoreServices::errorBoxes, &boxes_);
+  InstallMember(&ScenarioServices::presenter, &presenter_);
+  InstallMember(&ScenarioServices::adv, &services_);
   SetGameClockOverride(&ClockFn, &clock_);
   g_QuitRequested.store(false);
   ClearScriptFault();
@@ -231,9 +234,9 @@ void InterpTest::SetUp() {
 }
 
 void InterpTest::TearDown() {
-  SetAdvPresenter(nullptr);
-  SetAdvServices(nullptr);
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&ScenarioServices::presenter, nullptr);
+  InstallMember(&ScenarioServices::adv, nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
   SetGameClockOverride(nullptr, nullptr);
   g_QuitRequested.store(false);
   StoryEventBlockFlag = 0;

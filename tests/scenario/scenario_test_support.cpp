@@ -10,6 +10,8 @@
 #include "formats/script/script_asm.h"
 #include "formats/script/script_set_files.h"
 #include "platform/text/log.h"
+#include "core/core_services.h"
+#include "tests/support/scoped_services.h"
 
 const char* const kTinySetSource =
     "$hp@7 = 42\n"
@@ -33,14 +35,14 @@ const char* const kTinySetSource =
 void ScriptStateTest::SetUp() {
   ASSERT_TRUE(dir_.Installed());
   root_ = dir_.Path();
-  SetErrorBoxPresenter(&boxes_);
+  InstallMember(&CoreServices::errorBoxes, &boxes_);
   plat::SetLogEnabled(getenv("V4_TEST_LOG") != nullptr);
   GameMode = 1;
   script_ = std::make_unique<AdvScript>();
 }
 
 void ScriptStateTest::TearDown() {
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
   plat::SetLogEnabled(true);
   script_.reset();
 }

@@ -20,6 +20,7 @@
 #include "world/world_tables.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
+#include "scenario/scenario_services.h"
 
 namespace v4test {
 namespace {
@@ -366,7 +367,7 @@ TEST_F(StoryWords, TheWarEventBranchesOnTheLastBattlesResult) {
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_EQ(r.lines[0], c.line);
   }
-  SetAdvPresenter(&presenter_);
+  InstallMember(&ScenarioServices::presenter, &presenter_);
 }
 
 TEST_F(StoryWords, AUnifiedRealmWithStoryEventsReachesTheStoryEndingAndTheTitle) {
@@ -376,7 +377,7 @@ TEST_F(StoryWords, AUnifiedRealmWithStoryEventsReachesTheStoryEndingAndTheTitle)
   o.choices = {1, 1};
   ASSERT_EQ(RunScriptAsText(o).stop, TextRunStop::kSlgMode);
   EXPECT_EQ(StoryFlagA, 1) << "#SetEnding allows the story's ending";
-  SetAdvPresenter(&presenter_);
+  InstallMember(&ScenarioServices::presenter, &presenter_);
 
   // Every country held by the player's clan, story events on, the season's check.
   WorldBuilder w;

@@ -14,6 +14,7 @@
 #include "shell/frame.h"
 #include "shell/main_window.h"
 #include "tests/support/scoped_services.h"
+#include "core/core_services.h"
 
 namespace {
 
@@ -26,14 +27,14 @@ class MainWindowTest : public ::testing::Test {
     GameMode = 1;
   }
   void TearDown() override {
-    SetBoxShower(nullptr);
-    SetErrorBoxPresenter(nullptr);
+    InstallMember(&ShellServices::boxShower, nullptr);
+    InstallMember(&CoreServices::errorBoxes, nullptr);
     ResetFrameState();
     g_QuitRequested = false;
   }
   std::vector<BoxRequest> shown;
   void Answer(int answer) {
-    SetBoxShower([this, answer](const BoxRequest& r) {
+    InstallMember(&ShellServices::boxShower, [this, answer](const BoxRequest& r) {
       shown.push_back(r);
       EXPECT_TRUE(g_CloseBoxUp.load() || r.kind != BoxRequest::kOkCancel);
       return answer;
@@ -61,7 +62,7 @@ TEST_F(MainWindowTest, CloseQuestionOkEndsAndKeepsThePause) {
 
 TEST_F(MainWindowTest, BoxFromAnotherThreadIsShownByTheMainLoop) {
   std::thread::id shownOn;
-  SetBoxShower([&](const BoxRequest& r) {
+  InstallMember(&ShellServices::boxShower, [&](const BoxRequest& r) {
     shownOn = std::this_thread::get_id();
     return r.kind == BoxRequest::kOkCancel ? 2 : 1;
   });
@@ -79,7 +80,7 @@ TEST_F(MainWindowTest, BoxFromAnotherThreadIsShownByTheMainLoop) {
 
 TEST_F(MainWindowTest, ShutdownAnswersPendingBoxesWithQuit) {
   Answer(1);
-  SetErrorBoxPresenter(&GetShellErrorBoxPresenter());
+  InstallMember(&CoreServices::errorBoxes, &GetShellErrorBoxPresenter());
   std::atomic<int> result{-1};
   std::thread frame([&] { result = ShowErrorBox("データがありません", "TEST") ? 1 : 0; });
   // Nobody services the queue: the shutdown must still free the frame thread.
@@ -110,7 +111,7 @@ class ErrorBoxTest : public MainWindowTest, public ::testing::WithParamInterface
 TEST_P(ErrorBoxTest, AnswerDecidesQuit) {
   const ErrorCase& c = GetParam();
   Answer(c.answer);
-  SetErrorBoxPresenter(&GetShellErrorBoxPresenter());
+  InstallMember(&CoreServices::errorBoxes, &GetShellErrorBoxPresenter());
   EXPECT_EQ(ShowErrorBox("ファイルがありません", nullptr), c.result);
   EXPECT_EQ(g_QuitRequested.load(), c.quit);
   ASSERT_EQ(shown.size(), 1u);
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ErrorBoxTest, ::testing::Values(ErrorCase{1, t
 
 TEST_F(MainWindowTest, LongErrorTextIsCutOnACharacterBoundary) {
   Answer(1);
-  SetErrorBoxPresenter(&GetShellErrorBoxPresenter());
+  InstallMember(&CoreServices::errorBoxes, &GetShellErrorBoxPresenter());
   // 5,001 bytes: one ASCII byte, then two-byte characters, so a cut at an odd length would split one.
   std::string longText = "x";
   while (longText.size() < 5000) longText += "あ";

@@ -8,6 +8,8 @@
 #include "sound/sound_stream.h"
 #include "sound_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "core/core_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -21,11 +23,11 @@ class SoundDeviceTest : public ::testing::Test {
     dir_ = temp_.Path();
     std::filesystem::create_directories(dir_ / "Data" / "se");
     ASSERT_TRUE(SetModuleDirFromHost(dir_.string() + "/"));
-    SetErrorBoxPresenter(&boxes_);
+    InstallMember(&CoreServices::errorBoxes, &boxes_);
   }
   void TearDown() override {
     ReleaseSound();
-    SetErrorBoxPresenter(nullptr);
+    InstallMember(&CoreServices::errorBoxes, nullptr);
   }
   // Waits (without asserting any duration) until the channel is silent or a generous deadline.
   static bool WaitUntilStopped(int channel) {

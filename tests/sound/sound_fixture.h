@@ -21,6 +21,8 @@
 #include "platform/fs/fs.h"
 #include "tests/support/recording_boxes.h"
 #include "tests/support/temp_folder.h"
+#include "core/core_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace soundtest {
 
@@ -63,7 +65,7 @@ class SoundTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "Data");
     ASSERT_TRUE(SetModuleDirFromHost(dir_.string() + "/"));
     plat::InvalidateDirectoryCache();
-    SetErrorBoxPresenter(&boxes_);
+    InstallMember(&CoreServices::errorBoxes, &boxes_);
     capture_ = InitSoundCapture();
     ASSERT_NE(capture_, nullptr);
     StartSoundStreams();
@@ -74,7 +76,7 @@ class SoundTest : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseSound();
-    SetErrorBoxPresenter(nullptr);
+    InstallMember(&CoreServices::errorBoxes, nullptr);
   }
 
   void Write(const std::string& rel, const std::vector<uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 #include "shell/main_window.h"
 #include "platform/sdl/gl_canvas.h"
 #include "platform/sdl/window.h"
+#include "tests/support/scoped_services.h"
 
 FrameDriver::FrameDriver(const FrameServices& services) : FrameDriver(services, Options{}) {}
 
@@ -19,12 +20,12 @@ FrameDriver::FrameDriver(const FrameServices& services, Options options)
   GameMode = 1;
   SetDisplayLayout(ComputeDisplayLayout(false, kBackBufferW, kBackBufferH));
   SetGameClockOverride(&FrameDriver::Clock, this);
-  SetFrameServices(services);
+  InstallMember(&ShellServices::frame, services);
   g_FrameTimerId = kTimerId;
 }
 
 FrameDriver::~FrameDriver() {
-  SetFrameServices(FrameServices{});
+  InstallMember(&ShellServices::frame, FrameServices{});
   SetGameClockOverride(nullptr, nullptr);
   ResetFrameState();
   ResetMouseState();

@@ -3,6 +3,7 @@
 // the services it found back when the scope ends, whatever the test's outcome. A fixture's guard
 // found the defaults, so the defaults come back after every test.
 #pragma once
+#include <utility>
 
 template <class Services>
 class ScopedServices {
@@ -27,3 +28,13 @@ class ScopedServices {
  private:
   Services previous_;
 };
+
+// Changes one member of a layer's installed services and leaves it so (a test standing in for a
+// binding with its own lifetime: the scenario scene's presenter, a window's box shower, ...). A
+// fixture pairs it with a ScopedServices guard or sets the member back itself.
+template <class Services, class Member, class Value>
+void InstallMember(Member Services::*member, Value&& value) {
+  Services next = Services::Installed();
+  next.*member = std::forward<Value>(value);
+  Services::Install(next);
+}

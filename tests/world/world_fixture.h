@@ -19,6 +19,7 @@
 #include "world/world_tables.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
+#include "core/core_services.h"
 
 // Builds a world directly in the global tables. Castles of one country must be added together
 // (a country's castles are consecutive ids).
@@ -109,8 +110,8 @@ class WorldBuilder {
 
 class WorldTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetErrorBoxPresenter(&boxes); }
-  void TearDown() override { SetErrorBoxPresenter(nullptr); }
+  void SetUp() override { InstallMember(&CoreServices::errorBoxes, &boxes); }
+  void TearDown() override { InstallMember(&CoreServices::errorBoxes, nullptr); }
   // The ports a test installs; the defaults come back after the test.
   ScopedServices<WorldServices> worldServices;
   void ExpectClean() {

@@ -11,6 +11,7 @@
 #include "battle/battle_run.h"
 #include "command.h"
 #include "core/app_state.h"
+#include "core/core_services.h"
 #include "core/error_box.h"
 #include "core/file_io.h"
 #include "core/frame_wait.h"
@@ -204,7 +205,9 @@ int RunSim(const std::vector<std::string>& args) {
     return 2;
   }
   SimBoxes boxes;
-  SetErrorBoxPresenter(&boxes);
+  CoreServices core;
+  core.errorBoxes = &boxes;
+  CoreServices::Install(core);
   ResetTurnWork();
   StepReset();
   GameMode = game_mode::kSlg;
@@ -274,7 +277,7 @@ int RunSim(const std::vector<std::string>& args) {
     rc = 1;
   }
   std::printf("world-hash %016" PRIx64 "\n", WorldHash());
-  SetErrorBoxPresenter(nullptr);
+  CoreServices::Install({});
   WorldServices::Install({});
   BattleServices::Install({});
   return rc;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/core_services.h"
 #include "core/error_box.h"
 #include "core/file_io.h"
 #include "core/game_file.h"
@@ -746,7 +747,9 @@ int RunCheck(const std::string& root) {
     return 2;
   }
   CollectingPresenter boxes;
-  SetErrorBoxPresenter(&boxes);
+  CoreServices core;
+  core.errorBoxes = &boxes;
+  CoreServices::Install(core);
   std::vector<std::string> problems;
   int loaded = 0;
   for (int n = 0; n < 10; ++n) {
@@ -778,7 +781,7 @@ int RunCheck(const std::string& root) {
   std::vector<uint8_t> sys;
   if (!ReadWorldFile(WorldDataPath("Data\\sys\\system.dat").c_str(), sys, false) || sys.size() != kSystemTableBytes)
     problems.push_back("Data/sys/system.dat is missing or not 184 bytes");
-  SetErrorBoxPresenter(nullptr);
+  CoreServices::Install({});
   for (const std::string& p : problems) std::printf("%s\n", plat::Cp932ToUtf8(p).c_str());
   if (!problems.empty()) {
     std::printf("world check: %zu problem(s)\n", problems.size());

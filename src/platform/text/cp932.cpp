@@ -42,6 +42,16 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
 
 }  // namespace
 
+size_t SjisCutLength(const char* text, size_t max) {
+  size_t n = 0;
+  while (text[n] != '\0') {
+    size_t step = IsSjisLead(static_cast<unsigned char>(text[n])) && text[n + 1] != '\0' ? 2 : 1;
+    if (n + step > max) break;
+    n += step;
+  }
+  return n;
+}
+
 std::string Cp932ToUtf8(std::string_view s) {
   std::string out;
   Convert("UTF-8", "CP932", s, out, true);

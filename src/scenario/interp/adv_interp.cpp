@@ -23,16 +23,6 @@ namespace {
 constexpr const char* kFaultTitle = "SCRIPT ERROR";
 }  // namespace
 
-size_t SjisCut(const char* text, size_t max) {
-  size_t n = 0;
-  while (text[n] != '\0') {
-    size_t step = plat::IsSjisLead(static_cast<unsigned char>(text[n])) && text[n + 1] != '\0' ? 2 : 1;
-    if (n + step > max) break;
-    n += step;
-  }
-  return n;
-}
-
 void Report(const char* text) {
   plat::Log("script", "%s", plat::Cp932ToUtf8(text).c_str());
   ShowErrorBox(text, kFaultTitle);

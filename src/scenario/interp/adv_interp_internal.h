@@ -19,9 +19,6 @@ namespace adv_interp {
 // Reports a script fault: the log and an error box.
 void Report(const char* text);
 
-// Length of text cut to at most max bytes without splitting a double-byte character.
-size_t SjisCut(const char* text, size_t max);
-
 // Two's complement wrap of switch arithmetic.
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 

@@ -87,7 +87,7 @@ std::optional<Flow> Interp::Session(unsigned op) {
     case kOpBlockLabel: {
       const char* name = r_.Str();
       if (!r_.ok) break;
-      size_t n = SjisCut(name, sizeof s_.blockLabel - 1);
+      size_t n = plat::SjisCutLength(name, sizeof s_.blockLabel - 1);
       std::memset(s_.blockLabel, 0, sizeof s_.blockLabel);
       std::memcpy(s_.blockLabel, name, n);
       break;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <optional>
+#include "platform/text/cp932.h"
 #include "scenario/adv_presenter.h"
 #include "scenario/interp/adv_services.h"
 
@@ -45,7 +46,7 @@ std::optional<Flow> Interp::Sound(unsigned op) {
       int32_t param = Val();
       if (!r_.ok) break;
       AdvVoiceRecord v;
-      size_t n = SjisCut(file, sizeof v.fileName - 1);
+      size_t n = plat::SjisCutLength(file, sizeof v.fileName - 1);
       std::memcpy(v.fileName, file, n);
       v.number = GetSw(sw);
       v.param = param;

@@ -2,8 +2,9 @@
 
 namespace {
 AdvServices g_default;
-AdvServices* g_services = &g_default;
 }  // namespace
 
-AdvServices& AdvSvc() { return *g_services; }
-void SetAdvServices(AdvServices* services) { g_services = services ? services : &g_default; }
+AdvServices& AdvSvc() {
+  AdvServices* installed = ScenarioServices::Installed().adv;
+  return installed ? *installed : g_default;
+}

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "scenario/scenario_services.h"
+
 class AdvServices {
  public:
   virtual ~AdvServices() = default;
@@ -66,6 +68,5 @@ class AdvServices {
   virtual void ShowDebugBox(const char* text, const char* title) {}
 };
 
-// Installed services (never null: a null argument restores the do-nothing default).
+// The installed services (ScenarioServices::adv); the do-nothing default when none is.
 AdvServices& AdvSvc();
-void SetAdvServices(AdvServices* services);

@@ -1,11 +1,13 @@
 #include "scenario/interp/adv_text_run.h"
 
 #include "core/app_state.h"
+#include "core/core_services.h"
 #include "core/error_box.h"
 #include "formats/script/script_set_layout.h"
 #include "platform/text/cp932.h"
 #include "scenario/interp/adv_interp.h"
 #include "scenario/interp/adv_step.h"
+#include "scenario/scenario_services.h"
 #include "scenario/script/adv_script.h"
 
 namespace {
@@ -76,11 +78,16 @@ bool AdvTextPresenter::SetChoices(const std::vector<AdvChoice>& choices) {
 TextRunResult RunScriptAsText(const TextRunOptions& options) {
   TextRunResult result;
   CollectingBoxes boxes(result.errors);
-  SetErrorBoxPresenter(&boxes);
+  const CoreServices previousCore = CoreServices::Installed();
+  CoreServices core = previousCore;
+  core.errorBoxes = &boxes;
+  CoreServices::Install(core);
   AdvTextPresenter presenter(options.choices);
   presenter.KeepFastForward(options.fastForward);
-  AdvPresenter* previous = GetAdvPresenter();
-  SetAdvPresenter(&presenter);
+  const ScenarioServices previousScenario = ScenarioServices::Installed();
+  ScenarioServices scenario = previousScenario;
+  scenario.presenter = &presenter;
+  ScenarioServices::Install(scenario);
   ClearScriptFault();
   g_QuitRequested.store(false);
 
@@ -135,8 +142,8 @@ TextRunResult RunScriptAsText(const TextRunOptions& options) {
   result.lines = std::move(presenter.lines);
   result.messages = presenter.messages;
   result.choices = presenter.choiceCount;
-  SetAdvPresenter(previous);
-  SetErrorBoxPresenter(nullptr);
+  ScenarioServices::Install(previousScenario);
+  CoreServices::Install(previousCore);
   return result;
 }
 

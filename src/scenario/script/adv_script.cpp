@@ -19,20 +19,9 @@ namespace {
 
 WatchWindowNotifier g_watchNotifier = nullptr;
 
-// Length of text cut to at most max bytes without splitting a double-byte character.
-size_t SjisCutLength(const char* text, size_t max) {
-  size_t n = 0;
-  while (text[n] != '\0') {
-    size_t step = plat::IsSjisLead(static_cast<unsigned char>(text[n])) && text[n + 1] != '\0' ? 2 : 1;
-    if (n + step > max) break;
-    n += step;
-  }
-  return n;
-}
-
 void CopySjis(char* out, size_t outSize, const char* text) {
   if (!text) text = "";
-  size_t n = SjisCutLength(text, outSize - 1);
+  size_t n = plat::SjisCutLength(text, outSize - 1);
   std::memcpy(out, text, n);
   out[n] = '\0';
 }

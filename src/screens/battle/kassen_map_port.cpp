@@ -8,8 +8,8 @@
 
 namespace {
 constexpr int kMapSceneId = 3;
-constexpr int kAccept = 18;  // the dialog's first button
-constexpr int kRefuse = 19;  // its second button (or a right click)
+static_assert(BattleScreenPort::kTakeIn == slgdlg::kFirstButton && BattleScreenPort::kRefuse == slgdlg::kSecondButton,
+              "the answer is the dialog's button");
 }  // namespace
 
 void KassenScreenPort::ShowCastleMarker(int siro, int mode) {
@@ -35,13 +35,13 @@ int KassenScreenPort::AcceptSurrender(int busyo) {
   if (surrenderAsked_ != busyo) {
     // The question needs the map on top; without it (or with another dialog open) he is taken in,
     // as the battle AI would.
-    if (busyo < 0 || busyo >= kBusyoCount || GetSceneMgr().GetCurrentSceneId() != kMapSceneId) return kAccept;
-    if (!map.OpenDialog(slgdlg::kNewGeneral, busyo, slgdlg::new_general::kSurrendered, 0)) return kAccept;
+    if (busyo < 0 || busyo >= kBusyoCount || GetSceneMgr().GetCurrentSceneId() != kMapSceneId) return kTakeIn;
+    if (!map.OpenDialog(slgdlg::kNewGeneral, busyo, slgdlg::new_general::kSurrendered, 0)) return kTakeIn;
     surrenderAsked_ = busyo;
     return -1;
   }
   const int answer = map.GetSceneResult();
-  if (answer != kAccept && answer != kRefuse) return -1;
+  if (answer != kTakeIn && answer != kRefuse) return -1;
   map.FinishDialog();
   surrenderAsked_ = -1;
   return answer;

@@ -197,41 +197,6 @@ int CommandSetOfPhase(int phase) {
   }
 }
 
-PlayerOrders& Orders() {
-  struct NullLink : KassenSceneLink {
-    void SetPhase(int) override {}
-    void ShowMessage(const char*) override {}
-    int TakeResult() override { return -1; }
-    void OpenQuestion(const char*) override {}
-    int QuestionAnswer() override { return -1; }
-  };
-  static struct Forward : KassenSceneLink {
-    KassenSceneLink* target() { return GetKassenScreenPort().Scene(); }
-    void SetPhase(int p) override {
-      if (auto* s = target()) s->SetPhase(p);
-    }
-    void ShowMessage(const char* t) override {
-      if (auto* s = target()) s->ShowMessage(t);
-    }
-    int TakeResult() override {
-      auto* s = target();
-      return s ? s->TakeResult() : -1;
-    }
-    void OpenQuestion(const char* t) override {
-      if (auto* s = target()) s->OpenQuestion(t);
-    }
-    int QuestionAnswer() override {
-      auto* s = target();
-      return s ? s->QuestionAnswer() : -1;
-    }
-    void Redraw() override {
-      if (auto* s = target()) s->Redraw();
-    }
-  } link;
-  static PlayerOrders orders(link);
-  return orders;
-}
-
 }  // namespace
 
 KassenDuel KassenDuelOf(int actor, int target, bool actorIsPlayers) {
@@ -1087,13 +1052,35 @@ KassenScreenPort& GetKassenScreenPort() {
   return port;
 }
 
+KassenSceneLink* KassenScreenPort::SceneLink::Target() const { return port.Scene(); }
+void KassenScreenPort::SceneLink::SetPhase(int p) {
+  if (auto* s = Target()) s->SetPhase(p);
+}
+void KassenScreenPort::SceneLink::ShowMessage(const char* t) {
+  if (auto* s = Target()) s->ShowMessage(t);
+}
+int KassenScreenPort::SceneLink::TakeResult() {
+  auto* s = Target();
+  return s ? s->TakeResult() : -1;
+}
+void KassenScreenPort::SceneLink::OpenQuestion(const char* t) {
+  if (auto* s = Target()) s->OpenQuestion(t);
+}
+int KassenScreenPort::SceneLink::QuestionAnswer() {
+  auto* s = Target();
+  return s ? s->QuestionAnswer() : -1;
+}
+void KassenScreenPort::SceneLink::Redraw() {
+  if (auto* s = Target()) s->Redraw();
+}
+
 CVSceneKassen* KassenScreenPort::Scene() const {
   auto* s = dynamic_cast<CVSceneKassen*>(GetSceneMgr().GetScene(kBattleSceneId));
   return s && GetSceneMgr().GetCurrentSceneId() != -1 ? s : nullptr;
 }
 
 void KassenScreenPort::EnterBattleScene(int mode) {
-  Orders().Reset();
+  orders_.Reset();
   if (mode != 2) return;
   if (GetSceneMgr().GetCurrentSceneId() != kBattleSceneId) GetSceneMgr().ChangeScene(kBattleSceneId, 1);
 }
@@ -1113,24 +1100,24 @@ bool KassenScreenPort::PlayerDeploy(int side) {
     AiDeploy(side);
     return true;
   }
-  bool done = Orders().Deploy();
-  if (done) Orders().Reset();
+  bool done = orders_.Deploy();
+  if (done) orders_.Reset();
   return done;
 }
 
 int KassenScreenPort::PlayerUnitOrder(int side, int unit) {
   if (!Scene()) return kOrderByAi;
-  return Orders().UnitOrder(side, unit);
+  return orders_.UnitOrder(side, unit);
 }
 
 int KassenScreenPort::PlayerDefenderChoice() {
   if (!Scene()) return 40;
-  return Orders().DefenderChoice();
+  return orders_.DefenderChoice();
 }
 
-int KassenScreenPort::PlayerSwapPick(int side, int unit) { return Orders().TakeSwapPick(side, unit); }
+int KassenScreenPort::PlayerSwapPick(int side, int unit) { return orders_.TakeSwapPick(side, unit); }
 
-int KassenScreenPort::PlayerDetachedPick(int side) { return Orders().TakeDetachedPick(side); }
+int KassenScreenPort::PlayerDetachedPick(int side) { return orders_.TakeDetachedPick(side); }
 
 int KassenScreenPort::AskFightByHand() {
   if (!asking_) {
@@ -1241,5 +1228,5 @@ bool KassenScreenPort::SoundEffectPlaying() const {
 
 int KassenScreenPort::PlayerSiegeOrder() {
   if (!Scene()) return kOrderByAi;
-  return Orders().SiegeOrder();
+  return orders_.SiegeOrder();
 }

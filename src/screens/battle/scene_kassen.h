@@ -222,8 +222,24 @@ class KassenScreenPort : public BattleScreenPort {
   // question, stops the field's clock, so the rules must not wait on it then).
   bool IsActionPlaying() const override;
   CVSceneKassen* Scene() const;
+  // The player's deployment and orders of the battle under way; reset as each battle enters.
+  PlayerOrders& Orders() { return orders_; }
 
  private:
+  // The order questions' link to the battle scene while it is up (answers "nothing" without it).
+  struct SceneLink : KassenSceneLink {
+    explicit SceneLink(const KassenScreenPort& p) : port(p) {}
+    KassenSceneLink* Target() const;
+    void SetPhase(int p) override;
+    void ShowMessage(const char* t) override;
+    int TakeResult() override;
+    void OpenQuestion(const char* t) override;
+    int QuestionAnswer() override;
+    void Redraw() override;
+    const KassenScreenPort& port;
+  };
+  SceneLink link_{*this};
+  PlayerOrders orders_{link_};
   bool asking_ = false;
   int surrenderAsked_ = -1;  // the general the surrender question is up for
   // Polls left before a fade or an effect that never ends stops holding the battle.

@@ -10,6 +10,14 @@
 
 namespace {
 constexpr int32_t kAdvMenuType = 20;
+
+// The scene is the engine's presenter while it runs: it changes that one member of the installed
+// scenario services.
+void InstallPresenter(AdvPresenter* presenter) {
+  ScenarioServices services = ScenarioServices::Installed();
+  services.presenter = presenter;
+  ScenarioServices::Install(services);
+}
 }  // namespace
 
 CVScene* CreateAdvScene(int32_t id) { return new CVSceneADV(id); }
@@ -24,12 +32,12 @@ CVSceneADV::CVSceneADV(int32_t sceneId, AdvScript* script)
 
 CVSceneADV::~CVSceneADV() {
   if (script_->GetScene() == this) script_->SetScene(nullptr);
-  if (GetAdvPresenter() == this) SetAdvPresenter(nullptr);
+  if (GetAdvPresenter() == this) InstallPresenter(nullptr);
 }
 
 bool CVSceneADV::OnStart() {
   script_->SetScene(this);
-  SetAdvPresenter(this);
+  InstallPresenter(this);
   window_ = dynamic_cast<CVMenuADV*>(FindMenu(0));
   if (!window_) plat::Log("adv", "scene 2 has no message window (menu type 20)");
   if (window_) window_->SetScene(this);
@@ -47,7 +55,7 @@ bool CVSceneADV::OnStop() {
   advanceInput_ = 0;
   if (window_) window_->StopWindow();
   if (script_->GetScene() == this) script_->SetScene(nullptr);
-  if (GetAdvPresenter() == this) SetAdvPresenter(nullptr);
+  if (GetAdvPresenter() == this) InstallPresenter(nullptr);
   AdvPorts& p = GetAdvPorts();
   if (Mode(kModeMovieEnded) || Mode(kModeMovie)) {
     if (p.closeMovies) p.closeMovies();

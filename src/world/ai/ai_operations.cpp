@@ -131,28 +131,6 @@ void StationedOfClan(uint32_t siro, uint32_t clan, std::vector<uint16_t>& out) {
 
 }  // namespace
 
-int IsSiroLinked(uint32_t from, uint32_t to) {
-  if (from == to) return 0;
-  if (!IsSiroInUse(from) || !IsSiroInUse(to)) return -1;
-  uint8_t owner = SiroTable[from].owner;
-  std::vector<uint8_t> seen(kSiroSlots, 0);
-  for (int s = 0; s < kSiroCount; ++s)
-    if (IsSiroInUse(s) && IsKuniClosed(SiroTable[s].kuni)) seen[s] = 1;
-  std::vector<uint16_t> stack{static_cast<uint16_t>(from)};
-  seen[from] = 1;
-  while (!stack.empty()) {
-    uint16_t c = stack.back();
-    stack.pop_back();
-    for (uint16_t n : SiroTable[c].neighbours) {
-      if (!IsSiroInUse(n) || seen[n] || SiroTable[n].owner != owner) continue;
-      if (n == to) return 0;
-      seen[n] = 1;
-      stack.push_back(n);
-    }
-  }
-  return -1;
-}
-
 int CountEnemyNeighbours(uint32_t kuni, uint32_t clan, uint32_t siro) {
   if (siro == kNoSiro) return 0xFFFF;
   if (kuni >= kKuniCount) return 0;

@@ -238,15 +238,14 @@ bool AddAlly(uint32_t a, uint32_t b, const char* fullText) {
 }  // namespace
 
 int AiAlliance(int clanId) {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   const uint32_t clan = static_cast<uint32_t>(clanId);
   AllianceWork& w = g_alliance;
   if (StepBegin()) {
     w = AllianceWork{};
     if (clanId < 0 || clanId >= kDaimyoInPlay) {
       StepFinish();
-      return result;
+      return 0;
     }
     DaimyoRecord& d = DaimyoTable[clan];
     for (int i = 0; i < 3; ++i) {
@@ -344,25 +343,24 @@ int AiAlliance(int clanId) {
       }
       ResetKuniColors();
       StepFinish();
-      return result;
+      return 0;
     }
     default:
       StepFinish();
-      return result;
+      return 0;
   }
 }
 
 // ---- One clan's politics (step routine) ----
 
 int AiPoliticsThink(int clanId) {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   PoliticsWork& w = g_politics;
   if (StepBegin()) {
     w.clan = static_cast<uint32_t>(clanId);
     if (clanId < 0 || clanId >= kDaimyoInPlay || !IsDaimyoAlive(w.clan)) {
       StepFinish();
-      return result;
+      return 0;
     }
     ColorDaimyoKuni(w.clan, 2);
     SlgScene().ShowMessage(Format("政略思考中（%s）", HeadName(w.clan)).c_str(), 7, true);
@@ -386,7 +384,7 @@ int AiPoliticsThink(int clanId) {
     default:
       ResetKuniColors();
       StepFinish();
-      return result;
+      return 0;
   }
 }
 
@@ -431,15 +429,14 @@ bool Defect(uint16_t g, int slot, uint32_t c, uint8_t clan, int newSlot) {
 }  // namespace
 
 int AiPoach() {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   PoachWork& w = g_poach;
   if (StepBegin()) w = PoachWork{};
   switch (StepGet()) {
     case 1: {
       if (PlayerDaimyoId >= kDaimyoInPlay) {
         StepFinish();
-        return result;
+        return 0;
       }
       DaimyoRecord& p = DaimyoTable[PlayerDaimyoId];
       for (; w.slot < kVassalScan; ++w.slot) {
@@ -485,7 +482,7 @@ int AiPoach() {
         return kStepRunning;
       }
       StepFinish();
-      return result;
+      return 0;
     }
     case 2:
       if (w.kuni >= 0) ShowKuniEventEffect(w.kuni, 7, 7);
@@ -493,6 +490,6 @@ int AiPoach() {
       return kStepRunning;
     default:
       StepFinish();
-      return result;
+      return 0;
   }
 }

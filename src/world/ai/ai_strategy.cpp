@@ -51,15 +51,14 @@ void AiStrategyBudget(uint32_t clan) {
   AddDaimyoMoney(clan, budget);
 }
 
+// The phase passes the same clan on every entry, so a resumed load needs nothing kept here.
 int AiStrategyThink(int clanId) {
-  static int result = 0;
-  static uint32_t clan = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
+  const uint32_t clan = static_cast<uint32_t>(clanId);
   if (StepBegin()) {
-    clan = static_cast<uint32_t>(clanId);
     if (clanId < 0 || clanId >= kDaimyoInPlay || !IsDaimyoAlive(clan)) {
       StepFinish();
-      return result;
+      return 0;
     }
     ColorDaimyoKuni(clan, 2);
     char text[96];
@@ -72,5 +71,5 @@ int AiStrategyThink(int clanId) {
   SlgScene().ShowMessage("", 7, true);
   ColorDaimyoKuni(clan, 7);
   StepFinish();
-  return result;
+  return 0;
 }

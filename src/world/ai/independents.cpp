@@ -304,8 +304,7 @@ void IndependentJointOperation(uint16_t leader) {
 }
 
 int IndependentGrowTurn(int position) {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   StepBegin();
   int index = position >= 0 && position < kDokuSlots ? MarchOrderList[position] : -1;
   uint16_t g = DokuAt(index);
@@ -318,18 +317,17 @@ int IndependentGrowTurn(int position) {
     b.siro2 = kNoSiro;
   }
   StepFinish();
-  return result;
+  return 0;
 }
 
 int IndependentNormalTurn(int position) {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   StepBegin();
   int index = position >= 0 && position < kDokuSlots ? MarchOrderList[position] : -1;
   uint16_t g = DokuAt(index);
   if (g >= kBusyoCount || !IsSiroInUse(BusyoTable[g].siro)) {
     StepFinish();
-    return result;
+    return 0;
   }
   BusyoRecord& b = BusyoTable[g];
   int kuni = SiroTable[b.siro].kuni;
@@ -346,12 +344,11 @@ int IndependentNormalTurn(int position) {
   }
   ShowKuniEventEffect(kuni, 7, 7);
   StepFinish();
-  return result;
+  return 0;
 }
 
 int IndependentForcesThink() {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   IndependentWork& w = g_indep;
   if (StepBegin()) {
     std::fill(std::begin(JointTargetFlags), std::end(JointTargetFlags), 0);
@@ -365,7 +362,7 @@ int IndependentForcesThink() {
     w.childRunning = false;
     if (FirstTurnFlag) {  // only the player's clan acts on the first turn
       StepFinish();
-      return result;
+      return 0;
     }
     for (int i = 0; i < kDokuSlots; ++i) std::swap(MarchOrderList[i], MarchOrderList[SlgRandom(254)]);
   }
@@ -416,9 +413,9 @@ int IndependentForcesThink() {
         return kStepRunning;
       }
       StepFinish();
-      return result;
+      return 0;
     default:
       StepFinish();
-      return result;
+      return 0;
   }
 }

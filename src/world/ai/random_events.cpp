@@ -788,8 +788,7 @@ void EndEventNotice() {
 }
 
 int RunRandomEvents() {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   EventWork& w = g_ev;
   if (StepBegin()) w = EventWork{};
   // Every slot runs in turn; a slot that showed a message resumes here after the wait.
@@ -801,5 +800,5 @@ int RunRandomEvents() {
     w.slot = next;
   }
   StepFinish();
-  return result;
+  return 0;
 }

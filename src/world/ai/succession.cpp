@@ -94,8 +94,7 @@ void EndAllAlliances(uint32_t clan) {
 }  // namespace
 
 int RunSuccession() {
-  static int result = 0;
-  if (StepCheckDone()) return result;
+  if (StepCheckDone()) return 0;
   SuccessionWork& w = g_succ;
   if (StepBegin()) w = SuccessionWork{};
   for (; w.clan < kDaimyoInPlay; ++w.clan) {
@@ -145,5 +144,5 @@ int RunSuccession() {
     }
   }
   StepFinish();
-  return result;
+  return 0;
 }

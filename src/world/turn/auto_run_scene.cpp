@@ -10,7 +10,7 @@ int AutoRunSlgScene::GetSceneResult() {
     startAnswers_.pop_front();
     return r;
   }
-  return openDialog_ == slgdlg::kNewGeneral ? 18 : -1;
+  return openDialog_ == slgdlg::kNewGeneral ? slgdlg::kFirstButton : -1;
 }
 
 int AutoRunSlgScene::GetStartRegionChosen() {

@@ -93,35 +93,6 @@ bool StageUpBusyo(uint32_t busyo) {
   return true;
 }
 
-uint8_t FindHeirIndex(uint32_t clan, uint32_t busyo) {
-  if (clan >= kDaimyoSlots || clan == kNoDaimyo || busyo == kNoBusyo) return 255;
-  uint8_t found = 255;
-  for (int i = 0; i < 16; ++i)
-    if (DaimyoTable[clan].heirs[i] == busyo) found = static_cast<uint8_t>(i);
-  return found;
-}
-
-uint8_t MoveHeirToEnd(uint32_t clan, uint32_t busyo) {
-  if (clan >= kDaimyoSlots || clan == kNoDaimyo || busyo == kNoBusyo) return 255;
-  uint16_t* heirs = DaimyoTable[clan].heirs;
-  uint8_t former = 255;
-  for (int i = 0; i < 16; ++i)
-    if (heirs[i] == busyo) {
-      former = static_cast<uint8_t>(i);
-      break;
-    }
-  if (former != 255) {
-    for (int j = former; j < 15; ++j) heirs[j] = heirs[j + 1];
-    heirs[15] = kNoBusyo;
-  }
-  for (int i = 0; i < 16; ++i)
-    if (heirs[i] == kNoBusyo) {
-      heirs[i] = static_cast<uint16_t>(busyo);
-      break;
-    }
-  return former;
-}
-
 uint8_t FindFreeClanOfBusyo(uint32_t busyo) {
   if (busyo >= kBusyoCount) return kNoDaimyo;
   for (int c = 0; c < kDaimyoInPlay; ++c) {
@@ -656,9 +627,9 @@ int RunBusyoAppearance() {
         continue;
       case 2: {
         const int r = scene.GetSceneResult();
-        if (r == 18) {
+        if (r == slgdlg::kFirstButton) {
           SlgSound().PlayGeneralVoice(2, static_cast<int>(g), 0);
-        } else if (r == 19) {
+        } else if (r == slgdlg::kSecondButton) {
           b.appearYear = 255;
           w.appearTaken = 0;
         } else if (!scene.IsNoDialog()) {

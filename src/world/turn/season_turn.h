@@ -34,8 +34,6 @@ int BaseCommandPoints(int clan);
 // The clan's upkeep of the year.
 int DaimyoUpkeep(int clan);
 
-uint8_t MoveHeirToEnd(uint32_t clan, uint32_t busyo);
-uint8_t FindHeirIndex(uint32_t clan, uint32_t busyo);
 uint8_t FindFreeClanOfBusyo(uint32_t busyo);
 uint8_t GetKuniIdByName(const char* name);
 const char* GetRegionName(int region);

@@ -421,11 +421,6 @@ int PollSlgKey() {
   return 1;
 }
 
-void StartEventListScript() {
-  Adv().StartAdvScript(4);
-  ClearSlgEventMap();
-}
-
 void TurnRulesPort::RecalcDaimyoTotals(int flag) { ::RecalcDaimyoTotals(flag); }
 void TurnRulesPort::RecalcPlayerShares() { ::RecalcPlayerShares(); }
 void TurnRulesPort::RecalcAllRevenues() { ::RecalcAllRevenues(); }

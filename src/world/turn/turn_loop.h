@@ -26,7 +26,6 @@ void HandOverExtinctClans();
 void PushSlgKey(uint32_t key);
 void PushSlgKeyFromScene(uint32_t key);  // also marks a frame-wait pending
 int PollSlgKey();
-void StartEventListScript();
 
 // "Data\bgm\M01.voi" and the other music files the turn plays.
 inline constexpr const char* kBgmTurn = "Data\\bgm\\M01.voi";

@@ -52,4 +52,22 @@ TEST(Cp932Literal, LeadByteRanges) {
   for (const auto& c : cases) EXPECT_EQ(plat::IsSjisLead(c.byte), c.lead) << int(c.byte);
 }
 
+TEST(Cp932Literal, CutNeverSplitsADoubleByteCharacter) {
+  struct {
+    const char* text;
+    size_t max;
+    size_t length;
+  } const cases[] = {
+      {"終了", 4, 4},          // fits exactly
+      {"終了", 3, 2},          // the cut would fall inside the second character
+      {"終了", 1, 0},          // not even the first fits
+      {"a終", 2, 1},           // a single byte before a character that does not fit
+      {"ab", 0, 0},            // nothing allowed
+      {"ab", 5, 2},            // shorter than the limit
+      {"a\x8F", 5, 2},         // a lead byte right before the end counts alone
+      {"\x5C\x5C\x5C", 2, 2},  // backslashes are single bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::SjisCutLength(c.text, c.max), c.length) << c.text << " " << c.max;
+}
+
 }  // namespace

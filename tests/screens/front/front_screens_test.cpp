@@ -33,6 +33,8 @@
 #include "ui/widgets/menu_window.h"
 #include "world/turn/turn_loop.h"
 #include "world/world_tables.h"
+#include "core/core_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace fs = std::filesystem;
 
@@ -442,7 +444,7 @@ TEST_F(FrontScreens, ALoadedRowIsNotLoadedAgainOnTheNextFrames) {
 // stays, the rows keep what they showed and no scene change is asked for.
 TEST_F(FrontScreens, AFailedSaveOrLoadIsReportedAndChangesNothing) {
   v4test::RecordingBoxes boxes;
-  SetErrorBoxPresenter(&boxes);
+  InstallMember(&CoreServices::errorBoxes, &boxes);
   log_.slots[2] = ValidHeader(5, 1700000000, "old");
   log_.saveOk = false;
   log_.loadOk = false;
@@ -467,7 +469,7 @@ TEST_F(FrontScreens, AFailedSaveOrLoadIsReportedAndChangesNothing) {
   }
   EXPECT_EQ(log_.saves.size(), 1u);
   EXPECT_EQ(log_.loads, std::vector<std::string>{"slot 2"});
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
 }
 
 // A slot whose header cannot be read is listed as damaged, not as free: it cannot be loaded, and

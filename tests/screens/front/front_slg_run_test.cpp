@@ -42,6 +42,7 @@
 #include "world/world_tables.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
+#include "core/core_services.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,7 @@ class FrontSlgRun : public ::testing::Test {
     const fs::path data = fs::path(V4_TEST_GAME_DIR) / "Data";
     ASSERT_TRUE(fs::exists(data / "sys" / "kunipos_z.bin")) << "build the sample data first";
     ASSERT_TRUE(folder_.Ready()) << "no temporary game folder";
-    SetErrorBoxPresenter(&boxes_);
+    InstallMember(&CoreServices::errorBoxes, &boxes_);
     LoadSystemData();
     InitSound();
     ResetTitlePorts();
@@ -94,7 +95,7 @@ class FrontSlgRun : public ::testing::Test {
     driver_.reset();
     ReleaseSound();
     ResetTitlePorts();
-    SetErrorBoxPresenter(nullptr);
+    InstallMember(&CoreServices::errorBoxes, nullptr);
     GetSlgCommandRules().quickSave = [] { return false; };
     GetSlgCommandRules().quickLoad = [] { return false; };
     ShowOpeningFlag = 1;

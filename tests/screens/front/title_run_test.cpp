@@ -52,6 +52,7 @@
 #include "ui/widgets/widget_shader.h"
 #include "tests/support/scoped_services.h"
 #include "ui/widgets/widget_services.h"
+#include "scenario/scenario_services.h"
 
 namespace fs = std::filesystem;
 
@@ -324,10 +325,10 @@ TEST_F(TitleRun, StoryButtonRunsTheStoryUntilItHandsOver) {
   hooks_.stepStory = true;
   ASSERT_TRUE(StartAtMenu());
   AdvTextPresenter presenter({});
-  SetAdvPresenter(&presenter);
+  InstallMember(&ScenarioServices::presenter, &presenter);
   Click(TitleButton(CVSceneTitle::kStory));
   for (int i = 0; i < 200 && GameMode == 0; ++i) Driver().Tick();
-  SetAdvPresenter(nullptr);
+  InstallMember(&ScenarioServices::presenter, nullptr);
   EXPECT_EQ(GameMode, 11);
   EXPECT_EQ(ReturnToSlgFlag, 1);
   EXPECT_GE(presenter.messages, 30u);
@@ -455,7 +456,7 @@ TEST_F(TitleRun, StorySavedIntoSlot3LoadsFromTheTitleAtTheSameMessage) {
   hooks_.stepStory = true;
   ASSERT_TRUE(StartAtMenu());
   AdvTextPresenter presenter({});
-  SetAdvPresenter(&presenter);
+  InstallMember(&ScenarioServices::presenter, &presenter);
   Click(TitleButton(CVSceneTitle::kStory));
   ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 2);
   // A run that has not been through the strategy game has no world yet (no year, empty orders);
@@ -495,7 +496,7 @@ TEST_F(TitleRun, StorySavedIntoSlot3LoadsFromTheTitleAtTheSameMessage) {
   EXPECT_EQ(GameMode, game_mode::kMainScript);
   EXPECT_EQ(GetAdvScript().savePointMessage, savedMessage) << "went on to " << movedOn;
   EXPECT_EQ(GetAdvScript().pc, GetAdvScript().messageOffsets[savedMessage]);
-  SetAdvPresenter(nullptr);
+  InstallMember(&ScenarioServices::presenter, nullptr);
 }
 
 TEST_F(TitleRun, ScreensOverTheTitleShowItDarkenedBehindThem) {

@@ -51,6 +51,7 @@
 #include "render/effect/shader.h"
 #include "tests/support/scoped_services.h"
 #include "ui/widgets/widget_services.h"
+#include "scenario/scenario_services.h"
 
 namespace fs = std::filesystem;
 
@@ -92,10 +93,10 @@ class StoryRun : public ::testing::Test {
     ASSERT_TRUE(InitSceneSystem());
     RegisterFrontScenes(mgr);
     RegisterScenarioScenes(mgr);
-    SetAdvSceneEnsurer(&EnsureScene);
+    InstallMember(&ScenarioServices::sceneEnsurer, &EnsureScene);
   }
   void TearDown() override {
-    SetAdvSceneEnsurer(nullptr);
+    InstallMember(&ScenarioServices::sceneEnsurer, nullptr);
     GetSceneMgr().Reset();
     GetMenuMgr().DeleteAllRoots();
     GetMovieMgr().CloseAll();

@@ -56,6 +56,7 @@
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
 #include "battle/battle_services.h"
+#include "core/core_services.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +95,7 @@ class SlgRun : public ::testing::Test {
     const fs::path data = fs::path(V4_TEST_GAME_DIR) / "Data";
     ASSERT_TRUE(fs::exists(data / "sys" / "kunipos_z.bin")) << "build the sample data first";
     ASSERT_TRUE(folder_.Ready()) << "no temporary game folder";
-    SetErrorBoxPresenter(&boxes_);
+    InstallMember(&CoreServices::errorBoxes, &boxes_);
     LoadSystemData();
     InitSound();
     ResetTitlePorts();
@@ -112,7 +113,7 @@ class SlgRun : public ::testing::Test {
     driver_.reset();
     ReleaseSound();
     ResetTitlePorts();
-    SetErrorBoxPresenter(nullptr);
+    InstallMember(&CoreServices::errorBoxes, nullptr);
     ShowOpeningFlag = 1;
     GameMode = 1;
     // What the program's story engine does when the strategy game starts again (the tests run

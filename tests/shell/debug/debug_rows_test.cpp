@@ -20,6 +20,8 @@
 #include "tests/scenario/scenario_test_support.h"
 #include "tests/world/world_fixture.h"
 #include "world/turn/turn_state.h"
+#include "core/core_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace {
 
@@ -176,14 +178,14 @@ TEST(DebugRows, ItemsOfOtherSubsystemsGoToTheProgramWithTheirMark) {
 
 TEST(DebugRows, ErrorDialogShowsItsBuffersAndTheSecondFormKeepsTheCaption) {
   v4test::RecordingBoxes boxes;
-  SetErrorBoxPresenter(&boxes);
+  InstallMember(&CoreServices::errorBoxes, &boxes);
   EXPECT_TRUE(ShowErrDialog("最初の誤り", "CAPTION"));
   EXPECT_TRUE(ShowErrDialog());
   // A text past the buffer is cut on a character boundary.
   std::string longText = "x";
   while (longText.size() < 3000) longText += "あ";
   EXPECT_TRUE(ShowErrDialog(longText.c_str(), nullptr));
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
   ASSERT_EQ(boxes.boxes.size(), 3u);
   EXPECT_EQ(boxes.boxes[0].text, "最初の誤り");
   EXPECT_EQ(boxes.boxes[0].title, "CAPTION");

@@ -19,6 +19,8 @@
 #include "tests/support/screen_run.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/scenes/scene_mgr.h"
+#include "core/core_services.h"
+#include "tests/support/scoped_services.h"
 
 namespace fs = std::filesystem;
 
@@ -95,8 +97,8 @@ bool GameSession::Start(const std::string& gameDir, uint32_t randSeed, uint32_t 
   SetMainThreadHere();
   InstallGameSubsystems();
   StartupSteps& s = GetStartupSteps();
-  SetErrorBoxPresenter(&boxes_);
-  SetBoxShower([this](const BoxRequest& r) {
+  InstallMember(&CoreServices::errorBoxes, &boxes_);
+  InstallMember(&ShellServices::boxShower, [this](const BoxRequest& r) {
     asked_.push_back(r.title + ": " + r.text);
     return 1;
   });
@@ -155,8 +157,8 @@ GameSession::~GameSession() {
   SetDGManager(nullptr);
   if (dg_) dg_->Release();
   dg_ = nullptr;
-  SetErrorBoxPresenter(nullptr);
-  SetBoxShower(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
+  InstallMember(&ShellServices::boxShower, nullptr);
   SetGameRandSeedClock(nullptr);
   GetStartupSteps() = StartupSteps{};
   folder_.reset();

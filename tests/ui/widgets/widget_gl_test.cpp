@@ -29,6 +29,7 @@
 #include "render/effect/shader.h"
 #include "tests/support/scoped_services.h"
 #include "ui/widgets/widget_services.h"
+#include "core/core_services.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST(WidgetMovie, MoviePlaysIntoTheWindowTexture) {
   ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.movies = MovieWidgetPort(); });
   ScopedServices<RenderServices> scopedRender2([&](RenderServices& sv) { sv.shaderMovies = MovieShaderPort(); });
   v4test::RecordingBoxes boxes;
-  SetErrorBoxPresenter(&boxes);
+  InstallMember(&CoreServices::errorBoxes, &boxes);
 
   CVMenuWindow* win = GetMenuMgr().CreateMenuSpriteWindow(nullptr, Cells(0, 0, 10, 10));
   win->SetMovie("Data\\media\\clip.mdm", false);
@@ -292,7 +293,7 @@ TEST(WidgetMovie, MoviePlaysIntoTheWindowTexture) {
   EXPECT_EQ(movies.OpenCount(), 0u);
 
   movies.CloseAll();
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
   SetGameClockOverride(nullptr, nullptr);
   GetMenuMgr().Init("");
 }

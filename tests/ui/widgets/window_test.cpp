@@ -15,6 +15,7 @@
 #include "widget_fixture.h"
 #include "tests/support/scoped_services.h"
 #include "ui/widgets/widget_services.h"
+#include "core/core_services.h"
 
 namespace {
 
@@ -111,11 +112,11 @@ TEST(Window, MovieThatDoesNotOpenShowsTheBoxAndKeepsTheName) {
   movies.fail = true;
   v4test::RecordingBoxes boxes;
   ScopedServices<UiServices> scopedUi2([&](UiServices& sv) { sv.movies = &movies; });
-  SetErrorBoxPresenter(&boxes);
+  InstallMember(&CoreServices::errorBoxes, &boxes);
   CVMenuWindow* win = w.Window("", false);
   win->SetTexture("Data\\img\\b.png", false);
   win->SetMovie("Data\\media\\gone.mdm", false);
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, std::string("Data\\media\\gone.mdm\nの読み込みに失敗しました。"));
   EXPECT_EQ(boxes.boxes[0].title, std::string("ファイルロードエラー"));

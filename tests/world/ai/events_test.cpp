@@ -11,6 +11,7 @@
 #include "world/ai/ai_entry.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
+#include "core/core_services.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(RebellionTest, ARebellionNeverTakesTheCountrysLastCastle) {
   // Country 0 of clan 1: castle a (the head and a vassal), d (empty, level 2) and b (empty, level
   // 9, the last id). The rebel takes d, not the stronger b.
   v4test::RecordingBoxes boxes;
-  SetErrorBoxPresenter(&boxes);
+  InstallMember(&CoreServices::errorBoxes, &boxes);
   WorldBuilder w;
   int k0 = w.Kuni("尾張");
   int a = w.Siro(k0, "鷹山", 1, 3);
@@ -161,7 +162,7 @@ TEST(RebellionTest, ARebellionNeverTakesTheCountrysLastCastle) {
   EXPECT_TRUE(Contains(scene.messages, "謀反"));
   std::vector<std::string> problems = CollectWorldProblems();
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
-  SetErrorBoxPresenter(nullptr);
+  InstallMember(&CoreServices::errorBoxes, nullptr);
 }
 
 TEST_F(EventsTest, ThePlagueSpreadsToNeighboursUnlessASkilledGeneralPreventsIt) {
