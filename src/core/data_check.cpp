@@ -193,7 +193,11 @@ bool IsRequiredDataFile(const std::string& relativePath) {
   const std::string p = LowerAscii(relativePath);
   if (!StartsWith(p, "data/")) return false;
   if (p.size() > 4 && p.compare(p.size() - 4, 4, ".szs") == 0) return true;
-  if (StartsWith(p, "data/font/") || StartsWith(p, "data/scenario/") || StartsWith(p, "data/script/")) return true;
+  // A screen without its layout shows nothing at all (a black title): the layouts are required too.
+  if (StartsWith(p, "data/font/") || StartsWith(p, "data/scenario/") || StartsWith(p, "data/script/") ||
+      StartsWith(p, "data/layout/")) {
+    return true;
+  }
   if (StartsWith(p, "data/sys/")) {
     // The extras tables are optional: without them the extras start locked.
     static const char* const kOptional[] = {"cg.bin", "ev.bin", "sf.bin", "sf_scr.dat", "bgm.bin"};

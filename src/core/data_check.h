@@ -2,7 +2,8 @@
 // opens it, with the size and CRC-32 the data build wrote into the check list (Data/files.crc). A
 // file that no longer matches is refused (its readers see a file they cannot open, as for a missing
 // one) and logged once with its path and the reason. A failing file the game cannot run without
-// (the system and world tables, the scene table, the script sets, the archives, the fonts) is also
+// (the system and world tables, the scene table, the script sets, the archives, the fonts, the
+// screen layouts) is also
 // kept for the shell, which ends the game with a box naming it. Without a list (a data folder from
 // an older build) nothing is checked; a file the list does not name (added by hand) is accepted.
 // Both are logged once.

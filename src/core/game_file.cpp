@@ -85,7 +85,10 @@ std::shared_ptr<const SzsPartDirectory> LoadPartAt(const std::string& programPat
   std::string error;
   plat::ReadFile& file = part->file;
   if (!file.OpenHost(host) || !file.Info(part->info)) {
-    plat::Log("fs", "archive %s cannot be opened: not a readable file", programPath.c_str());
+    // A regular file that does not open was refused by the data check (its own line says why).
+    const char* what = plat::DescribeNonFile(host);
+    plat::Log("fs", "archive %s cannot be opened: %s", programPath.c_str(),
+              what ? what : "unreadable or refused as damaged");
     return nullptr;
   }
   if (!v4fmt::ReadSzsDirectory(file, part->entries, &error)) {

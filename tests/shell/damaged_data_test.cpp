@@ -67,7 +67,7 @@ constexpr StartupFile kFiles[] = {
     {"Data/script/main.bl", Need::kRequired},   {"Data/Image.SZS", Need::kRequired},
     {"Data/font/gold.fnt", Need::kRequired},    {"Data/sys/cg.bin", Need::kOptional},
     {"Data/sys/ev.bin", Need::kOptional},       {"Data/sys/sf.bin", Need::kOptional},
-    {"Data/layout/title.lay", Need::kOptional}, {"Data/Model/boarddef.bin", Need::kOptional},
+    {"Data/layout/title.lay", Need::kRequired}, {"Data/Model/boarddef.bin", Need::kOptional},
     {"SaveData/sys/sys.dat", Need::kSave},      {"SaveData/sys/plc.dat", Need::kSave},
 };
 
