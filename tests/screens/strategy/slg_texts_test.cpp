@@ -380,3 +380,36 @@ TEST_F(SlgTexts, LongMessagesBreakInsideTheMessageArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// The header's soldiers follow the clan's generals as a battle leaves them (losses written back,
+// a general lost with his soldiers), before any recount of the clan's record: the fall of a
+// castle took four generals from the header's count while its soldiers stood unchanged.
+TEST_F(SlgTexts, HeaderSoldiersFollowTheGeneralsBeforeARecount) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  Driver().Ticks(80);
+  const uint8_t clan = PlayerDaimyoId;
+  auto sum = [&] {
+    int n = 0;
+    for (int i = 0; i < kVassalScan; ++i)
+      if (DaimyoTable[clan].vassals[i] < kBusyoCount) n += BusyoTable[DaimyoTable[clan].vassals[i]].soldiers;
+    return n;
+  };
+  const std::string before = ClanPanelText(2);
+  EXPECT_EQ(before, "兵 " + std::to_string(sum() * 100));
+  int changed = 0;
+  for (int i = 0; i < kVassalScan && changed < 2; ++i) {
+    const uint16_t g = DaimyoTable[clan].vassals[i];
+    if (g >= kBusyoCount || g == DaimyoTable[clan].head || BusyoTable[g].soldiers < 2) continue;
+    BusyoTable[g].soldiers = 1;  // a unit beaten down to its last soldier
+    ++changed;
+  }
+  ASSERT_EQ(changed, 2);
+  Driver().Ticks(80);
+  EXPECT_NE(ClanPanelText(2), before);
+  EXPECT_EQ(ClanPanelText(2), "兵 " + std::to_string(sum() * 100));
+}
+
+}  // namespace
