@@ -12,6 +12,7 @@
 #include "core/game_file.h"
 #include "world/record_lists.h"
 #include "world/world_file.h"
+#include "world/commands/command_work.h"
 #include "world/world_names.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -411,6 +412,9 @@ bool StartNewGame() {
   PlayerDaimyoId = PreferredStartDaimyo < 0 ? 0 : static_cast<uint8_t>(PreferredStartDaimyo);
   TurnCounter = 0;
   TurnSubPhase = 0;
+  // A command left running when the last game went back to the title is not the new game's.
+  SlgCommandCode = 255;
+  ResetCommandWork();
   CurrentKuniId = GetDaimyoHomeKuni(PlayerDaimyoId);
   SlgRules().RecalcDaimyoTotals(1);
   return true;

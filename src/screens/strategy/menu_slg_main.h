@@ -151,6 +151,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t MapState() { return GetState(); }
   int32_t ChoiceWord(int i) const { return i >= 0 && i < 6 ? choice_[i] : -1; }
   const std::string& MessageText() const { return message_; }
+  // The message as the window types it: broken into lines that fit the message area.
+  const std::string& TypedMessage() const { return typed_; }
   size_t MessageShown() const { return shown_; }
   const slgui::CTenkaList_Busyo& BusyoList() const { return list_; }
   int32_t SortButton() const { return sortButton_; }
@@ -264,6 +266,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   ShiroPosTable shiro_;
 
   std::string message_;
+  std::string typed_;  // message_ with its lines broken to the message area's width
   size_t shown_ = 0;
   int32_t messageMode_ = 0;
   float typingClock_ = 0.0f;

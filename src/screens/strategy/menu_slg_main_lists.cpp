@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "screens/strategy/menu_slg_main_internal.h"
 #include "ui/widgets/menu_button.h"
@@ -156,8 +158,59 @@ void CVMenuSLGMain::FillRows() {
 
 // ---- messages ----
 
+namespace {
+
+// Marks that never start a line: they take the character before them down with them.
+bool IsClosingMark(std::string_view c) {
+  static constexpr std::string_view kMarks[] = {"。", "、", "」", "）", "』", "！", "？", "!", "?", ")"};
+  for (std::string_view m : kMarks)
+    if (c == m) return true;
+  return false;
+}
+
+// The text broken into lines no wider than the text widget's area, measured with the widget's own
+// renderer: a long battle or event message ("…に攻め込みました！") otherwise ran into the frame.
+std::string BreakToArea(CVMenuText* w, const std::string& text) {
+  const float limit = w ? w->size.x : 0.0f;
+  if (limit <= 0.0f) return text;
+  auto width = [&](const std::string& s) {
+    w->SetText(s.c_str(), true);
+    Vector3 size;
+    w->GetTextSize(size);
+    return size.x;
+  };
+  if (width(text) <= limit) return text;
+  std::string out;
+  std::vector<std::string> line;  // the characters of the line being filled
+  auto joined = [&](size_t from, size_t to) {
+    std::string s;
+    for (size_t i = from; i < to; ++i) s += line[i];
+    return s;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const std::string c = text.substr(i, n);
+    i += n;
+    if (c == "\n") {
+      out += joined(0, line.size()) + "\n";
+      line.clear();
+      continue;
+    }
+    line.push_back(c);
+    if (line.size() < 2 || width(joined(0, line.size())) <= limit) continue;
+    // The new character goes down; a closing mark takes the one before it along.
+    const size_t keep = IsClosingMark(c) && line.size() > 2 ? line.size() - 2 : line.size() - 1;
+    out += joined(0, keep) + "\n";
+    line.erase(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(keep));
+  }
+  return out + joined(0, line.size());
+}
+
+}  // namespace
+
 void CVMenuSLGMain::ShowMessage(const char* text, int32_t mode) {
   message_ = text ? text : "";
+  typed_ = BreakToArea(msgText_, message_);
   shown_ = 0;
   typingClock_ = 0.0f;
   lastCharTime_ = 0.0f;
@@ -194,21 +247,21 @@ void CVMenuSLGMain::TypeMessage() {
   const bool whole = messageMode_ == 1 || messageMode_ == 3 || messageMode_ == 4;
   typingClock_ += timeStep;
   auto step = [&] {
-    if (shown_ >= message_.size()) return;
-    const size_t n = IsLeadByte(static_cast<unsigned char>(message_[shown_])) ? 2 : 1;
-    shown_ = std::min(message_.size(), shown_ + n);  // a lone lead byte at the end stops at the end
+    if (shown_ >= typed_.size()) return;
+    const size_t n = IsLeadByte(static_cast<unsigned char>(typed_[shown_])) ? 2 : 1;
+    shown_ = std::min(typed_.size(), shown_ + n);  // a lone lead byte at the end stops at the end
   };
   if (whole) {
-    shown_ = message_.size();
+    shown_ = typed_.size();
   } else {
     // Catch up after a long frame: one character per 10 ms that passed.
-    while (shown_ < message_.size() && typingClock_ - lastCharTime_ > kCharMs) {
+    while (shown_ < typed_.size() && typingClock_ - lastCharTime_ > kCharMs) {
       lastCharTime_ += kCharMs;
       step();
     }
   }
-  if (msgText_) msgText_->SetText(message_.substr(0, shown_).c_str(), true);
-  if (shown_ >= message_.size()) {
+  if (msgText_) msgText_->SetText(typed_.substr(0, shown_).c_str(), true);
+  if (shown_ >= typed_.size()) {
     stateFlags_ &= static_cast<uint16_t>(~kTyping);
     if (messageMode_ == 2 || messageMode_ == 3) {
       stateFlags_ |= kWaiting;

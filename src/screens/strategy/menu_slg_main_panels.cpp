@@ -12,6 +12,20 @@
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
+namespace {
+
+// The clan's soldiers as its generals hold them now: the record's total is recounted only at the
+// season's and the map's refreshes, so a battle's losses (and generals lost with their soldiers)
+// stood in the header until the next one.
+int32_t ClanSoldiers(const DaimyoRecord& d) {
+  int32_t n = 0;
+  for (int i = 0; i < kVassalScan; ++i)
+    if (const BusyoRecord* b = BusyoPtr(d.vassals[i])) n += b->soldiers;
+  return n;
+}
+
+}  // namespace
+
 using slgmain::Child;
 using slgmain::kClanCountMs;
 using slgmain::Num;
@@ -45,7 +59,8 @@ void CVMenuSLGMain::ShowClanPanel(int32_t clan, bool animate) {
   // newly shown, from the figures on show for the same clan, so a change reads as a rise or a fall.
   clanFrom_ = clan == clanShown_ ? clanNow_ : std::array<int32_t, 6>{};
   clanShown_ = clan;
-  clanCounts_ = {d.money, d.soldiers * 100, d.revenue, CountDaimyoBusyo(static_cast<uint32_t>(clan)), d.prestige, d.cp};
+  clanCounts_ = {d.money, ClanSoldiers(d) * 100, d.revenue, CountDaimyoBusyo(static_cast<uint32_t>(clan)), d.prestige,
+                 d.cp};
   clanCountMs_ = animate ? 0.0f : kClanCountMs;
   CountClanPanel();
 }
@@ -70,7 +85,7 @@ void CVMenuSLGMain::FollowWorld() {
   if (clanPanel_ && clanPanel_->IsShown() && currentDaimyo_ >= 0 && currentDaimyo_ < 64 &&
       clanCountMs_ >= kClanCountMs) {
     const DaimyoRecord& d = DaimyoTable[currentDaimyo_];
-    const std::array<int32_t, 6> now = {d.money,    d.soldiers * 100,
+    const std::array<int32_t, 6> now = {d.money,    ClanSoldiers(d) * 100,
                                         d.revenue,  CountDaimyoBusyo(static_cast<uint32_t>(currentDaimyo_)),
                                         d.prestige, d.cp};
     if (now != clanCounts_) ShowClanPanel(currentDaimyo_, false);

@@ -43,6 +43,10 @@ void CollectButtons(CVMenuBase* first, CVMenuBtn** out, int n) {
 
 // ---- base ----
 
+CVMenuSLG_CmdBase::~CVMenuSLG_CmdBase() {
+  if (open_) GetMenuMgr().SetDepthBound(savedDepthBound_);
+}
+
 void CVMenuSLG_CmdBase::Update(int32_t x, int32_t y, uint32_t click) { CVMenuSceneRoot::Update(x, y, click); }
 
 void CVMenuSLG_CmdBase::Open(int32_t a, int32_t b, int32_t c) {

@@ -22,6 +22,9 @@ class CVMenuSLG_CmdBase : public CVMenuSceneRoot {
  public:
   static constexpr int32_t kCancelId = 1001;
 
+  // A dialog deleted while open (its scene torn down under it) gives the depth bound back, or no
+  // menu below its depth would take a click again.
+  ~CVMenuSLG_CmdBase() override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Close() override;

@@ -224,6 +224,15 @@ void SlgBattleMap::TakeCastle(bool accept) {
     EXPECT_TRUE(animatedFirst) << "it animated";
     EXPECT_TRUE(earlyClickIgnored) << "a click while it animated did not confirm it";
     EXPECT_EQ(MarkerShown(m.target), -1) << "confirmed and hidden";
+    // The header's soldiers are the clan's as the battle and the surrenders left them (the panel
+    // counts up over a second).
+    Driver().Ticks(80);
+    int soldiers = 0;
+    for (int i = 0; i < kVassalScan; ++i)
+      if (DaimyoTable[clan].vassals[i] < kBusyoCount) soldiers += BusyoTable[DaimyoTable[clan].vassals[i]].soldiers;
+    auto* header = dynamic_cast<CVMenuText*>(Map()->ClanPanel()->FindChild(kWidgetText, 2));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(std::string(header->Text() ? header->Text() : ""), "兵 " + std::to_string(soldiers * 100));
     EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
   }
 }

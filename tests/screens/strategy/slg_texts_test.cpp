@@ -319,3 +319,97 @@ TEST_F(SlgTexts, ProvinceHighlightsShowHoldingAndStationing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long messages of the map's message window break into lines that fit its text area, measured with
+// the window's own text widget; no line starts with a closing mark; the message reads the same.
+TEST_F(SlgTexts, LongMessagesBreakInsideTheMessageArea) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  CVMenuText* w = Map()->MessageWidget();
+  ASSERT_NE(w, nullptr);
+  auto width = [&](const std::string& s) {
+    w->SetText(s.c_str(), true);
+    Vector3 size;
+    w->GetTextSize(size);
+    return size.x;
+  };
+  std::string cases[] = {
+      "",                                 // the widest attack message, below
+      "夕谷城に松坂 輝房が登場しました",  // fits: unchanged
+      "殿、今季も諸国から客人が参っております。「武将に会う」でお会いくだされ。",
+      "どの武将、または\nどの城にしますか？",  // its own line feed stays
+      "ああああああああああああああああああああああああ！",
+  };
+  // The widest attack message of the sample world (padded names of clans and castles).
+  std::string attack;
+  float widest = 0.0f;
+  for (uint32_t clan = 0; clan < kDaimyoInPlay; ++clan)
+    for (uint32_t siro = 0; siro < kSiroCount; ++siro) {
+      if (!IsSiroInUse(static_cast<int>(siro)) || DaimyoTable[clan].head >= NullBusyoId) continue;
+      char text[128];
+      std::snprintf(text, sizeof text, "%8sが %6s城に 攻め込みました！", ForceName(clan), GetSiroName(siro, false));
+      if (const float x = width(text); x > widest) widest = x, attack = text;
+    }
+  cases[0] = attack;
+  ASSERT_GT(widest, w->size.x) << "the widest attack message is wider than the area: " << attack;
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    Map()->ShowMessage(text.c_str(), 1);
+    Driver().Ticks(2);
+    const std::string typed = Map()->TypedMessage();
+    std::string joined;
+    size_t from = 0;
+    for (;;) {
+      const size_t end = typed.find('\n', from);
+      const std::string line = typed.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      EXPECT_LE(width(line), w->size.x) << line;
+      for (const char* mark : {"！", "。", "、", "？", "」"})
+        EXPECT_NE(line.rfind(mark, 0), 0u) << "a line starts with " << mark << ": " << line;
+      joined += line;
+      if (end == std::string::npos) break;
+      joined += text.find('\n') != std::string::npos ? "\n" : "";
+      from = end + 1;
+    }
+    EXPECT_EQ(joined, text);
+    if (width(text) <= w->size.x) {
+      EXPECT_EQ(typed, text) << "a line that fits is not broken";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The header's soldiers follow the clan's generals as a battle leaves them (losses written back,
+// a general lost with his soldiers), before any recount of the clan's record: the fall of a
+// castle took four generals from the header's count while its soldiers stood unchanged.
+TEST_F(SlgTexts, HeaderSoldiersFollowTheGeneralsBeforeARecount) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  Driver().Ticks(80);
+  const uint8_t clan = PlayerDaimyoId;
+  auto sum = [&] {
+    int n = 0;
+    for (int i = 0; i < kVassalScan; ++i)
+      if (DaimyoTable[clan].vassals[i] < kBusyoCount) n += BusyoTable[DaimyoTable[clan].vassals[i]].soldiers;
+    return n;
+  };
+  const std::string before = ClanPanelText(2);
+  EXPECT_EQ(before, "兵 " + std::to_string(sum() * 100));
+  int changed = 0;
+  for (int i = 0; i < kVassalScan && changed < 2; ++i) {
+    const uint16_t g = DaimyoTable[clan].vassals[i];
+    if (g >= kBusyoCount || g == DaimyoTable[clan].head || BusyoTable[g].soldiers < 2) continue;
+    BusyoTable[g].soldiers = 1;  // a unit beaten down to its last soldier
+    ++changed;
+  }
+  ASSERT_EQ(changed, 2);
+  Driver().Ticks(80);
+  EXPECT_NE(ClanPanelText(2), before);
+  EXPECT_EQ(ClanPanelText(2), "兵 " + std::to_string(sum() * 100));
+}
+
+}  // namespace
