@@ -99,7 +99,9 @@ bool AdvScript::ReadSetName(int set, char* out, size_t outSize) const {
 }
 
 void AdvScript::Reset() {
-  std::fill(bytecode.begin(), bytecode.end(), 0);
+  // Nothing is written past bytecodeSize, so the rest of the 16 MB area is still zero: clearing
+  // the loaded bytes alone keeps a set load from touching megabytes the last set never used.
+  std::fill_n(bytecode.begin(), std::min<size_t>(bytecodeSize, bytecode.size()), 0);
   bytecodeSize = 0;
   std::fill(switches.begin(), switches.end(), 0);
   std::fill(switchNames.begin(), switchNames.end(), 0);

@@ -149,7 +149,7 @@ class AdvScript {
   char baseName[262] = {};
   std::string startFailure;
   std::string advFailure;
-  std::vector<uint8_t> bytecode;  // kBytecodeAreaSize bytes
+  std::vector<uint8_t> bytecode;  // kBytecodeAreaSize bytes, zero past bytecodeSize (Reset relies on it)
   uint32_t bytecodeSize = 0;      // bytes read from .sd
   uint32_t pc = 0;
   std::vector<int32_t> switches;
