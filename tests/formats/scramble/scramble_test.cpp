@@ -60,10 +60,10 @@ TEST(Scramble, WrongSeedDoesNotRestoreAndNullIsIgnored) {
 
 }  // namespace
 
-// Every length, so that each place of the stream is met at each position of a loop step: byte i
+// Every length up to five loop steps and their tails: byte i
 // is shifted by the generator's i-th byte, and back.
 TEST(Scramble, EveryLengthFollowsTheGeneratorByteForByte) {
-  for (size_t len = 0; len <= 13; ++len) {
+  for (size_t len = 0; len <= 40; ++len) {
     SCOPED_TRACE(len);
     std::vector<uint8_t> data(len);
     for (size_t i = 0; i < len; ++i) data[i] = static_cast<uint8_t>(0xF0 + i * 3);
