@@ -38,6 +38,7 @@ void Apply(uint8_t* data, size_t size, uint32_t seed) {
       state = state * kOne.a + kOne.c;
     }
     for (; size - i >= kLanes; i += kLanes) {
+#pragma GCC unroll 8
       for (int k = 0; k < kLanes; ++k) {
         data[i + k] = shift(data[i + k], lane[k]);
         lane[k] = lane[k] * kLaneStep.a + kLaneStep.c;

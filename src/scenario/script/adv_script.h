@@ -195,6 +195,8 @@ class AdvScript {
   bool windowStatePending = false;
 
  private:
+  // Reset, the set areas cleared or (for a load, which clears behind what it reads) not.
+  void ResetState(bool clearAreas);
   FixedPath ModulePath(const char* relative) const;
   FixedPath SetFilePath(const char* extension) const;
   bool ReadSetName(int set, char* out, size_t outSize) const;
