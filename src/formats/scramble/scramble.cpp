@@ -22,12 +22,12 @@ constexpr Step Jump(int n) {
 constexpr int kLanes = 8;
 constexpr Step kLaneStep = Jump(kLanes);
 
-template <bool kAdd>
+template <bool Add>
 void Apply(uint8_t* data, size_t size, uint32_t seed) {
   if (!data) return;
   const auto shift = [](uint8_t b, uint32_t state) {
     const auto r = static_cast<uint8_t>(state >> 16);  // ScrambleRand::NextByte
-    return static_cast<uint8_t>(kAdd ? b + r : b - r);
+    return static_cast<uint8_t>(Add ? b + r : b - r);
   };
   uint32_t state = seed * kOne.a + kOne.c;  // the state that shifts byte 0
   size_t i = 0;
