@@ -14,7 +14,7 @@
 #include "ui/menus/menu_mgr.h"
 #include "ui/menus/menu_root.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static const bool ready = [] {
     v4fuzz::ModuleFolder({"Data/Image", "Data/font"});
     InstallLayoutBuilder();
@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   static v4test::NullUiGraphics graphics;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  LLVMFuzzerInitialize(nullptr, nullptr);
 
   std::vector<uint8_t> compiled;
   std::vector<std::string> errors;

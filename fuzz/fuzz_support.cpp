@@ -25,9 +25,11 @@ v4test::RecordingBoxes g_boxes;
 std::filesystem::path Sample(const std::string& rel) { return std::filesystem::path(V4_FUZZ_GAME_DIR) / rel; }
 
 // A memory-backed folder where there is one: the loads write (settings, check files) and a disk
-// flush per run would cost more than the run.
+// flush per run would cost more than the run. V4_FUZZ_TMP names the base instead: afl-fuzz ends
+// the server with a kill, so the script removes what is left there.
 std::string MakeFolder() {
-  for (const char* base : {"/dev/shm", "/tmp"}) {
+  const char* chosen = std::getenv("V4_FUZZ_TMP");
+  for (const char* base : {chosen ? chosen : "/dev/shm", "/dev/shm", "/tmp"}) {
     std::string tmpl = std::string(base) + "/v4fuzz_XXXXXX";
     if (mkdtemp(tmpl.data())) return tmpl;
   }
@@ -62,11 +64,14 @@ const std::string& ModuleFolder(const std::vector<std::string>& copied) {
 void PutFile(const std::string& rel, const uint8_t* data, size_t size) {
   const std::filesystem::path p = std::filesystem::path(g_root) / rel;
   std::error_code ec;
+  const bool existed = std::filesystem::exists(p, ec);
   std::filesystem::create_directories(p.parent_path(), ec);
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   f.close();
-  plat::InvalidateDirectoryCache();
+  // The folder listings the game caches hold names only: a file written over keeps them, and
+  // listing the folders again on every run would cost more than most loads.
+  if (!existed) plat::InvalidateDirectoryCache();
   g_boxes.boxes.clear();
 }
 

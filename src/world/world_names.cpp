@@ -47,7 +47,7 @@ int32_t FindBusyoImpl(const char* name, bool showBox) {
   int n = SplitNamesakeSuffix(name);
   std::string wanted = NameSearchState;
   for (int g = 0; g < kBusyoCount && !wanted.empty(); ++g) {
-    if (NormalizeName(BusyoTable[g].name, kBusyoNameLen) != wanted) continue;
+    if (!NormalizedNameEquals(BusyoTable[g].name, kBusyoNameLen, wanted)) continue;
     if (--n < 1) return g;
   }
   std::snprintf(NameSearchResult, sizeof NameSearchResult, "指定された武将名「%s」は存在しませんでした", name);
@@ -65,7 +65,7 @@ int32_t FindBusyoByNameSilent(const char* name) { return FindBusyoImpl(name, fal
 int32_t FindKuniByName(const char* name) {
   if (!name) return -1;
   for (int k = 0; k < kKuniCount; ++k)
-    if (NormalizeName(KuniTable[k].name, kKuniNameLen) == name) return k;
+    if (NormalizedNameEquals(KuniTable[k].name, kKuniNameLen, name)) return k;
   std::snprintf(NameSearchResult, sizeof NameSearchResult, "指定された国名「%s」は存在しませんでした", name);
   return -1;
 }
@@ -73,7 +73,7 @@ int32_t FindKuniByName(const char* name) {
 int32_t FindSiroByName(const char* name) {
   if (!name) return -1;
   for (int s = 0; s < kSiroSlots; ++s)
-    if (IsSiroInUse(s) && NormalizeName(SiroTable[s].name, kSiroNameLen) == name) return s;
+    if (IsSiroInUse(s) && NormalizedNameEquals(SiroTable[s].name, kSiroNameLen, name)) return s;
   std::snprintf(NameSearchResult, sizeof NameSearchResult, "指定された城名「%s」は存在しませんでした", name);
   return -1;
 }
@@ -82,7 +82,7 @@ int32_t FindDaimyoByName(const char* name) {
   if (!name) return -1;
   if (IsPlayerPrefix(name)) return PlayerDaimyoId;
   for (int d = 0; d < kDaimyoFileCount; ++d)
-    if (NormalizeName(DaimyoTable[d].name, kDaimyoNameLen) == name) return d;
+    if (NormalizedNameEquals(DaimyoTable[d].name, kDaimyoNameLen, name)) return d;
   std::snprintf(NameSearchResult, sizeof NameSearchResult, "指定された大名家名「%s」は存在しませんでした", name);
   return -1;
 }

@@ -116,6 +116,24 @@ std::string NormalizeName(const char* text, size_t fieldSize) {
   return out;
 }
 
+bool NormalizedNameEquals(const char* text, size_t fieldSize, std::string_view wanted) {
+  if (!text) return wanted.empty();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t n = strnlen(text, fieldSize);
+  size_t at = 0;
+  for (size_t i = 0; i < n;) {
+    if (IsBlankAt(p, i, n)) {
+      i += (p[i] == ' ') ? 1 : 2;
+      continue;
+    }
+    size_t step = (plat::IsSjisLead(p[i]) && i + 1 < n) ? 2 : 1;
+    if (wanted.size() - at < step || std::memcmp(text + i, wanted.data() + at, step) != 0) return false;
+    at += step;
+    i += step;
+  }
+  return at == wanted.size();
+}
+
 const char* GetBusyoDisplayName(const char* text, size_t fieldSize) {
   std::string s = NormalizeName(text, fieldSize);
   char* buffer = g_DisplayNames.Take();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "world/world_tables.h"
@@ -17,6 +18,9 @@ const char* GetBusyoName(uint32_t busyo);
 const char* GetBusyoFamilyName(uint32_t busyo);
 // Copy of a name with every ASCII and full-width blank removed, bounded by fieldSize.
 std::string NormalizeName(const char* text, size_t fieldSize);
+// NormalizeName(text, fieldSize) == wanted, without building the copy: name searches compare every
+// record of a table.
+bool NormalizedNameEquals(const char* text, size_t fieldSize, std::string_view wanted);
 const char* GetBusyoDisplayName(const char* text, size_t fieldSize = 64);
 const char* GetDaimyoName(uint32_t clan, bool withHouse);
 const char* ForceName(uint32_t clan);

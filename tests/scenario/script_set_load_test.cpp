@@ -2,6 +2,7 @@
 // files, and the start-up signature check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +102,33 @@ TEST_F(ScriptSetLoad, ChangingSetsWritesTheReadMessagesOfTheOldSetFirst) {
   ASSERT_TRUE(script_->LoadScriptFiles(0));
   EXPECT_TRUE(script_->IsMessageReadFlag(5));
   EXPECT_EQ(ReadHostFile("SaveData/sys/tkswTU.dat")[9], 1);
+}
+
+// A load clears only what the set before it filled: nothing of a longer set may stay behind a
+// shorter one, whether the shorter one is taken or refused.
+TEST_F(ScriptSetLoad, AShorterSetLeavesNoBytesOfTheLongerOneBehind) {
+  const CompiledScriptSet tiny = WriteSet(0, "Data/script/main", kTinySetSource);
+  WriteSet(1, "Data/script/tut", "*t\n#End\n");
+  const auto restZero = [&] {
+    const auto rest = script_->bytecode.begin() + script_->bytecodeSize;
+    return std::all_of(rest, script_->bytecode.end(), [](uint8_t b) { return b == 0; });
+  };
+  ASSERT_TRUE(script_->LoadScriptFiles(0));
+  ASSERT_TRUE(script_->LoadScriptFiles(1));
+  EXPECT_LT(script_->bytecodeSize, tiny.bytecode.size());
+  EXPECT_TRUE(restZero());
+  // The main set's bytecode cut to its first half: refused by its check, read all the same.
+  ASSERT_TRUE(script_->LoadScriptFiles(0));
+  std::vector<uint8_t> sd = ReadHostFile("Data/script/main.sd");
+  sd.resize(sd.size() / 2);
+  WriteHostFile("Data/script/main.sd", sd);
+  EXPECT_FALSE(script_->LoadScriptFiles(0));
+  EXPECT_EQ(script_->bytecodeSize, sd.size());
+  EXPECT_TRUE(restZero());
+  std::remove(HostPath("Data/script/main.sd").c_str());
+  EXPECT_FALSE(script_->LoadScriptFiles(0));
+  EXPECT_EQ(script_->bytecodeSize, 0u);
+  EXPECT_TRUE(restZero());
 }
 
 TEST_F(ScriptSetLoad, SetNameWithoutTerminatorIsCutAt260Bytes) {

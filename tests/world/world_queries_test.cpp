@@ -52,6 +52,39 @@ TEST_F(QueriesTest, UnterminatedNameStopsAtItsField) {
   EXPECT_EQ(NormalizeName(BusyoTable[g].name, kBusyoNameLen).size(), size_t(kBusyoNameLen));
 }
 
+// The name searches compare in place; they must agree with the copy for every blank, a lead byte
+// at the field's end and a wanted name that is a prefix or an extension of the record's.
+TEST_F(QueriesTest, NormalizedNameEqualsAgreesWithTheNormalizedCopy) {
+  struct Case {
+    const char* stored;
+    size_t field;
+    const char* wanted;
+  };
+  const Case cases[] = {
+      {"霧島 信房", 64, "霧島信房"},
+      {"霧島　信房", 64, "霧島信房"},
+      {" 霧島  信房 ", 64, "霧島信房"},
+      {"霧島 信房", 64, "霧島信"},
+      {"霧島 信房", 64, "霧島信房丸"},
+      {"霧島 信房", 5, "霧島"},
+      {"霧島 信房", 6, "霧島信"},
+      {"AB", 1, "A"},
+      {"AB", 1, "AB"},
+      {"\x81\x40", 64, ""},
+      {"", 64, ""},
+      {"", 64, "A"},
+      {"\x81", 64, "\x81"},
+      {"A\x81", 2, "A\x81"},
+      {"A\x81\x40", 2, "A\x81"},
+  };
+  for (const Case& c : cases) {
+    const bool copy = NormalizeName(c.stored, c.field) == c.wanted;
+    EXPECT_EQ(NormalizedNameEquals(c.stored, c.field, c.wanted), copy) << c.stored << " / " << c.wanted;
+  }
+  EXPECT_TRUE(NormalizedNameEquals(nullptr, 64, ""));
+  EXPECT_FALSE(NormalizedNameEquals(nullptr, 64, "A"));
+}
+
 TEST_F(QueriesTest, ClanNamesFollowTheHeadOrActingHead) {
   WorldBuilder w;
   int k = w.Kuni("尾張");

@@ -110,46 +110,68 @@ std::string CondText(const std::vector<ScriptValue>& cond, const CompiledScriptS
   return out;
 }
 
+// An image as the engine's zero-filled area holds it: bytes past a short file read as zero. Read in
+// place, since the images are megabytes and a set is parsed once per load of the disassembler.
+class AreaView {
+ public:
+  explicit AreaView(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  uint8_t Byte(size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+  uint32_t Word(size_t at) const {
+    uint8_t scratch[4];
+    return le::Get32(Span(at, sizeof scratch, scratch));
+  }
+  std::string Name(size_t at) const {
+    uint8_t scratch[kScriptNameField];
+    return NameField(Span(at, sizeof scratch, scratch));
+  }
+
+ private:
+  // The n bytes at `at`, copied into scratch with zeros when the file ends inside them.
+  const uint8_t* Span(size_t at, size_t n, uint8_t* scratch) const {
+    if (at <= bytes_.size() && n <= bytes_.size() - at) return bytes_.data() + at;
+    std::memset(scratch, 0, n);
+    if (at < bytes_.size()) std::memcpy(scratch, bytes_.data() + at, bytes_.size() - at);
+    return scratch;
+  }
+  const std::vector<uint8_t>& bytes_;
+};
+
 }  // namespace
 
 CompiledScriptSet ParseScriptSetImages(const std::array<std::vector<uint8_t>, kScriptFileCount>& in) {
-  // Work on copies padded to the area sizes, as the engine's areas are.
-  std::array<std::vector<uint8_t>, kScriptFileCount> f;
-  for (int i = 0; i < kScriptFileCount; ++i) {
-    f[i] = in[i];
-    if (i != kFileSd) f[i].resize(kScriptFiles[i].areaSize, 0);
-  }
+  const AreaView sw(in[kFileSw]), swn(in[kFileSwn]), lb(in[kFileLb]), lbn(in[kFileLbn]), tko(in[kFileTko]),
+      sfn(in[kFileSfn]), ev(in[kFileEv]), bl(in[kFileBl]);
   CompiledScriptSet s;
-  s.bytecode = f[kFileSd];
+  s.bytecode = in[kFileSd];
   for (size_t i = 0; i < kSwitchCount; ++i) {
-    s.switchInit[i] = static_cast<int32_t>(le::Get32(&f[kFileSw][i * 4]));
-    s.switchNames[i] = NameField(&f[kFileSwn][i * kScriptNameField]);
+    s.switchInit[i] = static_cast<int32_t>(sw.Word(i * 4));
+    s.switchNames[i] = swn.Name(i * kScriptNameField);
   }
   size_t labels = 0;
   for (size_t i = 0; i < kLabelCount; ++i) {
-    if (f[kFileLbn][i * kLabelNameRecordSize] != 0 || le::Get32(&f[kFileLb][i * 4]) != 0) labels = i + 1;
+    if (lbn.Byte(i * kLabelNameRecordSize) != 0 || lb.Word(i * 4) != 0) labels = i + 1;
   }
   for (size_t i = 0; i < labels; ++i) {
-    s.labelOffsets.push_back(le::Get32(&f[kFileLb][i * 4]));
-    s.labelNames.push_back(NameField(&f[kFileLbn][i * kLabelNameRecordSize]));
-    s.labelComments.push_back(NameField(&f[kFileLbn][i * kLabelNameRecordSize + kScriptNameField]));
+    s.labelOffsets.push_back(lb.Word(i * 4));
+    s.labelNames.push_back(lbn.Name(i * kLabelNameRecordSize));
+    s.labelComments.push_back(lbn.Name(i * kLabelNameRecordSize + kScriptNameField));
   }
   for (size_t m = 0; m < kMessageCount; ++m) {
-    uint32_t off = le::Get32(&f[kFileTko][m * 4]);
+    uint32_t off = tko.Word(m * 4);
     if (off) s.messageOffsets[static_cast<uint32_t>(m)] = off;
   }
   size_t files = 0;
   for (size_t i = 0; i < kSourceFileCount; ++i) {
-    if (f[kFileSfn][i * kScriptNameField] != 0) files = i + 1;
+    if (sfn.Byte(i * kScriptNameField) != 0) files = i + 1;
   }
-  for (size_t i = 0; i < files; ++i) s.sourceFiles.push_back(NameField(&f[kFileSfn][i * kScriptNameField]));
+  for (size_t i = 0; i < files; ++i) s.sourceFiles.push_back(sfn.Name(i * kScriptNameField));
   for (size_t i = 0; i < kEventCount; ++i) {
-    uint32_t off = le::Get32(&f[kFileEv][i * kEventRecordSize + 64]);
-    if (off != kNoEvent) s.events[static_cast<uint32_t>(i)] = {NameField(&f[kFileEv][i * kEventRecordSize]), off};
+    uint32_t off = ev.Word(i * kEventRecordSize + 64);
+    if (off != kNoEvent) s.events[static_cast<uint32_t>(i)] = {ev.Name(i * kEventRecordSize), off};
   }
   for (size_t i = 0; i < kBlockLabelCount; ++i) {
-    const uint8_t* rec = &f[kFileBl][kSignatureSize + i * kBlockLabelRecordSize];
-    if (rec[0] != 0) s.blockLabels.emplace_back(NameField(rec), le::Get32(rec + 64));
+    const size_t rec = kSignatureSize + i * kBlockLabelRecordSize;
+    if (bl.Byte(rec) != 0) s.blockLabels.emplace_back(bl.Name(rec), bl.Word(rec + 64));
   }
   return s;
 }

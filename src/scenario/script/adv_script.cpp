@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/error_box.h"
 #include "core/file_io.h"
@@ -87,20 +88,26 @@ bool AdvScript::ReadSetName(int set, char* out, size_t outSize) const {
   return true;
 }
 
-void AdvScript::Reset() {
-  std::fill(bytecode.begin(), bytecode.end(), 0);
+void AdvScript::Reset() { ResetState(true); }
+
+void AdvScript::ResetState(bool clearAreas) {
+  // Nothing is written past bytecodeSize, so the rest of the 16 MB area is still zero: clearing
+  // the loaded bytes alone keeps a set load from touching megabytes the last set never used.
+  std::fill_n(bytecode.begin(), std::min<size_t>(bytecodeSize, bytecode.size()), 0);
   bytecodeSize = 0;
-  std::fill(switches.begin(), switches.end(), 0);
-  std::fill(switchNames.begin(), switchNames.end(), 0);
-  std::fill(labelOffsets.begin(), labelOffsets.end(), 0);
-  std::fill(labelNames.begin(), labelNames.end(), 0);
-  std::fill(events.begin(), events.end(), 0);
+  if (clearAreas) {
+    std::fill(switches.begin(), switches.end(), 0);
+    std::fill(switchNames.begin(), switchNames.end(), 0);
+    std::fill(labelOffsets.begin(), labelOffsets.end(), 0);
+    std::fill(labelNames.begin(), labelNames.end(), 0);
+    std::fill(events.begin(), events.end(), 0);
+    std::fill(messageOffsets.begin(), messageOffsets.end(), 0);
+    std::fill(sourceFileNames.begin(), sourceFileNames.end(), 0);
+  }
   callDepth = 0;
   std::memset(returnStack, 0, sizeof returnStack);
   savePointCallDepth = 0;
   std::memset(savePointReturnStack, 0, sizeof savePointReturnStack);
-  std::fill(messageOffsets.begin(), messageOffsets.end(), 0);
-  std::fill(sourceFileNames.begin(), sourceFileNames.end(), 0);
   std::memset(blockLabel, 0, sizeof blockLabel);
   std::memset(blHeader, 0, sizeof blHeader);
   std::fill(watchFlags.begin(), watchFlags.end(), 0);
@@ -140,27 +147,26 @@ bool AdvScript::LoadScriptFiles(int set) {
 }
 
 void AdvScript::LoadScriptSet(const char* name) {
-  Reset();
+  // The areas are cleared behind what their files fill below, not whole beforehand.
+  ResetState(false);
   if (name != baseName) CopySjis(baseName, sizeof baseName, name);
   int32_t n =
       ReadFileDescrambled(SetFilePath(".sd"), bytecode.data(), static_cast<int32_t>(bytecode.size()), kScriptSeed);
   bytecodeSize = n > 0 ? static_cast<uint32_t>(n) : 0;
-  uint8_t* areas[kScriptFileCount] = {
-      bytecode.data(),
-      reinterpret_cast<uint8_t*>(switches.data()),
-      reinterpret_cast<uint8_t*>(labelOffsets.data()),
-      reinterpret_cast<uint8_t*>(messageOffsets.data()),
-      labelNames.data(),
-      switchNames.data(),
-      sourceFileNames.data(),
-      events.data(),
-      nullptr,
+  const auto area = [](auto& v) { return std::pair(reinterpret_cast<uint8_t*>(v.data()), v.size() * sizeof(v[0])); };
+  const std::pair<uint8_t*, size_t> areas[kScriptFileCount] = {
+      area(bytecode),    area(switches),        area(labelOffsets), area(messageOffsets), area(labelNames),
+      area(switchNames), area(sourceFileNames), area(events),       {nullptr, 0},
   };
   // The areas are little-endian integer arrays on a little-endian host.
   static_assert(sizeof(int32_t) == 4 && sizeof(uint32_t) == 4);
   for (int i = kFileSw; i < kFileBl; ++i) {
-    ReadFileDescrambled(SetFilePath(kScriptFiles[i].extension), areas[i],
-                        static_cast<int32_t>(kScriptFiles[i].areaSize), kScriptSeed);
+    const auto [at, bytes] = areas[i];
+    const int32_t got =
+        ReadFileDescrambled(SetFilePath(kScriptFiles[i].extension), at,
+                            static_cast<int32_t>(std::min(kScriptFiles[i].areaSize, bytes)), kScriptSeed);
+    const size_t filled = got > 0 ? static_cast<size_t>(got) : 0;
+    std::memset(at + filled, 0, bytes - filled);
     if (i == kFileSw) SnapshotSwitches();
   }
   std::memset(blHeader, 0, sizeof blHeader);

@@ -149,7 +149,7 @@ class AdvScript {
   char baseName[262] = {};
   std::string startFailure;
   std::string advFailure;
-  std::vector<uint8_t> bytecode;  // kBytecodeAreaSize bytes
+  std::vector<uint8_t> bytecode;  // kBytecodeAreaSize bytes, zero past bytecodeSize (Reset relies on it)
   uint32_t bytecodeSize = 0;      // bytes read from .sd
   uint32_t pc = 0;
   std::vector<int32_t> switches;
@@ -195,6 +195,8 @@ class AdvScript {
   bool windowStatePending = false;
 
  private:
+  // Reset, the set areas cleared or (for a load, which clears behind what it reads) not.
+  void ResetState(bool clearAreas);
   FixedPath ModulePath(const char* relative) const;
   FixedPath SetFilePath(const char* extension) const;
   bool ReadSetName(int set, char* out, size_t outSize) const;

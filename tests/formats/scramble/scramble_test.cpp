@@ -59,3 +59,19 @@ TEST(Scramble, WrongSeedDoesNotRestoreAndNullIsIgnored) {
 }
 
 }  // namespace
+
+// Every length up to five loop steps and their tails: byte i
+// is shifted by the generator's i-th byte, and back.
+TEST(Scramble, EveryLengthFollowsTheGeneratorByteForByte) {
+  for (size_t len = 0; len <= 40; ++len) {
+    SCOPED_TRACE(len);
+    std::vector<uint8_t> data(len);
+    for (size_t i = 0; i < len; ++i) data[i] = static_cast<uint8_t>(0xF0 + i * 3);
+    const std::vector<uint8_t> original = data;
+    v4fmt::ScrambleInPlace(data.data(), data.size(), 271945638u);
+    v4fmt::ScrambleRand r(271945638u);
+    for (size_t i = 0; i < len; ++i) EXPECT_EQ(data[i], static_cast<uint8_t>(original[i] + r.NextByte())) << i;
+    v4fmt::DescrambleInPlace(data.data(), data.size(), 271945638u);
+    EXPECT_EQ(data, original);
+  }
+}
