@@ -18,6 +18,7 @@
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/menu_window_group.h"
+#include "world/commands/command_costs.h"
 #include "world/record_lists.h"
 #include "world/slg_dialog_contract.h"
 #include "world/world_ports.h"
@@ -151,7 +152,7 @@ bool CVMenuSLG_simple::CanConfirm() {
   const int32_t money = PlayerDaimyoId < kDaimyoSlots ? DaimyoTable[PlayerDaimyoId].money : 0;
   if (group_ == 0) {
     const int kind = static_cast<uint8_t>(chosen_ - 1);
-    const int cost = kind == 0 ? 5 : kind == 1 ? 15 : 0;
+    const int cost = kind == 0 ? kRewardSmallCost : kind == 1 ? kRewardLargeCost : 0;
     return cost < money;
   }
   if (group_ == 5) return SlgRules().IsSiroWorkCostAffordable(a_ & 0xFFFF, chosen_);
@@ -162,7 +163,7 @@ void CVMenuSLG_simple::Refresh() {
   if (group_ == 0) {
     Enable(confirm_, CanConfirm());
     const bool top = bar_ && chosen_ == bar_->maximum && chosen_ == 2;
-    SetNum(num_[1], top ? 15 : 5);
+    SetNum(num_[1], top ? kRewardLargeCost : kRewardSmallCost);
   } else if (group_ >= 3 && group_ <= 5) {
     SetNum(num_[2], chosen_);
     Enable(confirm_, CanConfirm());
