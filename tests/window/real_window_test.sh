@@ -201,6 +201,15 @@ expect_clean_exit() {
   [ -f "$tmp/game/SaveData/sys/sys.dat" ] || fail "no settings file written"
   ! grep -aq "X connection" "$log" || fail "the X connection broke"
 }
+# A damaged data file: the box names it (its answer ends the game) and the game ends with failure.
+expect_data_box_and_failure() {
+  wait_box "Vornakest 4" 120 || fail "no error box"
+  grep -aq -- "$1" "$log" || fail "the log does not name $2"
+  click_box only
+  wait_exit 60 || fail "the game did not end after the box"
+  [ "$status" -ne 0 ] || fail "$3 ended with success"
+}
+
 close_question() {
   request_close
   wait_box "終了確認" 60 || fail "no close question"
@@ -245,11 +254,7 @@ case $case_name in
     rm "$tmp/game/Data/sys/scene.bin"
     head -c 100 "$game/Data/sys/scene.bin" >"$tmp/game/Data/sys/scene.bin"
     start_game
-    wait_box "Vornakest 4" 120 || fail "no error box"
-    grep -aq 'scene\.bin' "$log" || fail "the log does not name the file"
-    click_box only
-    wait_exit 60 || fail "the game did not end after the box"
-    [ "$status" -ne 0 ] || fail "a damaged scene table ended with success"
+    expect_data_box_and_failure 'scene\.bin' "the file" "a damaged scene table"
     ! grep -aq "X connection" "$log" || fail "the X connection broke"
     ;;
   damaged_archive)
@@ -260,11 +265,7 @@ case $case_name in
     byte=$(od -An -tu1 -j1000 -N1 "$tmp/game/Data/Image.SZS" | tr -d ' ')
     printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$tmp/game/Data/Image.SZS" bs=1 seek=1000 conv=notrunc status=none
     start_game
-    wait_box "Vornakest 4" 120 || fail "no error box"
-    grep -aq 'Data/Image\.SZS: damaged' "$log" || fail "the log does not name the file and the reason"
-    click_box only
-    wait_exit 60 || fail "the game did not end after the box"
-    [ "$status" -ne 0 ] || fail "a damaged archive ended with success"
+    expect_data_box_and_failure 'Data/Image\.SZS: damaged' "the file and the reason" "a damaged archive"
     ;;
   load_damaged_slot)
     start_game

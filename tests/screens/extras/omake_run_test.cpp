@@ -598,9 +598,9 @@ TEST_F(OmakeRun, AReplaySaveLoadsBackIntoItsReplayAndItsEndLeavesForTheTitle) {
   EXPECT_TRUE(driver_->TicksUntil(400, [&] { return story() && story()->Window()->ReadId() == readId; }))
       << "the saved message";
 
-  // The replay to its end, clicking its messages and first choices: the title follows.
-  const auto playToEnd = [&] {
-    for (int i = 0; i < 8000 && !atTitle(); ++i) {
+  // The replay played on, clicking its messages and first choices, until done() holds.
+  const auto playUntil = [&](const auto& done) {
+    for (int i = 0; i < 8000 && !done(); ++i) {
       CVSceneADV* s = story();
       CVMenuADV* w = s ? s->Window() : nullptr;
       if (w && w->Bit(CVMenuADV::kWsChoice)) {
@@ -612,9 +612,10 @@ TEST_F(OmakeRun, AReplaySaveLoadsBackIntoItsReplayAndItsEndLeavesForTheTitle) {
         driver_->Tick();
       }
     }
-    return atTitle();
+    return done();
   };
-  ASSERT_TRUE(playToEnd()) << "scene " << current() << ", game mode " << GameMode;
+  // The replay to its end: the title follows.
+  ASSERT_TRUE(playUntil(atTitle)) << "scene " << current() << ", game mode " << GameMode;
   EXPECT_TRUE(GetSceneMgr().GetStack().empty());
 
   // The title takes input; the same save loaded from within a replay of the extras goes back to
@@ -630,20 +631,7 @@ TEST_F(OmakeRun, AReplaySaveLoadsBackIntoItsReplayAndItsEndLeavesForTheTitle) {
   Click(saveRow(0).x, saveRow(0).y, false, 2);
   ASSERT_TRUE(driver_->TicksUntil(20, [&] { return current() == 2; }));
   EXPECT_EQ(GameMode, game_mode::kEventScript);
-  bool back = false;
-  for (int i = 0; i < 8000 && !back; ++i) {
-    CVSceneADV* s = story();
-    CVMenuADV* w = s ? s->Window() : nullptr;
-    if (w && w->Bit(CVMenuADV::kWsChoice)) {
-      driver_->Ticks(20);
-      Click(640, 360 - w->ChoiceCount() * 40 + 28, false, 2);
-    } else if (w && (s->WaitAdvance() || s->IsMoviePlaying())) {
-      Click(640, 200, false, 2);
-    } else {
-      driver_->Tick();
-    }
-    back = current() == 7;
-  }
+  const bool back = playUntil([&] { return current() == 7; });
   ASSERT_TRUE(back) << "scene " << current() << ", game mode " << GameMode;
   EXPECT_EQ(Extras()->GetPhase(), CVSceneOmake::kPhaseReplay);
   EXPECT_EQ(GameMode, game_mode::kFrontScreen);
