@@ -341,7 +341,10 @@ int CmdReward() {
         return kStepRunning;
       }
       cmd::Voice(w.busyo, 7);
-      const int rise = ApplyReward(w.busyo, price);
+      // The message tells what the general gained: the drawn rise stops at the loyalty's maximum.
+      const int before = BusyoTable[w.busyo].loyalty;
+      ApplyReward(w.busyo, price);
+      const int rise = BusyoTable[w.busyo].loyalty - before;
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
       RefreshCommandMenus(1);

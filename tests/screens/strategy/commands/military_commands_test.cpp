@@ -110,6 +110,8 @@ TEST_F(MilitaryTest, RewardRaisesLoyaltyUpToSixteenAndRefusesBondedGenerals) {
   cs.dialogSlots[slgdlg::bar::kValue] = {2};  // the large reward (the bar's chosen size)
   Answer(kResultConfirm, 10);
   EXPECT_EQ(BusyoTable[pGen].loyalty, 16);
+  // The large reward draws a rise of 3 or more; the message tells the one point the maximum left.
+  EXPECT_TRUE(cs.SaidSomething(std::string(GetBusyoName(pGen)) + "の忠誠が( 1)上がりました"));
   EXPECT_EQ(DaimyoTable[player].money, 985);
   EXPECT_EQ(BusyoTable[pGen].cmdFlags & 1, 1);
   EXPECT_EQ(BusyoTable[pHead].loyalty, 10);
