@@ -120,7 +120,11 @@ void Serve() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  // A set-up that fails would fuzz or replay against the wrong fixture.
+  if (LLVMFuzzerInitialize && LLVMFuzzerInitialize(&argc, &argv) != 0) {
+    std::fprintf(stderr, "the target's set-up failed\n");
+    return 1;
+  }
   std::vector<uint8_t> input;
   if (!WriteWord(kHello)) {
     // Not under afl-fuzz.

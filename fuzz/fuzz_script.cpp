@@ -19,9 +19,47 @@ namespace {
 
 constexpr const char* kSetBase = "Data/script/tutorial";
 
-// The sample set's nine files, read once per process: as parsed (descrambled) and as stored; a run
+// The sample set's nine files as the runs use them: as parsed (descrambled) and as stored; a run
 // puts back only the file it replaced.
 std::array<std::vector<uint8_t>, v4fmt::kScriptFileCount> g_sample, g_stored;
+
+// What a set load leaves in the script state.
+std::vector<std::vector<uint8_t>> LoadedState() {
+  const AdvScript& s = GetAdvScript();
+  const auto bytes = [](const auto& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+    return std::vector<uint8_t>(p, p + v.size() * sizeof(v[0]));
+  };
+  return {bytes(s.bytecode),
+          bytes(s.switches),
+          bytes(s.switchNames),
+          bytes(s.labelOffsets),
+          bytes(s.labelNames),
+          bytes(s.events),
+          bytes(s.messageOffsets),
+          bytes(s.sourceFileNames),
+          std::vector<uint8_t>(s.blHeader, std::end(s.blHeader)),
+          bytes(std::vector<uint32_t>{s.loaded, s.bytecodeSize})};
+}
+
+// The loader fills each area from its file and zeroes the rest, so a file cut after its last
+// non-zero (descrambled) byte loads the same state; only the bytecode's length is its file's.
+// Most of the set's 2.3 MB is such padding, and reading it on every run would cost more than
+// everything else the run does.
+bool TrimSampleSet(const std::string& root) {
+  if (!LoadScriptFiles(1)) return false;
+  const auto full = LoadedState();
+  for (int k = 0; k < v4fmt::kScriptFileCount; ++k) {
+    if (g_stored[k].empty() || k == v4fmt::kFileSd) continue;
+    size_t keep = g_sample[k].size();
+    while (keep > 0 && g_sample[k][keep - 1] == 0) --keep;
+    g_sample[k].resize(keep);
+    g_stored[k].resize(keep);
+    std::ofstream(root + "/" + kSetBase + v4fmt::kScriptFiles[k].extension, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(g_stored[k].data()), static_cast<std::streamsize>(keep));
+  }
+  return LoadScriptFiles(1) && LoadedState() == full;
+}
 
 }  // namespace
 
@@ -32,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::ifstream f(root + "/" + kSetBase + v4fmt::kScriptFiles[k].extension, std::ios::binary);
       g_stored[k].assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
-    return v4fmt::ReadScriptSetFiles(root, kSetBase, g_sample, nullptr);
+    return v4fmt::ReadScriptSetFiles(root, kSetBase, g_sample, nullptr) && TrimSampleSet(root);
   }();
   return loaded ? 0 : 1;
 }

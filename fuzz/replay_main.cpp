@@ -51,7 +51,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no input found\n");
     return 1;
   }
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  // A set-up that fails would fuzz or replay against the wrong fixture.
+  if (LLVMFuzzerInitialize && LLVMFuzzerInitialize(&argc, &argv) != 0) {
+    std::fprintf(stderr, "the target's set-up failed\n");
+    return 1;
+  }
   std::vector<uint8_t> bytes;
   for (const auto& p : inputs) {
     if (!ReadInput(p, bytes)) {
