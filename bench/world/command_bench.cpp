@@ -20,6 +20,7 @@
 #include "world/ai/ai_entry.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/commands/player_turn.h"
+#include "screens/strategy/slg_map_view.h"
 #include "world/placement.h"
 #include "world/scenario_tables.h"
 #include "world/turn/auto_run_scene.h"
@@ -41,7 +42,7 @@ struct SilentBoxes : ErrorBoxPresenter {
 
 // A player who marks one general, confirms the first dialog, says yes to every question, then
 // backs out.
-struct EagerScene : SlgScenePort {
+struct EagerScene : SlgScenePort, SlgMapView {
   int busyo = 0xFFFF;
   uint16_t dest = 0xFFFF;
   int open = -1;

@@ -1,7 +1,7 @@
 // The contract between the strategy rules and the strategy scene's command dialogs
 // (SlgScenePort's dialog operations, answered by the dialogs in screens/strategy): which dialog
 // OpenDialog opens, what each selector means to SetDialogValues (a value in) and GetDialogResult
-// (a value out), and the states SetDialogState sets. The numbers are the scene's own: the scene
+// (a value out), and the states the map view's SetDialogState sets. The numbers are the scene's own: the scene
 // table attaches each dialog's menu under the kind its id maps to, and the saved command steps
 // hold no dialog numbers, so only this header names them. Selectors are per dialog: the same
 // number means different things in different dialogs.

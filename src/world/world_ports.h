@@ -4,9 +4,9 @@
 // no map menu or no open dialog.
 #pragma once
 #include <cstdint>
-#include <vector>
 
-// The strategy scene (scene 3) with its map menu and command dialogs.
+// The strategy scene (scene 3) with its map menu and command dialogs, as far as the rules ask of
+// it; the player's command flows reach the rest through the map view (screens/strategy).
 class SlgScenePort {
  public:
   virtual ~SlgScenePort() = default;
@@ -16,22 +16,15 @@ class SlgScenePort {
   virtual void SetCurrentDaimyo(int clan) {}
   virtual void SetSelMode(int mode) {}
   virtual void SetSelectedKuni(int kuni) {}
-  virtual void ResetMapMenu() {}
   virtual void RefreshMapMenu(int clan, int flag) {}
   virtual void RefreshMapMenu() {}
   virtual void CloseSidePanel() {}
-  virtual void ShowMapNormal() {}
   virtual void ShowDaimyoOnMap(int clan) {}
-  virtual void ShowOwnDaimyoOnMap() {}
-  virtual void BeginKuniPick() {}
   virtual void FocusKuni(int kuni, int flag) {}
-  virtual void ClearKuniFocus() {}
-  virtual void RememberKuniFocus() {}
-  virtual void RestoreKuniFocus() {}
-  virtual bool IsKuniFocused() const { return false; }
   virtual void PlayCastleIconAnime(int icon, int anime, int restart) {}
   // The marker on a castle's icon of the province view (mode 2 a plot's), and whether it still
-  // plays; a castle without an icon there shows none.
+  // plays; a castle without an icon there shows none. The battle rules ask them through the battle
+  // screen, which sees no strategy screen.
   virtual void ShowIconMarker(int siro, int mode) {}
   virtual void HideIconMarker(int siro) {}
   virtual bool IsIconMarkerAnimating(int siro) { return false; }
@@ -47,28 +40,13 @@ class SlgScenePort {
   virtual void ShowMessageMode2(const char* text, int kind, bool immediate) {}
   // Result code of the last menu hit, -1 none.
   virtual int GetSceneResult() { return -1; }
-  // Panel.
-  virtual void SetPanelDaimyo(int value) {}
-  virtual void ShowInfoPanel() {}
-  virtual void HideInfoPanel() {}
   // Dialogs.
   virtual bool OpenDialog(int id, int a, int b, int c) { return false; }
   virtual bool IsNoDialog() const { return true; }
   virtual void SetDialogValues(int slot, int value) {}
-  virtual void SetDialogState(int state) {}
-  virtual void SetDialogKey(const char* text) {}
   virtual int GetDialogResult(int slot) { return -1; }
   virtual void FinishDialog() {}
-  // Marked generals and castles.
-  virtual void ClearMarkedBusyo() {}
-  virtual void MarkBusyo(int busyo) {}
-  virtual int GetMarkedBusyo() const { return 0xFFFF; }
-  virtual int CountMarkedBusyo() const { return 0; }
-  virtual void GetMarkedBusyoList(std::vector<int32_t>& out) const { out.clear(); }
-  virtual uint16_t GetSelectedCastle() const { return 0xFFFF; }
-  virtual void SetSelectedCastle(uint16_t siro) {}
-  virtual int GetSelectedKuni() const { return -1; }
-  virtual void ClearSelectedKuni() {}
+  // List A: the generals of the season's growth list.
   virtual void AddToListA(int busyo) {}
   virtual bool IsListANotEmpty() const { return false; }
   // New-game side panel; each getter -1 when nothing is chosen or under the cursor.
@@ -85,8 +63,6 @@ class SlgScenePort {
   virtual bool OpenDialogScene(int kind, int flags) { return false; }
   // Its answer: -1 while unanswered or absent, 1 yes, 2 no.
   virtual int GetDialogSceneResult() { return -1; }
-  // List B: the reserve generals ticked in the reserve dialog.
-  virtual std::vector<int32_t> GetListB() const { return {}; }
 };
 
 // The scenario engine as the strategy rules see it.

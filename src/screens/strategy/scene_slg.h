@@ -1,12 +1,14 @@
-// CVSceneSLG (scene 3): the scene in which the strategy game is played, and the strategy-scene
-// interface of the rules (SlgScenePort). It owns the map screen (menu 0) and the command dialogs
-// (menu k for dialog kind k); the rules drive the screen only through its operations. The scene
-// adds the selection modes, the one-open-dialog bookkeeping, the dialog id -> menu mapping, the
-// menu result -> scene result mapping, fast-forward and the information-detail push.
+// CVSceneSLG (scene 3): the scene in which the strategy game is played, the strategy-scene
+// interface of the rules (SlgScenePort) and the command flows' view of the map (SlgMapView). It
+// owns the map screen (menu 0) and the command dialogs (menu k for dialog kind k); the rules and
+// the flows drive the screen only through those operations. The scene adds the selection modes,
+// the one-open-dialog bookkeeping, the dialog id -> menu mapping, the menu result -> scene result
+// mapping, fast-forward and the information-detail push.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "screens/strategy/slg_map_view.h"
 #include "screens/strategy/tenka_list.h"
 #include "ui/scenes/cv_scene.h"
 #include "world/world_ports.h"
@@ -14,7 +16,7 @@
 class CVMenuSLGMain;
 class CVMenuSLG_CmdBase;
 
-class CVSceneSLG : public CVScene, public SlgScenePort {
+class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView {
  public:
   explicit CVSceneSLG(int32_t sceneId = 3);
   ~CVSceneSLG() override;
@@ -41,19 +43,11 @@ class CVSceneSLG : public CVScene, public SlgScenePort {
   void SetCurrentDaimyo(int clan) override;
   void SetSelMode(int mode) override;
   void SetSelectedKuni(int kuni) override;
-  void ResetMapMenu() override;
   void RefreshMapMenu(int clan, int flag) override { ShowClanPanel(clan, flag != 0); }
   void RefreshMapMenu() override { RefreshMap(); }
   void CloseSidePanel() override { SetMapStateNormal(); }
-  void ShowMapNormal() override { SetMapStateNormal(); }
   void ShowDaimyoOnMap(int clan) override { SetMapStateClan(clan); }
-  void ShowOwnDaimyoOnMap() override { ResetMapToCurrent(); }
-  void BeginKuniPick() override { SetMapStatePlayer(); }
   void FocusKuni(int kuni, int flag) override;
-  void ClearKuniFocus() override;
-  void RememberKuniFocus() override;
-  void RestoreKuniFocus() override;
-  bool IsKuniFocused() const override;
   void PlayCastleIconAnime(int icon, int anime, int restart) override;
   void ShowPointer(int marker) override;
   void LockMapButtons(bool on) override;
@@ -64,25 +58,11 @@ class CVSceneSLG : public CVScene, public SlgScenePort {
   void ShowMessage(const char* text, int kind, bool immediate) override;
   void ShowMessageMode2(const char* text, int kind, bool immediate) override;
   int GetSceneResult() override;
-  void SetPanelDaimyo(int value) override;
-  void ShowInfoPanel() override;
-  void HideInfoPanel() override;
   bool OpenDialog(int id, int a, int b, int c) override;
   bool IsNoDialog() const override { return dialog_ == nullptr; }
   void SetDialogValues(int slot, int value) override;
-  void SetDialogState(int state) override;
-  void SetDialogKey(const char* text) override;
   int GetDialogResult(int slot) override;
   void FinishDialog() override;
-  void ClearMarkedBusyo() override;
-  void MarkBusyo(int busyo) override;
-  int GetMarkedBusyo() const override;
-  int CountMarkedBusyo() const override;
-  void GetMarkedBusyoList(std::vector<int32_t>& out) const override;
-  uint16_t GetSelectedCastle() const override;
-  void SetSelectedCastle(uint16_t siro) override;
-  int GetSelectedKuni() const override;
-  void ClearSelectedKuni() override;
   void AddToListA(int busyo) override { listA_.Add(busyo); }
   bool IsListANotEmpty() const override { return listA_.Count() > 0; }
   void OpenSidePanel() override;
@@ -96,6 +76,30 @@ class CVSceneSLG : public CVScene, public SlgScenePort {
   // The question over the strategy scene (scene 10) and its answer, read after it has closed.
   bool OpenDialogScene(int kind, int flags) override;
   int GetDialogSceneResult() override;
+
+  // --- SlgMapView (the command flows' view of the map) ---
+  void ResetMapMenu() override;
+  void ShowMapNormal() override { SetMapStateNormal(); }
+  void ShowOwnDaimyoOnMap() override { ResetMapToCurrent(); }
+  void BeginKuniPick() override { SetMapStatePlayer(); }
+  void ClearKuniFocus() override;
+  void RememberKuniFocus() override;
+  void RestoreKuniFocus() override;
+  bool IsKuniFocused() const override;
+  void SetPanelDaimyo(int value) override;
+  void ShowInfoPanel() override;
+  void HideInfoPanel() override;
+  void SetDialogState(int state) override;
+  void SetDialogKey(const char* text) override;
+  void ClearMarkedBusyo() override;
+  void MarkBusyo(int busyo) override;
+  int GetMarkedBusyo() const override;
+  int CountMarkedBusyo() const override;
+  void GetMarkedBusyoList(std::vector<int32_t>& out) const override;
+  uint16_t GetSelectedCastle() const override;
+  void SetSelectedCastle(uint16_t siro) override;
+  int GetSelectedKuni() const override;
+  void ClearSelectedKuni() override;
   // The generals the reserve dialog handed over.
   std::vector<int32_t> GetListB() const override { return listB_.Items(); }
 

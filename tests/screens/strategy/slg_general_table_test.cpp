@@ -246,7 +246,7 @@ TEST_F(TableDialogs, ReserveGroupHandsThePickedGeneralsOverIntoListB) {
   EXPECT_TRUE(d->HandOverArmed());
   EXPECT_EQ(scene_.GetDialogResult(slgdlg::general_table::kAnswer), 2);
   EXPECT_EQ(scene_.GetListB()->Items(), (std::vector<int32_t>{c, b})) << "in slot order";
-  EXPECT_EQ(static_cast<SlgScenePort&>(scene_).GetListB(), (std::vector<int32_t>{c, b}));
+  EXPECT_EQ(static_cast<SlgMapView&>(scene_).GetListB(), (std::vector<int32_t>{c, b}));
   // Dismissal from the reserve: 2502 to state 1, a pick answers selector 4, 2502 back to state 2.
   Decide(d, 2502);
   EXPECT_EQ(d->GetState(), 1);

@@ -25,11 +25,15 @@ class CommandCheckTest : public TurnTest {
     KuniTable[kuniA].recruitBase = 10;
     KuniTable[kuniA].applicants = 255;
     for (int s : {0, 1}) SiroTable[s].maxLevel = 40;
+    selection = {};
   }
   std::string LastText() const {
     const char* t = GetCommandReasonText();
     return t ? t : "";
   }
+
+ public:
+  CommandSelection selection;  // what the map screen hands over (the table's tweaks set it)
 };
 
 // Gun rate 1 and the player's general in the country with skill 25 at full strength.
@@ -70,8 +74,7 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
       {"recruit is open", [](CommandCheckTest&) {}, kCmdRecruit, -1, -1, 0, 0, -1},
       {"a general at 50 soldiers", [](CommandCheckTest&) { BusyoTable[1].soldiers = 50; }, kCmdRecruit, -2, -1, 1, 1,
        8},
-      {"move from a castle to itself", [](CommandCheckTest& t) { t.scene.selectedCastle = 1; }, kCmdMove, -2, 1, 1, 1,
-       59},
+      {"move from a castle to itself", [](CommandCheckTest& t) { t.selection.castle = 1; }, kCmdMove, -2, 1, 1, 1, 59},
       {"move in a typhoon",
        [](CommandCheckTest&) {
          SeasonIndex = 1;
@@ -138,24 +141,22 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
     c.tweak(*this);
     const uint16_t g = c.general == -2 ? static_cast<uint16_t>(pGen) : (c.general == -3 ? pHead : kNoBusyo);
     const uint16_t s = c.castle < 0 ? kNoSiro : static_cast<uint16_t>(c.castle);
-    EXPECT_EQ(CheckCommandAvailable(c.command, g, s, kNoDaimyo, kNoBusyo, {scene.selectedCastle, scene.marked}),
-              c.refused);
+    EXPECT_EQ(CheckCommandAvailable(c.command, g, s, kNoDaimyo, kNoBusyo, selection), c.refused);
     EXPECT_EQ(CommandUnavailable, c.greyed);
     if (c.lastCode < 0)
       EXPECT_EQ(GetCommandReasonText(), nullptr);
     else
       EXPECT_EQ(LastText(), CommandRefusalReason(c.lastCode));
-    EXPECT_EQ(CommandSelCount, scene.marked.size());  // the selection's, restored on every exit
+    EXPECT_EQ(CommandSelCount, selection.marked.size());  // the selection's, restored on every exit
   }
 }
 
-// The attack prices the party the screen hands over, whatever the scene port would say.
+// The attack prices the party the screen hands over.
 TEST_F(CommandCheckTest, AttackPricesTheMarkedPartyOfTheSelection) {
   DaimyoTable[player].rank = 2;
   DaimyoTable[player].money = 40;
   BusyoTable[pGen].soldiers = 30;  // 30 each at 1,000 koku
   BusyoTable[pHead].soldiers = 30;
-  scene.marked = {pHead, pGen};  // never read by the check
   const struct {
     const char* name;
     CommandSelection selection;

@@ -16,9 +16,7 @@ struct ScriptedSlgScenePort : SlgScenePort {
   std::deque<int> sceneResults;                // one per GetSceneResult
   std::map<int, std::deque<int>> dialogSlots;  // per slot, one per GetDialogResult; the last value stays
   std::deque<int> dialogSceneAnswers;          // one per GetDialogSceneResult (1 yes, 2 no)
-  std::vector<int32_t> marked;                 // marked generals
-  uint16_t selectedCastle = 0xFFFF;
-  int whenIdle = -1;  // GetSceneResult once sceneResults is empty
+  int whenIdle = -1;                           // GetSceneResult once sceneResults is empty
 
   // What the rules did.
   std::vector<std::string> messages;         // ShowMessage texts, "" for a clear
@@ -63,9 +61,6 @@ struct ScriptedSlgScenePort : SlgScenePort {
   void SetLoadFlag(int flag) override { loadFlag = flag; }
   void AddToListA(int busyo) override { listA.push_back(busyo); }
   bool IsListANotEmpty() const override { return !listA.empty(); }
-  int CountMarkedBusyo() const override { return static_cast<int>(marked.size()); }
-  void GetMarkedBusyoList(std::vector<int32_t>& out) const override { out = marked; }
-  uint16_t GetSelectedCastle() const override { return selectedCastle; }
 
   bool SaidSomething(const std::string& text) const {
     for (const std::string& m : messages)

@@ -7,6 +7,7 @@
 #include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "screens/strategy/slg_map_view.h"
 #include "world/commands/command_table.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
@@ -59,10 +60,10 @@ constexpr CommandFlow kFlows[] = {
 namespace cmd {
 
 CommandSelection MapSelection() {
-  const SlgScenePort& s = SlgScene();
+  const SlgMapView& view = MapView();
   CommandSelection sel;
-  sel.castle = s.GetSelectedCastle();
-  s.GetMarkedBusyoList(sel.marked);
+  sel.castle = view.GetSelectedCastle();
+  view.GetMarkedBusyoList(sel.marked);
   return sel;
 }
 
@@ -100,24 +101,26 @@ bool DialogConfirmed(int backStep) {
 
 void LeaveCommand(bool reselect) {
   SlgScenePort& s = SlgScene();
-  s.ClearMarkedBusyo();
+  SlgMapView& view = MapView();
+  view.ClearMarkedBusyo();
   s.SetSelMode(0);
   s.FinishDialog();
   s.ShowMessage("", 7, false);
-  s.SetPanelDaimyo(-1);
+  view.SetPanelDaimyo(-1);
   if (reselect) SelectSlgKuni(CurrentKuniId, true);
-  s.RestoreKuniFocus();
+  view.RestoreKuniFocus();
 }
 
 Pick TakeMarkedBusyo(int command) {
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (s.GetSceneResult() == kResultBack) return Pick::kBack;
-  const int g = s.GetMarkedBusyo();
+  const int g = view.GetMarkedBusyo();
   if (g < 0 || g >= kBusyoCount) return Pick::kNone;
   if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
       CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
     ShowRefusal(GetCommandReasonText());
-    s.ClearMarkedBusyo();
+    view.ClearMarkedBusyo();
     return Pick::kRefused;
   }
   g_CommandWork.busyo = static_cast<uint16_t>(g);
@@ -132,9 +135,10 @@ int FinishCommand(bool reselect) {
 
 int ChooseBusyo(int command, int selMode, const char* prompt) {
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (FirstPass()) {
     s.FinishDialog();
-    s.ClearMarkedBusyo();
+    view.ClearMarkedBusyo();
     s.SetSelMode(selMode);
     s.ShowMessage(prompt, 0, false);
     return 0;
@@ -151,17 +155,19 @@ int ChooseBusyo(int command, int selMode, const char* prompt) {
 
 void BeginOnCurrentKuni(int id) {
   SlgScenePort& s = SlgScene();
-  s.SetPanelDaimyo(id);
-  s.RememberKuniFocus();
+  SlgMapView& view = MapView();
+  view.SetPanelDaimyo(id);
+  view.RememberKuniFocus();
   s.FocusKuni(CurrentKuniId, 1);
 }
 
 void AwaitConfirm(uint16_t backCastle, int backStep) {
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   const int r = s.GetSceneResult();
   if (r == kResultDialogBack) {
     s.FinishDialog();
-    s.SetSelectedCastle(backCastle);
+    view.SetSelectedCastle(backCastle);
     StepJump(backStep);
   } else if (r == kResultConfirm) {
     StepNext();
@@ -194,13 +200,14 @@ bool DismissalAnswered(bool (*mayDismiss)(uint16_t busyo)) {
 
 void SetUpPhaseScene(int phase, bool clearFocus, bool clearPanel) {
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   s.SetCurrentDaimyo(PlayerDaimyoId);
-  if (clearFocus) s.ClearKuniFocus();
+  if (clearFocus) view.ClearKuniFocus();
   if (!DaimyoHasSiroInKuni(CurrentKuniId, PlayerDaimyoId)) SelectSlgKuni(GetDaimyoHomeKuni(PlayerDaimyoId), true);
   s.SetPhase(phase);
   s.SetSelMode(0);
-  if (clearPanel) s.SetPanelDaimyo(-1);
-  s.ShowInfoPanel();
+  if (clearPanel) view.SetPanelDaimyo(-1);
+  view.ShowInfoPanel();
   s.ShowMessage("", 7, false);
 }
 
@@ -230,7 +237,7 @@ int DispatchMenu(int menu, SlgPanel panel, void (*afterCommand)(uint8_t command)
   if (command == kCmdEndPhase) {
     StepFinish();
     SlgCommandCode = 255;
-    SlgScene().ShowMapNormal();
+    MapView().ShowMapNormal();
     return 0;
   }
   SlgCommandCode = NextCommand();
@@ -330,7 +337,7 @@ void BeginPoliticsCommandPhase() {
 
 void EndCommandPhaseDisplay() {
   SlgScene().SetSelMode(9);
-  SlgScene().HideInfoPanel();
+  MapView().HideInfoPanel();
   ResetKuniColors();
 }
 

@@ -5,6 +5,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "screens/strategy/slg_map_view.h"
 #include "world/commands/command_rules.h"
 #include "world/commands/strategy_rules.h"
 #include "world/placement.h"
@@ -38,10 +39,11 @@ DiplomacyWork dw;
 int CmdDiplomacy() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (StepBegin()) {
     dw = DiplomacyWork{};
-    s.SetPanelDaimyo(kCmdAlliance);
-    s.RememberKuniFocus();
+    view.SetPanelDaimyo(kCmdAlliance);
+    view.RememberKuniFocus();
     dw.startKuni = CurrentKuniId;
     return kStepRunning;
   }
@@ -54,7 +56,7 @@ int CmdDiplomacy() {
       return kStepRunning;
     case 2: {
       if (SubStepGet() == 0) {
-        s.ResetMapMenu();
+        view.ResetMapMenu();
         s.FocusKuni(dw.startKuni, 1);
       }
       const int c = cmd::ChooseBusyo(kCmdAlliance, 1, kAskBusyo);
@@ -68,8 +70,8 @@ int CmdDiplomacy() {
     case 3: {
       if (cmd::FirstPass()) {
         s.FinishDialog();
-        s.ClearSelectedKuni();
-        s.BeginKuniPick();
+        view.ClearSelectedKuni();
+        view.BeginKuniPick();
         s.ShowMessage("どの国にしますか？", 7, false);
         return kStepRunning;
       }
@@ -77,13 +79,13 @@ int CmdDiplomacy() {
         StepJump(2);
         return kStepRunning;
       }
-      const int k = s.GetSelectedKuni();
+      const int k = view.GetSelectedKuni();
       if (k < 0 || k >= kKuniCount) return kStepRunning;
       // The clan holding the country is the one asked; not the player's own, nor an ally. The map
       // offers only such countries; a country selected before the pick is refused the same way.
       if (const int why = AllianceKuniRefusal(static_cast<uint32_t>(k))) {
         s.ShowMessage(CommandRefusalReason(why), 7, false);
-        s.ClearSelectedKuni();
+        view.ClearSelectedKuni();
         return kStepRunning;
       }
       const uint8_t t = KuniTable[k].holder;
@@ -143,7 +145,7 @@ int CmdDiplomacy() {
     }
     case kStepEnd:
       SelectSlgKuni(dw.startKuni, true);
-      s.ResetMapMenu();
+      view.ResetMapMenu();
       // The current country is selected again only after the focus came back (FinishCommand's
       // reselect would come before it).
       cmd::LeaveCommand(false);
@@ -157,6 +159,7 @@ int CmdDiplomacy() {
 int CmdPoach() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (StepBegin()) {
     dw = DiplomacyWork{};
     cmd::BeginOnCurrentKuni(kCmdPoach);
@@ -184,7 +187,7 @@ int CmdPoach() {
           s.SetDialogValues(slgdlg::poach::kSecondNumber, kPoachCost);
           s.SetDialogValues(slgdlg::poach::kGaugeMaximum, 200);
         }
-        s.SetDialogKey("引き抜く武将を選択してください");
+        view.SetDialogKey("引き抜く武将を選択してください");
         return kStepRunning;
       }
       if (s.GetDialogResult(slgdlg::poach::kCount) == 0) {
@@ -226,7 +229,7 @@ int CmdPoach() {
       const uint16_t t = dw.target;
       switch (SubStepGet()) {
         case 0:
-          s.SetDialogKey("");
+          view.SetDialogKey("");
           SubStepSet(1);
           return kStepRunning;
         case 1:

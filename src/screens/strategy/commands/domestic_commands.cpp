@@ -8,6 +8,7 @@
 #include "world/commands/command_costs.h"
 #include "world/commands/command_rules.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "screens/strategy/slg_map_view.h"
 #include "world/placement.h"
 #include "world/slg_util.h"
 #include "world/turn/command_check.h"
@@ -120,6 +121,7 @@ void OpenKuniDialog(KuniCmd kind, uint8_t kuni) {
 int RunKuniCommand(KuniCmd kind) {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   const int id = CommandIdOf(kind);
   if (StepBegin()) {
@@ -132,7 +134,7 @@ int RunKuniCommand(KuniCmd kind) {
     case 1:
       if (cmd::RefuseAndJump(id, kRefusalWait, kStepLeave)) return kStepRunning;
       s.ShowMessage(kAskBusyo, 7, false);
-      s.ClearMarkedBusyo();
+      view.ClearMarkedBusyo();
       StepNext();
       return kStepRunning;
     case 2: {
@@ -179,9 +181,10 @@ int RunKuniCommand(KuniCmd kind) {
 // the selection mode; backing out leaves the command. True while there is no choice to read.
 bool MapChoicePending(const char* prompt, int selMode) {
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (cmd::FirstPass()) {
     s.FinishDialog();
-    s.ClearMarkedBusyo();
+    view.ClearMarkedBusyo();
     s.ShowMessage(prompt, 0, false);
     s.SetSelMode(selMode);
     return true;
@@ -225,6 +228,7 @@ int CmdLevy() { return RunKuniCommand(KuniCmd::kLevy); }
 int CmdExtendCastle() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     cmd::BeginOnCurrentKuni(kCmdCastleWorks);
@@ -234,7 +238,7 @@ int CmdExtendCastle() {
   switch (StepGet()) {
     case 1:
       if (cmd::RefuseAndJump(kCmdCastleWorks, kRefusalWait, kStepLeave)) return kStepRunning;
-      s.SetSelectedCastle(kNoSiro);  // the next general may stand in any castle of the country
+      view.SetSelectedCastle(kNoSiro);  // the next general may stand in any castle of the country
       StepNext();
       return kStepRunning;
     case 2: {
@@ -247,7 +251,7 @@ int CmdExtendCastle() {
         w.kuni = CurrentKuniId;
         w.siro = BusyoTable[w.busyo].siro;
         cmd::Voice(w.busyo, 1);
-        s.SetSelectedCastle(w.siro);  // the works are on his castle: the map shows which
+        view.SetSelectedCastle(w.siro);  // the works are on his castle: the map shows which
         OfferCastleLevels();
         StepNext();
       }
@@ -332,6 +336,7 @@ int CmdExtendCastle() {
 int CmdMoveBusyo() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     cmd::BeginOnCurrentKuni(kCmdMove);
@@ -350,12 +355,12 @@ int CmdMoveBusyo() {
       return kStepRunning;
     case 2: {
       if (MapChoicePending(kAskBusyo, 2)) return kStepRunning;
-      const int g = s.GetMarkedBusyo();
+      const int g = view.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       if (CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
                                 cmd::MapSelection())) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
-        s.ClearMarkedBusyo();
+        view.ClearMarkedBusyo();
         return kStepRunning;
       }
       w.siro = BusyoTable[g].siro;
@@ -370,7 +375,7 @@ int CmdMoveBusyo() {
         s.ShowMessage("どの武将、または\nどの城にしますか？", 0, false);
         return kStepRunning;
       }
-      const int n = s.CountMarkedBusyo();
+      const int n = view.CountMarkedBusyo();
       if (n == 0) {
         StepJump(2);
         return kStepRunning;
@@ -379,7 +384,7 @@ int CmdMoveBusyo() {
         w.count = n;
         s.RefreshMapMenu();
       }
-      const uint16_t dest = s.GetSelectedCastle();
+      const uint16_t dest = view.GetSelectedCastle();
       const int r = s.GetSceneResult();
       if (dest != kNoSiro && dest != w.siro) {
         w.target = dest;
@@ -393,7 +398,7 @@ int CmdMoveBusyo() {
       if (cmd::FirstPass()) {
         // Every marked general, and the destination, must pass the check before the price is shown.
         std::vector<int32_t> marked;
-        s.GetMarkedBusyoList(marked);
+        view.GetMarkedBusyoList(marked);
         const int price = MoveCostPerBusyo(P().rank) * static_cast<int>(marked.size());
         bool refused = marked.empty() || price > P().money || P().cp < kMoveCp ||
                        CountSiroBusyo(w.target) + static_cast<int>(marked.size()) > kSiroListLen;
@@ -404,7 +409,7 @@ int CmdMoveBusyo() {
             refused = true;
         if (refused) {
           cmd::ShowRefusal(GetCommandReasonText());
-          s.SetSelectedCastle(w.siro);
+          view.SetSelectedCastle(w.siro);
           StepJump(3);
           return kStepRunning;
         }
@@ -422,13 +427,13 @@ int CmdMoveBusyo() {
     }
     case 5: {
       std::vector<int32_t> marked;
-      s.GetMarkedBusyoList(marked);
+      view.GetMarkedBusyoList(marked);
       ApplyMove(w.siro, w.target, marked);
       s.FinishDialog();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(2);
-      s.SetSelectedCastle(w.target);
+      view.SetSelectedCastle(w.target);
       StepJump(1);
       return kStepRunning;
     }
@@ -441,6 +446,7 @@ int CmdMoveBusyo() {
 int CmdStationBusyo() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     cmd::BeginOnCurrentKuni(kCmdReserve);
@@ -459,14 +465,14 @@ int CmdStationBusyo() {
       return kStepRunning;
     case 2: {
       if (MapChoicePending("どの城にしますか？", 5)) return kStepRunning;
-      const uint16_t c = s.GetSelectedCastle();
+      const uint16_t c = view.GetSelectedCastle();
       if (c == kNoSiro) return kStepRunning;
       if (c >= kSiroSlots ||
           CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()) ||
           CountSiroBusyo(c) >= kSiroListLen) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
-        s.ClearMarkedBusyo();
-        s.SetSelectedCastle(kNoSiro);
+        view.ClearMarkedBusyo();
+        view.SetSelectedCastle(kNoSiro);
         return kStepRunning;
       }
       w.siro = c;
@@ -509,7 +515,7 @@ int CmdStationBusyo() {
       if (SubStepGet() == 1) {
         if (!s.IsNoDialog()) return kStepRunning;
         if (s.OpenDialog(slgdlg::kMove, slgdlg::march::kNoCastle, w.siro, 0)) {
-          for (int32_t g : s.GetListB()) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
+          for (int32_t g : view.GetListB()) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
           s.SetDialogValues(slgdlg::march::kFirstNumber, 0);
           s.SetDialogValues(slgdlg::march::kSecondNumber, 0);
           s.SetDialogValues(slgdlg::march::kRefresh, 0);
@@ -522,7 +528,7 @@ int CmdStationBusyo() {
       return kStepRunning;
     }
     case 6: {
-      ApplyStationing(w.siro, s.GetListB());
+      ApplyStationing(w.siro, view.GetListB());
       s.FinishDialog();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);

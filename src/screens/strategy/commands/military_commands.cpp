@@ -9,6 +9,7 @@
 #include "world/commands/command_costs.h"
 #include "world/commands/command_rules.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "screens/strategy/slg_map_view.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
 #include "world/slg_util.h"
@@ -75,6 +76,7 @@ bool ConfirmPurchase(int kind, const char* question, int cp) {
 int CmdRecruitSoldiers() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     BeginMilitary(kCmdRecruit);
@@ -113,7 +115,7 @@ int CmdRecruitSoldiers() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        s.ClearMarkedBusyo();
+        view.ClearMarkedBusyo();
         return kStepRunning;
       }
       switch (cmd::TakeMarkedBusyo(kCmdRecruit)) {
@@ -185,6 +187,7 @@ int CmdRecruitSoldiers() {
 int CmdDistributeGuns() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     BeginMilitary(kCmdGuns);
@@ -194,7 +197,7 @@ int CmdDistributeGuns() {
   switch (StepGet()) {
     case 1:
       if (cmd::RefuseAndJump(kCmdGuns, kRefusalWait, kStepLeave)) return kStepRunning;
-      s.ClearMarkedBusyo();
+      view.ClearMarkedBusyo();
       StepNext();
       return kStepRunning;
     case 2:
@@ -212,7 +215,7 @@ int CmdDistributeGuns() {
       return kStepRunning;
     case 3: {
       if (cmd::FirstPass()) {
-        s.ClearMarkedBusyo();
+        view.ClearMarkedBusyo();
         return kStepRunning;
       }
       const cmd::Pick pick = cmd::TakeMarkedBusyo(kCmdGuns);
@@ -270,6 +273,7 @@ int CmdDistributeGuns() {
 int CmdReward() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     BeginMilitary(kCmdReward);
@@ -282,9 +286,9 @@ int CmdReward() {
       return kStepRunning;
     case 2: {
       if (cmd::FirstPass()) {
-        s.SetPanelDaimyo(0);
+        view.SetPanelDaimyo(0);
         s.FinishDialog();
-        s.ClearMarkedBusyo();
+        view.ClearMarkedBusyo();
         s.SetSelMode(1);
         s.ShowMessage(kAskBusyo, 0, false);
         return kStepRunning;
@@ -293,7 +297,7 @@ int CmdReward() {
         StepJump(kStepLeave);
         return kStepRunning;
       }
-      const int g = s.GetMarkedBusyo();
+      const int g = view.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       const char* refusal = nullptr;
       switch (CheckReward(static_cast<uint16_t>(g))) {
@@ -367,6 +371,7 @@ int CmdReward() {
 int CmdTrain() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     BeginMilitary(kCmdTraining);
@@ -379,7 +384,7 @@ int CmdTrain() {
       return kStepRunning;
     case 2: {
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(slgdlg::kTraining, PlayerDaimyoId, 0, 0)) s.SetDialogState(slgdlg::training::kPicking);
+        if (s.OpenDialog(slgdlg::kTraining, PlayerDaimyoId, 0, 0)) view.SetDialogState(slgdlg::training::kPicking);
         w.trainedCount = 0;
         return kStepRunning;
       }
@@ -428,7 +433,7 @@ int CmdTrain() {
       const int speaker = w.trained[w.speaker];
       switch (SubStepGet()) {
         case 0:
-          s.SetDialogState(slgdlg::training::kResultAnimation);
+          view.SetDialogState(slgdlg::training::kResultAnimation);
           cmd::Voice(static_cast<uint16_t>(speaker), 24);
           SubStepNext();
           break;
@@ -438,7 +443,7 @@ int CmdTrain() {
           SubStepNext();
           break;
         case 2:
-          s.SetDialogState(slgdlg::training::kResultsReady);
+          view.SetDialogState(slgdlg::training::kResultsReady);
           SubStepNext();
           break;
         case 3:
@@ -447,7 +452,7 @@ int CmdTrain() {
         case 4:
           for (int i = 0; i < w.trainedCount; ++i)
             if (StageUpBusyo(static_cast<uint32_t>(w.trained[i]))) BusyoTable[w.trained[i]].growthMark = 0;
-          s.SetDialogState(slgdlg::training::kResultPage);
+          view.SetDialogState(slgdlg::training::kResultPage);
           SubStepNext();
           break;
         case 5:
@@ -469,6 +474,7 @@ int CmdTrain() {
 int CmdBusyoInfo() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     s.OpenDialog(slgdlg::kGeneralTable, PlayerDaimyoId, slgdlg::general_table::kInformation, 0);
@@ -501,7 +507,7 @@ int CmdBusyoInfo() {
         CurrentKuniId = static_cast<uint8_t>(kuni);
         s.FocusKuni(kuni, 1);
       }
-      s.SetSelectedCastle(BusyoTable[w.busyo].siro);
+      view.SetSelectedCastle(BusyoTable[w.busyo].siro);
       StepJump(5);
       return kStepRunning;
     }
@@ -520,34 +526,35 @@ int CmdBusyoInfo() {
 int CmdSelectKuniInfo() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
-    s.SetPanelDaimyo(kCmdKuniInfo);
+    view.SetPanelDaimyo(kCmdKuniInfo);
     for (int k = 0; k < kKuniCount; ++k)
       if (DaimyoHasSiroInKuni(static_cast<uint32_t>(k), PlayerDaimyoId)) SetKuniFlag8(static_cast<uint32_t>(k), true);
     w.chosenKuni = 255;
-    s.BeginKuniPick();
+    view.BeginKuniPick();
     return kStepRunning;
   }
   switch (StepGet()) {
     case 1:
       if (cmd::RefuseAndJump(kCmdKuniInfo, kRefusalWait, kStepLeave)) return kStepRunning;
       w.chosenKuni = 255;
-      s.ClearKuniFocus();
+      view.ClearKuniFocus();
       s.SetSelMode(1);
       s.ShowMessage("情報を見たい国を選んでください", 7, false);
       StepNext();
       return kStepRunning;
     case 2: {
       if (cmd::FirstPass()) {
-        s.ClearSelectedKuni();
+        view.ClearSelectedKuni();
         return kStepRunning;
       }
       if (s.GetSceneResult() == kResultBack) {
         StepJump(kStepLeave);
         return kStepRunning;
       }
-      const int k = s.GetSelectedKuni();
+      const int k = view.GetSelectedKuni();
       if (k < 0 || k >= kKuniCount) return kStepRunning;
       w.chosenKuni = static_cast<uint8_t>(k);
       if (KuniTable[k].doneFlags & 8) {
@@ -584,14 +591,14 @@ int CmdSelectKuniInfo() {
         s.FocusKuni(w.chosenKuni, 1);
         return kStepRunning;
       }
-      if (s.GetSceneResult() == kResultBack || !s.IsKuniFocused()) {
+      if (s.GetSceneResult() == kResultBack || !view.IsKuniFocused()) {
         s.FinishDialog();
         StepJump(1);
       }
       return kStepRunning;
     }
     case kStepLeave:
-      s.ShowMapNormal();
+      view.ShowMapNormal();
       return LeaveMilitary();
   }
   return kStepRunning;
@@ -600,6 +607,7 @@ int CmdSelectKuniInfo() {
 int CmdDaimyoInfo() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
     StepJump(9);
@@ -621,7 +629,7 @@ int CmdDaimyoInfo() {
         case 1:
           if (IsCommandGreyed(kCmdClanInfo)) {
             s.SetDialogValues(slgdlg::clan_info::kRefusal, 1);
-            s.SetDialogKey("これ以上はできません");
+            view.SetDialogKey("これ以上はできません");
             SubStepSet(2);
           } else {
             SubStepSet(3);
@@ -654,8 +662,8 @@ int CmdDaimyoInfo() {
         s.SetDialogValues(slgdlg::clan_info::kFirstNumber, bought ? 0 : 1);
         s.SetDialogValues(slgdlg::clan_info::kSecondNumber, bought ? 0 : cost);
         s.SetDialogValues(slgdlg::clan_info::kRefreshNumbers, 0);
-        s.SetDialogState(slgdlg::clan_info::kAsking);
-        if (!bought && !payable) s.SetDialogKey(CommandRefusalReason(P().cp < 1 ? 1 : 5));
+        view.SetDialogState(slgdlg::clan_info::kAsking);
+        if (!bought && !payable) view.SetDialogKey(CommandRefusalReason(P().cp < 1 ? 1 : 5));
         return kStepRunning;
       }
       // The question's answer as the clan list took it from the dialog scene (-1 until answered).
@@ -685,7 +693,7 @@ int CmdDaimyoInfo() {
       }
       const int a = s.GetSceneResult();
       if (a == 1 || a == 2) {
-        s.ShowOwnDaimyoOnMap();
+        view.ShowOwnDaimyoOnMap();
         RefreshSlgMainMap(1, -1, 1);
         StepJump(9);
       }
@@ -698,10 +706,11 @@ int CmdDaimyoInfo() {
 int CmdVisitBusyo() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   CommandWork& w = W();
   if (StepBegin()) {
-    s.SetPanelDaimyo(kCmdVisit);
-    w.focused = s.IsKuniFocused();
+    view.SetPanelDaimyo(kCmdVisit);
+    w.focused = view.IsKuniFocused();
     return kStepRunning;
   }
   switch (StepGet()) {
@@ -714,7 +723,7 @@ int CmdVisitBusyo() {
       if (cmd::FirstPass()) {
         if (s.OpenDialog(slgdlg::kVisit, 0, 0, 0)) {
           s.SetDialogValues(slgdlg::visit::kSelectableAll, P().cp);
-          s.SetDialogState(slgdlg::visit::kList);
+          view.SetDialogState(slgdlg::visit::kList);
         }
         w.value = -1;
         return kStepRunning;
@@ -724,7 +733,7 @@ int CmdVisitBusyo() {
         w.value = entry;
         auto it = SlgEventMap.find(static_cast<uint32_t>(entry));
         s.SetDialogValues(slgdlg::visit::kFace, it != SlgEventMap.end() ? (it->second.flags & 1) : 0);
-        s.SetDialogState(slgdlg::visit::kPicked);
+        view.SetDialogState(slgdlg::visit::kPicked);
       }
       const int r = s.GetSceneResult();
       if (r == kResultDialogBack) StepJump(kStepLeave);
@@ -756,9 +765,9 @@ int CmdVisitBusyo() {
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
       if (w.focused)
-        s.RestoreKuniFocus();
+        view.RestoreKuniFocus();
       else
-        s.ClearKuniFocus();
+        view.ClearKuniFocus();
       StepJump(1);
       return kStepRunning;
     case kStepLeave:

@@ -1,7 +1,8 @@
 // The player's command routines: the two command phases, their dispatchers and the commands.
 // Every routine is a step routine (core/step_machine.h) driven once per logic step; waits for the
 // player are returns with the routine left at its waiting step. Everything the player sees or
-// answers goes through the strategy scene port (SlgScene()).
+// answers goes through the strategy scene: the rules' port (SlgScene()) and the map view
+// (MapView(), screens/strategy/slg_map_view.h) for what only the screens ask of it.
 #pragma once
 #include <cstdint>
 

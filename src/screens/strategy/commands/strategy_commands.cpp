@@ -7,6 +7,7 @@
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "screens/strategy/slg_map_view.h"
 #include "world/commands/command_rules.h"
 #include "world/commands/strategy_rules.h"
 #include "world/slg_util.h"
@@ -55,21 +56,21 @@ void BeginCommand(int id) {
 // The marked generals the availability check accepts for an attack; a refused one is unmarked
 // and the reason shown.
 std::vector<int32_t> AcceptedAttackers() {
-  SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   std::vector<int32_t> marked;
-  s.GetMarkedBusyoList(marked);
+  view.GetMarkedBusyoList(marked);
   if (!marked.empty() && marked == sw.accepted) return marked;
   // The marks are taken again in order: each general is checked against the ones accepted before
   // him (the check adds his cost to theirs), so the money refuses the later ones.
   std::vector<int32_t> ok;
-  s.ClearMarkedBusyo();
+  view.ClearMarkedBusyo();
   for (int32_t g : marked) {
     const bool accepted = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId &&
                           (ok.empty() || BusyoTable[g].siro == BusyoTable[ok.front()].siro) &&
                           !CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
                                                  cmd::MapSelection());
     if (accepted) {
-      s.MarkBusyo(g);
+      view.MarkBusyo(g);
       ok.push_back(g);
       continue;
     }
@@ -134,8 +135,9 @@ int PlayerStrategyMenu() {
 int CmdDeclareUnification() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (StepBegin()) {
-    s.SetPanelDaimyo(kCmdDeclareUnification);
+    view.SetPanelDaimyo(kCmdDeclareUnification);
     return kStepRunning;
   }
   switch (StepGet()) {
@@ -153,7 +155,7 @@ int CmdDeclareUnification() {
       return kStepRunning;
     default:
       s.ShowMessage("", 7, false);
-      s.SetPanelDaimyo(-1);
+      view.SetPanelDaimyo(-1);
       StepFinish();
       return 0;
   }
@@ -164,6 +166,7 @@ int CmdDeclareUnification() {
 int CmdInvade() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (StepBegin()) {
     BeginCommand(kCmdInvade);
     return kStepRunning;
@@ -179,7 +182,7 @@ int CmdInvade() {
     case 2: {
       if (cmd::FirstPass()) {
         s.FinishDialog();
-        s.ClearMarkedBusyo();
+        view.ClearMarkedBusyo();
         s.SetSelMode(2);
         s.ShowMessage(kAskBusyo, 0, false);
         sw.accepted.clear();
@@ -200,7 +203,7 @@ int CmdInvade() {
     case 3: {
       if (cmd::FirstPass()) {
         s.SetSelMode(4);
-        s.SetSelectedCastle(sw.source);
+        view.SetSelectedCastle(sw.source);
         s.ShowMessage("どの武将、または\nどの城にしますか？", 0, false);
         return kStepRunning;
       }
@@ -218,10 +221,10 @@ int CmdInvade() {
         sw.costSum = SumInvadeCost(ok);
         for (int32_t g : ok) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
       }
-      const uint16_t siro = s.GetSelectedCastle();
+      const uint16_t siro = view.GetSelectedCastle();
       if (siro == kNoSiro || siro == sw.source || siro >= kSiroSlots) return kStepRunning;
       if (!TargetAccepted(kCmdInvade, static_cast<uint16_t>(ok.front()), siro)) {
-        s.SetSelectedCastle(sw.source);
+        view.SetSelectedCastle(sw.source);
         return kStepRunning;
       }
       sw.siro = siro;
@@ -231,7 +234,7 @@ int CmdInvade() {
     }
     case 4: {
       std::vector<int32_t> marked;
-      s.GetMarkedBusyoList(marked);
+      view.GetMarkedBusyoList(marked);
       if (cmd::FirstPass()) {
         sw.costSum = SumInvadeCost(marked);
         if (s.OpenDialog(slgdlg::kMarch, sw.source, sw.siro, 0)) {
@@ -241,7 +244,7 @@ int CmdInvade() {
           s.SetDialogValues(slgdlg::march::kRefresh, 0);
         }
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
-        s.SetSelectedCastle(sw.source);
+        view.SetSelectedCastle(sw.source);
         return kStepRunning;
       }
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
@@ -255,11 +258,11 @@ int CmdInvade() {
       }
       ApplyInvade(marked, sw.siro, cost, sw.ally);
       s.FinishDialog();
-      s.ClearMarkedBusyo();
+      view.ClearMarkedBusyo();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(3);
-      s.SetSelectedCastle(kNoSiro);
+      view.SetSelectedCastle(kNoSiro);
       {
         // The order stands until the war phase: say what was ordered.
         char text[128];
@@ -282,6 +285,7 @@ int CmdInvade() {
 int CmdPlot() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (StepBegin()) {
     BeginCommand(kCmdPlot);
     return kStepRunning;
@@ -306,7 +310,7 @@ int CmdPlot() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        s.SetSelectedCastle(kNoSiro);
+        view.SetSelectedCastle(kNoSiro);
         s.SetSelMode(6);
         s.ShowMessage("どの城にしますか？", 0, false);
         return kStepRunning;
@@ -315,10 +319,10 @@ int CmdPlot() {
         StepJump(2);
         return kStepRunning;
       }
-      const uint16_t siro = s.GetSelectedCastle();
+      const uint16_t siro = view.GetSelectedCastle();
       if (siro == kNoSiro || siro == sw.source || siro >= kSiroSlots) return kStepRunning;
       if (!TargetAccepted(kCmdPlot, sw.busyo, siro)) {
-        s.SetSelectedCastle(kNoSiro);
+        view.SetSelectedCastle(kNoSiro);
         return kStepRunning;
       }
       sw.siro = siro;
@@ -328,7 +332,7 @@ int CmdPlot() {
     }
     case 4: {
       if (cmd::FirstPass()) {
-        s.SetSelectedCastle(sw.source);
+        view.SetSelectedCastle(sw.source);
         s.OpenDialog(slgdlg::kPlot, kPlotCp, kPoachCost, 0);
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
         return kStepRunning;
@@ -354,7 +358,7 @@ int CmdPlot() {
       SetFrameWait(kResultWait);
       RefreshCommandMenus(3);
       s.FinishDialog();
-      s.SetSelectedCastle(sw.source);
+      view.SetSelectedCastle(sw.source);
       s.SetSelMode(1);
       StepNext();
       return kStepRunning;
@@ -388,6 +392,7 @@ int CmdPlot() {
 int CmdSecretContact() {
   if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
+  SlgMapView& view = MapView();
   if (StepBegin()) {
     BeginCommand(kCmdSecretContact);
     return kStepRunning;
@@ -400,7 +405,7 @@ int CmdSecretContact() {
       StepNext();
       return kStepRunning;
     case 2: {
-      if (SubStepGet() == 0) s.SetPanelDaimyo(kCmdSecretContact);
+      if (SubStepGet() == 0) view.SetPanelDaimyo(kCmdSecretContact);
       const int c = cmd::ChooseBusyo(kCmdSecretContact, 1, kAskBusyo);
       if (c < 0) StepJump(kStepCancel);
       if (c <= 0) return kStepRunning;
@@ -412,16 +417,16 @@ int CmdSecretContact() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        s.SetPanelDaimyo(kCmdContactChosen);
-        s.ClearMarkedBusyo();
-        s.MarkBusyo(sw.busyo);
-        s.SetSelectedCastle(kNoSiro);
+        view.SetPanelDaimyo(kCmdContactChosen);
+        view.ClearMarkedBusyo();
+        view.MarkBusyo(sw.busyo);
+        view.SetSelectedCastle(kNoSiro);
         s.SetSelMode(8);
         s.ShowMessage(kAskBusyo, 0, false);
         return kStepRunning;
       }
       std::vector<int32_t> marked;
-      s.GetMarkedBusyoList(marked);
+      view.GetMarkedBusyoList(marked);
       int t = -1;
       for (int32_t g : marked)
         if (g != sw.busyo && g >= 0 && g < kBusyoCount) {
@@ -439,8 +444,8 @@ int CmdSecretContact() {
           CheckCommandAvailable(kCmdSecretContact, sw.busyo, SiroOf(static_cast<uint16_t>(t)), PlayerDaimyoId, 0xFFFF,
                                 cmd::MapSelection())) {
         cmd::ShowRefusal(GetCommandReasonText());
-        s.ClearMarkedBusyo();
-        s.MarkBusyo(sw.busyo);
+        view.ClearMarkedBusyo();
+        view.MarkBusyo(sw.busyo);
         return kStepRunning;
       }
       sw.target = static_cast<uint16_t>(t);
@@ -449,7 +454,7 @@ int CmdSecretContact() {
       return kStepRunning;
     }
     case 5:
-      s.SetSelectedCastle(sw.siro);
+      view.SetSelectedCastle(sw.siro);
       // The dialog shows its three numbers (command points, money, none); a value set on it would
       // overwrite the third number or, with confirm::kLock, lock the dialog against its confirmation.
       s.OpenDialog(slgdlg::kSecretContact, 1, kSecretContactCost, 0);
@@ -471,8 +476,8 @@ int CmdSecretContact() {
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(3);
       s.FinishDialog();
-      s.ClearMarkedBusyo();
-      s.SetSelectedCastle(sw.source);
+      view.ClearMarkedBusyo();
+      view.SetSelectedCastle(sw.source);
       s.SetSelMode(1);
       SetFrameWait(MessageTime());
       StepJump(1);

@@ -1,6 +1,7 @@
-// Fixture of the command tests: the scripted scene with marked generals, a selected castle and
-// country, list B and the values the rules passed to the open dialog; a rules port that writes
-// real auto-saves and counts them; helpers that answer the scene and run the real turn loop.
+// Fixture of the command tests: the scripted scene, which is also the map view, with marked
+// generals, a selected castle and country, list B and the values the rules passed to the open
+// dialog; a rules port that writes real auto-saves and counts them; helpers that answer the
+// scene and run the real turn loop.
 #pragma once
 #include <map>
 #include <string>
@@ -12,10 +13,13 @@
 #include "world/commands/command_costs.h"
 #include "world/commands/command_table.h"
 #include "screens/strategy/commands/player_commands.h"
+#include "screens/strategy/slg_map_view.h"
 #include "world/turn/command_check.h"
 
-struct CommandScene : ScriptedSlgScenePort {
+struct CommandScene : ScriptedSlgScenePort, SlgMapView {
   std::map<int, int> given;  // SetDialogValues of the open dialog, last value per slot
+  std::vector<int32_t> marked;
+  uint16_t selectedCastle = 0xFFFF;
   std::vector<int32_t> listB;
   int selectedKuni = -1;
   int panel = -2;
@@ -24,6 +28,9 @@ struct CommandScene : ScriptedSlgScenePort {
   void ClearMarkedBusyo() override { marked.clear(); }
   void MarkBusyo(int busyo) override { marked.push_back(busyo); }
   int GetMarkedBusyo() const override { return marked.empty() ? 0xFFFF : marked.front(); }
+  int CountMarkedBusyo() const override { return static_cast<int>(marked.size()); }
+  void GetMarkedBusyoList(std::vector<int32_t>& out) const override { out = marked; }
+  uint16_t GetSelectedCastle() const override { return selectedCastle; }
   void SetSelectedCastle(uint16_t siro) override { selectedCastle = siro; }
   int GetSelectedKuni() const override { return selectedKuni; }
   void ClearSelectedKuni() override { selectedKuni = -1; }

@@ -1,0 +1,46 @@
+// The strategy map as the player's command flows see it: what only the screens ask of the scene
+// (the marked generals, the picked castle and country, the province focus, the clan panel, the
+// open dialog's state and key line, list B). The world's scene port (world/world_ports.h) keeps
+// what the rules below the screens ask. Every operation of the default view does nothing and
+// answers "nothing there", as the scene does while it has no map menu or no open dialog.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class SlgMapView {
+ public:
+  virtual ~SlgMapView() = default;
+  // Map states.
+  virtual void ResetMapMenu() {}
+  virtual void ShowMapNormal() {}
+  virtual void ShowOwnDaimyoOnMap() {}
+  virtual void BeginKuniPick() {}
+  // The province view: leaving it, and returning to the province open before a command.
+  virtual void ClearKuniFocus() {}
+  virtual void RememberKuniFocus() {}
+  virtual void RestoreKuniFocus() {}
+  virtual bool IsKuniFocused() const { return false; }
+  // Panel.
+  virtual void SetPanelDaimyo(int value) {}
+  virtual void ShowInfoPanel() {}
+  virtual void HideInfoPanel() {}
+  // The open dialog (world/slg_dialog_contract.h names the states).
+  virtual void SetDialogState(int state) {}
+  virtual void SetDialogKey(const char* text) {}
+  // Marked generals and the picked castle and country.
+  virtual void ClearMarkedBusyo() {}
+  virtual void MarkBusyo(int busyo) {}
+  virtual int GetMarkedBusyo() const { return 0xFFFF; }
+  virtual int CountMarkedBusyo() const { return 0; }
+  virtual void GetMarkedBusyoList(std::vector<int32_t>& out) const { out.clear(); }
+  virtual uint16_t GetSelectedCastle() const { return 0xFFFF; }
+  virtual void SetSelectedCastle(uint16_t siro) {}
+  virtual int GetSelectedKuni() const { return -1; }
+  virtual void ClearSelectedKuni() {}
+  // List B: the reserve generals ticked in the reserve dialog.
+  virtual std::vector<int32_t> GetListB() const { return {}; }
+};
+
+// The installed scene port when it is a map view (the strategy scene, or a test's scripted
+// scene), so the flows' marks and the rules' dialogs are one scene's; otherwise the default view.
+SlgMapView& MapView();
