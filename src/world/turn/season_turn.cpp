@@ -14,6 +14,7 @@
 #include "world/turn/slg_sound_port.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/turn_state.h"
+#include "world/player_questions.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -626,10 +627,10 @@ int RunBusyoAppearance() {
         w.appearStage = 3;
         continue;
       case 2: {
-        const int r = scene.GetSceneResult();
-        if (r == slgdlg::kFirstButton) {
+        const Reply r = Questions().TakeNewGeneral(static_cast<int>(g));
+        if (r == Reply::kYes) {
           SlgSound().PlayGeneralVoice(2, static_cast<int>(g), 0);
-        } else if (r == slgdlg::kSecondButton) {
+        } else if (r == Reply::kNo) {
           b.appearYear = 255;
           w.appearTaken = 0;
         } else if (!scene.IsNoDialog()) {

@@ -125,13 +125,16 @@ TEST_F(AiPoliticsTest, AProposalToThePlayerWaitsForTheAnswer) {
   d.revenue = 1000;
   d.prestige = 10;
   ExpectClean();
-  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) { sv.slgScene = &scene; });
+  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) {
+    sv.slgScene = &scene;
+    sv.questions = &scene;
+  });
   ScriptedDraws draws({0, 0}, 99);  // propose; the first candidate
   StepReset();
   int frames = 0;
   bool done = false;
   for (; frames < 20 && !done; ++frames) {
-    if (frames == 10) scene.results.push_back(0);  // the player accepts after a while
+    if (frames == 10) scene.replies.push_back(Reply::kYes);  // the player accepts after a while
     StepPush();
     AiAlliance(clan);
     done = StepPop();

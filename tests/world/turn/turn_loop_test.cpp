@@ -50,7 +50,7 @@ TEST_F(TurnLoopTest, TurnStartEventResumesAtTheUnificationCheck) {
 class GameEndTest : public TurnLoopTest {
  protected:
   void ExpectChainStopped(int form) {
-    scene.dialogSlots[slgdlg::ending::kFinished] = {0};  // the ending dialog reports finished
+    scene.endingRead = true;  // the ending dialog reports finished
     ASSERT_TRUE(RunUntil([] { return IsGameEnded(); }, 5000));
     const uint16_t turn = TurnCounter;
     const uint32_t step = MainStep();
@@ -97,7 +97,7 @@ TEST_F(GameEndTest, OneCastleLeftPlaysOn) {
 
 TEST_F(GameEndTest, DeclaredUnificationEndsInTheSeason) {
   DaimyoTable[player].prestige = 19;
-  scene.dialogSceneAnswers = {1};
+  scene.replies = {Reply::kYes};
   StartAtTurn(0);
   // After the season's recomputations: revenue 13000 and prestige 19 meet the condition with
   // story events blocked (only country 33's holder byte is read).
@@ -129,21 +129,21 @@ TEST_F(TurnLoopTest, ExcessGeneralsMustBeDismissedAndNeverTheHead) {
   ASSERT_FALSE(scene.dialogs.empty());
   EXPECT_EQ(scene.dialogs.front(), std::make_pair(int{slgdlg::kGeneralTable}, player));
   // The head is refused with its reason; no question is asked.
-  scene.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pHead};
+  scene.dismissalPicks = {pHead};
   Frame();
   EXPECT_TRUE(scene.SaidSomething(CommandRefusalReason(kReasonNotHead)));
   EXPECT_TRUE(scene.dialogScenes.empty());
   EXPECT_NE(GetBusyoDaimyo(pHead), kNoDaimyo);
   // A vassal: "no" keeps him, "yes" dismisses him and the turn goes on.
-  scene.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pGen};
-  scene.dialogSceneAnswers = {2};
+  scene.dismissalPicks = {pGen};
+  scene.replies = {Reply::kNo};
   Frame();
   Frame();
   EXPECT_EQ(GetBusyoDaimyo(pGen), player);
   // The pick is spent after the answer (the list asks afresh); a dismissal reloads the list.
   EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{slgdlg::general_table::kPicked, 0xFFFF}}));
   scene.dialogValues.clear();
-  scene.dialogSceneAnswers = {1};
+  scene.replies = {Reply::kYes};
   Frame();
   Frame();
   EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{slgdlg::general_table::kClan, player},
