@@ -39,6 +39,8 @@ class PlayerQuestions {
   virtual Reply TakeNewGeneral(int general) { return Reply::kPending; }
   // The item a battle won has been acknowledged.
   virtual bool ItemAcknowledged() { return false; }
+  // The season's list of generals who grew has been looked through and put away.
+  virtual bool GrowthListRead() { return false; }
 
   // ---- The new game's choice (-1: nothing chosen or under the cursor) ----
   // The story page: the clan under the cursor and its scenario, the clan chosen and its scenario

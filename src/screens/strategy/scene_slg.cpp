@@ -16,7 +16,7 @@
 #include "ui/widgets/menu_window.h"
 #include "screens/strategy/commands/player_turn.h"
 #include "world/commands/command_table.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
 #include "world/world_services.h"
 #include "world/world_tables.h"

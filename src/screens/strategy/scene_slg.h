@@ -108,6 +108,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public PlayerQuestions {
   bool EndingRead() override;
   Reply TakeNewGeneral(int general) override;
   bool ItemAcknowledged() override;
+  bool GrowthListRead() override;
   int HoveredStartClan() override { return Choice(1); }
   int HoveredScenario() override { return Choice(5); }
   int ChosenStartClan() override { return Choice(0); }

@@ -2,7 +2,7 @@
 // message's yes/no, the dialogs' buttons, the start page's buttons), the open dialog's read-back
 // slots and the question scene's answer, turned into the world's replies.
 #include "screens/strategy/scene_slg.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 
@@ -43,6 +43,10 @@ bool CVSceneSLG::EndingRead() { return GetDialogResult(slgdlg::ending::kFinished
 Reply CVSceneSLG::TakeNewGeneral(int) { return YesNo(GetSceneResult(), slgdlg::kFirstButton, slgdlg::kSecondButton); }
 
 bool CVSceneSLG::ItemAcknowledged() { return GetSceneResult() == slgdlg::kSecondButton; }
+
+bool CVSceneSLG::GrowthListRead() {
+  return GetDialogResult(slgdlg::growth::kSeasonState) == slgdlg::growth::kDismissed;
+}
 
 StartPageAction CVSceneSLG::ActionOnStartPage() {
   switch (GetSceneResult()) {

@@ -20,7 +20,7 @@
 #include "ui/widgets/menu_window_group.h"
 #include "world/commands/command_costs.h"
 #include "world/record_lists.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"

@@ -66,11 +66,6 @@ bool AutoRunSlgScene::OpenDialog(int id, int, int, int) {
   return true;
 }
 
-int AutoRunSlgScene::GetDialogResult(int slot) {
-  const bool grown = openDialog_ == slgdlg::kGrowth && slot == slgdlg::growth::kSeasonState;
-  return grown ? slgdlg::growth::kDismissed : -1;
-}
-
 int AutoRunSlgScene::ChosenListedClan() { return openDialog_ == slgdlg::kStartClan ? clan_ : -1; }
 
 int AutoRunSlgScene::CarryOverChoosable() { return openDialog_ == slgdlg::kStartOptions ? 0 : -1; }

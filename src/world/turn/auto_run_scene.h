@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "world/player_questions.h"
+#include "world/slg_dialog_contract.h"
 #include "world/world_ports.h"
 
 class AutoRunSlgScene : public SlgScenePort, public PlayerQuestions {
@@ -16,8 +17,6 @@ class AutoRunSlgScene : public SlgScenePort, public PlayerQuestions {
   bool OpenDialog(int id, int a, int b, int c) override;
   bool IsNoDialog() const override { return openDialog_ == -1; }
   void FinishDialog() override { openDialog_ = -1; }
-  // The season's growth list is read to its end at once.
-  int GetDialogResult(int slot) override;
   bool OpenDialogScene(int kind, int flags) override { return true; }
   int GetLoadFlag() const override { return loadFlag_; }
   void SetLoadFlag(int flag) override { loadFlag_ = flag; }
@@ -31,6 +30,7 @@ class AutoRunSlgScene : public SlgScenePort, public PlayerQuestions {
   bool EndingRead() override;
   Reply TakeNewGeneral(int general) override;
   bool ItemAcknowledged() override;
+  bool GrowthListRead() override { return openDialog_ == slgdlg::kGrowth; }
   StartPageAction ActionOnStartPage() override;
   Reply QuitToTitle() override { return Reply::kYes; }
   int ChosenStartRegion() override;

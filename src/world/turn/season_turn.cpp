@@ -483,7 +483,7 @@ int RunGrowBusyo() {
     w.growthStage = 1;
     return kStepRunning;
   }
-  if (scene.IsNoDialog() || scene.GetDialogResult(slgdlg::growth::kSeasonState) == slgdlg::growth::kDismissed) {
+  if (scene.IsNoDialog() || Questions().GrowthListRead()) {
     scene.FinishDialog();
     StepFinish();
     return 0;
@@ -617,7 +617,7 @@ int RunBusyoAppearance() {
       case 1:
         if (player) {
           b.kizuna = 0;
-          scene.OpenDialog(slgdlg::kNewGeneral, static_cast<int>(g), 0, 0);
+          scene.OpenDialog(slgdlg::kNewGeneral, static_cast<int>(g), slgdlg::new_general::kAppeared, 0);
           if (!IsAutoRun()) {
             w.appearStage = 2;
             return kStepRunning;

@@ -8,7 +8,7 @@
 #include "core/game_rand.h"
 #include "screens/strategy/slg_cmd_dialogs.h"
 #include "world/player_questions.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "world/commands/command_table.h"
 #include "world/placement.h"
 #include "world/player_questions.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 

@@ -21,10 +21,12 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
   uint16_t selectedCastle = 0xFFFF;
   int whenIdle = -1;  // GetSceneResult once sceneResults is empty
   // The world's questions: one reply per yes/no question asked (pending once empty); the general
-  // picked to dismiss (while a dialog is open; the last stays); the ending read to its end.
+  // picked to dismiss (while a dialog is open; the last stays); the ending read to its end; the
+  // growth list read, one per look (the last stays).
   std::deque<Reply> replies;
   std::deque<int> dismissalPicks;
   bool endingRead = false;
+  std::deque<bool> growthListRead;
 
   // What the rules did.
   std::vector<std::string> messages;         // ShowMessage texts, "" for a clear
@@ -77,6 +79,12 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
   bool EndingRead() override { return endingRead; }
   Reply TakeNewGeneral(int) override { return NextReply(); }
   bool ItemAcknowledged() override { return NextReply() != Reply::kPending; }
+  bool GrowthListRead() override {
+    if (openDialog == -1 || growthListRead.empty()) return false;
+    const bool read = growthListRead.front();
+    if (growthListRead.size() > 1) growthListRead.pop_front();
+    return read;
+  }
   int GetLoadFlag() const override { return loadFlag; }
   void SetLoadFlag(int flag) override { loadFlag = flag; }
   void AddToListA(int busyo) override { listA.push_back(busyo); }

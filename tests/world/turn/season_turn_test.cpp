@@ -172,7 +172,7 @@ TEST_F(SeasonTest, GeneralsGrowPastTheThreshold) {
   e.progress = 500;
   e.stageBlock[1] = {{0, 9, 9, 9}, {0, 0, 0, 0}};  // no next stage
   // The growth list is dismissed on its second look.
-  scene.dialogSlots[slgdlg::growth::kSeasonState] = {-1, slgdlg::growth::kDismissed};
+  scene.growthListRead = {false, true};
   ASSERT_TRUE(RunRoutine(RunGrowBusyo));
   EXPECT_EQ(g.stage, 2);
   EXPECT_EQ(g.progress, 50);

@@ -4,7 +4,7 @@
 
 #include "command_fixture.h"
 #include "world/commands/strategy_rules.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
 
 namespace {
