@@ -6,6 +6,7 @@
 
 #include "turn_fixture.h"
 #include "world/turn/command_check.h"
+#include "world/turn/turn_state.h"
 #include "world/turn/unification.h"
 #include "core/cv_input.h"
 #include "tests/support/scripted_input.h"
@@ -109,6 +110,34 @@ TEST_F(GameEndTest, DeclaredUnificationEndsInTheSeason) {
   EXPECT_EQ(UnificationDeclared, 1);
   EXPECT_EQ(TurnSubPhase, 0);
   EXPECT_EQ(sound.bgm.back(), kBgmUnified);
+}
+
+// The unification question is asked once; the step asks for the reply every frame while it is
+// pending, then yes declares (stage 1: the next check ends the game) and no plays on (stage 0).
+TEST_F(TurnLoopTest, UnificationQuestionWaitsForTheReplyAndFollowsIt) {
+  const struct {
+    Reply reply;
+    int result, askStage;
+  } cases[] = {{Reply::kYes, 1, 1}, {Reply::kNo, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reply));
+    UnificationStage = 0;
+    g_TurnWork.unify.askStage = 7;
+    scene.dialogScenes.clear();
+    scene.replies = {Reply::kPending, Reply::kPending, c.reply};
+    StepReset();
+    int result = kStepRunning, frames = 0;
+    for (; frames < 10 && result == kStepRunning; ++frames) {
+      StepSetDepth(0);
+      StepPush();
+      result = CheckUnification();
+      StepPop();
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(frames, 4) << "the question, two pending frames, the reply";
+    EXPECT_EQ(g_TurnWork.unify.askStage, c.askStage);
+    EXPECT_EQ(scene.dialogScenes, std::vector<int>{question_kind::kUnification});
+  }
 }
 
 TEST_F(TurnLoopTest, ExcessGeneralsMustBeDismissedAndNeverTheHead) {
