@@ -2,7 +2,8 @@
 // turn loop: it starts a free game with a given clan (its home country; that clan from the start
 // list; no start bonus; nobody carried over), says yes to the questions, closes every dialog at
 // once, and when the player's clan must dismiss generals it names the last vassal who is not the
-// head.
+// head. An alliance offer is not answered: auto-run decides it by the rules and never asks, so a
+// scene run without auto-run waits there as the player would.
 #pragma once
 #include <deque>
 
