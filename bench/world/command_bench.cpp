@@ -120,6 +120,7 @@ bool StartSampleGame() {
   InstallMember(&CoreServices::errorBoxes, &g_boxes);
   WorldServices world;
   world.slgScene = &g_start;
+  world.questions = &g_start;
   world.slgRules = &g_rules;
   world.aiTurn = &RulesAiTurnPort();
   world.playerTurn = &PlayerCommandFlows();

@@ -54,10 +54,12 @@ void RunGames(benchmark::State& state, int turns) {
     soak::SoakBattles port;
     WorldServices world = WorldServices::Installed();
     world.slgScene = &scene;
+    world.questions = &scene;
     world.battle = &port;
     WorldServices::Install(world);
     soak::SoakResult r = soak::PlayGames(turns, static_cast<uint32_t>(state.range(0)), scene);
     world.slgScene = nullptr;
+    world.questions = nullptr;
     world.battle = nullptr;
     WorldServices::Install(world);
     SetAutoRun(false);

@@ -50,6 +50,7 @@ bool StartSampleGame() {
   InstallMember(&CoreServices::errorBoxes, &g_boxes);
   WorldServices world;
   world.slgScene = &g_scene;
+  world.questions = &g_scene;
   world.slgRules = &g_rules;
   world.aiTurn = &RulesAiTurnPort();
   world.battle = &BattleRulesPort();

@@ -11,6 +11,7 @@
 #include "battle/battle_screen_port.h"
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
+#include "world/player_questions.h"
 #include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
 #include "world/world_queries.h"
@@ -465,7 +466,7 @@ bool AftermathStep() {
       return true;
     }
     default:
-      if (SlgScene().GetSceneResult() != slgdlg::kSecondButton) return false;
+      if (!Questions().ItemAcknowledged()) return false;
       SlgScene().FinishDialog();
       SlgScene().LockMapButtons(false);
       return true;

@@ -9,6 +9,7 @@
 #include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "world/placement.h"
+#include "world/player_questions.h"
 #include "world/scenario_tables.h"
 #include "world/slg_dialog_contract.h"
 #include "world/slg_util.h"
@@ -67,13 +68,14 @@ void LeaveForTitle(SlgScenePort& scene) {
 
 void StepStory(NewGameWork& w) {
   SlgScenePort& scene = SlgScene();
+  PlayerQuestions& player = Questions();
   if (SubStepGet() == kAskingToLeave) {
-    switch (scene.GetDialogSceneResult()) {
-      case 1:
+    switch (player.QuitToTitle()) {
+      case Reply::kYes:
         LeaveForTitle(scene);
         SubStepSet(1);
         break;
-      case 2:
+      case Reply::kNo:
         SubStepSet(1);
         break;
       default:
@@ -88,10 +90,10 @@ void StepStory(NewGameWork& w) {
     w.modeByte = 0;
     SubStepSet(1);
   }
-  int hover = scene.GetStartClanHover();
+  int hover = player.HoveredStartClan();
   if (hover != w.hoverClan) {
     w.hoverClan = hover;
-    int hs = scene.GetHoverScenario();
+    int hs = player.HoveredScenario();
     if (hs != -1 && hs != ScenarioNumber) ReloadScenario(hs, hover);
     RefreshSlgMainMap(1, -1, 0);
     if (hover >= 0 && hover < kDaimyoInPlay) {
@@ -99,20 +101,19 @@ void StepStory(NewGameWork& w) {
       ColorDaimyoKuni(static_cast<uint32_t>(hover), 9);
     }
   }
-  int chosen = scene.GetStartClanChosen();
+  int chosen = player.ChosenStartClan();
   if (chosen >= 0 && chosen < kDaimyoInPlay) {
     w.chosenClan = chosen;
-    w.chosenScenario = scene.GetStartScenario();
+    w.chosenScenario = player.ChosenScenario();
     StepJump(kStepConfirm);
     return;
   }
-  switch (scene.GetSceneResult()) {
-    case 16:
-    case 17:
-      w.chosenScenario = scene.GetStartScenario();
+  switch (player.ActionOnStartPage()) {
+    case StartPageAction::kFreeStart:
+      w.chosenScenario = player.ChosenScenario();
       StepJump(kStepFree);
       break;
-    case 2:
+    case StartPageAction::kBack:
       // Back to the title only after a question: one stray right click would otherwise drop the
       // game the story has just handed over.
       if (scene.OpenDialogScene(question_kind::kToTitle, 1))
@@ -127,6 +128,7 @@ void StepStory(NewGameWork& w) {
 
 void StepFree(NewGameWork& w) {
   SlgScenePort& scene = SlgScene();
+  PlayerQuestions& player = Questions();
   switch (SubStepGet()) {
     case 0: {
       if (w.chosenScenario != -1 && w.chosenScenario != ScenarioNumber)
@@ -142,7 +144,7 @@ void StepFree(NewGameWork& w) {
       [[fallthrough]];
     }
     case 1: {
-      int hr = scene.GetStartRegionHover();
+      int hr = player.HoveredStartRegion();
       if (hr != w.hoverRegion) {
         w.hoverRegion = hr;
         RefreshSlgMainMap(1, -1, 0);
@@ -152,7 +154,7 @@ void StepFree(NewGameWork& w) {
           scene.SetKuniColor(hr, 9);
         }
       }
-      int chosen = scene.GetStartRegionChosen();
+      int chosen = player.ChosenStartRegion();
       if (chosen >= 0 && chosen < kKuniCount && KuniDaimyoCount[chosen] > 0) {
         w.chosenKuni = chosen;
         if (KuniDaimyoCount[chosen] == 1) {
@@ -168,13 +170,12 @@ void StepFree(NewGameWork& w) {
         SubStepSet(2);
         return;
       }
-      switch (scene.GetSceneResult()) {
-        case 16:
-        case 17:
-          w.chosenScenario = scene.GetStartScenario();
+      switch (player.ActionOnStartPage()) {
+        case StartPageAction::kFreeStart:
+          w.chosenScenario = player.ChosenScenario();
           SubStepSet(0);
           break;
-        case 2:
+        case StartPageAction::kBack:
           w.modeByte = 0;
           StepJump(kStepStory);
           break;
@@ -184,19 +185,19 @@ void StepFree(NewGameWork& w) {
       return;
     }
     case 2: {
-      int cursor = scene.GetDialogResult(slgdlg::start_clan::kFocused);
+      int cursor = player.FocusedListedClan();
       if (cursor != w.dialogCursor) {
         w.dialogCursor = cursor;
         if (cursor >= 0 && cursor < kDaimyoInPlay) ShowAsPlayer(cursor);
       }
-      int chosen = scene.GetDialogResult(slgdlg::start_clan::kChosen);
+      int chosen = player.ChosenListedClan();
       if (chosen >= 0 && chosen < kDaimyoInPlay) {
         scene.FinishDialog();
         w.chosenClan = chosen;
         StepJump(kStepConfirm);
         return;
       }
-      if (scene.GetSceneResult() == slgdlg::kSecondButton) {
+      if (player.LeaveClanList() == Reply::kBack) {
         scene.FinishDialog();
         w.hoverRegion = -1;
         SubStepSet(1);
@@ -218,11 +219,11 @@ void StepConfirm(NewGameWork& w) {
     SubStepSet(1);
     return;
   }
-  switch (scene.GetSceneResult()) {
-    case 0:
+  switch (Questions().StartWithClan(w.chosenClan)) {
+    case Reply::kYes:
       StepJump(kStepOptions);
       break;
-    case 1:
+    case Reply::kNo:
       scene.ShowMessage(nullptr, 0, true);
       StepJump(kStepStory);
       break;
@@ -233,6 +234,7 @@ void StepConfirm(NewGameWork& w) {
 
 void StepOptions(NewGameWork& w) {
   SlgScenePort& scene = SlgScene();
+  PlayerQuestions& player = Questions();
   switch (SubStepGet()) {
     case 0:
       scene.ShowMessage(nullptr, 0, true);
@@ -240,16 +242,16 @@ void StepOptions(NewGameWork& w) {
       SubStepSet(1);
       return;
     case 1:
-      switch (scene.GetSceneResult()) {
-        case 20:
+      switch (player.TakeStartBonus()) {
+        case Reply::kYes:
           w.startBonus = 1;
           SubStepSet(2);
           break;
-        case 21:
+        case Reply::kNo:
           w.startBonus = 0;
           SubStepSet(2);
           break;
-        case 19:
+        case Reply::kBack:
           scene.FinishDialog();
           StepJump(kStepStory);
           break;
@@ -263,16 +265,16 @@ void StepOptions(NewGameWork& w) {
       SubStepSet(3);
       return;
     case 3:
-      if (scene.GetDialogResult(slgdlg::start_options::kChoosable) <= 0) {
+      if (player.CarryOverChoosable() <= 0) {
         scene.FinishDialog();
         StepJump(kStepStart);
         return;
       }
-      switch (scene.GetSceneResult()) {
-        case 18:
+      switch (player.CarryOverChosen()) {
+        case Reply::kYes:
           SubStepSet(4);
           break;
-        case 19:
+        case Reply::kBack:
           scene.FinishDialog();
           SubStepSet(0);
           return;
@@ -283,9 +285,8 @@ void StepOptions(NewGameWork& w) {
     case 4: {
       PlayerDaimyoId = static_cast<uint8_t>(w.chosenClan);
       // The dialog hands out the chosen generals one at a time; bounded by the table size.
-      for (int guard = 0; guard < kBusyoCount && scene.GetDialogResult(slgdlg::start_options::kChosenLeft) > 0;
-           ++guard) {
-        int g = scene.GetDialogResult(slgdlg::start_options::kNextChosen);
+      for (int guard = 0; guard < kBusyoCount && player.CarriedGeneralsLeft() > 0; ++guard) {
+        int g = player.NextCarriedGeneral();
         if (!RecruitBusyoToPlayer(g)) {
           char msg[160];
           std::snprintf(msg, sizeof msg, "武将の引継ぎに失敗しました。\n%s", GetBusyoName(static_cast<uint32_t>(g)));

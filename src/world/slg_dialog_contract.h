@@ -1,15 +1,16 @@
-// The contract between the strategy rules and the strategy scene's command dialogs
-// (SlgScenePort's dialog operations, answered by the dialogs in screens/strategy): which dialog
-// OpenDialog opens, what each selector means to SetDialogValues (a value in) and GetDialogResult
-// (a value out), and the states the map view's SetDialogState sets. The numbers are the scene's own: the scene
-// table attaches each dialog's menu under the kind its id maps to, and the saved command steps
-// hold no dialog numbers, so only this header names them. Selectors are per dialog: the same
-// number means different things in different dialogs.
+// The contract between the world and the strategy scene's dialogs (SlgScenePort's dialog
+// operations): which dialog OpenDialog opens, and the values the world puts into the dialogs it
+// opens itself. The numbers are the scene's own: the scene table attaches each dialog's menu under
+// the kind its id maps to, and the saved command steps hold no dialog numbers. What the dialogs
+// answer reaches the world as replies to its questions (world/player_questions.h); the read-back
+// selectors, the states the map view's SetDialogState sets and the button codes are the screen's
+// (screens/strategy/slg_dialog_selectors.h).
 #pragma once
 
 namespace slgdlg {
 
-// The dialog an OpenDialog opens (0 to 23); the comment names the dialog family below.
+// The dialog an OpenDialog opens (0 to 23); the comment names the dialog family (its selectors
+// are in the screen's header unless the world puts values in).
 enum SlgDialogId : int {
   kNumber = 0,           // bar: soldiers to recruit, levels of castle works
   kTraining = 1,         // training
@@ -37,66 +38,15 @@ enum SlgDialogId : int {
   kEnding = 23,          // ending
 };
 
-// A number on a bar (or an effect's progress on it). The chosen value is read back with kValue.
-namespace bar {
+// The table of clan a's generals. OpenDialog's b is the group, c the reserve places.
+namespace general_table {
+enum : int { kInformation = 0, kReserve = 1, kForcedDismissal = 2 };
 enum : int {
-  kFirstNumber = 0,   // the first number shown (command points as a rule)
-  kSecondNumber = 1,  // the second (the cost as a rule)
-  kMaximum = 2,
-  kValue = 3,    // in: the bar's value; out: the chosen value
-  kGlideTo = 4,  // the progress glides to the value
-  kLock = 5,     // no more input: the progress is being shown
-  kMinimum = 6,
-  kLimit = 7,  // below 15 the bar is fixed at its minimum
+  kPicked = 0,  // in: the picked general (0xFFFF clears); out: the chosen general
+  kTarget = 1,  // in: the castle the reserves go to
+  kClan = 2,    // in: reloads the table with this clan's generals
 };
-}  // namespace bar
-
-// Three numbers (OpenDialog's a, b and c) and a confirmation.
-namespace confirm {
-enum : int { kFirstNumber = 0, kSecondNumber = 1, kThirdNumber = 2, kLock = 3 };
-}  // namespace confirm
-
-// An alliance negotiation: the envoy beside the other clan's head.
-namespace alliance {
-enum : int { kFirstNumber = 0, kSecondNumber = 1, kEnvoy = 2, kClan = 3 };
-}  // namespace alliance
-
-// The generals one can poach in country b for clan a, then the attempt's gauge.
-namespace poach {
-enum : int {
-  kFirstNumber = 0,
-  kSecondNumber = 1,
-  kGaugeMaximum = 2,
-  kGaugeTarget = 3,  // queues a value the gauge glides to
-  kGaugeStart = 4,
-  kLock = 5,
-  // Out.
-  kCount = 6,      // the generals listed
-  kChosen = 7,     // the chosen general, 0xFFFF none
-  kGaugeDone = 8,  // 0 while the gauge still moves
-};
-}  // namespace poach
-
-// A march on castle b, or a move from castle a (kNoCastle: from no castle yet) to castle b.
-namespace march {
-constexpr int kNoCastle = 513;
-enum : int {
-  kFirstNumber = 0,
-  kSecondNumber = 1,
-  kAddGeneral = 2,  // one general of the group a call
-  kRefresh = 3,
-};
-}  // namespace march
-
-// The generals who grew this season (the scene's list A).
-namespace growth {
-enum : int {
-  kState = 0,
-  kSeasonState = 2,  // the season step's selector: also the state
-};
-// States: the whole list, only the generals who grew, dismissed by the player.
-enum : int { kListAll = 0, kListGrown = 1, kDismissed = 2 };
-}  // namespace growth
+}  // namespace general_table
 
 // The clans of the chosen start country, one picked.
 namespace start_clan {
@@ -104,85 +54,16 @@ enum : int {
   kClear = 0,    // empties the list
   kAddClan = 1,  // one clan a call
   kRewind = 2,   // back to the list's top with nothing picked
-  // Out (-1 none).
-  kChosen = 3,
-  kFocused = 4,  // the clan under the cursor
 };
 }  // namespace start_clan
 
 // OpenDialog's a: the start options, or the generals carried over (b the player's clan).
 namespace start_options {
 enum : int { kOptionsPage = 0, kCarryOverPage = 1 };
-enum : int {
-  kChoosable = 0,   // out: how many generals can be carried over
-  kChosenLeft = 1,  // out: how many chosen ones kNextChosen has not given yet
-  kNextChosen = 2,  // out: the next chosen general (taken from the choice), -1 none
-};
 }  // namespace start_options
 
-// The table of clan a's generals. OpenDialog's b is the group, c the reserve places.
-namespace general_table {
-enum : int { kInformation = 0, kReserve = 1, kForcedDismissal = 2 };
-enum : int {
-  kPicked = 0,              // in: the picked general (0xFFFF clears); out: the chosen general
-  kTarget = 1,              // in: the castle the reserves go to
-  kClan = 2,                // in: reloads the table with this clan's generals
-  kAnswer = 3,              // out: the general picked, or (reserve) the count handed over in the scene's list B
-  kPickedWhilePicking = 4,  // out: the general picked in the dismissal states
-};
-// States: pick one general (information), pick one to dismiss, pick reserves, a dismissal that
-// must be made.
-enum : int { kPickOne = 0, kPickDismissal = 1, kPickReserves = 2, kPickForcedDismissal = 3 };
-}  // namespace general_table
-
-// Every clan as a button; a pick is confirmed by a question. OpenDialog's a is the player's clan.
-namespace clan_info {
-enum : int {
-  kChosen = 0,  // out: the clan picked, -1 none
-  kAnswer = 1,  // out: the question's answer, -1 none yet
-  kFirstNumber = 2,
-  kSecondNumber = 3,
-  kRefreshNumbers = 4,
-  kReset = 5,    // back to the choice with nothing picked
-  kRefusal = 6,  // the command is refused; the rules show why (the dialog keeps it, reads it nowhere)
-};
-// States: choosing, the question asked.
-enum : int { kChoosing = 0, kAsking = 1 };
-}  // namespace clan_info
-
-// The generals with a pending visit; one is picked.
-namespace visit {
-enum : int {
-  kChosen = 0,  // out: the general picked, 0xFFFF none
-  kFace = 1,    // in: the picked general's face state
-  kReload = 2,
-  kSelectableAll = 3,  // in: non-zero lets every row be picked (the clan's command points)
-};
-// States: the list, a general picked.
-enum : int { kList = 0, kPicked = 1 };
-}  // namespace visit
-
-// Training: up to ten of clan a's generals, then the result animation and page.
-namespace training {
-constexpr int kMaxMembers = 10;
-enum : int {
-  kState = -1,         // out
-  kMemberNumber = 0,   // in: the member count shown
-  kAnimationDone = 1,  // out: 0 while the result animation plays
-  kMemberCount = 2,    // out
-  kFirstMember = 3,    // out: member i at kFirstMember + i (0xFFFF past the last)
-  kFirstResult = 13,   // in: member i's experience gained at kFirstResult + i
-};
-// States: picking, the result animation, the results ready, the result page shown.
-enum : int { kPicking = 0, kResultAnimation = 1, kResultsReady = 2, kResultPage = 3 };
-}  // namespace training
-
-// The scene result (GetSceneResult) of an open dialog's buttons: the first (take, confirm) and the
-// second (refuse, close; a right click too).
-enum SlgDialogButton : int { kFirstButton = 18, kSecondButton = 19 };
-
 // OpenDialog's b for the general of dialog kNewGeneral: he appeared (one button acknowledges him),
-// or he surrendered to the player, who takes him in (kFirstButton) or refuses him (kSecondButton).
+// or he surrendered to the player, who takes him in or refuses him.
 namespace new_general {
 enum : int { kAppeared = 0, kSurrendered = 1 };
 }  // namespace new_general
@@ -190,7 +71,6 @@ enum : int { kAppeared = 0, kSurrendered = 1 };
 // The ending pages. OpenDialog's a is the form.
 namespace ending {
 enum : int { kUnification = 0, kNoGenerals = 1, kAllCountries = 3 };
-enum : int { kFinished = 0 };  // out: not -1 once the last page has closed
 }  // namespace ending
 
 }  // namespace slgdlg

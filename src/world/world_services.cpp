@@ -1,5 +1,6 @@
 #include "world/world_services.h"
 
+#include "world/player_questions.h"
 #include "world/turn/slg_sound_port.h"
 #include "world/turn/turn_ports.h"
 #include "world/world_ports.h"
@@ -13,6 +14,7 @@ SlgRulesPort g_defaultRules;
 AiTurnPort g_nullAi;
 PlayerTurnPort g_nullPlayer;
 SlgSoundPort g_silent;
+PlayerQuestions g_unanswered;
 
 WorldServices g_installed;
 // The ports resolved at install time, so a rule's call does not test for the default.
@@ -23,6 +25,7 @@ SlgRulesPort* g_rules = &g_defaultRules;
 AiTurnPort* g_ai = &g_nullAi;
 PlayerTurnPort* g_player = &g_nullPlayer;
 SlgSoundPort* g_sound = &g_silent;
+PlayerQuestions* g_questions = &g_unanswered;
 
 template <class Port>
 Port* Or(Port* port, Port& fallback) {
@@ -42,6 +45,7 @@ void WorldServices::Install(const WorldServices& services) {
   g_ai = Or(services.aiTurn, g_nullAi);
   g_player = Or(services.playerTurn, g_nullPlayer);
   g_sound = Or(services.slgSound, g_silent);
+  g_questions = Or(services.questions, g_unanswered);
 }
 
 SlgScenePort& SlgScene() { return *g_scene; }
@@ -51,3 +55,4 @@ SlgRulesPort& SlgRules() { return *g_rules; }
 AiTurnPort& AiTurn() { return *g_ai; }
 PlayerTurnPort& PlayerTurn() { return *g_player; }
 SlgSoundPort& SlgSound() { return *g_sound; }
+PlayerQuestions& Questions() { return *g_questions; }

@@ -11,6 +11,7 @@ class SlgRulesPort;
 class AiTurnPort;
 class PlayerTurnPort;
 class SlgSoundPort;
+class PlayerQuestions;
 
 struct WorldServices {
   SlgScenePort* slgScene = nullptr;
@@ -20,6 +21,8 @@ struct WorldServices {
   AiTurnPort* aiTurn = nullptr;
   PlayerTurnPort* playerTurn = nullptr;
   SlgSoundPort* slgSound = nullptr;
+  // What the world asks the player (world/player_questions.h).
+  PlayerQuestions* questions = nullptr;
 
   // The services in force (all defaults until something is installed).
   static const WorldServices& Installed();

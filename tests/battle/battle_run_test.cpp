@@ -1,12 +1,16 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/frame_wait.h"
 
 #include "battle_fixture.h"
 #include "battle/battle_services.h"
 #include "tests/support/scoped_services.h"
+#include "world/player_questions.h"
+#include "world/world_ports.h"
 #include "world/world_services.h"
 
 namespace {
@@ -266,6 +270,61 @@ TEST_F(BattleShownTest, ABattleInThePlayersCountryIsShownOnTheMapWithWaits) {
   EXPECT_EQ(StationedCount(target, true), 0);
   ExpectClean();
   EXPECT_STREQ(port.BattleResolverName(), "lane battles: field battle, siege and results");
+}
+
+// The map as the item found in a taken castle meets it: the dialog the battle opens, and the
+// player's acknowledgement, which the battle asks for every step until it comes.
+class ItemMap : public SlgScenePort, public PlayerQuestions {
+ public:
+  bool OpenDialog(int id, int a, int, int) override {
+    opened.emplace_back(id, a);
+    open = true;
+    return true;
+  }
+  bool IsNoDialog() const override { return !open; }
+  void FinishDialog() override { open = false; }
+  void LockMapButtons(bool on) override { locked = on; }
+  bool ItemAcknowledged() override {
+    ++asks;
+    return acknowledged;
+  }
+  std::vector<std::pair<int, int>> opened;
+  bool open = false, locked = false, acknowledged = false;
+  int asks = 0;
+};
+
+TEST_F(BattleShownTest, AnItemFoundInTheTakenCastleHoldsTheBattleUntilAcknowledged) {
+  Build({40, 40, 40}, {5});
+  PlayerDaimyoId = static_cast<uint8_t>(clanA);  // the player attacks and takes the castle
+  SiroTable[target].treasureChance = 100;
+  for (uint16_t& t : SiroTable[target].treasure) t = 7;
+  RulesBattlePort port;
+  ItemMap map;
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) {
+    sv.battle = &port;
+    sv.slgScene = &map;
+    sv.questions = &map;
+  });
+  StepReset();
+  SetGameRandState(5);
+  int frames = 0;
+  while (map.opened.empty()) {
+    ASSERT_FALSE(Frame()) << "the castle was not taken";
+    ASSERT_LT(++frames, 5000);
+  }
+  EXPECT_EQ(g_Battle.outcome, 1);
+  EXPECT_EQ(map.opened.back().second, 7) << "the dialog shows the item found";
+  EXPECT_EQ(GetItemStock(7), 1);
+  for (int i = 0; i < 30; ++i) ASSERT_FALSE(Frame()) << "pending: the battle waits";
+  EXPECT_GE(map.asks, 30);
+  EXPECT_TRUE(map.locked);
+  map.acknowledged = true;
+  bool done = Frame();
+  EXPECT_TRUE(map.IsNoDialog());
+  EXPECT_FALSE(map.locked) << "the map takes input again";
+  for (int i = 0; i < 100 && !done; ++i) done = Frame();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(SiroTable[target].owner, clanA);
 }
 
 TEST_F(BattleShownTest, SavedBeforeDeploymentALoadResumesTheSameBattle) {

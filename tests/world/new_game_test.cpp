@@ -16,7 +16,10 @@ class NewGameTest : public WorldTest {
     WorldTest::SetUp();
     ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
     ASSERT_TRUE(LoadWorldSystemTable());
-    worldServices.Change([this](WorldServices& s) { s.slgScene = &scene; });
+    worldServices.Change([this](WorldServices& s) {
+      s.slgScene = &scene;
+      s.questions = &scene;
+    });
     ScenarioNumber = 0;
     PreferredStartDaimyo = -1;
     ASSERT_TRUE(StartNewGame());
@@ -68,17 +71,17 @@ TEST_F(NewGameTest, StoryStartWithBonusAndCarriedGenerals) {
   std::string expect =
       std::string(GetKuniName(GetDaimyoHomeKuni(5))) + "国の" + GetDaimyoName(5, true) + "で始めますか？";
   EXPECT_EQ(scene.questions[0], expect);
-  scene.results = {0};
+  scene.replies = {Reply::kYes};
   Frame();  // yes -> options
   Frame();  // the start options opened
-  scene.results = {20};
+  scene.replies = {Reply::kYes};
   Frame();  // bonus on
   int carried = OtherClanGeneral(5);
   ASSERT_GE(carried, 0);
   scene.dialogListCount = 2;
   scene.handedOut = {carried, 0xFFFF};
   Frame();  // list form opened
-  scene.results = {18};
+  scene.replies = {Reply::kYes};
   Frame();  // generals handed out
   // Each opening recorded as dialog * 10 + page: the options, then the carry-over list.
   EXPECT_EQ(scene.openedDialogs,
@@ -117,7 +120,7 @@ TEST_F(NewGameTest, HoveringAClanOfAnotherScenarioLoadsIt) {
   ExpectClean();
   // Back to the title.
   scene.hoverClan = -1;
-  scene.results = {2};
+  scene.startPage = {StartPageAction::kBack};
   Frame();
   EXPECT_EQ(GameMode, 1);
 }
@@ -134,7 +137,7 @@ TEST_F(NewGameTest, FreeStartThroughTheStartClanDialog) {
   uint16_t moneyBefore;
   Frame();
   scene.startScenario = 0;
-  scene.results = {16};
+  scene.startPage = {StartPageAction::kFreeStart};
   Frame();  // -> free start
   Frame();  // set up
   scene.hoverRegion = single;
@@ -155,10 +158,10 @@ TEST_F(NewGameTest, FreeStartThroughTheStartClanDialog) {
   EXPECT_EQ(scene.openDialog, -1);
   scene.chosenRegion = -1;
   Frame();
-  scene.results = {0};
+  scene.replies = {Reply::kYes};
   Frame();  // yes
   Frame();  // options dialog
-  scene.results = {21};
+  scene.replies = {Reply::kNo};
   Frame();  // bonus off
   scene.dialogListCount = 0;
   moneyBefore = DaimyoTable[clans[1]].money;
@@ -178,7 +181,7 @@ TEST_F(NewGameTest, DecliningTheQuestionReturnsToTheStoryChoice) {
   Frame();
   Frame();
   scene.chosenClan = -1;
-  scene.results = {1};
+  scene.replies = {Reply::kNo};
   Frame();
   EXPECT_EQ(g_StepMachine.step[1], 2u);
   EXPECT_EQ(scene.questions.size(), 1u);
@@ -189,25 +192,26 @@ TEST_F(NewGameTest, DecliningTheQuestionReturnsToTheStoryChoice) {
 TEST_F(NewGameTest, LeavingTheClanChoiceForTheTitleAsksFirst) {
   struct Case {
     bool canAsk;
-    std::deque<int> answers;
+    std::deque<Reply> answers;
     bool leaves;
   };
-  for (const Case& c : {Case{true, {-1, 1}, true}, Case{true, {2}, false}, Case{false, {}, true}}) {
-    SCOPED_TRACE(::testing::Message() << c.canAsk << " " << (c.answers.empty() ? 0 : c.answers.back()));
+  for (const Case& c :
+       {Case{true, {Reply::kPending, Reply::kYes}, true}, Case{true, {Reply::kNo}, false}, Case{false, {}, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.canAsk << " " << (c.answers.empty() ? 0 : int(c.answers.back())));
     StepReset();
     GameMode = game_mode::kSlg;
     scene = ScriptedSlgScene{};
     scene.dialogSceneOpens = c.canAsk;
     Frame();
     ASSERT_TRUE(scene.sidePanel);
-    scene.results = {2};
+    scene.startPage = {StartPageAction::kBack};
     Frame();
     if (c.canAsk) {
       EXPECT_EQ(scene.dialogSceneKinds, std::vector<int>{question_kind::kToTitle});
       EXPECT_EQ(GameMode, game_mode::kSlg) << "nothing is left before the answer";
       EXPECT_TRUE(scene.sidePanel);
     }
-    scene.dialogSceneAnswers = c.answers;
+    scene.replies = c.answers;
     for (size_t i = 0; i < c.answers.size(); ++i) Frame();
     EXPECT_EQ(GameMode, c.leaves ? game_mode::kIdle : game_mode::kSlg);
     EXPECT_EQ(scene.sidePanel, !c.leaves);

@@ -195,6 +195,7 @@ int RunSim(const std::vector<std::string>& args) {
   world.aiTurn = &RulesAiTurnPort();
   world.slgRules = &rules;
   world.slgScene = &scene;
+  world.questions = &scene;
   WorldServices::Install(world);
   BattleServices battle;
   battle.config = &ReadWorldBattleConfig;

@@ -2,14 +2,13 @@
 // icon marker and the question whether to take in a general who surrendered to the player.
 #include "screens/battle/scene_kassen.h"
 #include "ui/scenes/scene_mgr.h"
+#include "world/player_questions.h"
 #include "world/slg_dialog_contract.h"
 #include "world/world_ports.h"
 #include "world/world_tables.h"
 
 namespace {
 constexpr int kMapSceneId = 3;
-static_assert(BattleScreenPort::kTakeIn == slgdlg::kFirstButton && BattleScreenPort::kRefuse == slgdlg::kSecondButton,
-              "the answer is the dialog's button");
 }  // namespace
 
 void KassenScreenPort::ShowCastleMarker(int siro, int mode) {
@@ -40,9 +39,10 @@ int KassenScreenPort::AcceptSurrender(int busyo) {
     surrenderAsked_ = busyo;
     return -1;
   }
-  const int answer = map.GetSceneResult();
-  if (answer != kTakeIn && answer != kRefuse) return -1;
+  // The map's new-general dialog asks it: taking him is the world's question of a new general.
+  const Reply answer = Questions().TakeNewGeneral(busyo);
+  if (answer != Reply::kYes && answer != Reply::kNo) return -1;
   map.FinishDialog();
   surrenderAsked_ = -1;
-  return answer;
+  return answer == Reply::kYes ? kTakeIn : kRefuse;
 }

@@ -16,7 +16,7 @@
 #include "ui/widgets/menu_window.h"
 #include "screens/strategy/commands/player_turn.h"
 #include "world/commands/command_table.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
 #include "world/world_services.h"
 #include "world/world_tables.h"
@@ -37,11 +37,12 @@ static_assert(std::size(kDialogs) == static_cast<size_t>(slgdlg::kEnding) + 1);
 
 bool g_installPort = false;
 
-// The strategy scene, while it exists, is the world's scene port: it changes that one member of
-// the installed world services when it comes and when it goes.
-void InstallSlgScenePort(SlgScenePort* port) {
+// The strategy scene, while it exists, is the world's scene port and answers its questions: it
+// changes those two members of the installed world services when it comes and when it goes.
+void InstallSlgScenePort(CVSceneSLG* scene) {
   WorldServices services = WorldServices::Installed();
-  services.slgScene = port;
+  services.slgScene = scene;
+  services.questions = scene;
   WorldServices::Install(services);
 }
 

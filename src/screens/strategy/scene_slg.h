@@ -11,12 +11,13 @@
 #include "screens/strategy/slg_map_view.h"
 #include "screens/strategy/tenka_list.h"
 #include "ui/scenes/cv_scene.h"
+#include "world/player_questions.h"
 #include "world/world_ports.h"
 
 class CVMenuSLGMain;
 class CVMenuSLG_CmdBase;
 
-class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView {
+class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, public PlayerQuestions {
  public:
   explicit CVSceneSLG(int32_t sceneId = 3);
   ~CVSceneSLG() override;
@@ -102,6 +103,33 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView {
   void ClearSelectedKuni() override;
   // The generals the reserve dialog handed over.
   std::vector<int32_t> GetListB() const override { return listB_.Items(); }
+
+  // --- PlayerQuestions (answered from the last hit, the open dialog and the question scene) ---
+  Reply AllyWithClan(int clan) override;
+  int GeneralPickedToDismiss() override;
+  Reply DismissGeneral(int general) override;
+  Reply EndWithUnification() override;
+  bool EndingRead() override;
+  Reply TakeNewGeneral(int general) override;
+  bool ItemAcknowledged() override;
+  bool GrowthListRead() override;
+  int HoveredStartClan() override { return Choice(1); }
+  int HoveredScenario() override { return Choice(5); }
+  int ChosenStartClan() override { return Choice(0); }
+  int ChosenScenario() override { return Choice(4); }
+  StartPageAction ActionOnStartPage() override;
+  Reply QuitToTitle() override;
+  int HoveredStartRegion() override { return Choice(3); }
+  int ChosenStartRegion() override { return Choice(2); }
+  int FocusedListedClan() override;
+  int ChosenListedClan() override;
+  Reply LeaveClanList() override;
+  Reply StartWithClan(int clan) override;
+  Reply TakeStartBonus() override;
+  int CarryOverChoosable() override;
+  Reply CarryOverChosen() override;
+  int CarriedGeneralsLeft() override;
+  int NextCarriedGeneral() override;
 
   // --- the scene's own operations ---
   void RefreshMap();

@@ -20,7 +20,7 @@
 #include "ui/widgets/menu_window_group.h"
 #include "world/commands/command_costs.h"
 #include "world/record_lists.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -155,7 +155,8 @@ bool CVMenuSLG_simple::CanConfirm() {
     const int cost = kind == 0 ? kRewardSmallCost : kind == 1 ? kRewardLargeCost : 0;
     return cost < money;
   }
-  if (group_ == 5) return SlgRules().IsSiroWorkCostAffordable(a_ & 0xFFFF, chosen_);
+  // The works' price depends on the general who leads them: a is the general the dialog is for.
+  if (group_ == 5) return IsSiroWorkAffordable(static_cast<uint16_t>(a_ & 0xFFFF), chosen_);
   return true;
 }
 

@@ -9,7 +9,7 @@
 
 #include "screens/strategy/slg_dialogs.h"
 #include "screens/strategy/tenka_list.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 class CVMenuPBar;
 class CVMenuSBar;

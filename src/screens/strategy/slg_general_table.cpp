@@ -15,7 +15,7 @@
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/menu_window_group.h"
 #include "world/record_lists.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 

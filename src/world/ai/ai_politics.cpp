@@ -15,6 +15,7 @@
 #include "world/commands/command_costs.h"
 #include "world/ai/ai_operations.h"
 #include "world/placement.h"
+#include "world/player_questions.h"
 #include "world/slg_util.h"
 #include "world/ai/ai_entry.h"
 #include "world/turn/turn_state.h"
@@ -291,11 +292,11 @@ int AiAlliance(int clanId) {
           SubStepSet(1);
           return kStepRunning;
         }
-        int answer = SlgScene().GetSceneResult();
-        if (answer != 0 && answer != 1) return kStepRunning;  // waiting for the player
+        const Reply answer = Questions().AllyWithClan(clan);
+        if (answer != Reply::kYes && answer != Reply::kNo) return kStepRunning;  // waiting for the player
         SlgScene().ShowMessage("", 7, true);
         ResetKuniColors();
-        accepted = answer == 0;
+        accepted = answer == Reply::kYes;
       } else {
         accepted = SlgRandom(100) < d.prestige * 5 && !IsAllianceBarred(clan, partner);
       }

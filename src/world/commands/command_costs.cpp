@@ -89,6 +89,11 @@ int SiroWorkCost(uint16_t busyo, int levels) {
   return std::clamp(static_cast<int>(v), 0, 0xFFFF);
 }
 
+bool IsSiroWorkAffordable(uint16_t busyo, int levels) {
+  const DaimyoRecord* p = Player();
+  return p && levels >= 1 && SiroWorkCost(busyo, levels) <= p->money;
+}
+
 int GetSiroLevelCap(uint32_t clan, uint16_t siro) {
   if (clan >= kDaimyoSlots || siro >= kSiroSlots) return 0;
   const float root = static_cast<float>(std::sqrt(static_cast<double>(DaimyoTable[clan].revenue)));

@@ -41,6 +41,9 @@ inline constexpr int kMoveCp = 1;
 int FloodControlCost();
 int FreeMarketCost();  // the current country's town size / 10
 int SiroWorkCost(uint16_t busyo, int levels);
+// Whether the player clan's money pays for that general's works of that many levels (at least one):
+// exactly enough money is enough, as the command charges it.
+bool IsSiroWorkAffordable(uint16_t busyo, int levels);
 int GetSiroLevelCap(uint32_t clan, uint16_t siro);
 int MoveCostPerBusyo(int rank);
 

@@ -152,7 +152,7 @@ int ApplyGuns(uint16_t busyo, int wanted, int price) {
 }
 
 bool CanDoCastleWorks(uint16_t busyo, int levels) {
-  return levels >= 1 && SiroWorkCost(busyo, levels) <= Player().money && Player().cp >= kCastleWorksCp;
+  return IsSiroWorkAffordable(busyo, levels) && Player().cp >= kCastleWorksCp;
 }
 
 void ApplyCastleWorks(uint16_t busyo, uint16_t siro, int levels) {

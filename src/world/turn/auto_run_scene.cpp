@@ -4,16 +4,52 @@
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
-int AutoRunSlgScene::GetSceneResult() {
-  if (!startAnswers_.empty()) {
-    int r = startAnswers_.front();
-    startAnswers_.pop_front();
-    return r;
-  }
-  return openDialog_ == slgdlg::kNewGeneral ? slgdlg::kFirstButton : -1;
+AutoRunSlgScene::StartAnswer AutoRunSlgScene::NextStartAnswer() {
+  if (startAnswers_.empty()) return StartAnswer::kNone;
+  const StartAnswer a = startAnswers_.front();
+  startAnswers_.pop_front();
+  return a;
 }
 
-int AutoRunSlgScene::GetStartRegionChosen() {
+bool AutoRunSlgScene::NewGeneralShown() const { return openDialog_ == slgdlg::kNewGeneral; }
+
+Reply AutoRunSlgScene::AllyWithClan(int) {
+  return NextStartAnswer() == StartAnswer::kYesToClan ? Reply::kYes : Reply::kPending;
+}
+
+Reply AutoRunSlgScene::TakeNewGeneral(int) {
+  if (NextStartAnswer() != StartAnswer::kNone) return Reply::kPending;
+  return NewGeneralShown() ? Reply::kYes : Reply::kPending;
+}
+
+bool AutoRunSlgScene::ItemAcknowledged() {
+  NextStartAnswer();
+  return false;
+}
+
+StartPageAction AutoRunSlgScene::ActionOnStartPage() {
+  return NextStartAnswer() == StartAnswer::kFreeStart ? StartPageAction::kFreeStart : StartPageAction::kNone;
+}
+
+Reply AutoRunSlgScene::LeaveClanList() {
+  NextStartAnswer();
+  return Reply::kPending;
+}
+
+Reply AutoRunSlgScene::StartWithClan(int) {
+  return NextStartAnswer() == StartAnswer::kYesToClan ? Reply::kYes : Reply::kPending;
+}
+
+Reply AutoRunSlgScene::TakeStartBonus() {
+  return NextStartAnswer() == StartAnswer::kNoBonus ? Reply::kNo : Reply::kPending;
+}
+
+Reply AutoRunSlgScene::CarryOverChosen() {
+  if (NextStartAnswer() != StartAnswer::kNone) return Reply::kPending;
+  return NewGeneralShown() ? Reply::kYes : Reply::kPending;
+}
+
+int AutoRunSlgScene::ChosenStartRegion() {
   int home = clan_ >= 0 && clan_ < kDaimyoInPlay ? GetDaimyoHomeKuni(static_cast<uint32_t>(clan_)) : kNoKuni;
   if (home < kKuniCount && KuniDaimyoCount[home] > 0) return home;
   for (int k = 0; k < kKuniCount; ++k)
@@ -30,24 +66,16 @@ bool AutoRunSlgScene::OpenDialog(int id, int, int, int) {
   return true;
 }
 
-int AutoRunSlgScene::GetDialogResult(int slot) {
-  switch (openDialog_) {
-    case slgdlg::kGrowth:
-      return slot == slgdlg::growth::kSeasonState ? slgdlg::growth::kDismissed : -1;
-    case slgdlg::kStartClan:
-      return slot == slgdlg::start_clan::kChosen ? clan_ : -1;
-    case slgdlg::kStartOptions:
-      return slot == slgdlg::start_options::kChoosable ? 0 : -1;
-    case slgdlg::kGeneralTable: {
-      if (slot != slgdlg::general_table::kPickedWhilePicking || PlayerDaimyoId >= kDaimyoInPlay) return -1;
-      const DaimyoRecord& d = DaimyoTable[PlayerDaimyoId];
-      for (int i = kVassalScan - 1; i >= 0; --i)
-        if (d.vassals[i] < kBusyoCount && d.vassals[i] != d.head) return d.vassals[i];
-      return -1;
-    }
-    case slgdlg::kEnding:
-      return slot == slgdlg::ending::kFinished ? 0 : -1;
-    default:
-      return -1;
-  }
+int AutoRunSlgScene::ChosenListedClan() { return openDialog_ == slgdlg::kStartClan ? clan_ : -1; }
+
+int AutoRunSlgScene::CarryOverChoosable() { return openDialog_ == slgdlg::kStartOptions ? 0 : -1; }
+
+bool AutoRunSlgScene::EndingRead() { return openDialog_ == slgdlg::kEnding; }
+
+int AutoRunSlgScene::GeneralPickedToDismiss() {
+  if (openDialog_ != slgdlg::kGeneralTable || PlayerDaimyoId >= kDaimyoInPlay) return -1;
+  const DaimyoRecord& d = DaimyoTable[PlayerDaimyoId];
+  for (int i = kVassalScan - 1; i >= 0; --i)
+    if (d.vassals[i] < kBusyoCount && d.vassals[i] != d.head) return d.vassals[i];
+  return -1;
 }

@@ -14,6 +14,7 @@
 #include "world/turn/slg_sound_port.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/turn_state.h"
+#include "world/player_questions.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -482,7 +483,7 @@ int RunGrowBusyo() {
     w.growthStage = 1;
     return kStepRunning;
   }
-  if (scene.IsNoDialog() || scene.GetDialogResult(slgdlg::growth::kSeasonState) == slgdlg::growth::kDismissed) {
+  if (scene.IsNoDialog() || Questions().GrowthListRead()) {
     scene.FinishDialog();
     StepFinish();
     return 0;
@@ -616,7 +617,7 @@ int RunBusyoAppearance() {
       case 1:
         if (player) {
           b.kizuna = 0;
-          scene.OpenDialog(slgdlg::kNewGeneral, static_cast<int>(g), 0, 0);
+          scene.OpenDialog(slgdlg::kNewGeneral, static_cast<int>(g), slgdlg::new_general::kAppeared, 0);
           if (!IsAutoRun()) {
             w.appearStage = 2;
             return kStepRunning;
@@ -626,10 +627,10 @@ int RunBusyoAppearance() {
         w.appearStage = 3;
         continue;
       case 2: {
-        const int r = scene.GetSceneResult();
-        if (r == slgdlg::kFirstButton) {
+        const Reply r = Questions().TakeNewGeneral(static_cast<int>(g));
+        if (r == Reply::kYes) {
           SlgSound().PlayGeneralVoice(2, static_cast<int>(g), 0);
-        } else if (r == slgdlg::kSecondButton) {
+        } else if (r == Reply::kNo) {
           b.appearYear = 255;
           w.appearTaken = 0;
         } else if (!scene.IsNoDialog()) {

@@ -25,6 +25,7 @@
 #include "world/turn/unification.h"
 #include "world/turn/war_phase.h"
 #include "world/world_misc.h"
+#include "world/player_questions.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -83,7 +84,7 @@ void RunDismissal() {
       w.state = 1;
       return;
     case 1: {
-      int g = scene.GetDialogResult(slgdlg::general_table::kPickedWhilePicking);
+      int g = Questions().GeneralPickedToDismiss();
       if (g < 0 || g >= kBusyoCount || GetBusyoDaimyo(static_cast<uint32_t>(g)) != p) return;
       if (p < kDaimyoInPlay && DaimyoTable[p].head == g) {
         // The head cannot leave his own clan.
@@ -97,9 +98,9 @@ void RunDismissal() {
       return;
     }
     case 2: {
-      int answer = scene.GetDialogSceneResult();
-      if (answer == -1) return;
-      if (answer == 1) {
+      const Reply answer = Questions().DismissGeneral(w.chosen);
+      if (answer == Reply::kPending) return;
+      if (answer == Reply::kYes) {
         RemoveBusyoFromCastle(w.chosen);
         scene.SetDialogValues(slgdlg::general_table::kClan, p);  // the list without him
       }

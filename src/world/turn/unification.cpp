@@ -9,6 +9,7 @@
 #include "world/turn/slg_sound_port.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/turn_state.h"
+#include "world/player_questions.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -31,10 +32,7 @@ bool OpenEndingDialog(int form, const char* bgm) {
   return open;
 }
 
-bool EndingDialogFinished() {
-  SlgScenePort& scene = SlgScene();
-  return scene.IsNoDialog() || scene.GetDialogResult(slgdlg::ending::kFinished) != -1;
-}
+bool EndingDialogFinished() { return SlgScene().IsNoDialog() || Questions().EndingRead(); }
 
 int Finish(int r) {
   StepFinish();
@@ -112,12 +110,12 @@ int CheckUnification() {
     scene.ShowMessage("天下統一の条件を満たしました", 7, false);
     return kStepRunning;
   }
-  switch (scene.GetDialogSceneResult()) {
-    case 1:
+  switch (Questions().EndWithUnification()) {
+    case Reply::kYes:
       g_TurnWork.unify.askStage = 1;
       StepFinish();
       return 1;
-    case 2:
+    case Reply::kNo:
       g_TurnWork.unify.askStage = 0;
       StepFinish();
       return 0;

@@ -16,7 +16,7 @@
 #include "tests/world/world_fixture.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/widgets/menu_window.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_ports.h"
 
 namespace {

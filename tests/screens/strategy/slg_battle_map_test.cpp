@@ -7,7 +7,8 @@
 
 #include "core/game_rand.h"
 #include "screens/strategy/slg_cmd_dialogs.h"
-#include "world/slg_dialog_contract.h"
+#include "world/player_questions.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class SlgBattleMap : public SlgPlay {
 
 // The appearance dialog in both of its forms: the face button opens the general's page and
 // closing the page comes back to the dialog; the appeared general is acknowledged with one button,
-// a surrendered one is taken in (18) or refused (19).
+// a surrendered one is taken in or refused: the scene answers the world's question with it.
 TEST_F(SlgBattleMap, AppearanceDialogFormsAndTheFaceOpensTheGeneralsPage) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
@@ -85,12 +86,13 @@ TEST_F(SlgBattleMap, AppearanceDialogFormsAndTheFaceOpensTheGeneralsPage) {
     const char* title;
     const char* first;
     bool refuseShown;
-    int press, answer;
+    int press;
+    Reply answer;
   } cases[] = {
-      {slgdlg::new_general::kAppeared, "武将が登場しました", "確認", false, 1000, 18},
-      {slgdlg::new_general::kSurrendered, "降伏を受け入れますか？", "受け入れる", true, 1001, 19},
-      {slgdlg::new_general::kSurrendered, "降伏を受け入れますか？", "受け入れる", true, 1000, 18},
-      {slgdlg::new_general::kAppeared, "武将が登場しました", "確認", false, 1000, 18},  // the form resets
+      {slgdlg::new_general::kAppeared, "武将が登場しました", "確認", false, 1000, Reply::kYes},
+      {slgdlg::new_general::kSurrendered, "降伏を受け入れますか？", "受け入れる", true, 1001, Reply::kNo},
+      {slgdlg::new_general::kSurrendered, "降伏を受け入れますか？", "受け入れる", true, 1000, Reply::kYes},
+      {slgdlg::new_general::kAppeared, "武将が登場しました", "確認", false, 1000, Reply::kYes},  // the form resets
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title + std::string(" ") + std::to_string(c.press));
@@ -117,11 +119,11 @@ TEST_F(SlgBattleMap, AppearanceDialogFormsAndTheFaceOpensTheGeneralsPage) {
 
     const Pt p = ButtonCentre(d, c.press);
     Driver().SetPointer(p.x, p.y);
-    int answer = -1;
-    for (int i = 0; i < 12 && answer == -1; ++i) {
+    Reply answer = Reply::kPending;
+    for (int i = 0; i < 12 && answer == Reply::kPending; ++i) {
       Driver().SetButton(VK_LBUTTON, i >= 2 && i < 4);
       Driver().Tick();
-      answer = SlgScene().GetSceneResult();
+      answer = Questions().TakeNewGeneral(general);
     }
     Driver().SetButton(VK_LBUTTON, false);
     EXPECT_EQ(answer, c.answer);

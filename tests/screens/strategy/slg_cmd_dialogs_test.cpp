@@ -15,11 +15,12 @@
 #include "ui/menus/menu_mgr.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_list.h"
+#include "world/commands/command_costs.h"
 #include "world/record_lists.h"
 #include "ui/widgets/menu_pbar.h"
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window_group.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 
@@ -179,6 +180,41 @@ TEST_F(CmdDialogs, RewardBarChecksTheCostAsTheValueSteps) {
   EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 2);
   EXPECT_EQ(scene_.GetDialogResult(0), 0);
   ExpectFinished(2);
+}
+
+// The castle-works bar (group 5) enables its confirm only while the clan pays the works the chosen
+// levels cost under the general it was opened for: the price the command charges, exactly enough
+// money included. A general outside the table never passes.
+TEST_F(CmdDialogs, CastleWorksBarConfirmsOnlyWhatTheClanCanPay) {
+  const uint16_t lord = static_cast<uint16_t>(lord_);
+  const int one = SiroWorkCost(lord, 1), two = SiroWorkCost(lord, 2);
+  ASSERT_LT(one, two);
+  const struct {
+    int money, general, levels;
+    bool enabled;
+  } cases[] = {{two, lord_, 2, true},     {two - 1, lord_, 2, false}, {two + 50, lord_, 2, true},
+               {one, lord_, 1, true},     {one - 1, lord_, 1, false}, {one, lord_, 0, false},
+               {60000, 0xFFFF, 1, false}, {0, lord_, 1, false}};
+  for (const auto& c : cases) {
+    DaimyoTable[0].money = c.money;
+    auto* d = Open<CVMenuSLG_simple>(slgdlg::kWorkLevels, c.general, 0, 0);
+    ASSERT_NE(d, nullptr);
+    scene_.SetDialogValues(slgdlg::bar::kMaximum, 5);
+    scene_.SetDialogValues(slgdlg::bar::kValue, c.levels);
+    EXPECT_EQ(d->Confirm()->TestFlag(kWfEnabled), c.enabled)
+        << "money " << c.money << " general " << c.general << " levels " << c.levels;
+    ExpectFinished(slgdlg::kWorkLevels);
+  }
+  // The player steps the bar: the check follows the chosen levels.
+  DaimyoTable[0].money = one;
+  auto* d = Open<CVMenuSLG_simple>(slgdlg::kWorkLevels, lord_, 0, 0);
+  scene_.SetDialogValues(slgdlg::bar::kMaximum, 5);
+  scene_.SetDialogValues(slgdlg::bar::kValue, 1);
+  EXPECT_TRUE(d->Confirm()->TestFlag(kWfEnabled));
+  d->Bar()->value = 2;
+  d->Update(0, 0, 0);
+  EXPECT_FALSE(d->Confirm()->TestFlag(kWfEnabled));
+  ExpectFinished(slgdlg::kWorkLevels);
 }
 
 TEST_F(CmdDialogs, RecruitBarLimitPinsOrFreesTheSteps) {

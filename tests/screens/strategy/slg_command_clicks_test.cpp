@@ -14,7 +14,7 @@
 #include "battle/battle_services.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tests/screens/strategy/slg_play_fixture.h"
 
 #include "screens/strategy/slg_cmd_dialogs.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include "screens/strategy/commands/player_commands.h"
 #include "world/commands/command_table.h"
 #include "world/placement.h"
-#include "world/slg_dialog_contract.h"
+#include "world/player_questions.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 
 namespace {
 
@@ -668,7 +669,7 @@ TEST_F(SlgRun, ItemDialogAnswersWhatTheBattleAftermathWaitsFor) {
     for (int i = 0; i < 12 && !answered; ++i) {
       Driver().SetButton(vk, i >= 2 && i < 4);
       Driver().Tick();
-      answered = SlgScene().GetSceneResult() == 19;
+      answered = Questions().ItemAcknowledged();
     }
     Driver().SetButton(vk, false);
     EXPECT_TRUE(answered);

@@ -109,7 +109,7 @@ TEST_F(AiPoliticsTest, AllianceStandingsAgeAndComeUpForReview) {
   }
 }
 
-TEST_F(AiPoliticsTest, AProposalToThePlayerWaitsForTheAnswer) {
+TEST_F(AiPoliticsTest, AProposalToThePlayerWaitsForTheAnswerAndFollowsIt) {
   // Clan 0 (the player) holds a neighbouring country.
   int k1 = w.Kuni("美濃");
   int p = w.Siro(k1, "岐阜", 0, 2);
@@ -125,24 +125,41 @@ TEST_F(AiPoliticsTest, AProposalToThePlayerWaitsForTheAnswer) {
   d.revenue = 1000;
   d.prestige = 10;
   ExpectClean();
-  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) { sv.slgScene = &scene; });
-  ScriptedDraws draws({0, 0}, 99);  // propose; the first candidate
-  StepReset();
-  int frames = 0;
-  bool done = false;
-  for (; frames < 20 && !done; ++frames) {
-    if (frames == 10) scene.results.push_back(0);  // the player accepts after a while
-    StepPush();
-    AiAlliance(clan);
-    done = StepPop();
+  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) {
+    sv.slgScene = &scene;
+    sv.questions = &scene;
+  });
+  // The player's reply comes after ten frames of waiting: nothing (the step keeps asking), no, yes.
+  const struct {
+    Reply reply;
+    bool done, allied;
+  } cases[] = {{Reply::kPending, false, false}, {Reply::kNo, true, false}, {Reply::kYes, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reply));
+    scene.questions.clear();
+    scene.replies.clear();
+    ScriptedDraws draws({0, 0}, 99);  // propose; the first candidate
+    StepReset();
+    int frames = 0;
+    bool done = false;
+    for (; frames < 20 && !done; ++frames) {
+      if (frames == 10) scene.replies.push_back(c.reply);
+      StepPush();
+      AiAlliance(clan);
+      done = StepPop();
+    }
+    ASSERT_EQ(done, c.done);
+    if (done) {
+      EXPECT_GT(frames, 10);
+    }
+    EXPECT_EQ(scene.questions.size(), 1u) << "asked once, however long the player takes";
+    EXPECT_EQ(d.allies[0], c.allied ? 0 : kNoDaimyo);
+    EXPECT_EQ(DaimyoTable[0].allies[0], c.allied ? clan : kNoDaimyo);
+    if (c.allied) {
+      EXPECT_EQ(d.allyStanding[0], 20);
+      EXPECT_EQ(SiroTable[a].allyMark, 1);  // the player's ally's castles are marked
+    }
   }
-  ASSERT_TRUE(done);
-  EXPECT_GT(frames, 10);
-  ASSERT_EQ(scene.questions.size(), 1u);
-  EXPECT_EQ(d.allies[0], 0);
-  EXPECT_EQ(DaimyoTable[0].allies[0], clan);
-  EXPECT_EQ(d.allyStanding[0], 20);
-  EXPECT_EQ(SiroTable[a].allyMark, 1);  // the player's ally's castles are marked
 }
 
 TEST_F(AiPoliticsTest, BarringFollowsTheRefusalSetAndTheOnlyFrontier) {

@@ -23,6 +23,7 @@ class SoakTest : public WorldTest {
     ASSERT_TRUE(LoadWorldSystemTable());
     worldServices.Change([this](WorldServices& s) {
       s.slgScene = &scene;
+      s.questions = &scene;
       s.battle = &battles;
     });
   }

@@ -1,7 +1,7 @@
 // A scripted strategy scene for the turn and command tests: the test queues what the player
 // answers (scene results, values read back from the open dialog per slot, yes/no answers of the
-// dialog scene); the scene records what the rules asked of it. Every getter answers "nothing"
-// when its queue is empty.
+// dialog scene for the command flows; the replies to the world's questions); the scene records
+// what the rules asked of it. Every getter answers "nothing" when its queue is empty.
 #pragma once
 #include <deque>
 #include <map>
@@ -9,14 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "world/player_questions.h"
 #include "world/world_ports.h"
 
-struct ScriptedSlgScenePort : SlgScenePort {
+struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
   // What the player does.
   std::deque<int> sceneResults;                // one per GetSceneResult
   std::map<int, std::deque<int>> dialogSlots;  // per slot, one per GetDialogResult; the last value stays
   std::deque<int> dialogSceneAnswers;          // one per GetDialogSceneResult (1 yes, 2 no)
-  int whenIdle = -1;                           // GetSceneResult once sceneResults is empty
+  int whenIdle = -1;  // GetSceneResult once sceneResults is empty
+  // The world's questions: one reply per yes/no question asked (pending once empty); the general
+  // picked to dismiss (while a dialog is open; the last stays); the ending read to its end; the
+  // growth list read, one per look (the last stays).
+  std::deque<Reply> replies;
+  std::deque<int> dismissalPicks;
+  bool endingRead = false;
+  std::deque<bool> growthListRead;
 
   // What the rules did.
   std::vector<std::string> messages;         // ShowMessage texts, "" for a clear
@@ -57,6 +65,24 @@ struct ScriptedSlgScenePort : SlgScenePort {
     return true;
   }
   int GetDialogSceneResult() override { return Pop(dialogSceneAnswers); }
+  Reply AllyWithClan(int) override { return NextReply(); }
+  int GeneralPickedToDismiss() override {
+    if (openDialog == -1 || dismissalPicks.empty()) return -1;
+    int g = dismissalPicks.front();
+    if (dismissalPicks.size() > 1) dismissalPicks.pop_front();
+    return g;
+  }
+  Reply DismissGeneral(int) override { return NextReply(); }
+  Reply EndWithUnification() override { return NextReply(); }
+  bool EndingRead() override { return endingRead; }
+  Reply TakeNewGeneral(int) override { return NextReply(); }
+  bool ItemAcknowledged() override { return NextReply() != Reply::kPending; }
+  bool GrowthListRead() override {
+    if (openDialog == -1 || growthListRead.empty()) return false;
+    const bool read = growthListRead.front();
+    if (growthListRead.size() > 1) growthListRead.pop_front();
+    return read;
+  }
   int GetLoadFlag() const override { return loadFlag; }
   void SetLoadFlag(int flag) override { loadFlag = flag; }
   void AddToListA(int busyo) override { listA.push_back(busyo); }
@@ -66,6 +92,13 @@ struct ScriptedSlgScenePort : SlgScenePort {
     for (const std::string& m : messages)
       if (m == text) return true;
     return false;
+  }
+
+  Reply NextReply() {
+    if (replies.empty()) return Reply::kPending;
+    Reply r = replies.front();
+    replies.pop_front();
+    return r;
   }
 
  private:

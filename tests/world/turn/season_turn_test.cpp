@@ -172,7 +172,7 @@ TEST_F(SeasonTest, GeneralsGrowPastTheThreshold) {
   e.progress = 500;
   e.stageBlock[1] = {{0, 9, 9, 9}, {0, 0, 0, 0}};  // no next stage
   // The growth list is dismissed on its second look.
-  scene.dialogSlots[slgdlg::growth::kSeasonState] = {-1, slgdlg::growth::kDismissed};
+  scene.growthListRead = {false, true};
   ASSERT_TRUE(RunRoutine(RunGrowBusyo));
   EXPECT_EQ(g.stage, 2);
   EXPECT_EQ(g.progress, 50);
@@ -196,14 +196,14 @@ TEST_F(SeasonTest, NewGeneralsComeForwardFromTheirYearAndPlace) {
   EXPECT_EQ(BusyoTable[early].siro, kNoSiro);
   // From 1550 on he comes forward at castle 0, the player's: offered through the new-general dialog.
   GameYear = 1550;
-  scene.sceneResults = {19};  // declined
+  scene.replies = {Reply::kNo};  // declined
   ASSERT_TRUE(RunRoutine(RunBusyoAppearance));
   EXPECT_EQ(scene.dialogs.back(), std::make_pair(int{slgdlg::kNewGeneral}, early));
   EXPECT_EQ(BusyoTable[early].siro, kNoSiro);
   EXPECT_EQ(BusyoTable[early].appearYear, 255);  // declined for good
   // Accepted: he joins the player's clan in the fictional castle.
   const int later = Newcomer(50, kuniA);
-  scene.sceneResults = {18};
+  scene.replies = {Reply::kYes};
   ASSERT_TRUE(RunRoutine(RunBusyoAppearance));
   EXPECT_EQ(BusyoTable[later].siro, KakuuSiroId);
   EXPECT_EQ(GetBusyoDaimyo(later), player);

@@ -112,6 +112,7 @@ class TurnTest : public WorldTest {
     WorldTest::SetUp();
     worldServices.Change([this](WorldServices& s) {
       s.slgScene = &scene;
+      s.questions = &scene;
       s.adv = &adv;
       s.slgSound = &sound;
       s.battle = &battle;

@@ -6,6 +6,7 @@
 
 #include "turn_fixture.h"
 #include "world/turn/command_check.h"
+#include "world/turn/turn_state.h"
 #include "world/turn/unification.h"
 #include "core/cv_input.h"
 #include "tests/support/scripted_input.h"
@@ -50,7 +51,7 @@ TEST_F(TurnLoopTest, TurnStartEventResumesAtTheUnificationCheck) {
 class GameEndTest : public TurnLoopTest {
  protected:
   void ExpectChainStopped(int form) {
-    scene.dialogSlots[slgdlg::ending::kFinished] = {0};  // the ending dialog reports finished
+    scene.endingRead = true;  // the ending dialog reports finished
     ASSERT_TRUE(RunUntil([] { return IsGameEnded(); }, 5000));
     const uint16_t turn = TurnCounter;
     const uint32_t step = MainStep();
@@ -97,7 +98,7 @@ TEST_F(GameEndTest, OneCastleLeftPlaysOn) {
 
 TEST_F(GameEndTest, DeclaredUnificationEndsInTheSeason) {
   DaimyoTable[player].prestige = 19;
-  scene.dialogSceneAnswers = {1};
+  scene.replies = {Reply::kYes};
   StartAtTurn(0);
   // After the season's recomputations: revenue 13000 and prestige 19 meet the condition with
   // story events blocked (only country 33's holder byte is read).
@@ -109,6 +110,34 @@ TEST_F(GameEndTest, DeclaredUnificationEndsInTheSeason) {
   EXPECT_EQ(UnificationDeclared, 1);
   EXPECT_EQ(TurnSubPhase, 0);
   EXPECT_EQ(sound.bgm.back(), kBgmUnified);
+}
+
+// The unification question is asked once; the step asks for the reply every frame while it is
+// pending, then yes declares (stage 1: the next check ends the game) and no plays on (stage 0).
+TEST_F(TurnLoopTest, UnificationQuestionWaitsForTheReplyAndFollowsIt) {
+  const struct {
+    Reply reply;
+    int result, askStage;
+  } cases[] = {{Reply::kYes, 1, 1}, {Reply::kNo, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reply));
+    UnificationStage = 0;
+    g_TurnWork.unify.askStage = 7;
+    scene.dialogScenes.clear();
+    scene.replies = {Reply::kPending, Reply::kPending, c.reply};
+    StepReset();
+    int result = kStepRunning, frames = 0;
+    for (; frames < 10 && result == kStepRunning; ++frames) {
+      StepSetDepth(0);
+      StepPush();
+      result = CheckUnification();
+      StepPop();
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(frames, 4) << "the question, two pending frames, the reply";
+    EXPECT_EQ(g_TurnWork.unify.askStage, c.askStage);
+    EXPECT_EQ(scene.dialogScenes, std::vector<int>{question_kind::kUnification});
+  }
 }
 
 TEST_F(TurnLoopTest, ExcessGeneralsMustBeDismissedAndNeverTheHead) {
@@ -129,21 +158,21 @@ TEST_F(TurnLoopTest, ExcessGeneralsMustBeDismissedAndNeverTheHead) {
   ASSERT_FALSE(scene.dialogs.empty());
   EXPECT_EQ(scene.dialogs.front(), std::make_pair(int{slgdlg::kGeneralTable}, player));
   // The head is refused with its reason; no question is asked.
-  scene.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pHead};
+  scene.dismissalPicks = {pHead};
   Frame();
   EXPECT_TRUE(scene.SaidSomething(CommandRefusalReason(kReasonNotHead)));
   EXPECT_TRUE(scene.dialogScenes.empty());
   EXPECT_NE(GetBusyoDaimyo(pHead), kNoDaimyo);
   // A vassal: "no" keeps him, "yes" dismisses him and the turn goes on.
-  scene.dialogSlots[slgdlg::general_table::kPickedWhilePicking] = {pGen};
-  scene.dialogSceneAnswers = {2};
+  scene.dismissalPicks = {pGen};
+  scene.replies = {Reply::kNo};
   Frame();
   Frame();
   EXPECT_EQ(GetBusyoDaimyo(pGen), player);
   // The pick is spent after the answer (the list asks afresh); a dismissal reloads the list.
   EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{slgdlg::general_table::kPicked, 0xFFFF}}));
   scene.dialogValues.clear();
-  scene.dialogSceneAnswers = {1};
+  scene.replies = {Reply::kYes};
   Frame();
   Frame();
   EXPECT_EQ(scene.dialogValues, (std::vector<std::pair<int, int>>{{slgdlg::general_table::kClan, player},

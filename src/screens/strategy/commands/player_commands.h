@@ -8,7 +8,7 @@
 
 #include "world/commands/command_table.h"
 #include "world/commands/command_work.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/turn/command_check.h"
 
 // Wait after a command shows its result.

@@ -66,6 +66,7 @@ class CommandTest : public TurnTest {
     TurnTest::SetUp();
     worldServices.Change([this](WorldServices& s) {
       s.slgScene = &cs;
+      s.questions = &cs;
       s.slgRules = &saving;
       s.playerTurn = &PlayerCommandFlows();
     });

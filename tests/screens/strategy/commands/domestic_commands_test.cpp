@@ -5,7 +5,7 @@
 #include "command_fixture.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/turn/world_hash.h"
 #include "world/world_queries.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "command_fixture.h"
 #include "world/commands/strategy_rules.h"
-#include "world/slg_dialog_contract.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
 
 namespace {
@@ -180,7 +180,7 @@ TEST_F(StrategyPhaseTest, DeclarationEndsTheGameAtTheNextTurn) {
   EXPECT_EQ(UnificationStage, 2);
   EXPECT_TRUE(cs.SaidSomething("次ターンで天下統一を宣言します"));
   Choose(kCmdEndPhase);
-  cs.dialogSlots[slgdlg::ending::kFinished] = {1};  // the ending dialog, once it opens, is read to its end
+  cs.endingRead = true;  // the ending dialog, once it opens, is read to its end
   EXPECT_TRUE(RunUntil([&] { return cs.SaidSomething("天下統一の条件を満たしました！"); }, 20000));
   EXPECT_TRUE(RunUntil([&] { return adv.titleRequests > 0 || GameMode != game_mode::kSlg; }, 20000));
 }
