@@ -38,31 +38,20 @@ class SlgScenePort {
   // Messages: kind is not read; immediate shows the text at once.
   virtual void ShowMessage(const char* text, int kind, bool immediate) {}
   virtual void ShowMessageMode2(const char* text, int kind, bool immediate) {}
-  // Result code of the last menu hit, -1 none.
-  virtual int GetSceneResult() { return -1; }
   // Dialogs.
   virtual bool OpenDialog(int id, int a, int b, int c) { return false; }
   virtual bool IsNoDialog() const { return true; }
   virtual void SetDialogValues(int slot, int value) {}
-  virtual int GetDialogResult(int slot) { return -1; }
   virtual void FinishDialog() {}
   // List A: the generals of the season's growth list.
   virtual void AddToListA(int busyo) {}
   virtual bool IsListANotEmpty() const { return false; }
-  // New-game side panel; each getter -1 when nothing is chosen or under the cursor.
+  // New-game side panel (what the player picks there reaches the world as PlayerQuestions replies).
   virtual void OpenSidePanel() {}
   virtual void ShowSidePanelButton(bool on) {}
-  virtual int GetStartClanChosen() { return -1; }
-  virtual int GetStartClanHover() { return -1; }
-  virtual int GetStartRegionChosen() { return -1; }
-  virtual int GetStartRegionHover() { return -1; }
-  virtual int GetStartScenario() { return -1; }
-  virtual int GetHoverScenario() { return -1; }
   // The dialog scene (scene 10) pushed over the strategy scene with a question of the given kind
   // (core/question_kind.h: kDismissGeneral, kUnification); false when it cannot open.
   virtual bool OpenDialogScene(int kind, int flags) { return false; }
-  // Its answer: -1 while unanswered or absent, 1 yes, 2 no.
-  virtual int GetDialogSceneResult() { return -1; }
 };
 
 // The scenario engine as the strategy rules see it.

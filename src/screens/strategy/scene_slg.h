@@ -58,27 +58,21 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void ResetKuniColors() override;
   void ShowMessage(const char* text, int kind, bool immediate) override;
   void ShowMessageMode2(const char* text, int kind, bool immediate) override;
-  int GetSceneResult() override;
   bool OpenDialog(int id, int a, int b, int c) override;
   bool IsNoDialog() const override { return dialog_ == nullptr; }
   void SetDialogValues(int slot, int value) override;
-  int GetDialogResult(int slot) override;
   void FinishDialog() override;
   void AddToListA(int busyo) override { listA_.Add(busyo); }
   bool IsListANotEmpty() const override { return listA_.Count() > 0; }
   void OpenSidePanel() override;
   void ShowSidePanelButton(bool on) override;
-  int GetStartClanChosen() override { return Choice(0); }
-  int GetStartClanHover() override { return Choice(1); }
-  int GetStartRegionChosen() override { return Choice(2); }
-  int GetStartRegionHover() override { return Choice(3); }
-  int GetStartScenario() override { return Choice(4); }
-  int GetHoverScenario() override { return Choice(5); }
   // The question over the strategy scene (scene 10) and its answer, read after it has closed.
   bool OpenDialogScene(int kind, int flags) override;
-  int GetDialogSceneResult() override;
 
   // --- SlgMapView (the command flows' view of the map) ---
+  int GetSceneResult() override;
+  int GetDialogResult(int slot) override;
+  int GetDialogSceneResult() override;
   void ResetMapMenu() override;
   void ShowMapNormal() override { SetMapStateNormal(); }
   void ShowOwnDaimyoOnMap() override { ResetMapToCurrent(); }

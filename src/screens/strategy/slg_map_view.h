@@ -24,6 +24,12 @@ class SlgMapView {
   virtual void SetPanelDaimyo(int value) {}
   virtual void ShowInfoPanel() {}
   virtual void HideInfoPanel() {}
+  // What the player answered: the result code of the last menu hit (-1 none), a value the open
+  // dialog gives back (screens/strategy/slg_dialog_selectors.h; -1 none or no dialog), and the
+  // dialog scene's answer (-1 while unanswered or absent, 1 yes, 2 no).
+  virtual int GetSceneResult() { return -1; }
+  virtual int GetDialogResult(int slot) { return -1; }
+  virtual int GetDialogSceneResult() { return -1; }
   // The open dialog (world/slg_dialog_contract.h names the states).
   virtual void SetDialogState(int state) {}
   virtual void SetDialogKey(const char* text) {}

@@ -113,8 +113,8 @@ TEST_F(SlgSceneTest, WithoutMapMenuEveryOperationAnswersItsDefault) {
   EXPECT_EQ(scene.CountMarkedBusyo(), 0);
   EXPECT_EQ(scene.GetSelectedKuni(), -1);
   EXPECT_FALSE(scene.IsKuniFocused());
-  EXPECT_EQ(scene.GetStartClanChosen(), -1);
-  EXPECT_EQ(scene.GetHoverScenario(), -1);
+  EXPECT_EQ(scene.ChosenStartClan(), -1);
+  EXPECT_EQ(scene.HoveredScenario(), -1);
   EXPECT_EQ(scene.GetDialogResult(3), -1);
   EXPECT_TRUE(scene.IsNoDialog());
   std::vector<int32_t> marked{1, 2};

@@ -121,7 +121,7 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
       EXPECT_EQ(Map()->GetSelectedCastle(), siro) << "the works' castle is the one picked on the map";
       EXPECT_TRUE(Has(Map()->MessageText(), GetSiroName(static_cast<uint32_t>(siro), true)));
     }
-    const int levels = c.command == kCmdCastleWorks ? SlgScene().GetDialogResult(slgdlg::bar::kValue) : 0;
+    const int levels = c.command == kCmdCastleWorks ? Scene()->GetDialogResult(slgdlg::bar::kValue) : 0;
     const int worksCost = c.command == kCmdCastleWorks ? SiroWorkCost(static_cast<uint16_t>(g), levels) : 0;
     Click(ButtonCentre(d, 1000));
     Driver().Ticks(10);
@@ -272,7 +272,7 @@ TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
   const bool metBefore = SlgEventMap[static_cast<uint32_t>(visitor)].flags & 1;
   Click(ButtonCentre(list, 2100 + row));
   Driver().Ticks(4);
-  EXPECT_EQ(SlgScene().GetDialogResult(slgdlg::visit::kChosen), visitor);
+  EXPECT_EQ(Scene()->GetDialogResult(slgdlg::visit::kChosen), visitor);
   Click(ButtonCentre(list, 1000));
   // The meeting's scene plays (a click ends each of its waits); then the visit list comes back for
   // another visitor.
@@ -394,7 +394,7 @@ TEST_F(SlgCommandClicks, GunsAreBoughtAndGivenToAGeneralByClicks) {
   ASSERT_TRUE(MarkThroughList(castle, busyo));
   CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kGuns, 200);
   ASSERT_NE(d, nullptr) << "the number dialog opened";
-  const int offered = SlgScene().GetDialogResult(slgdlg::bar::kValue);
+  const int offered = Scene()->GetDialogResult(slgdlg::bar::kValue);
   ASSERT_GT(offered, 0);
   const int price = GetGunPrice(CurrentKuniId);
   Click(ButtonCentre(d, 1000));
@@ -445,7 +445,7 @@ TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   EXPECT_NE(GetBusyoDaimyo(static_cast<uint32_t>(target)), clan);
   Click(ButtonCentre(d, 2100));
   Driver().Ticks(4);
-  EXPECT_EQ(SlgScene().GetDialogResult(slgdlg::poach::kChosen), target);
+  EXPECT_EQ(Scene()->GetDialogResult(slgdlg::poach::kChosen), target);
   Click(ButtonCentre(d, 1000));
   const bool told = Driver().TicksUntil(600, [&] {
     return Map()->MessageText() == "武将の引抜きに成功しました" || Map()->MessageText() == "武将の引抜きに失敗しました";

@@ -440,7 +440,7 @@ TEST_F(SlgCommands, RewardDialogStepsItsSizeAndChargesTheSizeChosen) {
   EXPECT_EQ(d->Number(1)->shownValue, 15) << "the large reward is offered first";
   Click(ButtonCentre(d, 1200));  // －
   Driver().Ticks(2);
-  EXPECT_EQ(SlgScene().GetDialogResult(slgdlg::bar::kValue), 1);
+  EXPECT_EQ(Scene()->GetDialogResult(slgdlg::bar::kValue), 1);
   EXPECT_EQ(d->Number(1)->shownValue, 5);
   Click(ButtonCentre(d, 1201));  // ＋
   Driver().Ticks(2);

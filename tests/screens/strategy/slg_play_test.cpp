@@ -69,7 +69,7 @@ TEST_F(SlgPlay, RecruitMarchOnANeighbourFightAndEndTheTurn) {
   }
   ASSERT_NE(value, nullptr) << "the value dialog opened";
   EXPECT_EQ(value->GetDialogId(), slgdlg::kNumber);
-  const int offered = SlgScene().GetDialogResult(slgdlg::bar::kValue);
+  const int offered = Scene()->GetDialogResult(slgdlg::bar::kValue);
   ASSERT_GT(offered, 0);
   Click(ButtonCentre(value, 1000));  // confirm the offered number
   Driver().Ticks(10);
@@ -224,7 +224,7 @@ TEST_F(SlgPlay, GrowthListAtTheSeasonStartIsDismissedAndTheSeasonGoesOn) {
   Driver().Ticks(10);
   Click({640, 360}, true);
   ASSERT_TRUE(PlayUntilCommands(1, 1000))
-      << "the season went on; dialog state " << SlgScene().GetDialogResult(slgdlg::growth::kSeasonState);
+      << "the season went on; dialog state " << Scene()->GetDialogResult(slgdlg::growth::kSeasonState);
   EXPECT_TRUE(Scene()->IsNoDialog());
   EXPECT_TRUE(SeasonIndex != season || GameYear != year);
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);

@@ -198,7 +198,7 @@ class SlgRun : public ::testing::Test {
     ASSERT_EQ(Map()->MapState(), 1);  // the start choice
     const Pt first = ButtonCentre(Map(), 12500 + choice);
     Hover(first);
-    const int hovered = Scene()->GetStartClanHover();
+    const int hovered = Scene()->HoveredStartClan();
     ASSERT_GE(hovered, 0);
     chosenClan_ = hovered;
     std::vector<uint8_t> px;

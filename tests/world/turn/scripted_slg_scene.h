@@ -1,10 +1,9 @@
-// A scripted strategy scene for the turn and command tests: the test queues what the player
-// answers (scene results, values read back from the open dialog per slot, yes/no answers of the
-// dialog scene for the command flows; the replies to the world's questions); the scene records
-// what the rules asked of it. Every getter answers "nothing" when its queue is empty.
+// A scripted strategy scene for the turn tests: the test queues the player's replies to the
+// world's questions; the scene records what the rules asked of it. Every getter answers "nothing"
+// when its queue is empty. (The command tests' scene adds what the command flows read from the
+// map view.)
 #pragma once
 #include <deque>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,12 +12,7 @@
 #include "world/world_ports.h"
 
 struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
-  // What the player does.
-  std::deque<int> sceneResults;                // one per GetSceneResult
-  std::map<int, std::deque<int>> dialogSlots;  // per slot, one per GetDialogResult; the last value stays
-  std::deque<int> dialogSceneAnswers;          // one per GetDialogSceneResult (1 yes, 2 no)
-  int whenIdle = -1;  // GetSceneResult once sceneResults is empty
-  // The world's questions: one reply per yes/no question asked (pending once empty); the general
+  // What the player does: one reply per yes/no question asked (pending once empty); the general
   // picked to dismiss (while a dialog is open; the last stays); the ending read to its end; the
   // growth list read, one per look (the last stays).
   std::deque<Reply> replies;
@@ -42,7 +36,6 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
   void SetCurrentDaimyo(int clan) override { currentDaimyo = clan; }
   void ShowMessage(const char* text, int, bool) override { messages.push_back(text ? text : ""); }
   void ShowMessageMode2(const char* text, int, bool) override { messages.push_back(text ? text : ""); }
-  int GetSceneResult() override { return sceneResults.empty() ? whenIdle : Pop(sceneResults); }
   bool OpenDialog(int id, int a, int, int) override {
     if (openDialog != -1) return false;
     openDialog = id;
@@ -52,19 +45,10 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
   bool IsNoDialog() const override { return openDialog == -1; }
   void FinishDialog() override { openDialog = -1; }
   void SetDialogValues(int slot, int value) override { dialogValues.emplace_back(slot, value); }
-  int GetDialogResult(int slot) override {
-    if (openDialog == -1) return -1;
-    auto it = dialogSlots.find(slot);
-    if (it == dialogSlots.end() || it->second.empty()) return -1;
-    int v = it->second.front();
-    if (it->second.size() > 1) it->second.pop_front();
-    return v;
-  }
   bool OpenDialogScene(int kind, int) override {
     dialogScenes.push_back(kind);
     return true;
   }
-  int GetDialogSceneResult() override { return Pop(dialogSceneAnswers); }
   Reply AllyWithClan(int) override { return NextReply(); }
   int GeneralPickedToDismiss() override {
     if (openDialog == -1 || dismissalPicks.empty()) return -1;
@@ -99,13 +83,5 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
     Reply r = replies.front();
     replies.pop_front();
     return r;
-  }
-
- private:
-  static int Pop(std::deque<int>& q) {
-    if (q.empty()) return -1;
-    int v = q.front();
-    q.pop_front();
-    return v;
   }
 };

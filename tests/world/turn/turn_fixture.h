@@ -119,7 +119,6 @@ class TurnTest : public WorldTest {
       s.slgRules = &rules;
       s.aiTurn = &RulesAiTurnPort();
     });
-    scene.whenIdle = CommandResult(kCmdEndPhase);  // unless a test scripts the player, he ends each command phase
     ResetTurnWork();
     StepReset();
     GameMode = game_mode::kSlg;

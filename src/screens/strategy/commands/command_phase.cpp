@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kGameModeSlg = 11;
 
-uint8_t NextCommand() { return CommandOfResult(SlgScene().GetSceneResult()); }
+uint8_t NextCommand() { return CommandOfResult(MapView().GetSceneResult()); }
 
 // The flow of each command a phase's dispatcher runs, by command id.
 struct CommandFlow {
@@ -90,7 +90,7 @@ void ShowRefusal(const char* why) { SlgScene().ShowMessage(why ? why : "これ�
 
 bool DialogConfirmed(int backStep) {
   SlgScenePort& s = SlgScene();
-  const int r = s.GetSceneResult();
+  const int r = MapView().GetSceneResult();
   if (r == kResultDialogBack) {
     s.FinishDialog();
     StepJump(backStep);
@@ -114,7 +114,7 @@ void LeaveCommand(bool reselect) {
 Pick TakeMarkedBusyo(int command) {
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (s.GetSceneResult() == kResultBack) return Pick::kBack;
+  if (MapView().GetSceneResult() == kResultBack) return Pick::kBack;
   const int g = view.GetMarkedBusyo();
   if (g < 0 || g >= kBusyoCount) return Pick::kNone;
   if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
@@ -164,7 +164,7 @@ void BeginOnCurrentKuni(int id) {
 void AwaitConfirm(uint16_t backCastle, int backStep) {
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  const int r = s.GetSceneResult();
+  const int r = MapView().GetSceneResult();
   if (r == kResultDialogBack) {
     s.FinishDialog();
     view.SetSelectedCastle(backCastle);
@@ -175,7 +175,7 @@ void AwaitConfirm(uint16_t backCastle, int backStep) {
 }
 
 bool DismissalAsked() {
-  const int dismiss = SlgScene().GetDialogResult(slgdlg::general_table::kPickedWhilePicking);
+  const int dismiss = MapView().GetDialogResult(slgdlg::general_table::kPickedWhilePicking);
   if (dismiss < 0 || dismiss >= kBusyoCount) return false;
   g_CommandWork.target = static_cast<uint16_t>(dismiss);
   return true;
@@ -187,7 +187,7 @@ bool DismissalAnswered(bool (*mayDismiss)(uint16_t busyo)) {
     s.OpenDialogScene(question_kind::kDismissGeneral, 1);
     return false;
   }
-  const int a = s.GetDialogSceneResult();
+  const int a = MapView().GetDialogSceneResult();
   if (a != 1 && a != 2) return false;
   const uint16_t target = g_CommandWork.target;
   if (a == 1 && mayDismiss(target)) {

@@ -3,6 +3,7 @@
 // dialog; a rules port that writes real auto-saves and counts them; helpers that answer the
 // scene and run the real turn loop.
 #pragma once
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,12 @@
 #include "world/turn/command_check.h"
 
 struct CommandScene : ScriptedSlgScenePort, SlgMapView {
-  std::map<int, int> given;  // SetDialogValues of the open dialog, last value per slot
+  // What the player does on the map and in the dialogs the flows open.
+  std::deque<int> sceneResults;                // one per GetSceneResult
+  std::map<int, std::deque<int>> dialogSlots;  // per slot, one per GetDialogResult; the last value stays
+  std::deque<int> dialogSceneAnswers;          // one per GetDialogSceneResult (1 yes, 2 no)
+  int whenIdle = -1;                           // GetSceneResult once sceneResults is empty
+  std::map<int, int> given;                    // SetDialogValues of the open dialog, last value per slot
   std::vector<int32_t> marked;
   uint16_t selectedCastle = 0xFFFF;
   std::vector<int32_t> listB;
@@ -25,6 +31,16 @@ struct CommandScene : ScriptedSlgScenePort, SlgMapView {
   int panel = -2;
   bool focused = false;
 
+  int GetSceneResult() override { return sceneResults.empty() ? whenIdle : Pop(sceneResults); }
+  int GetDialogResult(int slot) override {
+    if (openDialog == -1) return -1;
+    auto it = dialogSlots.find(slot);
+    if (it == dialogSlots.end() || it->second.empty()) return -1;
+    int v = it->second.front();
+    if (it->second.size() > 1) it->second.pop_front();
+    return v;
+  }
+  int GetDialogSceneResult() override { return Pop(dialogSceneAnswers); }
   void ClearMarkedBusyo() override { marked.clear(); }
   void MarkBusyo(int busyo) override { marked.push_back(busyo); }
   int GetMarkedBusyo() const override { return marked.empty() ? 0xFFFF : marked.front(); }
@@ -49,6 +65,14 @@ struct CommandScene : ScriptedSlgScenePort, SlgMapView {
     for (const std::string& m : messages)
       if (m.find(part) != std::string::npos) return true;
     return false;
+  }
+
+ private:
+  static int Pop(std::deque<int>& q) {
+    if (q.empty()) return -1;
+    int v = q.front();
+    q.pop_front();
+    return v;
   }
 };
 

@@ -15,9 +15,16 @@ class PlayerTurnTest : public TurnTest {
  protected:
   void SetUp() override {
     TurnTest::SetUp();
-    worldServices.Change([](WorldServices& s) { s.playerTurn = &PlayerCommandFlows(); });
+    worldServices.Change([this](WorldServices& s) {
+      s.slgScene = &scene;
+      s.questions = &scene;
+      s.playerTurn = &PlayerCommandFlows();
+    });
+    scene.whenIdle = CommandResult(kCmdEndPhase);  // unless a test scripts the player, he ends each command phase
     BuildSmallWorld();
   }
+  // The map view too, which the command flows read.
+  CommandScene scene;
 };
 
 TEST_F(PlayerTurnTest, OneTurnVisitsItsPhasesInOrder) {
