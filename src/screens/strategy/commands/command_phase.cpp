@@ -112,9 +112,8 @@ void LeaveCommand(bool reselect) {
 }
 
 Pick TakeMarkedBusyo(int command) {
-  SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (MapView().GetSceneResult() == kResultBack) return Pick::kBack;
+  if (view.GetSceneResult() == kResultBack) return Pick::kBack;
   const int g = view.GetMarkedBusyo();
   if (g < 0 || g >= kBusyoCount) return Pick::kNone;
   if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
@@ -164,7 +163,7 @@ void BeginOnCurrentKuni(int id) {
 void AwaitConfirm(uint16_t backCastle, int backStep) {
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  const int r = MapView().GetSceneResult();
+  const int r = view.GetSceneResult();
   if (r == kResultDialogBack) {
     s.FinishDialog();
     view.SetSelectedCastle(backCastle);

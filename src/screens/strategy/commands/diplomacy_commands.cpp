@@ -75,7 +75,7 @@ int CmdDiplomacy() {
         s.ShowMessage("どの国にしますか？", 7, false);
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultBack) {
+      if (view.GetSceneResult() == kResultBack) {
         StepJump(2);
         return kStepRunning;
       }
@@ -106,7 +106,7 @@ int CmdDiplomacy() {
         s.ShowMessage("これでよろしいですか？", 7, false);
         return kStepRunning;
       }
-      const int r = MapView().GetSceneResult();
+      const int r = view.GetSceneResult();
       if (r == kResultDialogBack) {
         s.FinishDialog();
         StepJump(3);
@@ -190,7 +190,7 @@ int CmdPoach() {
         view.SetDialogKey("引き抜く武将を選択してください");
         return kStepRunning;
       }
-      if (MapView().GetDialogResult(slgdlg::poach::kCount) == 0) {
+      if (view.GetDialogResult(slgdlg::poach::kCount) == 0) {
         // Nothing to choose in this country: the dialog closes itself.
         PushSlgKeyFromScene(0);
         StepJump(1);
@@ -201,7 +201,7 @@ int CmdPoach() {
       return kStepRunning;
     }
     case 4: {
-      const int r = MapView().GetSceneResult();
+      const int r = view.GetSceneResult();
       if (r == kResultDialogBack) {
         s.FinishDialog();
         StepJump(2);
@@ -209,7 +209,7 @@ int CmdPoach() {
       }
       if (r == kResultConfirm) dw.confirmed = true;
       if (!dw.confirmed) return kStepRunning;
-      const int t = MapView().GetDialogResult(slgdlg::poach::kChosen);
+      const int t = view.GetDialogResult(slgdlg::poach::kChosen);
       if (t < 0 || t >= kBusyoCount) return kStepRunning;
       // Only a general the rules allow (another clan's or an independent, not yet targeted).
       if (GetBusyoDaimyo(static_cast<uint32_t>(t)) == PlayerDaimyoId ||
@@ -249,7 +249,7 @@ int CmdPoach() {
           break;
       }
       // The dialog's gauge has run; a closed dialog does not hold the command.
-      if (MapView().GetDialogResult(slgdlg::poach::kGaugeDone) == 0) return kStepRunning;
+      if (view.GetDialogResult(slgdlg::poach::kGaugeDone) == 0) return kStepRunning;
       if (dw.won) {
         cmd::Voice(g, 3);
         ApplyPoachWon(t);

@@ -151,7 +151,7 @@ int RunKuniCommand(KuniCmd kind) {
         OpenKuniDialog(kind, w.kuni);
         return kStepRunning;
       }
-      const int r = MapView().GetSceneResult();
+      const int r = view.GetSceneResult();
       if (r == kResultDialogBack) {
         StepJump(2);
         return kStepRunning;
@@ -189,7 +189,7 @@ bool MapChoicePending(const char* prompt, int selMode) {
     s.SetSelMode(selMode);
     return true;
   }
-  if (MapView().GetSceneResult() == kResultBack) {
+  if (view.GetSceneResult() == kResultBack) {
     StepJump(kStepLeave);
     return true;
   }
@@ -295,7 +295,7 @@ int CmdExtendCastle() {
         return kStepRunning;
       }
       // The dialog's chosen count, kept within what was offered.
-      const int chosen = MapView().GetDialogResult(slgdlg::bar::kValue);
+      const int chosen = view.GetDialogResult(slgdlg::bar::kValue);
       if (chosen >= 0) {
         const int v = std::clamp(chosen, 1, std::max(w.count, 1));
         if (v != w.levels) {
@@ -385,7 +385,7 @@ int CmdMoveBusyo() {
         s.RefreshMapMenu();
       }
       const uint16_t dest = view.GetSelectedCastle();
-      const int r = MapView().GetSceneResult();
+      const int r = view.GetSceneResult();
       if (dest != kNoSiro && dest != w.siro) {
         w.target = dest;
         StepNext();
@@ -486,11 +486,11 @@ int CmdStationBusyo() {
           s.SetDialogValues(slgdlg::general_table::kTarget, w.siro);
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultDialogBack) {
+      if (view.GetSceneResult() == kResultDialogBack) {
         StepJump(kStepLeave);
         return kStepRunning;
       }
-      const int confirmed = MapView().GetDialogResult(slgdlg::general_table::kAnswer);
+      const int confirmed = view.GetDialogResult(slgdlg::general_table::kAnswer);
       if (confirmed != 0xFFFF && confirmed >= 0) {
         StepJump(5);
         return kStepRunning;

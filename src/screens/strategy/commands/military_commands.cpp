@@ -167,7 +167,7 @@ int CmdRecruitSoldiers() {
         }
         return kStepRunning;
       }
-      const int chosen = MapView().GetDialogResult(slgdlg::bar::kValue);
+      const int chosen = view.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       // The number never passes the offered count, so soldiers, applicants and money stay in range.
       const int v = std::clamp(chosen < 0 ? w.count : chosen, 0, w.count);
@@ -256,7 +256,7 @@ int CmdDistributeGuns() {
         }
         return kStepRunning;
       }
-      const int chosen = MapView().GetDialogResult(slgdlg::bar::kValue);
+      const int chosen = view.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       ApplyGuns(w.busyo, std::clamp(chosen < 0 ? w.count : chosen, 0, w.count), price);
       RefreshSlgMainMap(1, -1, 1);
@@ -293,7 +293,7 @@ int CmdReward() {
         s.ShowMessage(kAskBusyo, 0, false);
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultBack) {
+      if (view.GetSceneResult() == kResultBack) {
         StepJump(kStepLeave);
         return kStepRunning;
       }
@@ -335,7 +335,7 @@ int CmdReward() {
         return kStepRunning;
       }
       // The bar's chosen value: 1 the small reward, 2 the large one.
-      const int choice = MapView().GetDialogResult(slgdlg::bar::kValue);
+      const int choice = view.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(1)) return kStepRunning;
       const RewardResult price = PriceReward(choice == 2);
       if (price.refusal == RewardRefusal::kNoMoney) {
@@ -388,8 +388,8 @@ int CmdTrain() {
         w.trainedCount = 0;
         return kStepRunning;
       }
-      const int n = std::max(MapView().GetDialogResult(slgdlg::training::kMemberCount), 0);
-      const int r = MapView().GetSceneResult();
+      const int n = std::max(view.GetDialogResult(slgdlg::training::kMemberCount), 0);
+      const int r = view.GetSceneResult();
       if (r == kResultDialogBack) {
         StepJump(kStepLeave);
         return kStepRunning;
@@ -399,7 +399,7 @@ int CmdTrain() {
         const int most = std::min<int>({n, P().cp, slgdlg::training::kMaxMembers});
         w.trainedCount = 0;
         for (int i = 0; i < most; ++i) {
-          const int g = MapView().GetDialogResult(slgdlg::training::kFirstMember + i);
+          const int g = view.GetDialogResult(slgdlg::training::kFirstMember + i);
           if (g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId)
             w.trained[w.trainedCount++] = g;
         }
@@ -438,7 +438,7 @@ int CmdTrain() {
           SubStepNext();
           break;
         case 1:
-          if (MapView().GetDialogResult(slgdlg::training::kAnimationDone) <= 0) break;
+          if (view.GetDialogResult(slgdlg::training::kAnimationDone) <= 0) break;
           cmd::Voice(static_cast<uint16_t>(speaker), 25);
           SubStepNext();
           break;
@@ -447,7 +447,7 @@ int CmdTrain() {
           SubStepNext();
           break;
         case 3:
-          if (MapView().GetDialogResult(slgdlg::training::kAnimationDone) > 0) SubStepNext();
+          if (view.GetDialogResult(slgdlg::training::kAnimationDone) > 0) SubStepNext();
           break;
         case 4:
           for (int i = 0; i < w.trainedCount; ++i)
@@ -456,7 +456,7 @@ int CmdTrain() {
           SubStepNext();
           break;
         case 5:
-          if (MapView().GetDialogResult(slgdlg::training::kAnimationDone) == -1 || s.IsNoDialog()) SubStepNext();
+          if (view.GetDialogResult(slgdlg::training::kAnimationDone) == -1 || s.IsNoDialog()) SubStepNext();
           break;
         default:
           for (int i = 0; i < w.trainedCount; ++i) BusyoTable[w.trained[i]].growthMark = 0;
@@ -483,11 +483,11 @@ int CmdBusyoInfo() {
   }
   switch (StepGet()) {
     case 2: {
-      if (MapView().GetSceneResult() == kResultDialogBack) {
+      if (view.GetSceneResult() == kResultDialogBack) {
         StepJump(5);
         return kStepRunning;
       }
-      const int show = MapView().GetDialogResult(slgdlg::general_table::kAnswer);
+      const int show = view.GetDialogResult(slgdlg::general_table::kAnswer);
       if (show >= 0 && show < kBusyoCount) {
         w.busyo = static_cast<uint16_t>(show);
         StepJump(4);
@@ -550,7 +550,7 @@ int CmdSelectKuniInfo() {
         view.ClearSelectedKuni();
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultBack) {
+      if (view.GetSceneResult() == kResultBack) {
         StepJump(kStepLeave);
         return kStepRunning;
       }
@@ -569,7 +569,7 @@ int CmdSelectKuniInfo() {
       return kStepRunning;
     }
     case 3: {
-      const int r = MapView().GetSceneResult();
+      const int r = view.GetSceneResult();
       if (r == kResultDialogBack) {
         s.FinishDialog();
         StepJump(1);
@@ -591,7 +591,7 @@ int CmdSelectKuniInfo() {
         s.FocusKuni(w.chosenKuni, 1);
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultBack || !view.IsKuniFocused()) {
+      if (view.GetSceneResult() == kResultBack || !view.IsKuniFocused()) {
         s.FinishDialog();
         StepJump(1);
       }
@@ -640,12 +640,12 @@ int CmdDaimyoInfo() {
           StepFinish();
           return 0;
         default: {
-          if (MapView().GetSceneResult() == kResultDialogBack) {
+          if (view.GetSceneResult() == kResultDialogBack) {
             s.FinishDialog();
             StepFinish();
             return 0;
           }
-          const int c = MapView().GetDialogResult(slgdlg::clan_info::kChosen);
+          const int c = view.GetDialogResult(slgdlg::clan_info::kChosen);
           if (c >= 0 && c < kDaimyoInPlay) {
             w.chosenClan = static_cast<uint8_t>(c);
             StepJump(2);
@@ -667,7 +667,7 @@ int CmdDaimyoInfo() {
         return kStepRunning;
       }
       // The question's answer as the clan list took it from the dialog scene (-1 until answered).
-      const int a = MapView().GetDialogResult(slgdlg::clan_info::kAnswer);
+      const int a = view.GetDialogResult(slgdlg::clan_info::kAnswer);
       if (a == 2 || (a == 1 && !bought && !payable)) {
         // Back to the clan list with nothing picked, or the same pick would ask again at once.
         s.SetDialogValues(slgdlg::clan_info::kReset, -1);
@@ -691,7 +691,7 @@ int CmdDaimyoInfo() {
         RefreshCommandMenus(5);
         return kStepRunning;
       }
-      const int a = MapView().GetSceneResult();
+      const int a = view.GetSceneResult();
       if (a == 1 || a == 2) {
         view.ShowOwnDaimyoOnMap();
         RefreshSlgMainMap(1, -1, 1);
@@ -728,14 +728,14 @@ int CmdVisitBusyo() {
         w.value = -1;
         return kStepRunning;
       }
-      const int entry = MapView().GetDialogResult(slgdlg::visit::kChosen);
+      const int entry = view.GetDialogResult(slgdlg::visit::kChosen);
       if (entry != w.value && entry >= 0) {
         w.value = entry;
         auto it = SlgEventMap.find(static_cast<uint32_t>(entry));
         s.SetDialogValues(slgdlg::visit::kFace, it != SlgEventMap.end() ? (it->second.flags & 1) : 0);
         view.SetDialogState(slgdlg::visit::kPicked);
       }
-      const int r = MapView().GetSceneResult();
+      const int r = view.GetSceneResult();
       if (r == kResultDialogBack) StepJump(kStepLeave);
       if (r == kResultConfirm && entry >= 0) {
         w.target = static_cast<uint16_t>(entry);

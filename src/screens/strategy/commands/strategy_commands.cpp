@@ -188,7 +188,7 @@ int CmdInvade() {
         sw.accepted.clear();
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultBack) {
+      if (view.GetSceneResult() == kResultBack) {
         StepJump(kStepCancel);
         return kStepRunning;
       }
@@ -207,7 +207,7 @@ int CmdInvade() {
         s.ShowMessage("どの武将、または\nどの城にしますか？", 0, false);
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultBack) {
+      if (view.GetSceneResult() == kResultBack) {
         StepJump(kStepCancel);
         return kStepRunning;
       }
@@ -315,7 +315,7 @@ int CmdPlot() {
         s.ShowMessage("どの城にしますか？", 0, false);
         return kStepRunning;
       }
-      if (MapView().GetSceneResult() == kResultBack) {
+      if (view.GetSceneResult() == kResultBack) {
         StepJump(2);
         return kStepRunning;
       }
@@ -434,7 +434,7 @@ int CmdSecretContact() {
           break;
         }
       if (t < 0) {
-        if (MapView().GetSceneResult() == kResultBack) StepJump(kStepCancel);
+        if (view.GetSceneResult() == kResultBack) StepJump(kStepCancel);
         return kStepRunning;
       }
       // The target's own rules (same clan, contacted already, a clan head) and his castle's (a
