@@ -244,6 +244,40 @@ class BattleShownTest : public BattleRunTest {
     Battle().BattleRun(target);
     return StepPop();
   }
+  // What a save holds of a battle in progress: the step machine, the battle's registered fields,
+  // the world and the generator.
+  struct Save {
+    uint8_t machine[kStepMachineBytes];
+    uint8_t bytes[kBattleSaveBytes];
+    std::vector<uint8_t> world;
+    uint32_t rand = 0;
+  };
+  static void TakeSave(Save& save) {
+    StepMachineToBytes(save.machine);
+    BattleSaveToBytes(save.bytes);
+    save.world.resize(sizeof BusyoTable + sizeof SiroTable + sizeof DaimyoTable);
+    std::memcpy(save.world.data(), BusyoTable, sizeof BusyoTable);
+    std::memcpy(save.world.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
+    std::memcpy(save.world.data() + sizeof BusyoTable + sizeof SiroTable, DaimyoTable, sizeof DaimyoTable);
+    save.rand = GetGameRandState();
+  }
+  static void LoadSave(const Save& save) {
+    std::memcpy(BusyoTable, save.world.data(), sizeof BusyoTable);
+    std::memcpy(SiroTable, save.world.data() + sizeof BusyoTable, sizeof SiroTable);
+    std::memcpy(DaimyoTable, save.world.data() + sizeof BusyoTable + sizeof SiroTable, sizeof DaimyoTable);
+    SetGameRandState(save.rand);
+    ASSERT_TRUE(StepMachineFromBytes(save.machine, sizeof save.machine));
+    ASSERT_TRUE(BattleSaveFromBytes(save.bytes, sizeof save.bytes));
+  }
+  // Plays the battle to its end (within limit steps); the generals and castles it leaves.
+  std::vector<uint8_t> PlayToEnd(int limit) {
+    int n = 0;
+    while (!Frame()) EXPECT_LT(++n, limit);
+    std::vector<uint8_t> after(sizeof BusyoTable + sizeof SiroTable);
+    std::memcpy(after.data(), BusyoTable, sizeof BusyoTable);
+    std::memcpy(after.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
+    return after;
+  }
 };
 
 TEST_F(BattleShownTest, ABattleInThePlayersCountryIsShownOnTheMapWithWaits) {
@@ -341,37 +375,16 @@ TEST_F(BattleShownTest, SavedBeforeDeploymentALoadResumesTheSameBattle) {
     ASSERT_LT(++frames, 200);
   }
   ASSERT_TRUE(IsBattleSaveAllowed());
-  // The save: the step machine, the battle's registered fields, the world and the generator.
-  uint8_t machine[kStepMachineBytes];
-  StepMachineToBytes(machine);
-  uint8_t bytes[kBattleSaveBytes];
-  BattleSaveToBytes(bytes);
-  std::vector<uint8_t> world(sizeof BusyoTable + sizeof SiroTable + sizeof DaimyoTable);
-  std::memcpy(world.data(), BusyoTable, sizeof BusyoTable);
-  std::memcpy(world.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
-  std::memcpy(world.data() + sizeof BusyoTable + sizeof SiroTable, DaimyoTable, sizeof DaimyoTable);
-  uint32_t rand = GetGameRandState();
-  auto finish = [&] {
-    int n = 0;
-    while (!Frame()) EXPECT_LT(++n, 3000);
-    std::vector<uint8_t> after(sizeof BusyoTable + sizeof SiroTable);
-    std::memcpy(after.data(), BusyoTable, sizeof BusyoTable);
-    std::memcpy(after.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
-    return after;
-  };
-  std::vector<uint8_t> played = finish();
+  Save save;
+  TakeSave(save);
+  std::vector<uint8_t> played = PlayToEnd(3000);
   BattleState playedBattle = g_Battle;
   // A fresh program loads the save: the battle block is all it has of the battle.
   g_Battle = BattleState();
-  std::memcpy(BusyoTable, world.data(), sizeof BusyoTable);
-  std::memcpy(SiroTable, world.data() + sizeof BusyoTable, sizeof SiroTable);
-  std::memcpy(DaimyoTable, world.data() + sizeof BusyoTable + sizeof SiroTable, sizeof DaimyoTable);
-  SetGameRandState(rand);
-  ASSERT_TRUE(StepMachineFromBytes(machine, sizeof machine));
-  ASSERT_TRUE(BattleSaveFromBytes(bytes, sizeof bytes));
+  ASSERT_NO_FATAL_FAILURE(LoadSave(save));
   EXPECT_TRUE(g_Battle.needsRederive);
   EXPECT_EQ(g_Battle.laneCount, 0) << "the file does not hold the lane count";
-  std::vector<uint8_t> loaded = finish();
+  std::vector<uint8_t> loaded = PlayToEnd(3000);
   EXPECT_TRUE(loaded == played);
   EXPECT_EQ(g_Battle.laneCount, playedBattle.laneCount);
   EXPECT_EQ(g_Battle.outcome, playedBattle.outcome);
@@ -455,51 +468,28 @@ TEST_F(BattleShownTest, ALoadDuringDeploymentDeploysTheLoadedBattleFromItsStart)
     }
   }
   ASSERT_TRUE(IsBattleSaveAllowed());
-  uint8_t machine[kStepMachineBytes];
-  StepMachineToBytes(machine);
-  uint8_t bytes[kBattleSaveBytes];
-  BattleSaveToBytes(bytes);
-  std::vector<uint8_t> world(sizeof BusyoTable + sizeof SiroTable + sizeof DaimyoTable);
-  std::memcpy(world.data(), BusyoTable, sizeof BusyoTable);
-  std::memcpy(world.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
-  std::memcpy(world.data() + sizeof BusyoTable + sizeof SiroTable, DaimyoTable, sizeof DaimyoTable);
-  const uint32_t rand = GetGameRandState();
-  auto load = [&] {
-    std::memcpy(BusyoTable, world.data(), sizeof BusyoTable);
-    std::memcpy(SiroTable, world.data() + sizeof BusyoTable, sizeof SiroTable);
-    std::memcpy(DaimyoTable, world.data() + sizeof BusyoTable + sizeof SiroTable, sizeof DaimyoTable);
-    SetGameRandState(rand);
-    ASSERT_TRUE(StepMachineFromBytes(machine, sizeof machine));
-    ASSERT_TRUE(BattleSaveFromBytes(bytes, sizeof bytes));
-  };
-  auto finish = [&] {
-    int n = 0;
-    while (!Frame()) EXPECT_LT(++n, 5000);
-    std::vector<uint8_t> after(sizeof BusyoTable + sizeof SiroTable);
-    std::memcpy(after.data(), BusyoTable, sizeof BusyoTable);
-    std::memcpy(after.data() + sizeof BusyoTable, SiroTable, sizeof SiroTable);
-    return after;
-  };
+  Save save;
+  TakeSave(save);
   // The battle played on from the save.
   std::vector<uint8_t> played;
   BattleState playedBattle;
   {
     SlowScreen screen;
     ScopedServices<BattleServices> scoped([&](BattleServices& sv) { sv.screen = &screen; });
-    played = finish();
+    played = PlayToEnd(5000);
     playedBattle = g_Battle;
   }
   // Loaded, left while the player's side is being deployed (the defenders stand placed), loaded again.
   SlowScreen screen;
   ScopedServices<BattleServices> scoped([&](BattleServices& sv) { sv.screen = &screen; });
-  ASSERT_NO_FATAL_FAILURE(load());
+  ASSERT_NO_FATAL_FAILURE(LoadSave(save));
   for (int frames = 0; screen.deployPolls == 0; ++frames) {
     ASSERT_FALSE(Frame());
     ASSERT_LT(frames, 200);
   }
   ASSERT_NE(g_Battle.slots[g_Battle.defenderSide][0].unit, 255) << "the defenders deployed first";
-  ASSERT_NO_FATAL_FAILURE(load());
-  std::vector<uint8_t> loaded = finish();
+  ASSERT_NO_FATAL_FAILURE(LoadSave(save));
+  std::vector<uint8_t> loaded = PlayToEnd(5000);
   EXPECT_TRUE(loaded == played);
   EXPECT_EQ(g_Battle.outcome, playedBattle.outcome);
   EXPECT_EQ(g_Battle.round, playedBattle.round);
