@@ -172,7 +172,11 @@ int ApplyMove(uint16_t from, uint16_t to, const std::vector<int32_t>& marked) {
   const int each = MoveCostPerBusyo(Player().rank);
   int moved = 0;
   for (int32_t g : marked) {
-    if (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != from) continue;
+    // Only the player's own generals: another clan's general in a castle of the player's would
+    // leave a castle holding two clans.
+    if (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != from ||
+        GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
+      continue;
     if (Player().money < each || CountSiroBusyo(to) >= kSiroListLen) break;
     DecayBusyoLoyalty(static_cast<uint32_t>(g));
     const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));

@@ -357,7 +357,9 @@ int CmdMoveBusyo() {
       if (MapChoicePending(kAskBusyo, 2)) return kStepRunning;
       const int g = view.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
-      if (CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
+      // Another clan's general is refused as every command's pick is (the marks may name one).
+      if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
+          CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
                                 cmd::MapSelection())) {
         if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
         view.ClearMarkedBusyo();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "world/commands/command_rules.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
 #include "screens/strategy/slg_dialog_selectors.h"
@@ -163,6 +164,24 @@ TEST_F(DomesticTest, MovingIntoTheSourceCastleIsIgnoredAndBackingOutCostsNothing
   EXPECT_EQ(DaimyoTable[player].money, 1000);
   EXPECT_EQ(DaimyoTable[player].cp, 20);
   EXPECT_EQ(SlgCommandCode, 255);
+}
+
+TEST_F(DomesticTest, AnotherClansGeneralsAreNotMovedIntoThePlayersCastle) {
+  Choose(kCmdMove);
+  Mark({eGen});
+  cs.selectedCastle = 0;
+  for (int i = 0; i < 6; ++i) Frame();
+  EXPECT_EQ(cs.openDialog, -1);
+  Answer(kResultConfirm, 10);
+  EXPECT_EQ(BusyoTable[eGen].siro, 2);
+  EXPECT_EQ(CountSiroBusyo(0), 1);
+  EXPECT_EQ(DaimyoTable[player].money, 1000);
+  EXPECT_EQ(DaimyoTable[player].cp, 20);
+  ExpectClean();
+  // The rule itself moves only the player's own generals.
+  EXPECT_EQ(ApplyMove(2, 0, {eGen}), 0);
+  EXPECT_EQ(BusyoTable[eGen].siro, 2);
+  ExpectClean();
 }
 
 TEST_F(DomesticTest, StationingReserveGeneralsEndsWhenTheReserveIsEmpty) {
