@@ -18,6 +18,7 @@
 #include "core/app_state.h"
 #include "core/frame_services.h"
 #include "core/game_file.h"
+#include "formats/script/adv_opcodes.h"
 #include "movie/movie_mgr.h"
 #include "platform/gl/null_device.h"
 #include "platform/image/png_file.h"
@@ -165,14 +166,19 @@ class OmakeRun : public ::testing::Test {
     driver_->Ticks(3);
   }
 
-  // Clicks through a replay until the scenario scene has run and the extras are back.
+  // Clicks through a replay, taking the first answer of a choice, until the scenario scene has run
+  // and the extras are back.
   bool RunReplayBack() {
     bool sawScenario = false;
     for (int i = 0; i < 4000 && !(sawScenario && GetSceneMgr().GetCurrentSceneId() == 7); ++i) {
       auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
       if (GetSceneMgr().GetCurrentSceneId() == 2) sawScenario = true;
       CVMenuADV* w = s ? s->Window() : nullptr;
-      if (w && GetSceneMgr().GetCurrentSceneId() == 2 && (s->WaitAdvance() || s->IsMoviePlaying())) {
+      if (w && GetSceneMgr().GetCurrentSceneId() == 2 && w->Bit(CVMenuADV::kWsChoice)) {
+        driver_->Ticks(20);
+        const ScreenPoint p = v4test::ButtonCentre(w, CVMenuADV::kBtnChoice0);
+        Click(p.x, p.y, false, 2);
+      } else if (w && GetSceneMgr().GetCurrentSceneId() == 2 && (s->WaitAdvance() || s->IsMoviePlaying())) {
         Click(640, 200, false, 2);
       } else {
         driver_->Tick();
@@ -635,6 +641,116 @@ TEST_F(OmakeRun, AReplaySaveLoadsBackIntoItsReplayAndItsEndLeavesForTheTitle) {
   ASSERT_TRUE(back) << "scene " << current() << ", game mode " << GameMode;
   EXPECT_EQ(Extras()->GetPhase(), CVSceneOmake::kPhaseReplay);
   EXPECT_EQ(GameMode, game_mode::kFrontScreen);
+}
+
+// Every scene of the replay list (hidden ones too) replays through the real scene to its own end,
+// under every answer of its choices: the replay comes back to the list from an #EventEnd of the
+// scene itself, at the top level of the script (not inside a subroutine it called), where the story
+// leaves the scene (a hand-over, an end, a jump on, or the next scene follows in the source), and
+// the last line shown belongs to the scene. A scene's source runs from its label to the next
+// described label (`*name "..."`) of main.v4s.
+TEST_F(OmakeRun, EveryReplayPlaysItsSceneToItsOwnEnd) {
+  std::vector<std::string> source{""};  // 1-based lines
+  {
+    std::ifstream in(std::string(V4_TEST_SOURCE_DIR) + "/data/script/main.v4s");
+    for (std::string l; std::getline(in, l);) source.push_back(l);
+  }
+  ASSERT_GT(source.size(), 100u);
+  const auto isSceneLabel = [&](size_t n) {
+    return source[n].rfind('*', 0) == 0 && source[n].find('"') != std::string::npos;
+  };
+  const auto firstWord = [&](size_t n) { return source[n].substr(0, source[n].find_first_of(" \t")); };
+  // The scene of a label: [its line, the next described label's line).
+  const auto sceneOf = [&](const std::string& label) -> std::pair<size_t, size_t> {
+    size_t from = 0;
+    for (size_t n = 1; n < source.size() && !from; ++n)
+      if (firstWord(n) == "*" + label) from = n;
+    if (!from) return {0, 0};
+    size_t to = from + 1;
+    while (to < source.size() && !isSceneLabel(to)) ++to;
+    return {from, to};
+  };
+  // What follows an ending in the source leaves the scene.
+  const auto leavesThere = [&](size_t n) {
+    for (++n; n < source.size(); ++n) {
+      const std::string w = firstWord(n);
+      if (w.empty() || w[0] == ';') continue;
+      return w == "#SLGmode" || w == "#End" || w == "#MainMenu" || w == "#Goto" || isSceneLabel(n);
+    }
+    return true;
+  };
+
+  for (uint8_t& seen : PlayRecordBlock.sceneSeen) seen = 1;
+  SetPlcWord(2, 1);  // the all-unlocked flag lists the hidden scenes
+  EnterFromTitle(2);
+  ASSERT_NE(Extras(), nullptr);
+  auto* replay = dynamic_cast<CVMenuOmake_Scene*>(Extras()->OpenMenu());
+  ASSERT_NE(replay, nullptr);
+  const uint8_t* table = Extras()->GetEventTable();
+  const auto story = [] {
+    return GetSceneMgr().GetCurrentSceneId() == 2 ? dynamic_cast<CVSceneADV*>(GetSceneById(2)) : nullptr;
+  };
+  const auto press = [&](CVMenuBase* root, int32_t id) {
+    const ScreenPoint p = v4test::ButtonCentre(root, id);
+    Click(p.x, p.y, false, 4);
+  };
+  std::vector<int> listedIn(16, 0);
+  int replays = 0;
+  for (size_t r = 0; r < kOmakeEventRecords; ++r) {
+    const uint8_t* rec = table + r * kOmakeEventRecordBytes;
+    const std::string label(reinterpret_cast<const char*>(rec + 2),
+                            strnlen(reinterpret_cast<const char*>(rec + 2), 32));
+    if (label.empty()) continue;
+    const int category = rec[66] | rec[67] << 8;
+    ASSERT_LT(category, 16);
+    const int index = listedIn[static_cast<size_t>(category)]++;
+    const auto [from, to] = sceneOf(label);
+    ASSERT_NE(from, 0u) << label << " is not in main.v4s";
+    // One run per answer of the scene's widest choice.
+    int choices = 1;
+    for (int answer = 0; answer < choices; ++answer) {
+      SCOPED_TRACE(testing::Message() << label << ", answer " << answer + 1);
+      press(replay, 12000 + category);
+      press(replay, 10000 + index / 20);
+      ASSERT_EQ(TextOfButton(replay->ItemButton(index % 20)), std::string(reinterpret_cast<const char*>(rec + 34)));
+      press(replay, 11000 + index % 20);
+      ASSERT_EQ(GameMode, game_mode::kEventScript);
+      ++replays;
+      size_t lastLine = 0;
+      int messages = 0;
+      bool sawScene = false;
+      for (int i = 0; i < 6000 && !(sawScene && GetSceneMgr().GetCurrentSceneId() == 7); ++i) {
+        CVSceneADV* s = story();
+        CVMenuADV* w = s ? s->Window() : nullptr;
+        sawScene = sawScene || s;
+        if (w && w->Bit(CVMenuADV::kWsChoice)) {
+          choices = std::max(choices, static_cast<int>(w->ChoiceCount()));
+          driver_->Ticks(20);
+          press(w, CVMenuADV::kBtnChoice0 + answer % w->ChoiceCount());
+        } else if (w && s->WaitAdvance()) {
+          if (GetAdvScript().lineNumber != lastLine) ++messages;
+          lastLine = GetAdvScript().lineNumber;
+          Click(640, 200, false, 2);
+        } else if (s && s->IsMoviePlaying()) {
+          Click(640, 200, false, 2);
+        } else {
+          driver_->Tick();
+        }
+      }
+      ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 7) << "the replay came back to the list";
+      const AdvScript& a = GetAdvScript();
+      const size_t end = a.lineNumber;
+      EXPECT_EQ(a.opcode, static_cast<uint32_t>(kOpEventEnd)) << "line " << end;
+      EXPECT_TRUE(a.SourceFileName(a.fileIndex).find("main.v4s") != std::string::npos);
+      EXPECT_EQ(a.callDepth, 0u) << "ended inside a subroutine, at line " << end;
+      EXPECT_TRUE(end >= from && end < to)
+          << "ended at line " << end << ", outside the scene's lines " << from << ".." << to - 1;
+      EXPECT_TRUE(leavesThere(end)) << "ended at line " << end << ", before the rest of the scene";
+      EXPECT_GT(messages, 0);
+      EXPECT_TRUE(lastLine >= from && lastLine < to) << "the last line shown (" << lastLine << ") is another scene's";
+    }
+  }
+  EXPECT_GE(replays, 17) << "every listed scene, and each further answer of its choices";
 }
 
 // The sample tables as the tool wrote them: numbers in place, texts Shift-JIS within their fields,
