@@ -1,16 +1,21 @@
 // The extras as the sample set fills them: every replay category, music page and lines page the
-// screens offer holds entries, every picture-gallery category has pictures, and every scene and line
-// the extras list is one the sample story or the strategy game unlocks.
+// screens offer holds entries, every picture-gallery category has pictures, and every picture,
+// scene and line the extras list is one the sample story or the strategy game unlocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/game_file.h"
+#include "formats/script/script_asm.h"
+#include "formats/script/script_code.h"
+#include "formats/script/script_set_files.h"
 #include "save/omake_tables.h"
 #include "ui/layout/cv_script.h"
 
@@ -135,6 +140,168 @@ TEST_F(ExtrasEntries, EveryLinesPageHoldsLinesTheGameUnlocks) {
         << "general " << general << "'s lines: nothing unlocks them";
   }
   for (int p = 0; p < pages; ++p) EXPECT_GT(lines[static_cast<size_t>(p)], 0) << "lines page " << p + 1;
+}
+
+// The unlocks a player can reach in the built main set: the instructions reachable from the
+// script's entry (the story from the title, and every strategy event through switch 0) and from
+// the labels of the visits it registers. Replays are not entries: a replay needs its scene seen.
+struct ReachableUnlocks {
+  std::set<std::pair<uint32_t, uint32_t>> cg;    // (#CgFlagOn word, bit)
+  std::set<std::string> scenes;                  // #EventFlagOn label names
+  std::set<std::pair<int32_t, uint32_t>> lines;  // #SerifFlagOn (general, category)
+  std::string fault;
+};
+
+ReachableUnlocks WalkMainSet() {
+  using namespace v4fmt;
+  ReachableUnlocks out;
+  std::array<std::vector<uint8_t>, kScriptFileCount> images;
+  std::string error;
+  if (!ReadScriptSetFiles(V4_TEST_GAME_DIR, "Data/script/main", images, &error)) {
+    out.fault = "main set: " + error;
+    return out;
+  }
+  const CompiledScriptSet set = ParseScriptSetImages(images);
+  const std::vector<uint8_t>& code = set.bytecode;
+  const auto labelAt = [&](uint32_t label) -> int64_t {
+    return label < set.labelOffsets.size() ? set.labelOffsets[label] : -1;
+  };
+  const auto labelNamed = [&](const std::string& name) -> int64_t {
+    for (size_t i = 0; i < set.labelNames.size(); ++i)
+      if (set.labelNames[i] == name) return set.labelOffsets[i];
+    return -1;
+  };
+  std::vector<int64_t> todo{0};
+  std::set<int64_t> done;
+  while (!todo.empty()) {
+    const int64_t at = todo.back();
+    todo.pop_back();
+    if (at < 0 || !done.insert(at).second) continue;
+    ScriptInstruction ins;
+    size_t next = 0;
+    if (!DecodeScriptInstruction(code.data(), code.size(), static_cast<size_t>(at), ins, &next, &error)) {
+      out.fault = "offset " + std::to_string(at) + ": " + error;
+      return out;
+    }
+    const auto& ops = ins.ops;
+    bool falls = true;
+    switch (ins.opcode) {
+      case kOpGoto:
+        todo.push_back(labelAt(ops[0].num));
+        falls = false;
+        break;
+      case kOpComJump:
+        todo.push_back(ops[0].num);
+        falls = false;
+        break;
+      case kOpGosub:
+        todo.push_back(ops[0].num);
+        break;
+      case kOpSwGoto:
+      case kOpSelect:
+        for (const ScriptOperand& o : ops)
+          if (o.shape == 'G' || o.shape == 'C')
+            for (uint32_t l : o.list) todo.push_back(labelAt(l));
+        break;
+      case kOpIf:
+      case kOpIfGoto:
+      case kOpIfGotoOnce: {
+        // Into the #Goto that follows (falling through) or past it.
+        ScriptInstruction jump;
+        size_t after = 0;
+        if (DecodeScriptInstruction(code.data(), code.size(), next, jump, &after)) todo.push_back(after);
+        break;
+      }
+      case kOpWaitInputJump:
+        todo.push_back(labelAt(ops[1].num));
+        break;
+      case kOpSelectEnd:
+      case kOpSubEnd:
+      case kOpEnd:
+      case kOpMainMenu:
+      case kOpSLGmode:
+      case kOpPairEnding:
+      case kOpExit:
+        falls = false;
+        break;
+      case kOpCgFlagOn:
+        out.cg.insert({ops[0].num, ops[1].num});
+        break;
+      case kOpEventFlagOn:
+        if (ops[0].num < set.labelNames.size()) out.scenes.insert(set.labelNames[ops[0].num]);
+        break;
+      case kOpSerifFlagOn:
+        out.lines.insert({ops[0].val.imm, ops[1].num});
+        break;
+      case kOpSetMeetSw:
+        for (const ScriptOperand& o : ops)
+          if (o.shape == 'S') {
+            todo.push_back(labelNamed(o.str));
+            break;
+          }
+        break;
+      default:
+        break;
+    }
+    if (falls) todo.push_back(static_cast<int64_t>(next));
+  }
+  return out;
+}
+
+std::string Field(const std::vector<uint8_t>& b, size_t at, size_t size) {
+  return std::string(reinterpret_cast<const char*>(&b[at]), strnlen(reinterpret_cast<const char*>(&b[at]), size));
+}
+
+// Every entry of every gallery, hidden ones too (the all-unlocked flag lists them), can be
+// unlocked by playing: each variant of each picture (the event gallery's thumbnails are pictures
+// too), each replayed scene, and each line of the lines gallery. The music player has no locks.
+TEST_F(ExtrasEntries, EveryGalleryEntryHasAnUnlockThePlayerReaches) {
+  const ReachableUnlocks u = WalkMainSet();
+  ASSERT_TRUE(u.fault.empty()) << u.fault;
+  ASSERT_FALSE(u.cg.empty());
+
+  const auto cgUnlocked = [&](uint32_t number, uint32_t variant) { return u.cg.count({number - 1, variant + 1}) > 0; };
+  const std::vector<uint8_t> cg = Read("Data\\sys\\cg.bin");
+  ASSERT_GE(cg.size(), kOmakeCgRecordBytes);
+  int pictures = 0;
+  for (size_t at = 0; at + kOmakeCgRecordBytes <= cg.size(); at += kOmakeCgRecordBytes) {
+    const uint32_t number = U16(cg, at), variants = std::max<uint32_t>(U16(cg, at + 2), 1);
+    if (number == 0) continue;
+    ++pictures;
+    for (uint32_t v = 0; v < variants; ++v)
+      EXPECT_TRUE(cgUnlocked(number, v)) << "picture " << number << (U16(cg, at + 10) ? " (a movie)" : "")
+                                         << " variant " << v << ": no #CgFlagOn " << number - 1 << ", " << v + 1;
+  }
+  EXPECT_GT(pictures, 0);
+
+  const std::vector<uint8_t> ev = Read("Data\\sys\\ev.bin");
+  ASSERT_GE(ev.size(), kOmakeEventRecordBytes);
+  for (size_t at = 0; at + kOmakeEventRecordBytes <= ev.size(); at += kOmakeEventRecordBytes) {
+    const std::string label = Field(ev, at + 2, 32);
+    if (label.empty()) continue;
+    EXPECT_TRUE(u.scenes.count(label)) << "scene " << label << ": no reachable #EventFlagOn";
+    const uint32_t thumb = U16(ev, at + 68);
+    if (U16(ev, at + 70) != 0) {
+      EXPECT_TRUE(cgUnlocked(thumb, 0)) << "event gallery " << label << ": its picture " << thumb << " stays locked";
+    }
+  }
+
+  const std::vector<uint8_t> sf = Read("Data\\sys\\sf.bin");
+  const std::vector<uint8_t> scr = Read("Data\\sys\\sf_scr.dat");
+  ASSERT_GE(sf.size(), kOmakeSoundRecordBytes);
+  ASSERT_GE(scr.size(), kOmakeSoundScriptRecordBytes);
+  std::vector<std::tuple<int32_t, uint32_t, std::string>> lines;  // (general, seen category, text)
+  for (size_t at = 0; at + kOmakeSoundRecordBytes <= sf.size(); at += kOmakeSoundRecordBytes)
+    if (U16(sf, at) != 0 && sf[at + 2] != 0) lines.emplace_back(U16(sf, at), U16(sf, at + 292), Field(sf, at + 2, 256));
+  const size_t lineRecords = lines.size();
+  for (size_t at = 0; at + kOmakeSoundScriptRecordBytes <= scr.size(); at += kOmakeSoundScriptRecordBytes)
+    if (U16(scr, at) != 0 && scr[at + 2] != 0)
+      lines.emplace_back(U16(scr, at), U16(scr, at + 228), Field(scr, at + 2, 160));
+  EXPECT_GT(lineRecords, 0u);
+  EXPECT_GT(lines.size(), lineRecords) << "the script lines table holds lines";
+  for (const auto& [general, category, text] : lines)
+    EXPECT_TRUE(u.lines.count({general, category})) << "general " << general << "'s line (category " << category
+                                                    << "): no #SerifFlagOn " << general << ", " << category;
 }
 
 }  // namespace

@@ -453,7 +453,8 @@ TEST_F(OmakeRun, StoryUnlocksPicturesAndScenesThenAReplayReturns) {
   auto* cg = dynamic_cast<CVMenuOmake_CG*>(x->OpenMenu());
   ASSERT_NE(cg, nullptr);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(cg->Thumb(k)->TestFlag(kWfShown), k < 3) << k;
-  EXPECT_EQ(cg->GetCompletionPercent(), 4 * 100 / 9) << "2 of 3 variants and 2 single pictures of 9";
+  EXPECT_EQ(cg->GetCompletionPercent(), 5 * 100 / 9)
+      << "2 of 3 variants, 2 single pictures and the movie (opened by the interlude) of 9";
 
   // The event gallery (third extra): the council (place 2) replays in game mode 10.
   Click(1060 + 80, 630 + 24, false, 8);
@@ -520,7 +521,7 @@ TEST_F(OmakeRun, StoryUnlocksPicturesAndScenesThenAReplayReturns) {
   EXPECT_EQ(TextOfButton(lines->GridButton(0)), name);
   EXPECT_TRUE(lines->GridButton(0)->TestFlag(kWfEnabled));
   EXPECT_FALSE(lines->GridButton(1)->TestFlag(kWfEnabled)) << "general 2's lines were not met";
-  EXPECT_EQ(lines->GetCompletion(), 16 * 100 / 31) << "16 of 31 lines (the strategy events' ten not yet heard)";
+  EXPECT_EQ(lines->GetCompletion(), 18 * 100 / 31) << "18 of 31 lines (the strategy events' ten not yet heard)";
   Click(90 + 100, 150 + 55);
   ASSERT_EQ(lines->GetState(), CVMenuOmake_Ikki::kLines);
   EXPECT_EQ(lines->General(), 1);
