@@ -413,6 +413,7 @@ TEST_F(StoryRun, TheDawnInterludeRunsItsTransitionsAndLeavesNoSpriteBehind) {
 
 // The envoy's letter comes in over the hall and, once read, its page turns over like a card: the
 // letter turns away about the vertical axis, the next page turns in, and then the hall comes back.
+// No standing picture covers the letter while it is read; 花 and 影丸 come back with the hall.
 TEST_F(StoryRun, TheEnvoysLetterTurnsOverAsAPage) {
   StartStory();
   ASSERT_EQ(GameMode, 0);
@@ -420,11 +421,15 @@ TEST_F(StoryRun, TheEnvoysLetterTurnsOverAsAPage) {
     CVMenuWindow* p = w->Layer(adv::LayerKind::kPage, page);
     return std::string(p ? p->pictureName.CStr() : "");
   };
-  bool read = false, away = false, in = false, onlyAboutY = true;
+  bool read = false, away = false, in = false, onlyAboutY = true, covered = false;
   auto watch = [&](CVSceneADV* s, CVMenuADV* w) {
     const int shown = w->ShownPage();
     const bool letter = picture(w, shown).find("letter") != std::string::npos;
     read = read || (letter && Waiting(s, w));
+    for (int slot = 0; slot < 2; ++slot) {
+      CVMenuWindow* c = w->Layer(adv::LayerKind::kChar, slot);
+      if (letter && Waiting(s, w) && c && c->TestFlag(kWfShown)) covered = true;
+    }
     CVMenuWindow* out = w->Layer(adv::LayerKind::kPage, shown);
     CVMenuWindow* next = w->Layer(adv::LayerKind::kPage, 1 - shown);
     if (letter && read && out && out->rotation.y > 0.0f) away = true;
@@ -438,6 +443,11 @@ TEST_F(StoryRun, TheEnvoysLetterTurnsOverAsAPage) {
   // Trust 影丸, then seek peace.
   ASSERT_TRUE(PlayUntil(hallAgain, {0, 2}, watch)) << "read " << read << " away " << away << " in " << in;
   EXPECT_TRUE(onlyAboutY);
+  EXPECT_FALSE(covered) << "a standing picture stood over the letter";
+  for (int slot = 0; slot < 2; ++slot) {
+    CVMenuWindow* c = Scene()->Window()->Layer(adv::LayerKind::kChar, slot);
+    EXPECT_TRUE(c && c->TestFlag(kWfShown)) << "slot " << slot << " back with the hall";
+  }
   CVMenuWindow* hall = Scene()->Window()->Layer(adv::LayerKind::kPage, Scene()->Window()->ShownPage());
   ASSERT_NE(hall, nullptr);
   EXPECT_FLOAT_EQ(hall->rotation.y, 0.0f);
