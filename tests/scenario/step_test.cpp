@@ -17,6 +17,7 @@
 #include "world/turn/turn_state.h"
 #include "world/turn/unification.h"
 #include "world/world_ports.h"
+#include "world/world_queries.h"
 #include "world/world_tables.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
@@ -368,6 +369,38 @@ TEST_F(StoryWords, TheWarEventBranchesOnTheLastBattlesResult) {
     EXPECT_EQ(r.lines[0], c.line);
   }
   InstallMember(&ScenarioServices::presenter, &presenter_);
+}
+
+// The strategy game's new-game event (a script start, play mode 1) places the two reserve
+// generals with the player's clan; the same scene replayed from the extras (game mode 10, play
+// mode 0) shows its lines and changes no world.
+TEST_F(StoryWords, TheNewGameEventPlacesItsReservesOnlyInTheStrategyGame) {
+  for (const bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replay" : "strategy game");
+    WorldBuilder w;
+    const int kuni = w.Kuni("kuni");
+    const int clan = w.Clan("clan");
+    const int siro = w.Siro(kuni, "siro", clan);
+    w.Head(clan, w.Busyo("head", siro));
+    w.Place();
+    PlayerDaimyoId = static_cast<uint8_t>(clan);
+    ASSERT_GT(CountDaimyoFreeSlots(static_cast<uint32_t>(clan)), 0);
+    for (int g : {1980, 1981}) BusyoTable[g].siro = kNoSiro;
+    ASSERT_TRUE(GetAdvScript().LoadScriptFiles(0));
+    if (replay) {
+      GameMode = game_mode::kEventScript;
+      ASSERT_TRUE(GetAdvScript().GotoLabelName("ev_newgame"));
+    } else {
+      StartAdvEvent(2, 0, nullptr, false);
+    }
+    for (int frame = 0; frame < 400 && (GameMode == game_mode::kMainScript || GameMode == game_mode::kEventScript);
+         ++frame) {
+      clock_ += 17;
+      StepAdvScript();
+    }
+    EXPECT_EQ(GameMode, replay ? game_mode::kEventEnded : game_mode::kSlg);
+    for (int g : {1980, 1981}) EXPECT_EQ(BusyoTable[g].siro != kNoSiro, !replay) << g;
+  }
 }
 
 TEST_F(StoryWords, AUnifiedRealmWithStoryEventsReachesTheStoryEndingAndTheTitle) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/core_services.h"
 #include "core/frame_services.h"
 #include "core/game_file.h"
 #include "formats/script/adv_opcodes.h"
@@ -46,6 +47,8 @@
 #include "tests/support/device_frame_graphics.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/game_data_folder.h"
+#include "tests/support/recording_boxes.h"
+#include "tests/support/scoped_services.h"
 #include "tests/support/screen_run.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/scenes/scene_frame_adapter.h"
@@ -54,6 +57,7 @@
 #include "ui/widgets/menu_list.h"
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window_group.h"
+#include "world/world_queries.h"
 #include "world/world_tables.h"
 #include "ui/widgets/menu_window.h"
 
@@ -683,6 +687,17 @@ TEST_F(OmakeRun, EveryReplayPlaysItsSceneToItsOwnEnd) {
 
   for (uint8_t& seen : PlayRecordBlock.sceneSeen) seen = 1;
   SetPlcWord(2, 1);  // the all-unlocked flag lists the hidden scenes
+  // A strategy world stands beneath the extras (scenario 0's, the player's clan with room for
+  // more generals): replays show it nothing and change none of it.
+  GetOmakePorts().resetWorld();
+  const uint8_t oldPlayer = PlayerDaimyoId;
+  for (uint32_t clan = 0; clan < 16 && PlayerDaimyoId == oldPlayer; ++clan)
+    if (CountDaimyoFreeSlots(clan) > 0) PlayerDaimyoId = static_cast<uint8_t>(clan);
+  ASSERT_GT(CountDaimyoFreeSlots(PlayerDaimyoId), 0);
+  std::vector<uint8_t> generals(sizeof BusyoTable);
+  std::memcpy(generals.data(), BusyoTable, sizeof BusyoTable);
+  v4test::RecordingBoxes boxes;
+  ScopedServices<CoreServices> boxesInstalled{[&](CoreServices& c) { c.errorBoxes = &boxes; }};
   EnterFromTitle(2);
   ASSERT_NE(Extras(), nullptr);
   auto* replay = dynamic_cast<CVMenuOmake_Scene*>(Extras()->OpenMenu());
@@ -752,6 +767,9 @@ TEST_F(OmakeRun, EveryReplayPlaysItsSceneToItsOwnEnd) {
     }
   }
   EXPECT_GE(replays, 17) << "every listed scene, and each further answer of its choices";
+  for (const v4test::RecordedBox& b : boxes.boxes) ADD_FAILURE() << "a box: " << b.title << ": " << b.text;
+  EXPECT_EQ(std::memcmp(generals.data(), BusyoTable, sizeof BusyoTable), 0) << "a replay changed the generals";
+  PlayerDaimyoId = oldPlayer;
 }
 
 // The sample tables as the tool wrote them: numbers in place, texts Shift-JIS within their fields,
