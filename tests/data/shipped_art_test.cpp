@@ -45,8 +45,7 @@ std::vector<DrawnText> ShippedTexts() {
     const json doc = json::parse(in, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("pictures") || !doc["pictures"].is_array()) continue;
     const std::string source = e.path().lexically_relative(root).string();
-    for (const json& pic : doc["pictures"])
-      CollectTexts(pic, source, pic.value("file", std::string("?")), &out);
+    for (const json& pic : doc["pictures"]) CollectTexts(pic, source, pic.value("file", std::string("?")), &out);
   }
   return out;
 }
@@ -61,9 +60,9 @@ TEST(ShippedArt, NoPictureCarriesATestLabel) {
   ASSERT_GT(texts.size(), 20u) << "no picture descriptions found under " << V4_DATA_SOURCE_DIR;
   // Words of a picture made to check placement or to tell test pictures apart (UTF-8, as the
   // sources are written).
-  const char* const labels[] = {"左上", "右上", "左下", "右下", "上端", "下端", "広い絵", "テスト", "デバッグ",
-                                "ダミー", "サンプル", "（", "）", "(",  ")",  "test", "debug", "dummy",
-                                "sample", "placeholder", "todo"};
+  const char* const labels[] = {"左上",   "右上",     "左下",   "右下",     "上端",   "下端",        "広い絵",
+                                "テスト", "デバッグ", "ダミー", "サンプル", "（",     "）",          "(",
+                                ")",      "test",     "debug",  "dummy",    "sample", "placeholder", "todo"};
   for (const DrawnText& t : texts) {
     const std::string lower = Lower(t.text);
     for (const char* word : labels)

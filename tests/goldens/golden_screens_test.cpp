@@ -280,6 +280,33 @@ TEST_F(GoldenScreens, LoadScreenWithSaves) {
   tzset();
 }
 
+// The save screen as a reader meets it in the story: one story save in the first row (its place,
+// the story, and the newest mark), the other rows empty. The tutorial's chapter on saving shows
+// this picture.
+TEST_F(GoldenScreens, SaveScreenWithAStorySave) {
+  REQUIRE_GL();
+  const char* oldTz = std::getenv("TZ");
+  const std::string keptTz = oldTz ? oldTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  SlotHeader h;
+  BuildSlotHeader(h, game_mode::kMainScript);
+  h.saveTime = 1700000000;
+  ASSERT_TRUE(SaveGameSlot(0, game_mode::kMainScript, &h));
+  RegisterFrontEnd();
+  ToTitleMenu();
+  GetSceneMgr().RequestChangeWithCover(4, 1, -1.0f, -1.0f);
+  ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 4; }));
+  driver_->Ticks(60);
+  EXPECT_TRUE(Golden("save_screen_story"));
+  GetSceneMgr().ChangeScene(1, 0);
+  if (oldTz)
+    setenv("TZ", keptTz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
 // A page of the message window fully shown over a background and two standing pictures.
 TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
   REQUIRE_GL();
@@ -308,6 +335,34 @@ TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
   ASSERT_TRUE(driver_->TicksUntil(600, [&] { return s->Window() && !s->Window()->IsMessageBusy(); }));
   driver_->Ticks(30);
   EXPECT_TRUE(Golden("message_window"));
+}
+
+// Two choices over the castle hall, as the story offers them below a page of the message window.
+// The tutorial's chapter on choices shows this picture.
+TEST_F(GoldenScreens, MessageWindowWithTwoChoices) {
+  REQUIRE_GL();
+  RegisterScenarioScenes(GetSceneMgr());
+  AdvPorts& p = GetAdvPorts();
+  p.setting = [](int i) { return i == 0 ? 8 : (i == 3 ? 1 : 5); };
+  p.voicePlaying = [] { return false; };
+  p.keyHeld = p.keyPressed = p.keyReleased = [](int) { return false; };
+  p.wheel = [] { return 0; };
+  hooks_.stepScript = false;
+  GameMode = 0;
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(2, 0));
+  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+  ASSERT_NE(s, nullptr);
+  s->SwapBgPage(0, "Data\\Image\\adv\\bg_castle.png");
+  driver_->Ticks(5);
+  AdvTextRecord r;
+  r.text = "どちらを選びますか。";
+  s->SetMessage(1, "花", {r}, true);
+  ASSERT_TRUE(driver_->TicksUntil(600, [&] { return s->Window() && !s->Window()->IsMessageBusy(); }));
+  ASSERT_TRUE(s->SetChoices({{1, "わかった"}, {2, "もう一度"}}));
+  driver_->SetPointer(20, 20);
+  ASSERT_TRUE(driver_->TicksUntil(200, [&] { return s->IsChoiceOpen(); }));
+  driver_->Ticks(60);
+  EXPECT_TRUE(Golden("message_window_choices"));
 }
 
 // The story's letter half-way through its page turn: the letter, a card turned part of the way
