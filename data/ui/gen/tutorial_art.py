@@ -6,8 +6,8 @@ The screens are the program's own pictures of them: the golden pictures the scre
 through the real scenes (tests/goldens/*.png, found by the picture tool with --from). Each mark
 outlines the widget its caption names, found in that screen's layout (data/ui/layout/*.txt) by its
 button id; the few things a layout does not place (the battle's units on the 3-D field, a province
-of the map) are outlined where the screen's picture shows them. Run by hand when a step, a layout or
-a golden picture changes: python3 data/ui/gen/tutorial_art.py"""
+of the map) are outlined where the screen's picture shows them. The goldens are read when the data
+is built; run this by hand when a step or a layout changes: python3 data/ui/gen/tutorial_art.py"""
 import json, os, re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
