@@ -115,27 +115,46 @@ TEST_F(SamplePictures, EveryGalleryThumbnailIsItsPictureReduced) {
           << "pictures " << a->first << " and " << b->first << " look alike";
 }
 
-// A tutorial chapter's picture shows the screen it teaches, reduced into its frame, and that screen
-// is drawn from its layout's pictures, not one flat colour.
-TEST_F(SamplePictures, TutorialPicturesShowOurScreens) {
-  struct Case {
-    const char* chapter;
-    const char* screen;
-    int x = 280, y = 24, w = 720;  // where the reduced screen stands
-  };
-  const Case cases[] = {{"ch1", "adv"},  {"ch2", "adv_choice", 416, 20, 448},  // above the live choices
-                        {"ch3", "adv"},  {"ch4", "map"},
-                        {"ch5", "map"},  {"ch6", "battle"},
-                        {"ch7", "map"},  {"ch8", "save"},
-                        {"ch9", "title"}};
-  for (const Case& k : cases) {
+// A picture file read from the host (the golden pictures the screen tests draw); empty when missing.
+plat::Canvas HostPicture(const std::string& path) {
+  plat::Canvas c;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return c;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  std::string error;
+  if (!plat::DecodeCanvasPng(bytes.data(), bytes.size(), &c, &error)) c = plat::Canvas();
+  return c;
+}
+
+// Where a chapter's screen stands in its picture, reduced (the height follows the width).
+struct ChapterScreen {
+  const char* chapter;
+  const char* screen;  // the golden picture of the real screen
+  int x = 280, y = 24, w = 720;
+};
+const ChapterScreen kChapterScreens[] = {{"ch1", "message_window"},
+                                         {"ch2", "message_window_choices", 416, 20, 448},  // above the live choices
+                                         {"ch3", "message_window"},
+                                         {"ch4", "strategy_country_map"},
+                                         {"ch5", "strategy_country_map"},
+                                         {"ch6", "battle_first_order"},
+                                         {"ch7", "strategy_map"},
+                                         {"ch8", "save_screen_story"},
+                                         {"ch9", "title"}};
+
+// A tutorial chapter's picture shows the real screen it teaches (as the screen tests draw it through
+// the real scenes), reduced into its frame.
+TEST_F(SamplePictures, TutorialPicturesShowTheRealScreens) {
+  for (const ChapterScreen& k : kChapterScreens) {
     const plat::Canvas ch = Picture(std::string("Data\\Image\\tutorial\\") + k.chapter + ".png");
-    const plat::Canvas sc = Picture(std::string("Data\\Image\\tutorial\\") + k.screen + ".png");
+    const plat::Canvas sc = HostPicture(std::string(V4_GOLDEN_DIR) + "/" + k.screen + ".png");
     ASSERT_FALSE(ch.empty()) << k.chapter;
     ASSERT_FALSE(sc.empty()) << k.screen;
     ASSERT_EQ(sc.width(), 1280);
-    // The frame: the reduced screen; its blocks against the screen's (marks left out: the median
-    // block difference, not the largest).
+    // The frame against the screen, block by block (marks left out: the median block difference).
     const int fw = k.w, fh = k.w * 9 / 16;
     plat::Canvas framed(fw, fh);
     for (int y = 0; y < fh; ++y)
@@ -152,59 +171,173 @@ TEST_F(SamplePictures, TutorialPicturesShowOurScreens) {
           std::max({std::fabs(a[i][0] - b[i][0]), std::fabs(a[i][1] - b[i][1]), std::fabs(a[i][2] - b[i][2])}));
     std::nth_element(diffs.begin(), diffs.begin() + diffs.size() / 2, diffs.end());
     EXPECT_LE(diffs[diffs.size() / 2], 6.0) << k.chapter << " does not show " << k.screen;
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 4 <= sc.pixels().size(); i += 4 * 97)
-      colours.insert(sc.pixels()[i] | sc.pixels()[i + 1] << 8 | sc.pixels()[i + 2] << 16);
-    EXPECT_GT(colours.size(), 20u) << k.screen << " is nearly one colour";
   }
 }
 
-// A chapter's numbered rings stand on what its captions name, in screen coordinates of the screen
-// it teaches (the message window's buttons at (40 + 100 + 104 k + 50, 500 + 162 + 25)); the
-// screens show what the rings point at (the battle's units on their sides of the field).
-TEST_F(SamplePictures, TutorialRingsStandOnWhatTheirCaptionsName) {
-  struct Ring {
-    const char* chapter;
-    int number;  // 1-based, as drawn
-    int x, y;    // in the full-size screen
-    const char* what;
-  };
-  auto button = [](int k) { return 40 + 100 + 104 * k + 50; };
-  const Ring rings[] = {
-      {"ch1", 3, button(3), 687, "履歴"},
-      {"ch3", 1, button(0), 687, "スキップ"},
-      {"ch3", 2, button(1), 687, "オート"},
-      {"ch3", 3, button(4), 687, "セーブ"},
-      {"ch3", 4, button(5), 687, "ロード"},
-      {"ch3", 5, 640, 600, "the window (right click)"},
-      {"ch5", 1, 725, 372, "尾張 on the map"},
-      {"ch5", 2, 416 + 60, 598 + 25, "城の普請"},
-      {"ch5", 3, 1154 + 60, 654 + 25, "フェイズ終了"},
-      {"ch7", 1, 539 + 60, 654 + 25, "武将に会う"},
-      {"ch6", 2, 470, 380, "our units"},
-      {"ch6", 3, 1010, 380, "the enemy's units"},
-  };
-  auto isRing = [](plat::Rgba c) { return c.r > 215 && c.g > 60 && c.g < 125 && c.b < 95; };
-  for (const Ring& r : rings) {
-    const plat::Canvas ch = Picture(std::string("Data\\Image\\tutorial\\") + r.chapter + ".png");
-    ASSERT_FALSE(ch.empty()) << r.chapter;
-    const double k = 720.0 / 1280.0;
-    const double cx = 280 + r.x * k, cy = 24 + r.y * k;
-    int on = 0;
-    for (int a = 0; a < 16; ++a) {
-      const double t = a * 3.14159265358979 / 8.0;
-      const int x = static_cast<int>(std::lround(cx + 20 * std::cos(t))),
-                y = static_cast<int>(std::lround(cy + 20 * std::sin(t)));
-      on += isRing(ch.At(x, y));
+// Buttons of a compiled layout by id: their rectangles on the screen (the sum of their parents'
+// places; their size, else their picture cell) and the text the layout gives them.
+struct LayoutButton {
+  float x = 0, y = 0, w = 0, h = 0;
+  std::string text;
+};
+std::map<int, LayoutButton> LayoutButtons(const CVScript& script) {
+  std::map<int, LayoutButton> out;
+  for (const CVScriptElement& e : script.Elements()) {
+    const std::string& n = e.GetName();
+    if (n.size() < 3 || n.compare(n.size() - 3, 3, "/id") != 0) continue;
+    const std::string node = n.substr(0, n.size() - 3);
+    LayoutButton b;
+    for (size_t end = node.find('/');; end = node.find('/', end + 1)) {
+      const CVScriptElement* pos = script.Find((node.substr(0, end) + "/pos").c_str());
+      if (pos) b.x += pos->GetParam(0, 0.0f), b.y += pos->GetParam(1, 0.0f);
+      if (end == std::string::npos) break;
     }
-    EXPECT_GE(on, 12) << r.chapter << " ring " << r.number << " is not on " << r.what;
+    const CVScriptElement* size = script.Find((node + "/size").c_str());
+    const CVScriptElement* sprite = script.Find((node + "/sprite").c_str());
+    if (size && size->GetParam(0, 0.0f) > 0) {
+      b.w = size->GetParam(0, 0.0f), b.h = size->GetParam(1, 0.0f);
+    } else if (sprite) {
+      const CVScriptElement* def =
+          script.Find(("SpriteLocal/#" + std::to_string(static_cast<int>(sprite->GetParam(1, -1.0f)))).c_str());
+      if (def) {
+        b.w = def->GetParam(0, 0.0f) / std::max(1.0f, def->GetParam(2, 1.0f));
+        b.h = def->GetParam(1, 0.0f) / std::max(1.0f, def->GetParam(3, 1.0f));
+      }
+    }
+    if (const CVScriptElement* t = script.Find((node + "/Text#0/text").c_str()); t && t->GetString(0))
+      b.text = t->GetString(0);
+    out[static_cast<int>(e.GetParam(0, -1.0f))] = b;
   }
-  // The battle's units: ours blue on the left, the enemy's red on the right, where ring 2 and 3 are.
-  const plat::Canvas battle = Picture("Data\\Image\\tutorial\\battle.png");
+  return out;
+}
+
+// Each numbered mark of a chapter outlines the widget its caption names, on the real screen's
+// picture and inside it: the mark's colour runs along the widget's whole edge (the widget found in
+// the screen's layout by id, and by the text the layout gives it where it gives one). The message
+// window and the battle's units on the 3-D field are placed by no button: the window by its layout
+// frame, the enemy's units where the screen's picture shows them.
+TEST_F(SamplePictures, TutorialMarksOutlineWhatTheirCaptionsName) {
+  struct Mark {
+    const char* chapter;
+    int number;  // as drawn
+    const char* layout;
+    std::vector<int> ids;       // the widget (the span of several)
+    const char* text;           // the layout's text on the first of them, "" when the code sets it
+    std::array<float, 4> rect;  // for marks no button places: x, y, w, h on the screen
+  };
+  const std::array<float, 4> none{};
+  const std::array<float, 4> window{40, 500, 1200, 200}, lines{88, 522, 1104, 136};
+  const std::array<float, 4> enemy{745, 225, 180, 200}, owari{692, 352, 62, 42}, topBand{0, 0, 1280, 104};
+  auto range = [](int first, int last, std::initializer_list<int> skip = {}) {
+    std::vector<int> v;
+    for (int i = first; i <= last; ++i)
+      if (std::find(skip.begin(), skip.end(), i) == skip.end()) v.push_back(i);
+    return v;
+  };
+  const Mark marks[] = {
+      {"ch1", 1, "adv", {}, "", lines},
+      {"ch1", 2, "adv", {}, "", window},
+      {"ch1", 3, "adv", {10003}, "履歴", none},
+      {"ch2", 1, "adv", {10100}, "", none},
+      {"ch2", 2, "adv", {10101}, "", none},
+      {"ch3", 1, "adv", {10000}, "スキップ", none},
+      {"ch3", 2, "adv", {10001}, "オート", none},
+      {"ch3", 3, "adv", {10004}, "セーブ", none},
+      {"ch3", 4, "adv", {10005}, "ロード", none},
+      {"ch3", 5, "adv", {}, "", window},
+      {"ch4", 1, "slgmain", {}, "", owari},
+      {"ch4", 2, "slgmain", {}, "", topBand},
+      {"ch4", 3, "slgmain", range(10000, 10014, {10009}), "", none},
+      {"ch5", 1, "slgmain", {}, "", owari},
+      {"ch5", 2, "slgmain", {10005}, "", none},  // 徴兵 in the military phase
+      {"ch5", 3, "slgmain", {10014}, "", none},  // フェイズ終了
+      {"ch6", 1, "kassen", range(300, 307), "", none},
+      {"ch6", 2, "kassen", range(2000, 2002), "", none},  // the battle's three units
+      {"ch6", 3, "kassen", {}, "", enemy},
+      {"ch7", 1, "slgmain", {701, 702}, "知略", none},
+      {"ch7", 2, "slgmain", range(500, 505), "", none},
+      {"ch8", 1, "save", {10101}, "", none},  // the second row, empty
+      {"ch8", 2, "save", range(10000, 10010), "", none},
+      {"ch9", 1, "title", {10000}, "はじめから", none},
+      {"ch9", 2, "title", {10002}, "戦略から始める", none},
+  };
+  auto isMark = [](plat::Rgba c) { return c.r > 215 && c.g > 60 && c.g < 125 && c.b < 95; };
+  std::map<std::string, std::map<int, LayoutButton>> layouts;
+  std::map<std::string, CVScript> scripts;
+  for (const Mark& m : marks) {
+    SCOPED_TRACE(testing::Message() << m.chapter << " mark " << m.number);
+    if (!layouts.count(m.layout)) {
+      ASSERT_TRUE(scripts[m.layout].Load((std::string(GetModuleDir()) + "Data\\layout\\" + m.layout + ".lay").c_str()));
+      layouts[m.layout] = LayoutButtons(scripts[m.layout]);
+    }
+    float x0 = m.rect[0], y0 = m.rect[1], x1 = m.rect[0] + m.rect[2], y1 = m.rect[1] + m.rect[3];
+    if (!m.ids.empty()) {
+      x0 = y0 = 1e9f, x1 = y1 = -1e9f;
+      for (int id : m.ids) {
+        ASSERT_TRUE(layouts[m.layout].count(id)) << "button " << id;
+        const LayoutButton& b = layouts[m.layout][id];
+        x0 = std::min(x0, b.x), y0 = std::min(y0, b.y), x1 = std::max(x1, b.x + b.w), y1 = std::max(y1, b.y + b.h);
+      }
+      if (*m.text) {
+        EXPECT_EQ(layouts[m.layout][m.ids[0]].text, m.text);
+      }
+      if (std::string(m.layout) == "adv" && (m.ids[0] == 10100 || m.ids[0] == 10101)) {
+        // A choice stands where the window's animation for two choices moves it.
+        const CVScript& s = scripts[m.layout];
+        const std::string node = m.ids[0] == 10100 ? "Group#2/Btn#0" : "Group#2/Btn#1";
+        const CVScriptElement* move = s.Find((node + "/AnimeMove#0").c_str());
+        const CVScriptElement* group = s.Find("Group#2/pos");
+        ASSERT_TRUE(move && group);
+        const float w = x1 - x0, h = y1 - y0;
+        x0 = group->GetParam(0, 0.0f) + move->GetParam(1, 0.0f),
+        y0 = group->GetParam(1, 0.0f) + move->GetParam(2, 0.0f);
+        x1 = x0 + w, y1 = y0 + h;
+      }
+    }
+    const ChapterScreen* place = nullptr;
+    for (const ChapterScreen& c : kChapterScreens)
+      if (std::string(c.chapter) == m.chapter) place = &c;
+    ASSERT_NE(place, nullptr);
+    const plat::Canvas ch = Picture(std::string("Data\\Image\\tutorial\\") + m.chapter + ".png");
+    ASSERT_FALSE(ch.empty());
+    const double k = place->w / 1280.0;
+    const double fx0 = place->x, fy0 = place->y, fx1 = place->x + place->w, fy1 = place->y + 720 * k;
+    // The widget, reduced; it lies inside the screen's frame.
+    const double rx0 = fx0 + x0 * k, ry0 = fy0 + y0 * k, rx1 = fx0 + x1 * k, ry1 = fy0 + y1 * k;
+    EXPECT_TRUE(rx0 >= fx0 && ry0 >= fy0 && rx1 <= fx1 + 0.5 && ry1 <= fy1 + 0.5) << "the widget leaves the frame";
+    // Points along its edge (the corners left out); at each, the mark's colour within a few pixels
+    // across the edge, never outside the frame.
+    int points = 0, on = 0;
+    auto probe = [&](double px, double py, double nx, double ny) {
+      ++points;
+      for (int d = -3; d <= 4; ++d) {
+        const int x = static_cast<int>(std::lround(px + nx * d)), y = static_cast<int>(std::lround(py + ny * d));
+        if (x < fx0 || y < fy0 || x >= fx1 || y >= fy1) continue;
+        if (isMark(ch.At(x, y))) {
+          ++on;
+          return;
+        }
+      }
+    };
+    for (int i = 1; i < 20; ++i) {
+      const double t = 0.1 + 0.8 * i / 20.0;
+      probe(rx0 + (rx1 - rx0) * t, ry0, 0, -1);
+      probe(rx0 + (rx1 - rx0) * t, ry1, 0, 1);
+      probe(rx0, ry0 + (ry1 - ry0) * t, -1, 0);
+      probe(rx1, ry0 + (ry1 - ry0) * t, 1, 0);
+    }
+    EXPECT_GE(on * 100, points * 90) << "the mark does not outline its widget (" << on << " of " << points << ")";
+  }
+  // The battle's first order shows the enemy's units (their pink banners) where mark 3 outlines them.
+  const plat::Canvas battle = HostPicture(std::string(V4_GOLDEN_DIR) + "/battle_first_order.png");
   ASSERT_FALSE(battle.empty());
-  const plat::Rgba ours = battle.At(470, 380), theirs = battle.At(1010, 380);
-  EXPECT_GT(ours.b, ours.r + 60) << "our unit";
-  EXPECT_GT(theirs.r, theirs.b + 60) << "the enemy's unit";
+  int pink = 0;
+  for (int y = static_cast<int>(enemy[1]); y < enemy[1] + enemy[3]; ++y)
+    for (int x = static_cast<int>(enemy[0]); x < enemy[0] + enemy[2]; ++x) {
+      const plat::Rgba c = battle.At(x, y);
+      pink += c.r > 200 && c.b > 100 && c.g < 120;
+    }
+  EXPECT_GT(pink, 200) << "no enemy unit where chapter 6 marks them";
 }
 
 // The interlude of the story and the gallery's movie open on a still shot of a sample picture:

@@ -6,6 +6,7 @@
 // Re-record after a meant change: V4_GOLDEN_UPDATE=1 ctest -L goldens (see docs/design.md).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "core/frame_services.h"
 #include "core/game_file.h"
 #include "movie/movie_mgr.h"
+#include "platform/image/png_file.h"
 #include "render/board_renderer.h"
 #include "render/dg_manager.h"
 #include "save/save_slot.h"
@@ -280,6 +282,33 @@ TEST_F(GoldenScreens, LoadScreenWithSaves) {
   tzset();
 }
 
+// The save screen as a reader meets it in the story: one story save in the first row (its place,
+// the story, and the newest mark), the other rows empty. The tutorial's chapter on saving shows
+// this picture.
+TEST_F(GoldenScreens, SaveScreenWithAStorySave) {
+  REQUIRE_GL();
+  const char* oldTz = std::getenv("TZ");
+  const std::string keptTz = oldTz ? oldTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  SlotHeader h;
+  BuildSlotHeader(h, game_mode::kMainScript);
+  h.saveTime = 1700000000;
+  ASSERT_TRUE(SaveGameSlot(0, game_mode::kMainScript, &h));
+  RegisterFrontEnd();
+  ToTitleMenu();
+  GetSceneMgr().RequestChangeWithCover(4, 1, -1.0f, -1.0f);
+  ASSERT_TRUE(driver_->TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 4; }));
+  driver_->Ticks(60);
+  EXPECT_TRUE(Golden("save_screen_story"));
+  GetSceneMgr().ChangeScene(1, 0);
+  if (oldTz)
+    setenv("TZ", keptTz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
 // A page of the message window fully shown over a background and two standing pictures.
 TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
   REQUIRE_GL();
@@ -308,6 +337,105 @@ TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
   ASSERT_TRUE(driver_->TicksUntil(600, [&] { return s->Window() && !s->Window()->IsMessageBusy(); }));
   driver_->Ticks(30);
   EXPECT_TRUE(Golden("message_window"));
+}
+
+// Two choices over the castle hall, as the story offers them below a page of the message window.
+// The tutorial's chapter on choices shows this picture.
+TEST_F(GoldenScreens, MessageWindowWithTwoChoices) {
+  REQUIRE_GL();
+  RegisterScenarioScenes(GetSceneMgr());
+  AdvPorts& p = GetAdvPorts();
+  p.setting = [](int i) { return i == 0 ? 8 : (i == 3 ? 1 : 5); };
+  p.voicePlaying = [] { return false; };
+  p.keyHeld = p.keyPressed = p.keyReleased = [](int) { return false; };
+  p.wheel = [] { return 0; };
+  hooks_.stepScript = false;
+  GameMode = 0;
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(2, 0));
+  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+  ASSERT_NE(s, nullptr);
+  s->SwapBgPage(0, "Data\\Image\\adv\\bg_castle.png");
+  driver_->Ticks(5);
+  AdvTextRecord r;
+  r.text = "どちらを選びますか。";
+  s->SetMessage(1, "花", {r}, true);
+  ASSERT_TRUE(driver_->TicksUntil(600, [&] { return s->Window() && !s->Window()->IsMessageBusy(); }));
+  ASSERT_TRUE(s->SetChoices({{1, "わかった"}, {2, "もう一度"}}));
+  driver_->SetPointer(20, 20);
+  ASSERT_TRUE(driver_->TicksUntil(200, [&] { return s->IsChoiceOpen(); }));
+  driver_->Ticks(60);
+  EXPECT_TRUE(Golden("message_window_choices"));
+}
+
+// The council's gallery picture (also the replay preview's and both galleries' thumbnail, made
+// small from it) is what its scene shows: the story played from the title as a reader plays it to
+// the council's choice, with 花 and 影丸 in, the screen and the picture look alike block by block
+// where neither the message window nor the choices cover the scene.
+TEST_F(GoldenScreens, CouncilPictureIsItsSceneAsPlayed) {
+  REQUIRE_GL();
+  RegisterFrontEnd();
+  ToTitleMenu();
+  Click(480 + 160, 320 + 32);  // はじめから
+  ASSERT_TRUE(driver_->TicksUntil(300, [] { return GetSceneMgr().GetCurrentSceneId() == 2; }));
+  auto kageSpeaks = [] {
+    const AdvBacklogEntry* e = GetBacklogEntry(0);  // the newest line
+    return e && std::string(e->text).find("いずれの道を") != std::string::npos;
+  };
+  for (int i = 0; i < 300 && !kageSpeaks(); ++i) {
+    driver_->Ticks(30);
+    auto* adv = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+    if (adv && adv->IsChoiceOpen())
+      Click(640, 280 + 28);  // the first of two choices
+    else
+      Click(640, 600);
+  }
+  ASSERT_TRUE(kageSpeaks()) << "the story never reached 影丸's line in the council";
+  driver_->SetPointer(20, 20);
+  driver_->Ticks(60);
+  std::vector<uint8_t> screen;
+  ASSERT_TRUE(dg_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &screen));
+  std::vector<uint8_t> file;
+  {
+    const std::string path = std::string(GetModuleDir()) + "Data\\Image\\omake\\cg002.png";
+    int32_t size = 0;
+    uint8_t* data = LoadGameFile(path.c_str(), &size);
+    ASSERT_NE(data, nullptr);
+    file.assign(data, data + size);
+    FreeGameFile(data);
+  }
+  plat::Canvas picture;
+  std::string error;
+  ASSERT_TRUE(plat::DecodeCanvasPng(file.data(), file.size(), &picture, &error)) << error;
+  // Mean colours of 16 x 9 blocks of each, the screen's and the picture's.
+  auto blocks = [](const uint8_t* rgba, int w, int h) {
+    std::vector<double> out;
+    for (int by = 0; by < 9; ++by)
+      for (int bx = 0; bx < 16; ++bx)
+        for (int c = 0; c < 3; ++c) {
+          double sum = 0;
+          for (int y = by * h / 9; y < (by + 1) * h / 9; ++y)
+            for (int x = bx * w / 16; x < (bx + 1) * w / 16; ++x) sum += rgba[(static_cast<size_t>(y) * w + x) * 4 + c];
+          out.push_back(sum / ((w / 16) * (h / 9)));
+        }
+    return out;
+  };
+  const std::vector<double> a = blocks(screen.data(), 1280, 720);
+  const std::vector<double> b = blocks(picture.pixels().data(), picture.width(), picture.height());
+  double worst = 0;
+  int compared = 0;
+  for (int by = 0; by < 9; ++by)
+    for (int bx = 0; bx < 16; ++bx) {
+      // Blocks of 80 x 80: the window covers y 464 on, the three choices x 362..918 from y 242.
+      const bool open = by * 80 + 80 <= 240 || (by * 80 + 80 <= 460 && (bx * 80 + 80 <= 360 || bx * 80 >= 920));
+      if (!open) continue;
+      ++compared;
+      for (int c = 0; c < 3; ++c) {
+        const size_t i = (static_cast<size_t>(by) * 16 + bx) * 3 + c;
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+      }
+    }
+  ASSERT_GT(compared, 60);
+  EXPECT_LE(worst, 12.0) << "the council's picture does not show its scene";
 }
 
 // The story's letter half-way through its page turn: the letter, a card turned part of the way

@@ -162,7 +162,7 @@ def petal():
 
 
 # ---- the gallery pictures (1280 x 720 unless said) -------------------------------------------------
-def night_town(title, variant=""):
+def night_town(variant=""):
     s = [grad(0, 0, W, H, "#050818", "#28304C"), ell(896, 216, 86, 86, "#F8F4E0"),
          ridge([[0, 470], [380, 380], [760, 450], [1280, 370]], 470, "#0E1220")]
     s += castle(300, 470, 1.0, "#1A1E2C", "#0A0C14")
@@ -179,35 +179,34 @@ def night_town(title, variant=""):
         s += person(820, 440, 1.5, "#202028", skin="#D0B090")
         s += [ell(900, 300, 60, 60, "#FFFFFF20")]
     s.append(rect(0, 0, W, H, "#C0D0FF10"))
-    s.append(text(title, [40, 630, 1200, 70], 48, "#FFFFFF"))
     return s
 
 
 def council(w, h):
+    """The council as its scene shows it: the castle hall with 花 and 影丸 standing where the scene
+    brings them in (positions 1 and 2 of their definitions: x 120 and 760, y 120 on the 1280 x 720
+    screen), drawn from the story's own pictures at the picture's size. Wider than the screen, so
+    the gallery's view can be dragged."""
     k = w / W
-    s = scaled(castle_hall()["shapes"], k)
-    for i, robe in enumerate(("#7A3040", "#304A7A", "#4A5A30", "#5A3A5A")):
-        s += person((360 + i * 190) * k, 450 * k, 1.8 * k, robe, kneel=True)
-    s += person(1000 * k, 430 * k, 2.0 * k, "#6A2030", kneel=True)
-    s.append(text("評定（広い絵）", [40, h - 120, w - 80, 80], 56, "#FFFFFF"))
-    s.append({"border": [8, 8, w - 16, h - 16], "width": 8, "radius": 0, "color": "#D8B060"})
-    s.append(text("左上", [30, 30, 300, 80], 48, "#FFFFFF"))
-    s.append(text("右下", [w - 330, h - 100, 300, 80], 48, "#FFFFFF", "right"))
+    s = [{"image": "adv/bg_castle.png", "at": [0, 0], "size": [w, h]}]
+    for who, x in (("hana", 120), ("kage", 760)):
+        s.append({"image": "char/%s_body.png" % who, "at": [round(x * k), round(120 * k)],
+                  "size": [round(400 * k), round(600 * k)]})
+        s.append({"image": "char/%s_face.png" % who, "at": [round((x + 120) * k), round((120 + 80) * k)],
+                  "size": [round(160 * k), round(160 * k)]})
     return s
 
 
-def march(title):
+def march():
     s = scaled(dawn()["shapes"], 1)
     for i in range(12):
         x, y = 300 + i * 70, 560 + (i % 3) * 18
         s += person(x, y, 0.8, "#3A2A20", skin="#C8A078")
         s += banner(x + 14, y - 90, 110, "#7A1C24", "#F0D890")
-    if title:
-        s.append(text(title, [40, 630, 1200, 70], 48, "#FFFFFF"))
     return s
 
 
-def siege(title):
+def siege():
     s = [grad(0, 0, W, H, "#5A5A6A", "#A0A0A8"), ridge([[0, 420], [640, 360], [1280, 430]], 440, "#50505C")]
     s += [rect(340, 420, 600, 180, "#6A6A70"), rect(340, 410, 600, 14, "#2A2A30")]
     s += castle(640, 420, 1.4, "#E8E4DA", "#2A303C")
@@ -215,11 +214,10 @@ def siege(title):
         s += torches([(60 + i * 90, 640 + (i % 2) * 20)])
         s += banner(40 + i * 90, 560, 80, "#2A3A6A", "#C8C8C8")
     s.append(rect(0, 660, W, 60, "#2A2A30"))
-    s.append(text(title, [40, 630, 1200, 70], 48, "#FFFFFF"))
     return s
 
 
-def peace(title):
+def peace():
     s = [grad(0, 0, W, H, "#A8D0F0", "#F0E8D8"), ridge([[0, 460], [400, 380], [900, 440], [1280, 400]], 470, "#7AA060"),
          rect(0, 560, W, 160, "#90B070")]
     s += castle(980, 470, 1.0, "#F0EEE6", "#303848")
@@ -227,20 +225,18 @@ def peace(title):
         s.append(ell(x, y, 70, 50, "#F4B8C8D0"))
     s += [rect(236, 360, 20, 220, "#5A3A2A")]
     s += person(560, 430, 1.6, "#7A3040") + person(720, 440, 1.5, "#202028", skin="#D0B090")
-    s.append(text(title, [40, 630, 1200, 70], 48, "#3A2A20"))
     return s
 
 
-def secret(title):
+def secret():
     s = [grad(0, 0, W, H, "#06060E", "#1A1A30"), ell(640, 220, 160, 160, "#E8E8F8"), ell(690, 200, 150, 150, "#06060E"),
          ridge([[0, 560], [500, 520], [1280, 570]], 580, "#000000")]
     s += person(640, 400, 2.2, "#101014", skin="#C8B090")
     s.append(rect(560, 380, 160, 18, "#101014"))
-    s.append(text(title, [40, 630, 1200, 70], 48, "#C0C0D8"))
     return s
 
 
-def realm(title):
+def realm():
     """The second act: the lord's column leaving the valley for the plain in spring."""
     s = [grad(0, 0, W, H, "#88B8E8", "#E8F0E0"), ridge([[0, 330], [300, 260], [700, 320], [1000, 250]], 340, "#8AA0B8"),
          ridge([[0, 430], [500, 400], [1280, 440]], 450, "#6A9A50"), rect(0, 520, W, 200, "#7AA848"),
@@ -250,28 +246,27 @@ def realm(title):
         s += person(x, y - 40, 0.7 - i * 0.03, "#3A2A20", skin="#C8A078")
         s += banner(x + 10, y - 120, 90, "#7A1C24", "#F0D890")
     s += [ell(1000 + i * 40, 200 + (i % 2) * 20, 40, 14, "#FFFFFFB0") for i in range(4)]
-    s.append(text(title, [40, 630, 1200, 70], 48, "#FFFFFF"))
     return s
 
 
-def movie_still(title):
+def movie_still():
     """The gallery movie's still: the torches on the northern pass at night."""
     s = torches_on_pass()["shapes"][:-1]
-    s.append(text(title, [40, 630, 1200, 70], 48, "#FFFFFF"))
     return s
 
 
 def gallery():
-    cg = [("omake/cg001.png", W, H, night_town("霧の夜")),
-          ("omake/cg001a.png", W, H, night_town("霧の夜・二", "a")),
-          ("omake/cg001b.png", W, H, night_town("霧の夜・三", "b")),
+    # Finished pictures: no title or note is drawn on them (the menus name each entry).
+    cg = [("omake/cg001.png", W, H, night_town()),
+          ("omake/cg001a.png", W, H, night_town("a")),
+          ("omake/cg001b.png", W, H, night_town("b")),
           ("omake/cg002.png", 1920, 1080, council(1920, 1080)),
-          ("omake/cg003.png", W, H, march("出陣")),
-          ("omake/cg004.png", W, H, siege("籠城")),
-          ("omake/cg005.png", W, H, peace("和睦")),
-          ("omake/cg006.png", W, H, movie_still("峠の松明")),
-          ("omake/cg007.png", W, H, secret("秘話")),
-          ("omake/cg008.png", W, H, realm("天下への道"))]
+          ("omake/cg003.png", W, H, march()),
+          ("omake/cg004.png", W, H, siege()),
+          ("omake/cg005.png", W, H, peace()),
+          ("omake/cg006.png", W, H, movie_still()),
+          ("omake/cg007.png", W, H, secret()),
+          ("omake/cg008.png", W, H, realm())]
     pics = [{"file": f, "width": w, "height": h, "shapes": s} for f, w, h, s in cg]
     for n in range(1, 9):
         pics.append({"file": "omake/th%03d.png" % n, "width": 240, "height": 135, "reduce": "omake/cg%03d.png" % n})
