@@ -13,6 +13,7 @@
 namespace {
 
 BattleState& B() { return g_Battle; }
+BattleStages::Results& Stage() { return g_Battle.stages.results; }
 
 bool Status0Or1Or4(uint16_t g) {
   uint8_t k = BusyoTable[g].kizuna;
@@ -40,21 +41,19 @@ uint16_t WithdrawCastle(uint16_t target, uint8_t force, uint8_t slot, bool count
   return kNoSiro;
 }
 
-bool g_told = false;  // a fate was told since the results last yielded
-
 void Say(const char* fmt, uint16_t g) {
   char text[128];
   std::snprintf(text, sizeof text, fmt, GetBusyoName(g));
   BattleMessage(text);
   BattleWait();
-  g_told = true;
+  Stage().told = true;
 }
 
 // A told fate stands for its wait before the next one is told: the results yield after it,
 // unless nobody watches the battle.
 bool YieldAfterTelling() {
-  const bool yield = g_told && g_Battle.mode != 0;
-  g_told = false;
+  const bool yield = Stage().told && g_Battle.mode != 0;
+  Stage().told = false;
   return yield;
 }
 
@@ -124,10 +123,6 @@ int BusyoGainExperience4(uint32_t busyo, int, int count) {
 }
 
 namespace {
-
-int g_resultStage = 0;  // the stage of BattleResultsStep
-int g_fateUnit = 0;     // defender unit whose fate is being settled
-bool g_fateDecided = false;
 
 // Steps 1 to 4: false when the castle held (the escapes and fates are skipped).
 bool ResultsWriteBack() {
@@ -200,7 +195,7 @@ bool SettleFate(BattleUnit& u) {
   int freeUnit = -1;
   for (int k = 0; k < kBattleUnits && freeUnit < 0; ++k)
     if (att.units[k].general == kNoUnitGeneral) freeUnit = k;
-  if (!g_fateDecided) {
+  if (!Stage().fateDecided) {
     int fate = u.lost == 2 ? 2 : 0;
     if (attClan != kNoDaimyo && fate != 2) {
       bool pass = true;
@@ -221,7 +216,7 @@ bool SettleFate(BattleUnit& u) {
         g_BattleConfig.eventBlock == 0)
       fate = 3;
     u.lost = static_cast<uint8_t>(fate);
-    g_fateDecided = true;
+    Stage().fateDecided = true;
     if (fate == 2) Say("%sは、降伏しました", g);
     // The surrender is told before the winner decides on him.
     if (YieldAfterTelling()) return false;
@@ -263,11 +258,6 @@ bool SettleFate(BattleUnit& u) {
   return true;
 }
 
-// A fallen castle's defender who had left it (n 0..5) withdraws to a neighbour of his clan, or
-// is lost; then whoever of the garrison the battle did not place (n 6..11, from the list as it
-// stood when the first of these ran) leaves the castle, or is lost.
-SiroBusyoRef g_leaving[kSiroListLen];
-
 bool InCastle(const SiroRecord& siro, uint8_t force, uint8_t slot) {
   for (const SiroBusyoRef& r : siro.list1)
     if (r.force == force && r.slot == slot) return true;
@@ -287,13 +277,16 @@ void LeaveOrBeLost(uint16_t target, uint8_t force, uint8_t slot, uint16_t g, int
   RemoveBusyoFromDaimyo(force, slot, target);
 }
 
+// A fallen castle's defender who had left it (n 0..5) withdraws to a neighbour of his clan, or
+// is lost; then whoever of the garrison the battle did not place (n 6..11, from the list as it
+// stood when the first of these ran) leaves the castle, or is lost.
 void Withdraw(int n) {
   BattleState& b = B();
   BattleSide& def = b.sides[b.defenderSide];
   uint16_t target = b.targetSiro;
   SiroRecord* siro = SiroPtr(target);
   int attClan = b.attackerClan;
-  if (n == 0) std::fill(g_leaving, g_leaving + kSiroListLen, SiroBusyoRef{kNoDaimyo, kNoSlot});
+  if (n == 0) std::fill(Stage().leaving, Stage().leaving + kSiroListLen, SiroBusyoRef{kNoDaimyo, kNoSlot});
   if (n < kBattleUnits) {
     if (b.preSiegeDefenderStatus != 2) return;
     BattleUnit& u = def.units[n];
@@ -302,8 +295,8 @@ void Withdraw(int n) {
     if (InCastle(*siro, u.clan, u.slot)) LeaveOrBeLost(target, u.clan, u.slot, g, attClan, true);
     return;
   }
-  if (n == kBattleUnits) std::copy(siro->list1, siro->list1 + kSiroListLen, g_leaving);
-  const SiroBusyoRef r = g_leaving[n - kBattleUnits];
+  if (n == kBattleUnits) std::copy(siro->list1, siro->list1 + kSiroListLen, Stage().leaving);
+  const SiroBusyoRef r = Stage().leaving[n - kBattleUnits];
   uint16_t g = GetForceSlotBusyo(r.force, r.slot);
   if (r.slot == kNoSlot || r.force == attClan || g >= kBusyoCount) return;
   // Still in the castle: a general the fates above have moved or removed is not here any more.
@@ -361,43 +354,43 @@ bool BattleResultsStep() {
   BattleState& b = B();
   if (!SiroPtr(b.targetSiro)) return true;
   enum { kWriteBack, kFlights, kFates, kWithdrawals, kFinish };
-  if (g_resultStage == kWriteBack) {
-    g_fateUnit = 0;
-    g_fateDecided = false;
-    g_told = false;
-    g_resultStage = ResultsWriteBack() ? kFlights : kFinish;
+  if (Stage().stage == kWriteBack) {
+    Stage().fateUnit = 0;
+    Stage().fateDecided = false;
+    Stage().told = false;
+    Stage().stage = ResultsWriteBack() ? kFlights : kFinish;
     // A watched battle tells the fates from the next frame, on the map.
-    if (g_resultStage == kFlights && b.mode == 2) return false;
+    if (Stage().stage == kFlights && b.mode == 2) return false;
   }
-  if (g_resultStage == kFlights) {
-    while (g_fateUnit < 2 * kBattleUnits) {
-      TryFlight(g_fateUnit++);
+  if (Stage().stage == kFlights) {
+    while (Stage().fateUnit < 2 * kBattleUnits) {
+      TryFlight(Stage().fateUnit++);
       if (YieldAfterTelling()) return false;
     }
-    g_fateUnit = 0;
-    g_resultStage = kFates;
+    Stage().fateUnit = 0;
+    Stage().stage = kFates;
   }
-  if (g_resultStage == kFates) {
+  if (Stage().stage == kFates) {
     BattleSide& def = b.sides[b.defenderSide];
-    while (g_fateUnit < kBattleUnits) {
-      BattleUnit& u = def.units[g_fateUnit];
+    while (Stage().fateUnit < kBattleUnits) {
+      BattleUnit& u = def.units[Stage().fateUnit];
       if (u.general < kBusyoCount && !SettleFate(u)) return false;
-      ++g_fateUnit;
-      g_fateDecided = false;
+      ++Stage().fateUnit;
+      Stage().fateDecided = false;
       if (YieldAfterTelling()) return false;
     }
-    g_fateUnit = 0;
-    g_resultStage = kWithdrawals;
+    Stage().fateUnit = 0;
+    Stage().stage = kWithdrawals;
   }
-  if (g_resultStage == kWithdrawals) {
-    while (g_fateUnit < 2 * kBattleUnits) {
-      Withdraw(g_fateUnit++);
+  if (Stage().stage == kWithdrawals) {
+    while (Stage().fateUnit < 2 * kBattleUnits) {
+      Withdraw(Stage().fateUnit++);
       if (YieldAfterTelling()) return false;
     }
-    g_fateUnit = 0;
+    Stage().fateUnit = 0;
   }
   ResultsFinish(b.outcome == 1);
-  g_resultStage = kWriteBack;
+  Stage().stage = kWriteBack;
   return true;
 }
 

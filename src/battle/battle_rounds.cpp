@@ -14,6 +14,7 @@
 namespace {
 
 BattleState& B() { return g_Battle; }
+BattleStages::Rounds& Stage() { return g_Battle.stages.rounds; }
 
 const SkillRecord* Skill(int number) {
   return number >= 1 && number <= kSkillCount ? &SkillTable[number - 1] : nullptr;
@@ -772,12 +773,6 @@ void RoundEnd() {
 // ---- The round loop ----
 
 namespace {
-int g_roundPhase = 0;  // 0 round start pending, 1 walking the order, 2 over
-// The turn of the current entry in the scene: 0 not begun, 1 begun (the AI's first wait started or
-// the player is asked), 2 the order carried out (the AI's second wait started).
-int g_entryStage = 0;
-int g_entryLane = kNoLane;  // the lane the entry's unit acted from
-
 // The side whose break ended the field battle speaks its rout.
 void PlayRoutVoice() {
   const BattleState& b = B();
@@ -791,14 +786,14 @@ void PlayRoutVoice() {
 
 void BeginBattleRounds() {
   BattleState& b = B();
-  g_roundPhase = 0;
-  g_entryStage = 0;
+  Stage().phase = 0;
+  Stage().entryStage = 0;
   b.fieldBattle = 1;
   b.routFlag = 0;
   b.round = 1;
   b.roundLimit = 20;
   if (b.sides[0].status != 0 || b.sides[1].status != 0) {
-    g_roundPhase = 2;
+    Stage().phase = 2;
     return;
   }
   for (BattleSide& s : b.sides)
@@ -807,10 +802,10 @@ void BeginBattleRounds() {
 
 bool BattleRoundStep() {
   BattleState& b = B();
-  if (g_roundPhase == 2) return true;
+  if (Stage().phase == 2) return true;
   b.fieldBattle = 1;
   const bool scene = BattleShownInScene();
-  if (g_roundPhase == 0) {
+  if (Stage().phase == 0) {
     if (scene) {
       BattleScreen().ShowSkillLists(false);
       BattleScreen().ShowMessage("");
@@ -822,8 +817,8 @@ bool BattleRoundStep() {
     RefreshBattlePlacement();
     BuildBattleOrder();
     if (scene) BattleScreen().ShowSkillLists(true);
-    g_roundPhase = 1;
-    g_entryStage = 0;
+    Stage().phase = 1;
+    Stage().entryStage = 0;
     // In the scene the round's skills are shown before the first unit acts.
     if (scene) return false;
   }
@@ -841,9 +836,9 @@ bool BattleRoundStep() {
     }
     const bool player = IsPlayerSide(e.side);
     const int lane = u.lane;
-    if (g_entryStage == 0) {
+    if (Stage().entryStage == 0) {
       BeginUnitTurn(e.side, e.unit);
-      g_entryStage = 1;
+      Stage().entryStage = 1;
       if (scene && !player) {
         // The player's last question is over: the line says whose turn it is.
         BattleScreen().ShowMessage("敵の番です");
@@ -851,7 +846,7 @@ bool BattleRoundStep() {
         return false;
       }
     }
-    if (g_entryStage == 1) {
+    if (Stage().entryStage == 1) {
       int order = BattleScreenPort::kOrderByAi;
       if (player) {
         order = BattleScreen().PlayerUnitOrder(e.side, e.unit);
@@ -860,7 +855,7 @@ bool BattleRoundStep() {
       if (order == kOrderHold || order == kOrderRetreat) {
         b.sides[e.side].status = order == kOrderHold ? 1 : 2;
         view.acted = true;
-        g_entryStage = 0;
+        Stage().entryStage = 0;
         break;
       }
       const bool byAi = order == BattleScreenPort::kOrderByAi;
@@ -868,17 +863,17 @@ bool BattleRoundStep() {
       view.acted = true;
       FinishUnitTurn(e.side, e.unit, order);
       if (byAi && scene) {
-        g_entryLane = lane;
+        Stage().entryLane = lane;
         SetFrameWait(5);
-        g_entryStage = 2;
+        Stage().entryStage = 2;
         return false;
       }
       if (byAi && lane < b.laneCount) BattleAiSideDecision(e.side, lane);
-    } else if (g_entryLane < b.laneCount) {
+    } else if (Stage().entryLane < b.laneCount) {
       // After the AI's second wait: its side's decision from the lane the unit acted in.
-      BattleAiSideDecision(e.side, g_entryLane);
+      BattleAiSideDecision(e.side, Stage().entryLane);
     }
-    g_entryStage = 0;
+    Stage().entryStage = 0;
     AdvanceActor();
     if (scene) return false;
   }
@@ -899,16 +894,12 @@ bool BattleRoundStep() {
       RoundEnd();
     }
   }
-  g_roundPhase = 0;
+  Stage().phase = 0;
   if (b.sides[0].status != 0 || b.sides[1].status != 0) {
-    g_roundPhase = 2;
+    Stage().phase = 2;
     return true;
   }
   return false;
-}
-
-namespace {
-int g_closeStage = 0;  // 0 casualties pending, 1 the beaten defender chooses
 }
 
 // Merging, clan morale, the loser's casualties and the cut-off of a beaten defender's commander;
@@ -991,9 +982,9 @@ bool FinishBattleRounds() {
   BattleSide& att = b.sides[b.attackerSide];
   BattleSide& def = b.sides[b.defenderSide];
   char text[128];
-  if (g_closeStage == 0) {
+  if (Stage().closeStage == 0) {
     if (CloseFieldBattle()) return true;
-    g_closeStage = 1;
+    Stage().closeStage = 1;
   }
   if (att.status == 0 && def.status > 2) {
     int choice = -2;
@@ -1015,7 +1006,7 @@ bool FinishBattleRounds() {
                                     : (b.routFlag ? "%sは壊走し、退却しました" : "%sは、退却しました");
   std::snprintf(text, sizeof text, fmt, ForceName(out.clan));
   b.outcome = 0;
-  g_closeStage = 0;
+  Stage().closeStage = 0;
   BattleResultMessage(text);
   BattleWait();
   return true;

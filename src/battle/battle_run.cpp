@@ -30,14 +30,6 @@ bool g_inScene = false;
 bool g_deployed = false;
 // How the battle ended, its last two result lines, told again on the map afterwards.
 std::string g_resultText;
-// The field battle's place between logic steps: the deployment's stage (BattleDeploy) and whether
-// the rounds began with both sides standing. A new battle and a load start it afresh: no save is
-// taken once deployment has begun, so a loaded battle always deploys from the start.
-struct TacticalWork {
-  int deployStage = 0;
-  bool roundsRan = false;
-};
-TacticalWork g_tactical;
 
 constexpr const char* kSlgMusic = "Data\\bgm\\M02.voi";
 
@@ -283,7 +275,7 @@ void Setup(int castle) {
   b.playerRole = -1;
   g_inScene = false;
   g_deployed = false;
-  g_tactical = TacticalWork{};
+  b.stages = BattleStages{};
   g_resultText.clear();
   ClearBattleGroups();
   b.mode = static_cast<uint8_t>(DecideBattleMode(castle));
@@ -349,7 +341,7 @@ constexpr int kAnnounceWeather = 11;  // effect 9 has ended: the battle's music 
 
 bool TacticalStep() {
   BattleState& b = B();
-  TacticalWork& w = g_tactical;
+  BattleStages::Tactical& w = b.stages.tactical;
   switch (SubStepGet()) {
     case 0: {
       if (b.mode == 1 || b.mode == 2) SlgScene().LockMapButtons(true);
@@ -504,7 +496,8 @@ int BattleRun(int castle) {
     if (IsSiroInUse(castle)) b.targetSiro = static_cast<uint16_t>(castle);
     RederiveBattleState();
     g_deployed = false;
-    g_tactical = TacticalWork{};
+    // No save is taken once deployment has begun, so a loaded battle always deploys from the start.
+    b.stages.tactical = BattleStages::Tactical{};
   }
   // A hand-fought battle takes its next step once the scene has shown the last one.
   if (b.mode == 2 && g_inScene && BattleScreen().IsActionPlaying()) return kStepRunning;

@@ -13,14 +13,12 @@
 namespace {
 
 BattleState& B() { return g_Battle; }
-int g_siegePhase = 0;     // 0 rounds running, 1 outcome pending, 2 over
-int g_siegeGaugeMax = 1;  // the castle gauge's full value: the strength the siege began with
-int g_skillsRound = 0;    // the round whose skill phase has run
+BattleStages::Siege& Stage() { return g_Battle.stages.siege; }
 
 // The castle gauge of a hand-fought battle follows the strength; it counts only with the battle's
 // animation on.
 void ShowSiegeStrength() {
-  if (B().mode == 2) BattleScreen().ShowSiegeGauge(B().siroLevel, g_siegeGaugeMax, g_BattleConfig.animation != 0);
+  if (B().mode == 2) BattleScreen().ShowSiegeGauge(B().siroLevel, Stage().gaugeMax, g_BattleConfig.animation != 0);
 }
 
 // A draw below n: the game generator's byte-sized draw for castle strengths it can hold, a
@@ -86,9 +84,9 @@ void BeginBattleSiege() {
   b.fieldBattle = 0;
   b.preSiegeDefenderStatus = def.status;
   b.defendersLeft = 0;
-  g_siegePhase = 0;
+  Stage().phase = 0;
   if (att.status != 0) {
-    g_siegePhase = 2;
+    Stage().phase = 2;
     return;
   }
   if (def.status >= 2) {
@@ -98,17 +96,17 @@ void BeginBattleSiege() {
     b.defendersLeft = 6;
   }
   SiegeMoraleReset();
-  g_siegeGaugeMax = std::max<int>(1, b.siroLevel);
+  Stage().gaugeMax = std::max<int>(1, b.siroLevel);
   if (b.mode == 2) {
     BattleScreen().ShowSiegePanels();
-    BattleScreen().ShowSiegeCastle(GetSiroName(b.targetSiro, true), b.siroLevel, g_siegeGaugeMax);
+    BattleScreen().ShowSiegeCastle(GetSiroName(b.targetSiro, true), b.siroLevel, Stage().gaugeMax);
   }
   if (g_BattleConfig.debugAutoWin || def.cutOff) {
-    g_siegePhase = 1;
+    Stage().phase = 1;
     return;
   }
   def.status = 0;
-  g_skillsRound = 0;
+  Stage().skillsRound = 0;
   b.round = 1;
   b.roundLimit = 3;
   for (BattleSide& s : b.sides)
@@ -240,17 +238,17 @@ bool BattleSiegeStep() {
   BattleState& b = B();
   BattleSide& att = b.sides[b.attackerSide];
   BattleSide& def = b.sides[b.defenderSide];
-  if (g_siegePhase == 2) return true;
+  if (Stage().phase == 2) return true;
   b.fieldBattle = 0;
   // The rounds end when a side is out, the castle has no strength left, or after the third.
-  if (g_siegePhase == 0 && att.status == 0 && def.status == 0 && b.siroLevel > 0 && b.round <= b.roundLimit) {
+  if (Stage().phase == 0 && att.status == 0 && def.status == 0 && b.siroLevel > 0 && b.round <= b.roundLimit) {
     SideSoldierTotal(0);
     SideSoldierTotal(1);
     // The skill phase runs once a round, not again on every poll while the player chooses.
-    if (g_skillsRound != b.round) {
+    if (Stage().skillsRound != b.round) {
       if (BattleShownInScene()) BattleScreen().ShowSkillLists(false);
       SkillPhase();
-      g_skillsRound = b.round;
+      Stage().skillsRound = b.round;
       if (BattleShownInScene()) BattleScreen().ShowSkillLists(true);
     }
     int order = BattleScreenPort::kOrderByAi;
@@ -272,7 +270,7 @@ bool BattleSiegeStep() {
     return false;
   }
   FinishBattleSiege();
-  g_siegePhase = 2;
+  Stage().phase = 2;
   return true;
 }
 

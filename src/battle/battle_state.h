@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct SiroRecord;
+#include "world/world_tables.h"
 
 inline constexpr int kBattleSides = 2;
 inline constexpr int kBattleUnits = 6;
@@ -168,6 +168,45 @@ struct BattleConfig {
   BattleConfig();
 };
 
+// Where the battle's step routines stand between logic steps, to go on from there on the next one.
+// It is reset for every new battle (BattleRun's set-up) and never saved: a save is taken only before
+// deployment and a load deploys afresh; the rounds and the siege set their stage when they begin,
+// the close of the field battle and the results leave theirs at rest when they end.
+struct BattleStages {
+  // The field battle: the deployment's stage (BattleDeploy) and whether the rounds began with both
+  // sides standing.
+  struct Tactical {
+    int deployStage = 0;
+    bool roundsRan = false;
+  };
+  // The round loop and the close of the field battle.
+  struct Rounds {
+    int phase = 0;  // 0 round start pending, 1 walking the order, 2 over
+    // The turn of the current entry in the scene: 0 not begun, 1 begun (the AI's first wait started or
+    // the player is asked), 2 the order carried out (the AI's second wait started).
+    int entryStage = 0;
+    int entryLane = kNoLane;  // the lane the entry's unit acted from
+    int closeStage = 0;       // 0 casualties pending, 1 the beaten defender chooses
+  };
+  struct Siege {
+    int phase = 0;        // 0 rounds running, 1 outcome pending, 2 over
+    int gaugeMax = 1;     // the castle gauge's full value: the strength the siege began with
+    int skillsRound = 0;  // the round whose skill phase has run
+  };
+  struct Results {
+    int stage = 0;     // the stage of BattleResultsStep
+    int fateUnit = 0;  // defender unit whose fate is being settled
+    bool fateDecided = false;
+    bool told = false;  // a fate was told since the results last yielded
+    // The garrison list as it stood when the withdrawals of those the battle did not place began.
+    SiroBusyoRef leaving[kSiroListLen] = {};
+  };
+  Tactical tactical;
+  Rounds rounds;
+  Siege siege;
+  Results results;
+};
+
 // The shared battle block.
 struct BattleState {
   // Registered in the save file (see BattleRegisterFields).
@@ -210,6 +249,7 @@ struct BattleState {
   int playerRole = -1;
   uint32_t crtRand = 1;  // run-time-library generator (order mode 2, treasure)
   bool needsRederive = false;
+  BattleStages stages;
   BattleState();
 };
 

@@ -496,6 +496,59 @@ TEST_F(BattleShownTest, ALoadDuringDeploymentDeploysTheLoadedBattleFromItsStart)
   EXPECT_EQ(screen.deployPolls, 2) << "the player's side is asked once more, after the defenders";
 }
 
+// The player's side fights on until it is beaten (every order an attack from the unit's own lane);
+// the beaten defender's question stays unanswered while `hold` is set.
+class HoldingScreen : public SlowScreen {
+ public:
+  int PlayerUnitOrder(int, int) override { return kOrderAttackFirst + 1; }
+  int PlayerDefenderChoice() override { return hold ? -1 : kOrderHold; }
+  bool hold = false;
+};
+
+// A battle left half-way (a game loaded, or the title chosen, while it waits) leaves nothing of where
+// its routines stood to the next battle: that one runs every stage from the start, as it would have
+// without the other before it.
+TEST_F(BattleShownTest, ABattleLeftHalfWayLeavesNoStageToTheNextBattle) {
+  Build({90, 90, 90, 90, 90, 90}, {40, 40, 40, 40, 40, 40});
+  PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player defends, in the battle scene
+  RulesBattlePort port;
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &port; });
+  HoldingScreen screen;
+  ScopedServices<BattleServices> scoped([&](BattleServices& sv) { sv.screen = &screen; });
+  Save start;
+  TakeSave(start);
+  auto fresh = [&] {
+    std::memcpy(BusyoTable, start.world.data(), sizeof BusyoTable);
+    std::memcpy(SiroTable, start.world.data() + sizeof BusyoTable, sizeof SiroTable);
+    std::memcpy(DaimyoTable, start.world.data() + sizeof BusyoTable + sizeof SiroTable, sizeof DaimyoTable);
+    SetGameRandState(19);  // the player's side is beaten in the field, then the castle falls
+    StepReset();
+  };
+  fresh();
+  const std::vector<uint8_t> alone = PlayToEnd(5000);
+  ASSERT_EQ(g_Battle.outcome, 1u);
+  struct Case {
+    const char* name;
+    bool hold;
+    bool (*left)();
+  };
+  const Case cases[] = {
+      {"while the beaten defender chooses", true, [] { return g_Battle.stages.rounds.closeStage != 0; }},
+      {"between the write-back and the fates", false, [] { return g_Battle.stages.results.stage != 0; }},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    screen.hold = c.hold;
+    for (int frames = 0; !c.left(); ++frames) {
+      ASSERT_FALSE(Frame()) << c.name;
+      ASSERT_LT(frames, 5000) << c.name;
+    }
+    screen.hold = false;
+    fresh();
+    EXPECT_TRUE(PlayToEnd(5000) == alone) << c.name;
+  }
+}
+
 }  // namespace
 
 namespace {
