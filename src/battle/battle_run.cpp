@@ -496,8 +496,9 @@ int BattleRun(int castle) {
     if (IsSiroInUse(castle)) b.targetSiro = static_cast<uint16_t>(castle);
     RederiveBattleState();
     g_deployed = false;
-    // No save is taken once deployment has begun, so a loaded battle always deploys from the start.
-    b.stages.tactical = BattleStages::Tactical{};
+    // No save is taken once deployment has begun, so a loaded battle always deploys from the start,
+    // and every later routine starts afresh too, whatever the battle it replaced had reached.
+    b.stages = BattleStages{};
   }
   // A hand-fought battle takes its next step once the scene has shown the last one.
   if (b.mode == 2 && g_inScene && BattleScreen().IsActionPlaying()) return kStepRunning;

@@ -525,6 +525,11 @@ TEST_F(BattleShownTest, ABattleLeftHalfWayLeavesNoStageToTheNextBattle) {
     StepReset();
   };
   fresh();
+  // Up to the battle scene's opening, the last point a save can be taken; played on from there.
+  while (g_StepMachine.step[1] != 3 || g_StepMachine.subStep[1] < 10) ASSERT_FALSE(Frame());
+  ASSERT_TRUE(IsBattleSaveAllowed());
+  Save opening;
+  TakeSave(opening);
   const std::vector<uint8_t> alone = PlayToEnd(5000);
   ASSERT_EQ(g_Battle.outcome, 1u);
   struct Case {
@@ -544,8 +549,18 @@ TEST_F(BattleShownTest, ABattleLeftHalfWayLeavesNoStageToTheNextBattle) {
       ASSERT_LT(frames, 5000) << c.name;
     }
     screen.hold = false;
+    // A new battle, or the save of one loaded: each runs every stage from its start.
     fresh();
     EXPECT_TRUE(PlayToEnd(5000) == alone) << c.name;
+    fresh();
+    screen.hold = c.hold;
+    for (int frames = 0; !c.left(); ++frames) {
+      ASSERT_FALSE(Frame()) << c.name;
+      ASSERT_LT(frames, 5000) << c.name;
+    }
+    screen.hold = false;
+    ASSERT_NO_FATAL_FAILURE(LoadSave(opening));
+    EXPECT_TRUE(PlayToEnd(5000) == alone) << c.name << ", then the save loaded";
   }
 }
 

@@ -210,6 +210,12 @@ expect_data_box_and_failure() {
   [ "$status" -ne 0 ] || fail "$3 ended with success"
 }
 
+# A key reaches the box only once it holds the keyboard focus, which comes late on a busy machine.
+wait_box_focus() {
+  local deadline=$((SECONDS + 60))
+  while [ $SECONDS -le $deadline ] && [ "$(xdotool getwindowfocus 2>/dev/null)" != "$((box_id))" ]; do sleep 0.1; done
+}
+
 close_question() {
   request_close
   wait_box "終了確認" 60 || fail "no close question"
@@ -228,8 +234,7 @@ case $case_name in
     to_title_menu
     close_question
     # The box has the keyboard focus: Return answers its default button.
-    deadline=$((SECONDS + 60))
-    while [ $SECONDS -le $deadline ] && [ "$(xdotool getwindowfocus 2>/dev/null)" != "$((box_id))" ]; do sleep 0.1; done
+    wait_box_focus
     xdotool key Return
     expect_clean_exit
     ;;
@@ -243,6 +248,7 @@ case $case_name in
     # The game goes on: it takes the title's clicks (the story starts) and asks again.
     click_until 640 352 "scene story (2)" || fail "the game stopped taking input after Cancel"
     close_question
+    wait_box_focus
     xdotool key Escape
     wait_log "message box answered: button 1" 30 2 || fail "Escape did not cancel"
     alive || fail "the game ended on Escape"
