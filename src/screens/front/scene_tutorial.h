@@ -1,7 +1,8 @@
 // CVSceneTutorial (scene 12): the tutorial chapters. Buttons 10000..10008 load the tutorial script
 // set, set script switch 0 to the chapter and push the scenario scene; the chapter's end pops back
-// here. While shown it holds the front screens' game mode and gives the one it found back on leaving. Widget contract (docs/layouts.md): panel = first window-with-sprite child of menu 0, blend
-// widget = the panel's fourth window-with-sprite child.
+// here. While shown it holds the front screens' game mode and gives the one it found back on leaving. Widget contract
+// (docs/layouts.md): panel = first window-with-sprite child of menu 0, blend widget = the panel's fourth
+// window-with-sprite child.
 #pragma once
 #include <cstdint>
 

@@ -441,8 +441,9 @@ TEST_F(TitleRun, SettingsOverTheTitleConfirmWritesSysDatAndCancelDoesNot) {
 // too (either way round), while that pair still cannot be pressed.
 TEST_F(TitleRun, SettingsShowTheChoiceOfEveryOption) {
   ASSERT_TRUE(StartAtMenu());
-  const std::vector<std::vector<int32_t>> groups = {{10000, 10001}, {10002, 10003}, {10004, 10005}, {10006, 10007},
-                                                    {10008, 10009, 10010}, {10011, 10012}, {10013, 10014}};
+  const std::vector<std::vector<int32_t>> groups = {{10000, 10001}, {10002, 10003},        {10004, 10005},
+                                                    {10006, 10007}, {10008, 10009, 10010}, {10011, 10012},
+                                                    {10013, 10014}};
   for (uint32_t results : {1u, 0u}) {
     SCOPED_TRACE(results);
     SysConfigBlock[kCfgBattleResults] = results;

@@ -438,7 +438,8 @@ TEST_F(SlgCommands, AnotherClansGeneralIsRefusedAsSuchByEveryPick) {
   ASSERT_GE(stranger, 0) << "a general of another clan";
   const struct {
     int phase, command;
-  } cases[] = {{1, kCmdReward}, {2, kCmdMove}, {2, kCmdFloodControl}, {2, kCmdCastleWorks}, {3, kCmdInvade}, {3, kCmdPlot}};
+  } cases[] = {{1, kCmdReward},      {2, kCmdMove},   {2, kCmdFloodControl},
+               {2, kCmdCastleWorks}, {3, kCmdInvade}, {3, kCmdPlot}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     ASSERT_TRUE(ToPhase(c.phase));

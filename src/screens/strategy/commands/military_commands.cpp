@@ -302,7 +302,7 @@ int CmdReward() {
       const char* refusal = nullptr;
       // Another clan's general first: no check ran for him, so the reason list is another's.
       switch (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ? RewardRefusal::kUnavailable
-                                                                        : CheckReward(static_cast<uint16_t>(g))) {
+                                                                         : CheckReward(static_cast<uint16_t>(g))) {
         case RewardRefusal::kBond:
           refusal = "絆の武将には使用できません";
           break;
