@@ -138,7 +138,7 @@ int CmdDiplomacy() {
         cmd::Voice(g, 4);
         // Who said no, and what of the price came back.
         char text[200];
-        std::snprintf(text, sizeof text, "同盟交渉に失敗しました\n%sは同盟を断りました。費用%dのうち%dが戻りました",
+        std::snprintf(text, sizeof text, "同盟交渉に失敗しました\n%sは同盟を断りました\n費用%dのうち%dが戻りました",
                       GetDaimyoName(dw.clan, true), kDiplomacyCost, refund);
         s.ShowMessage(text, 7, false);
         SlgSound().PlaySlgSe(3, 6, 0);

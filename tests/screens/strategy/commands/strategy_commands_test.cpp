@@ -225,7 +225,7 @@ TEST_F(PoliticsDiplomacyTest, FailedAllianceCostsOneCpAndHalfTheMoney) {
   Answer(kResultConfirm, 10);
   // The refusal line names the clan that said no and what came back of the price.
   EXPECT_TRUE(cs.SaidSomething(std::string("同盟交渉に失敗しました\n") + GetDaimyoName(enemy, true) +
-                               "は同盟を断りました。費用40のうち20が戻りました"));
+                               "は同盟を断りました\n費用40のうち20が戻りました"));
   EXPECT_EQ(DaimyoTable[player].cp, 19);
   EXPECT_EQ(DaimyoTable[player].money, 980);
   EXPECT_EQ(DaimyoTable[enemy].turnFlags & 1, 1);
