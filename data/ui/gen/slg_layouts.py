@@ -567,9 +567,11 @@ def dlg_domei():
     text(f, 480, 96, 140, 28, "", 16)                # rank
     text(f, 380, 130, 240, 28, "", 18)               # head
     text(f, 20, 14, 600, 30, "同盟の交渉を行います", 20)  # message
-    text(f, 20, 170, 130, 26, "友好", 16, frame=False)
+    # The figures beside their labels: the command points and the money the proposal costs, the
+    # clan's koku (in 万石: number group 3 shows total koku / 10) and its countries.
+    text(f, 20, 170, 130, 26, "ＣＰ", 16, frame=False)
     text(f, 20, 206, 130, 26, "費用", 16, frame=False)
-    text(f, 380, 206, 110, 26, "石高", 16, frame=False)
+    text(f, 380, 206, 110, 26, "石高（万石）", 16, frame=False)
     text(f, 380, 242, 110, 26, "国数", 16, frame=False)
     raise_buttons(root)
     return root

@@ -944,8 +944,9 @@ void CVSceneKassen::RefreshSiegeCost() {
     t->SetText("", true);
     return;
   }
+  // What one round of besieging costs, beside the money the clan has to pay it with.
   char text[96];
-  std::snprintf(text, sizeof text, "包囲 費用（%d/%d）", SiegeEndurance(side), SideClanMoney(side));
+  std::snprintf(text, sizeof text, "包囲の費用 %d（所持金 %d）", SiegeEndurance(side), SideClanMoney(side));
   t->SetText(text, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/app_state.h"
 #include "platform/text/log.h"
@@ -20,7 +21,7 @@ struct ButtonEffect {
   bool enabled;
 };
 // On/off groups: the button that holds the copy's value shows selected.
-constexpr ButtonEffect kButtons[] = {
+constexpr ButtonEffect kButtons[CVMenuConfig::kButtonCount] = {
     {10000, kCfgVoiceMode, 1, true},       {10001, kCfgVoiceMode, 0, true},       {10002, kCfgSkipMode, 0, true},
     {10003, kCfgSkipMode, 1, true},        {10004, kCfgWindowOption, 1, true},    {10005, kCfgWindowOption, 0, true},
     {10006, kCfgBattleAnimation, 1, true}, {10007, kCfgBattleAnimation, 0, true}, {10008, kCfgBattleStart, 2, true},
@@ -104,11 +105,18 @@ int32_t CVMenuConfig::SliderLevel(int i) const {
 }
 
 void CVMenuConfig::Refresh() {
-  for (const ButtonEffect& e : kButtons) {
+  for (size_t i = 0; i < std::size(kButtons); ++i) {
+    const ButtonEffect& e = kButtons[i];
     CVMenuBtn* b = buttonBox_ ? buttonBox_->FindButtonById(e.id) : nullptr;
     if (!b) continue;
-    b->SetFlag(kWfRest4, copy_[e.word] == e.value);
-    if (!e.enabled) b->SetFlag(kWfEnabled, false);
+    const bool chosen = copy_[e.word] == e.value;
+    b->SetFlag(kWfRest4, chosen);
+    if (e.enabled) continue;
+    b->SetFlag(kWfEnabled, false);
+    // A locked pair rests in its disabled look, which alone would show neither choice: the one in
+    // force wears its selected look instead (still not clickable).
+    if (lockedLooks_[i] < 0) lockedLooks_[i] = b->statePatterns[kBtnDisabled];
+    b->statePatterns[kBtnDisabled] = chosen ? b->statePatterns[kBtnRest] : lockedLooks_[i];
   }
   for (int i = 0; i < kSliderCount; ++i)
     if (sliders_[i]) sliders_[i]->SetValue(SliderLevel(i));

@@ -21,6 +21,7 @@ class CVMenuConfig : public CVMenuSceneRoot {
   static constexpr int32_t kCancel = 2;
   static constexpr int kSliderCount = 9;
   static constexpr int32_t kMaxLevel = 9;
+  static constexpr int kButtonCount = 15;  // 10000..10014
 
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
@@ -55,6 +56,8 @@ class CVMenuConfig : public CVMenuSceneRoot {
   CVMenuBase* buttonBox_ = nullptr;
   CVMenuBase* sliderBox_ = nullptr;
   CVMenuSBar* sliders_[kSliderCount] = {};
+  // The layout's disabled pattern of each locked button, taken before Refresh changes it (-1: not yet).
+  int32_t lockedLooks_[kButtonCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 class CVSceneConfig : public CVScene {

@@ -32,7 +32,19 @@ void CVSceneTutorial::BuildBackdrop() {
 bool CVSceneTutorial::OnEnter() {
   FrontPorts& ports = GetFrontPorts();
   if (!ports.isMusicPlaying(kTitleMusic)) ports.playMusic(kTitleMusic, kMusicFade);
+  // A front screen's mode, as the settings and load screens take: in the idle mode the frame would
+  // send the game back to the title at once. The mode given back on leaving is the one found when
+  // the screen was entered from the title, not the one a chapter ended with.
+  if (!inChapter_) savedGameMode_ = GameMode;
+  inChapter_ = false;
+  GameMode = game_mode::kFrontScreen;
   return CVScene::OnEnter();
+}
+
+bool CVSceneTutorial::OnLeave() {
+  // A chapter leaves with its own mode.
+  if (!inChapter_) GameMode = savedGameMode_;
+  return CVScene::OnLeave();
 }
 
 bool CVSceneTutorial::StartChapter(int32_t chapter) {
@@ -44,6 +56,7 @@ bool CVSceneTutorial::StartChapter(int32_t chapter) {
   }
   ports.setSwitch0(chapter);
   GameMode = game_mode::kOtherScript;
+  inChapter_ = true;
   RequestSceneChange(kScenarioScene, 1);
   return true;
 }

@@ -981,7 +981,8 @@ TEST_F(BattleScreenRun, TheSiegePanelsShowTheCastleOnRealGl) {
   EXPECT_EQ(TextIn(panel, 0), std::string(GetSiroName(target, false)) + "城");
   EXPECT_EQ(TextIn(panel, 1), std::to_string(start));
   EXPECT_EQ(TextIn(panel, 2),
-            "包囲 費用（" + std::to_string(SiegeEndurance(0)) + "/" + std::to_string(SideClanMoney(0)) + "）");
+            "包囲の費用 " + std::to_string(SiegeEndurance(0)) + "（所持金 " + std::to_string(SideClanMoney(0)) + "）")
+      << "the cost of one round of besieging, and the money to pay it with, each named";
   auto* bar = dynamic_cast<CVMenuPBar*>(panel->FindChild(kWidgetPBar, 0));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->maximum, start);

@@ -23,6 +23,7 @@
 #include "sound/sound.h"
 #include "screens/front/cover_backdrop.h"
 #include "screens/front/front_scenes.h"
+#include "screens/front/scene_config.h"
 #include "screens/front/scene_title.h"
 #include "screens/front/title_ports.h"
 #include "platform/gl/null_device.h"
@@ -35,6 +36,7 @@
 #include "render/texture_holder.h"
 #include "ui/menus/menu_factory.h"
 #include "ui/menus/menu_root.h"
+#include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_window.h"
 #include "scenario/interp/adv_step.h"
 #include "scenario/interp/adv_text_run.h"
@@ -434,6 +436,50 @@ TEST_F(TitleRun, SettingsOverTheTitleConfirmWritesSysDatAndCancelDoesNot) {
   SysConfigBlock[kCfgSkipMode] = 0;
 }
 
+// Every option of the settings screen shows its current choice: of each group of buttons exactly
+// the one whose value the settings hold wears the selected look, the locked battle-results pair
+// too (either way round), while that pair still cannot be pressed.
+TEST_F(TitleRun, SettingsShowTheChoiceOfEveryOption) {
+  ASSERT_TRUE(StartAtMenu());
+  const std::vector<std::vector<int32_t>> groups = {{10000, 10001}, {10002, 10003},        {10004, 10005},
+                                                    {10006, 10007}, {10008, 10009, 10010}, {10011, 10012},
+                                                    {10013, 10014}};
+  for (uint32_t results : {1u, 0u}) {
+    SCOPED_TRACE(results);
+    SysConfigBlock[kCfgBattleResults] = results;
+    Click(RightColumnButton(CVSceneTitle::kSettings));
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 6);
+    Driver().Ticks(30);  // past the opening animations; the pointer rests on no option
+    auto* menu = dynamic_cast<CVMenuConfig*>(GetSceneById(6)->FindMenu(0));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->ButtonBox(), nullptr);
+    auto shown = [&](int32_t id) {
+      auto* b = menu->ButtonBox()->FindButtonById(id);
+      return b && b->GetSprite() ? b->GetSprite()->cell : -1;
+    };
+    for (const auto& g : groups) {
+      int chosen = 0;
+      for (int32_t id : g) {
+        auto* b = menu->ButtonBox()->FindButtonById(id);
+        ASSERT_NE(b, nullptr) << id;
+        const bool selected = shown(id) == kBtnRest;  // the layout's looks are patterns 0..4
+        chosen += selected;
+        EXPECT_EQ(selected, b->TestFlag(kWfRest4)) << id << " looks chosen exactly when its value is held";
+      }
+      EXPECT_EQ(chosen, 1) << "one choice shown in the group of " << g.front();
+    }
+    EXPECT_EQ(shown(results == 1 ? 10011 : 10012), kBtnRest);
+    EXPECT_EQ(shown(results == 1 ? 10012 : 10011), kBtnDisabled);
+    // Locked all the same: a click on the other one changes nothing.
+    Click(v4test::ButtonCentre(menu, results == 1 ? 10012 : 10011));
+    EXPECT_EQ(menu->Copy()[kCfgBattleResults], results);
+    Click({640, 700}, true);
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
+    ASSERT_TRUE(RunUntil(CVSceneTitle::kPhaseMenu, 2, 50));
+  }
+  SysConfigBlock[kCfgBattleResults] = 1;
+}
+
 TEST_F(TitleRun, TutorialChapterRunsAndComesBack) {
   ASSERT_TRUE(StartAtMenu());
   Click(RightColumnButton(CVSceneTitle::kTutorial));
@@ -450,6 +496,51 @@ TEST_F(TitleRun, TutorialChapterRunsAndComesBack) {
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 12);
   Click({640, 360}, true);
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
+}
+
+// A title shown in the idle mode (the story's title question hands its mode over after the title
+// began): each screen it opens stays up, where the frame would otherwise send the game back to the
+// title at once, and leaving gives the idle mode back to the title, whose buttons still work.
+TEST_F(TitleRun, ScreensOverATitleInTheIdleModeStayUp) {
+  hooks_.stepStory = true;  // the frame steps by game mode, as the program's does
+  ASSERT_TRUE(StartAtMenu());
+  const struct {
+    const char* name;
+    int32_t button;
+    int32_t scene;
+  } cases[] = {{"tutorial", CVSceneTitle::kTutorial, 12},
+               {"load", CVSceneTitle::kLoad, 5},
+               {"settings", CVSceneTitle::kSettings, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameMode = game_mode::kIdle;
+    Driver().Ticks(5);
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
+    Click(RightColumnButton(c.button));
+    Driver().Ticks(10);
+    EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), c.scene) << "the screen stays up";
+    EXPECT_EQ(GameMode, game_mode::kFrontScreen);
+    Click({640, 360}, true);
+    Driver().Ticks(2);
+    EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
+    EXPECT_EQ(GameMode, game_mode::kIdle) << "the title's mode comes back";
+    ASSERT_TRUE(RunUntil(CVSceneTitle::kPhaseMenu, 2, 50));
+  }
+  // A chapter started from there ends back on the tutorial (as a script's end pops it, with the
+  // mode of an ended script), which still hands the idle mode back.
+  GameMode = game_mode::kIdle;
+  Click(RightColumnButton(CVSceneTitle::kTutorial));
+  hooks_.stepStory = false;  // the chapter's script is not run here
+  Click({310 + 460 + 100, 160 + 24});
+  EXPECT_EQ(GameMode, game_mode::kOtherScript);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 2);
+  GameMode = game_mode::kScriptEnded;
+  ASSERT_TRUE(GetSceneMgr().PopScene());
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 12);
+  EXPECT_EQ(GameMode, game_mode::kFrontScreen);
+  Click({640, 360}, true);
+  EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
+  EXPECT_EQ(GameMode, game_mode::kIdle);
 }
 
 TEST_F(TitleRun, StorySavedIntoSlot3LoadsFromTheTitleAtTheSameMessage) {

@@ -8,6 +8,8 @@
 #include "screens/strategy/slg_dialog_selectors.h"
 #include "core/game_rand.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -333,6 +335,137 @@ TEST_F(SlgCommands, AllianceAsksTheClanHoldingTheChosenCountryAndSaysWhatItRefus
   EXPECT_EQ(DaimyoTable[clan].money, money - (allied ? 40 : 20));
   Driver().Ticks(300);
   LeaveCommand();
+}
+
+// The label on a number group's row: the nearest text left of it in the same frame (screen places,
+// as the layout puts them; empty when there is none).
+std::string LabelOf(CVMenuBase* frame, CVMenuBase* figure) {
+  auto place = [](CVMenuBase* w) {
+    Vector3 p;
+    w->GetParentWorldPos(p);
+    return Vector3(p.x + w->position.x, p.y + w->position.y, 0.0f);
+  };
+  const Vector3 at = place(figure);
+  std::string label;
+  float best = 1e9f;
+  ForEachChild(frame, [&](CVMenuBase* c) {
+    auto* t = dynamic_cast<CVMenuText*>(c);
+    if (!t || !t->Text()) return;
+    const Vector3 p = place(t);
+    if (std::abs(p.y - at.y) < 1.0f && p.x < at.x && at.x - p.x < best) {
+      best = at.x - p.x;
+      label = t->Text();
+    }
+  });
+  return label;
+}
+
+// 同盟's dialog names every figure for what it is: the command points and the money the proposal
+// costs, the clan's koku in 万石 and its countries. A clan that says no (here one whose three ally
+// slots are taken, which always refuses) is named on the message line with what came back of the
+// price, and only that part stays spent.
+TEST_F(SlgCommands, AllianceDialogLabelsItsFiguresAndARefusalSaysWhoAndWhatCameBack) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(2)) << "politics phase";
+  const uint8_t clan = PlayerDaimyoId;
+  int other = -1;
+  for (int k = 0; k < kKuniCount && other < 0; ++k) {
+    const uint8_t h = KuniTable[k].holder;
+    if (PointInKuni(k).x >= 0 && h < kDaimyoInPlay && h != clan && DaimyoTable[h].head < NullBusyoId &&
+        AllianceKuniRefusal(static_cast<uint32_t>(k)) == 0)
+      other = k;
+  }
+  ASSERT_GE(other, 0) << "a country another clan holds";
+  const uint8_t t = KuniTable[other].holder;
+  int filled = 0;
+  for (int c = 0; c < kDaimyoInPlay && filled < 3; ++c)
+    if (c != clan && c != t) DaimyoTable[t].allies[filled++] = static_cast<uint8_t>(c);
+  ASSERT_EQ(filled, 3);
+  const int money = DaimyoTable[clan].money;
+  const int cp = DaimyoTable[clan].cp;
+  Click(CommandAt(kCmdAlliance));
+  Driver().Ticks(10);
+  Click(ButtonCentre(Map(), 500));
+  Driver().Ticks(10);
+  ASSERT_EQ(Map()->MapState(), 3) << "a country is picked next";
+  Click(PointInKuni(other));
+  auto* d = dynamic_cast<CVMenuSLG_domei*>(AwaitDialog(slgdlg::kAlliance));
+  ASSERT_NE(d, nullptr) << "the alliance dialog opened";
+  const struct {
+    int group;
+    const char* label;
+    int value;
+  } figures[] = {{0, "ＣＰ", kAllianceCp},
+                 {1, "費用", kDiplomacyCost},
+                 {2, "石高（万石）", DaimyoTable[t].revenue / 10},
+                 {3, "国数", CountDaimyoKuni(t)}};
+  for (const auto& f : figures) {
+    ASSERT_NE(d->Number(f.group), nullptr);
+    EXPECT_EQ(d->Number(f.group)->shownValue, f.value) << f.label;
+    EXPECT_EQ(LabelOf(d->GetFrameWindow(), d->Number(f.group)), f.label) << "figure " << f.group;
+  }
+  Click(ButtonCentre(d, 1000));
+  Driver().Ticks(10);
+  EXPECT_FALSE(IsAllied(clan, t));
+  EXPECT_EQ(DaimyoTable[clan].cp, cp - kAllianceCp);
+  EXPECT_EQ(DaimyoTable[clan].money, money - kDiplomacyCost / 2) << "half the price came back";
+  const std::string said = Map()->MessageText();
+  EXPECT_TRUE(said.starts_with("同盟交渉に失敗しました")) << said;
+  EXPECT_NE(said.find(std::string(GetDaimyoName(t, true)) + "は同盟を断りました"), std::string::npos) << said;
+  EXPECT_NE(said.find("費用40のうち20が戻りました"), std::string::npos) << said;
+  Driver().Ticks(300);
+  LeaveCommand();
+}
+
+// A general of another clan marked while a command waits for its general (the map's marks may name
+// one, as a row of another clan's castle does) is refused for that reason, in every phase: not with
+// whatever the last availability check said of another command (the menu refresh leaves "ＣＰが
+// 足りません" or "会いにいける武将がいません。" behind). He is unmarked and nothing is paid.
+TEST_F(SlgCommands, AnotherClansGeneralIsRefusedAsSuchByEveryPick) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  int stranger = -1;
+  for (int g = 0; g < kBusyoCount && stranger < 0; ++g) {
+    const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));
+    if (c < kDaimyoInPlay && c != clan && BusyoTable[g].siro < kSiroSlots) stranger = g;
+  }
+  ASSERT_GE(stranger, 0) << "a general of another clan";
+  const struct {
+    int phase, command;
+  } cases[] = {{1, kCmdReward},      {2, kCmdMove},   {2, kCmdFloodControl},
+               {2, kCmdCastleWorks}, {3, kCmdInvade}, {3, kCmdPlot}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(ToPhase(c.phase));
+    DaimyoTable[clan].cp = 20;
+    DaimyoTable[clan].money = 3000;
+    RefreshCommandMenus(c.phase == 1 ? 1 : c.phase == 2 ? 2 : 3);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    const Pt at = CommandAt(c.command);
+    ASSERT_GE(at.x, 0) << "the command is on the panel";
+    Click(at);
+    Driver().Ticks(10);
+    ASSERT_NE(SlgCommandCode, 255) << "the command runs";
+    Scene()->MarkBusyo(stranger);
+    Driver().Ticks(6);
+    EXPECT_EQ(Map()->MessageText(), cmd::kOtherClansGeneral);
+    Driver().Ticks(60);  // past the reward's pause after a refusal
+    std::vector<int32_t> marked;
+    Scene()->GetMarkedBusyoList(marked);
+    EXPECT_TRUE(std::find(marked.begin(), marked.end(), stranger) == marked.end()) << "he is unmarked";
+    auto* d = dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu());
+    EXPECT_TRUE(d == nullptr) << "a dialog opened: " << (d ? d->GetDialogId() : -1);
+    EXPECT_EQ(DaimyoTable[clan].cp, 20);
+    EXPECT_EQ(DaimyoTable[clan].money, 3000);
+    LeaveCommand();
+  }
 }
 
 // A grey command, clicked, shows why on the message line for a while; then the line comes back.

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kGameModeSlg = 11;
+constexpr const char* kNoMore = "これ以上はできません";
 
 uint8_t NextCommand() { return CommandOfResult(MapView().GetSceneResult()); }
 
@@ -86,7 +87,7 @@ bool RefuseAndJump(int command, int wait, int step) {
   return true;
 }
 
-void ShowRefusal(const char* why) { SlgScene().ShowMessage(why ? why : "これ以上はできません", 7, false); }
+void ShowRefusal(const char* why) { SlgScene().ShowMessage(why ? why : kNoMore, 7, false); }
 
 bool DialogConfirmed(int backStep) {
   SlgScenePort& s = SlgScene();
@@ -111,14 +112,23 @@ void LeaveCommand(bool reselect) {
   view.RestoreKuniFocus();
 }
 
+const char* PickRefusal(int command, int busyo, uint16_t siro) {
+  if (busyo < 0 || busyo >= kBusyoCount) return kNoMore;
+  // The reason list still holds what the last check said of another command: never shown for him.
+  if (GetBusyoDaimyo(static_cast<uint32_t>(busyo)) != PlayerDaimyoId) return kOtherClansGeneral;
+  if (!CheckCommandAvailable(command, static_cast<uint16_t>(busyo), siro, PlayerDaimyoId, 0xFFFF, MapSelection()))
+    return nullptr;
+  const char* why = GetCommandReasonText();
+  return why && *why ? why : kNoMore;
+}
+
 Pick TakeMarkedBusyo(int command) {
   SlgMapView& view = MapView();
   if (view.GetSceneResult() == kResultBack) return Pick::kBack;
   const int g = view.GetMarkedBusyo();
   if (g < 0 || g >= kBusyoCount) return Pick::kNone;
-  if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
-      CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
-    ShowRefusal(GetCommandReasonText());
+  if (const char* why = PickRefusal(command, g, kNoSiro)) {
+    ShowRefusal(why);
     view.ClearMarkedBusyo();
     return Pick::kRefused;
   }

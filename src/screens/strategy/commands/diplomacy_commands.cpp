@@ -1,6 +1,7 @@
 // Diplomacy commands of the politics menu: proposing an alliance and poaching an enemy general.
 #include <array>
 #include <algorithm>
+#include <cstdio>
 
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
@@ -124,7 +125,9 @@ int CmdDiplomacy() {
         return kStepRunning;
       }
       const uint16_t g = dw.busyo;
+      const int moneyBefore = DaimyoTable[PlayerDaimyoId].money;
       const bool accepted = ApplyAlliance(g, dw.clan);
+      const int refund = kDiplomacyCost - (moneyBefore - DaimyoTable[PlayerDaimyoId].money);
       RefreshSlgMainMap(1, -1, 1);
       if (accepted) {
         cmd::Voice(g, HasSkillEffect(g, 29) ? 2 : 3);
@@ -133,7 +136,11 @@ int CmdDiplomacy() {
         Battle().BusyoGainExperience2(g);
       } else {
         cmd::Voice(g, 4);
-        s.ShowMessage("同盟交渉に失敗しました", 7, false);
+        // Who said no, and what of the price came back.
+        char text[200];
+        std::snprintf(text, sizeof text, "同盟交渉に失敗しました\n%sは同盟を断りました\n費用%dのうち%dが戻りました",
+                      GetDaimyoName(dw.clan, true), kDiplomacyCost, refund);
+        s.ShowMessage(text, 7, false);
         SlgSound().PlaySlgSe(3, 6, 0);
         Battle().BusyoGainExperience3(g);
       }

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kAskBusyo = "どの武将にしますか？";
 constexpr const char* kNoEffect = "効果がなかったようです";
 constexpr const char* kConfirm = "これでよろしいですか？";
+constexpr const char* kMoveOneCastle = "一緒に移動できるのは\n同じ城の武将だけです";
 constexpr int kStepLeave = 10;
 
 DaimyoRecord& P() { return DaimyoTable[PlayerDaimyoId]; }
@@ -358,10 +359,8 @@ int CmdMoveBusyo() {
       const int g = view.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       // Another clan's general is refused as every command's pick is (the marks may name one).
-      if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ||
-          CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
-                                cmd::MapSelection())) {
-        if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
+      if (const char* why = cmd::PickRefusal(kCmdMove, g, kNoSiro)) {
+        s.ShowMessage(why, 7, false);
         view.ClearMarkedBusyo();
         return kStepRunning;
       }
@@ -402,15 +401,20 @@ int CmdMoveBusyo() {
         std::vector<int32_t> marked;
         view.GetMarkedBusyoList(marked);
         const int price = MoveCostPerBusyo(P().rank) * static_cast<int>(marked.size());
-        bool refused = marked.empty() || price > P().money || P().cp < kMoveCp ||
-                       CountSiroBusyo(w.target) + static_cast<int>(marked.size()) > kSiroListLen;
-        for (int32_t g : marked)
-          if (!refused && (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != w.siro ||
-                           CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), w.target, PlayerDaimyoId, 0xFFFF,
-                                                 cmd::MapSelection())))
-            refused = true;
-        if (refused) {
-          cmd::ShowRefusal(GetCommandReasonText());
+        // Each refusal with its own reason: the generals' checks first, then the group's price,
+        // points and room.
+        const char* why = marked.empty() ? CommandRefusalReason(68) : nullptr;
+        for (size_t i = 0; i < marked.size() && !why; ++i) {
+          const int32_t g = marked[i];
+          const bool own = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId;
+          why = own && BusyoTable[g].siro != w.siro ? kMoveOneCastle : cmd::PickRefusal(kCmdMove, g, w.target);
+        }
+        if (!why && P().cp < kMoveCp) why = CommandRefusalReason(1);
+        if (!why && price > P().money) why = CommandRefusalReason(22);
+        if (!why && CountSiroBusyo(w.target) + static_cast<int>(marked.size()) > kSiroListLen)
+          why = CommandRefusalReason(25);
+        if (why) {
+          cmd::ShowRefusal(why);
           view.SetSelectedCastle(w.siro);
           StepJump(3);
           return kStepRunning;
@@ -469,10 +473,15 @@ int CmdStationBusyo() {
       if (MapChoicePending("どの城にしますか？", 5)) return kStepRunning;
       const uint16_t c = view.GetSelectedCastle();
       if (c == kNoSiro) return kStepRunning;
-      if (c >= kSiroSlots ||
-          CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()) ||
-          CountSiroBusyo(c) >= kSiroListLen) {
-        if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
+      const char* why = nullptr;
+      if (c >= kSiroSlots)
+        why = CommandRefusalReason(79);
+      else if (CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()))
+        why = GetCommandReasonText();
+      else if (CountSiroBusyo(c) >= kSiroListLen)
+        why = CommandRefusalReason(25);
+      if (why) {
+        cmd::ShowRefusal(why);
         view.ClearMarkedBusyo();
         view.SetSelectedCastle(kNoSiro);
         return kStepRunning;

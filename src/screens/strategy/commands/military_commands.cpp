@@ -300,7 +300,9 @@ int CmdReward() {
       const int g = view.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       const char* refusal = nullptr;
-      switch (CheckReward(static_cast<uint16_t>(g))) {
+      // Another clan's general first: no check ran for him, so the reason list is another's.
+      switch (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ? RewardRefusal::kUnavailable
+                                                                         : CheckReward(static_cast<uint16_t>(g))) {
         case RewardRefusal::kBond:
           refusal = "絆の武将には使用できません";
           break;
@@ -308,7 +310,7 @@ int CmdReward() {
           refusal = "この武将の忠誠は最大です";
           break;
         case RewardRefusal::kUnavailable:
-          refusal = GetCommandReasonText() ? GetCommandReasonText() : "これ以上はできません";
+          refusal = cmd::PickRefusal(kCmdReward, g, kNoSiro);
           break;
         default:
           break;

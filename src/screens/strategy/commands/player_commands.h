@@ -79,6 +79,11 @@ bool DialogConfirmed(int backStep);
 void LeaveCommand(bool reselect);
 // LeaveCommand, then the routine's end (its return value).
 int FinishCommand(bool reselect);
+// Why a marked general may not take the command (null: he may): another clan's general is refused
+// as such, before any check; a general of the player's is refused with the reason the availability
+// check gives for him (with `siro` as its target castle).
+inline constexpr const char* kOtherClansGeneral = "他家の武将には命令できません";
+const char* PickRefusal(int command, int busyo, uint16_t siro);
 // Waits for one marked general of the player's clan that the command may take: 1 chosen (in
 // g_CommandWork.busyo), 0 waiting, -1 backed out. A general the availability check refuses is
 // unmarked and the reason is shown.

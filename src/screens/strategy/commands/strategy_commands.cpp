@@ -27,6 +27,7 @@ constexpr int kStepCancel = 10;
 constexpr const char* kAskBusyo = "どの武将にしますか？";
 constexpr const char* kAskOk = "これでよろしいですか？";
 constexpr const char* kAskAlly = "同盟が破棄されますがよろしいですか？";
+constexpr const char* kOneCastle = "一緒に出陣できるのは\n同じ城の武将だけです";
 
 // Choices of the running strategy command (none outlives it).
 struct StrategyWork {
@@ -65,16 +66,16 @@ std::vector<int32_t> AcceptedAttackers() {
   std::vector<int32_t> ok;
   view.ClearMarkedBusyo();
   for (int32_t g : marked) {
-    const bool accepted = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId &&
-                          (ok.empty() || BusyoTable[g].siro == BusyoTable[ok.front()].siro) &&
-                          !CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), kNoSiro, PlayerDaimyoId, 0xFFFF,
-                                                 cmd::MapSelection());
-    if (accepted) {
+    const bool own = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId;
+    const char* why = own && !ok.empty() && BusyoTable[g].siro != BusyoTable[ok.front()].siro
+                          ? kOneCastle
+                          : cmd::PickRefusal(kCmdInvade, g, kNoSiro);
+    if (!why) {
       view.MarkBusyo(g);
       ok.push_back(g);
       continue;
     }
-    cmd::ShowRefusal(GetCommandReasonText());
+    cmd::ShowRefusal(why);
   }
   sw.accepted = ok;
   return ok;

@@ -223,7 +223,9 @@ TEST_F(PoliticsDiplomacyTest, FailedAllianceCostsOneCpAndHalfTheMoney) {
   ASSERT_EQ(cs.openDialog, slgdlg::kAlliance);
   EXPECT_EQ(cs.given[slgdlg::alliance::kClan], enemy);
   Answer(kResultConfirm, 10);
-  EXPECT_TRUE(cs.SaidSomething("同盟交渉に失敗しました"));
+  // The refusal line names the clan that said no and what came back of the price.
+  EXPECT_TRUE(cs.SaidSomething(std::string("同盟交渉に失敗しました\n") + GetDaimyoName(enemy, true) +
+                               "は同盟を断りました\n費用40のうち20が戻りました"));
   EXPECT_EQ(DaimyoTable[player].cp, 19);
   EXPECT_EQ(DaimyoTable[player].money, 980);
   EXPECT_EQ(DaimyoTable[enemy].turnFlags & 1, 1);
