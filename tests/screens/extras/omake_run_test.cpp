@@ -1329,6 +1329,39 @@ TEST_F(OmakePixels, ReplayAndLinesPanelsAreDrawn) {
       << panel.r << "," << panel.g << "," << panel.b;
 }
 
+// A general whose lines are not met yet shows "？" on his card, as a locked picture does in the
+// picture gallery; a met general shows his face and name instead.
+TEST_F(OmakePixels, LockedGeneralsShowAQuestionMark) {
+  if (!haveGl_) GTEST_SKIP() << "no GL 3.3 context";
+  UnlockGalleryCategory(1, 0);
+  EnterFromTitle(4);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 7);
+  auto* m = dynamic_cast<CVMenuOmake_Ikki*>(Extras()->OpenMenu());
+  ASSERT_NE(m, nullptr);
+  driver_->SetPointer(20, 700);
+  driver_->Ticks(30);
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(Grab("lines_grid", px));
+  int locked = 0, met = 0;
+  for (int k = 0; k < 15; ++k) {
+    CVMenuBase* card = m->GridButton(k);
+    if (!card || !card->TestFlag(kWfShown)) continue;
+    const bool isLocked = !card->TestFlag(kWfEnabled);
+    (isLocked ? locked : met) += 1;
+    // The mark's colour in the middle of the card (where a met general shows his face).
+    const int x0 = 90 + 210 * (k % 5), y0 = 150 + 130 * (k / 5);
+    int mark = 0;
+    for (int y = y0 + 10; y < y0 + 100; ++y)
+      for (int x = x0 + 50; x < x0 + 150; ++x) {
+        const Rgb c = At(px, x, y);
+        if (std::abs(c.r - 0x98) + std::abs(c.g - 0x90) + std::abs(c.b - 0xB0) < 24) ++mark;
+      }
+    EXPECT_EQ(mark > 80, isLocked) << "card " << k << ": " << mark << " pixels of the mark";
+  }
+  EXPECT_GT(locked, 0);
+  EXPECT_GT(met, 0);
+}
+
 TEST_F(OmakePixels, MusicPlayerShowsItsTracks) {
   if (!haveGl_) GTEST_SKIP() << "no GL 3.3 context";
   EnterFromTitle(5);
