@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/text/cp932.h"
@@ -95,14 +96,22 @@ bool OpenWebAddress(const char* url) {
   }
   Log("platform", "opening %s", url);
   // The opener may run as long as the browser it starts; a thread of its own waits for it.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    Openers& openers = GetOpeners();
-    std::lock_guard<std::mutex> lock(openers.mu);
-    --openers.running;
-    openers.done.notify_all();
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+      Openers& openers = GetOpeners();
+      std::lock_guard<std::mutex> lock(openers.mu);
+      --openers.running;
+      openers.done.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    // Without a thread the opener is left to be reaped at exit; the address is opened all the same.
+    Log("platform", "no thread to wait for the opener: %s", e.what());
+    std::lock_guard<std::mutex> lock(o.mu);
+    --o.running;
+    o.done.notify_all();
+  }
   return true;
 }
 
