@@ -2,8 +2,7 @@
 
 #include "battle/battle_state.h"
 #include "core/step_machine.h"
-#include "platform/text/cp932.h"
-#include "platform/text/log.h"
+#include "platform/sdl/web_open.h"
 #include "save/slg_words.h"
 #include "save/system_files.h"
 #include "scenario/adv_presenter.h"
@@ -99,9 +98,7 @@ class GameAdvServices : public AdvServices {
   }
   void ResetStepMachine() override { StepReset(); }
   bool ConfirmExit() override { return ::ConfirmExit(); }
-  void OpenUrl(const char* url) override {
-    plat::Log("script", "web link not opened (no desktop handler): %s", plat::Cp932ToUtf8(url).c_str());
-  }
+  void OpenUrl(const char* url) override { plat::OpenWebAddress(url); }
 };
 
 GameAdvServices g_services;

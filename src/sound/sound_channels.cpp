@@ -60,6 +60,10 @@ bool EndsWithNoCase(const std::string& s, const char* ext3) {
   return plat::SjisEqualNoCase(s.substr(s.size() - 3).c_str(), ext3);
 }
 
+// A fade in starts at the edge of hearing, or at the configured volume when that lies below it:
+// a channel at level 0 or off must not sound for the frame before its fade stops it.
+SoundVolume FadeInStart(int channel) { return std::min(kSoundVolumeAudible, ChannelActiveFlags[channel]); }
+
 void StartMusic(const char* file, const char* second, int loop, int fadeSpeed) {
   // The track that was playing becomes channel 1.
   std::swap(g_channelStream[0], g_channelStream[1]);
@@ -75,7 +79,7 @@ void StartMusic(const char* file, const char* second, int loop, int fadeSpeed) {
       g_SoundChannelState.fadeSpeed[0] = 0;
       SetChannelVolume(0, 1);
     } else if (fadeSpeed > 0) {
-      SetChannelVolume(0, kSoundVolumeAudible);
+      SetChannelVolume(0, FadeInStart(0));
       SetChannelFade(0, fadeSpeed, -1);
     } else {
       SetChannelVolume(0, ChannelActiveFlags[0]);
@@ -375,7 +379,7 @@ void StartChannelSound(int channel, int loop, int fadeSpeed, int pan) {
   int volume;
   if (fadeSpeed > 0) {
     SetChannelFade(channel, fadeSpeed, -1);
-    volume = kSoundVolumeAudible;
+    volume = FadeInStart(channel);
   } else {
     SetChannelFade(channel, 0, -1);
     volume = ChannelActiveFlags[channel];

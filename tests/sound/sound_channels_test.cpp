@@ -1,6 +1,9 @@
 // Channels: levels, fades, loading by extension, disabled channels, window activity, StopAllSound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "sound/sound.h"
 #include "sound/sound_device.h"
 #include "sound/sound_stream.h"
@@ -134,6 +137,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundFadeIn,
                                            // 7400 + 300 would pass 7600: the last step lands on it.
                                            FadeIn{1, 4, {5300, 5600, 5900, 6200, 6500, 6800, 7100, 7400, 7600}},
                                            FadeIn{9, 3, Ramp(5000, 200, 10000)}));
+
+// A sound started with a fade in on a channel at level 0 (volume 1) or switched off (effects play
+// at volume 0) is silent from its first sample: the fade starts at the configured volume, not at
+// the edge of hearing. Music at level 0 keeps playing, so a later raise is heard.
+TEST_F(SoundTest, FadeInsAtTheLowestLevelsAreSilentFromTheFirstSample) {
+  Write("Data/se/loud.voi", soundtest::VoiOf(soundtest::Signal(44100, 1)));
+  struct Case {
+    int channel, level, speed;
+  } const cases[] = {{3, -1, 1}, {6, -1, 4}, {4, 0, 2}, {2, 0, 1}, {0, 0, 1}, {0, 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "channel " << c.channel << " level " << c.level << " speed " << c.speed);
+    SetChannelVolumeLevel(c.channel, c.level);
+    PlaySound(c.channel, "Data\\se\\loud.voi", 1, c.speed, 0);
+    WaitSoundStreamsIdle();
+    ASSERT_TRUE(IsChannelPlaying(c.channel));
+    int peak = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+      for (int16_t v : Pull(1470)) peak = std::max(peak, std::abs(int(v)));
+      UpdateSoundFades();
+    }
+    EXPECT_EQ(peak, 0);
+    EXPECT_TRUE(IsChannelPlaying(c.channel)) << "the fade does not stop it";
+    StopChannel(c.channel);
+    SetChannelVolumeLevel(c.channel, 4);
+  }
+  // The same start at level 4 is heard: the silence above is the level's.
+  PlaySound(3, "Data\\se\\loud.voi", 1, 1, 0);
+  int peak = 0;
+  for (int16_t v : Pull(1470)) peak = std::max(peak, std::abs(int(v)));
+  EXPECT_GT(peak, 0);
+}
 
 TEST_F(SoundTest, LoadsByTheLastThreeLettersOfTheName) {
   Write("Data/se/LOUD.WAV", Effect());

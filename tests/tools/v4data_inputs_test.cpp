@@ -3,12 +3,15 @@
 // status and say why, never abort, hang or claim success.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/audio/sound_formats.h"
+#include "platform/audio/vorbis.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -157,6 +160,120 @@ TEST_F(V4DataInputs, DamagedSampleFilesAreNotReportedAsGood) {
   EXPECT_EQ(Run("world check '" + folder_.File("world") + "'", &out), 0) << out;
   CutCopy("scenario/0/hikitugi.bin", 100, "world/Data/scenario/0/hikitugi.bin");
   EXPECT_NE(Run("world check '" + folder_.File("world") + "'", &out), 0) << out;
+}
+
+// Inputs a command can make nothing usable of are refused with a reason, and nothing is written:
+// text that is no layout, folders holding what is no file (or nothing), lists of nothing, sounds
+// of no samples, a model without a frame. A sound input of each kind passes, so each refusal is
+// the input's.
+TEST_F(V4DataInputs, InputsThatMakeNothingUsableAreRefused) {
+  auto text = [this](const std::string& rel, const std::string& s) {
+    folder_.Write(rel, std::vector<uint8_t>(s.begin(), s.end()));
+    return "'" + folder_.File(rel) + "'";
+  };
+  auto out = [this](const std::string& rel) { return "'" + folder_.File(rel) + "'"; };
+  auto fifo = [this](const std::string& rel) {
+    fs::create_directories(fs::path(folder_.File(rel)).parent_path());
+    EXPECT_EQ(mkfifo(folder_.File(rel).c_str(), 0600), 0) << rel;
+  };
+  ASSERT_TRUE(fs::exists(Data("bgm/M29.voi"))) << "build the sample data first";
+  const std::vector<uint8_t> voice = ReadAll(Data("bgm/M29.voi"));
+
+  // Good inputs of each kind.
+  const std::string layout = text("good.txt", "[Window#0]\n{\n:pos 0,0,0\n}\n");
+  folder_.Write("files/a.bin", {1, 2, 3});
+  folder_.Write("game/Data/a.bin", {1, 2, 3});
+  folder_.Write("voices/a.voi", voice);
+  // Bad ones.
+  fifo("fifos/a");
+  fifo("fifos/sub/b");
+  fifo("fifogame/Data/b.bin");
+  folder_.Write("listed/Data/a.bin", {1, 2, 3});
+  folder_.Write("mixed/a.voi", voice);
+  fifo("mixed/b.voi");
+  fs::create_directories(folder_.File("links"));
+  fs::create_symlink(folder_.File("nowhere"), folder_.File("links/gone"));
+  fs::create_directories(folder_.File("empty"));
+  fs::create_directories(folder_.File("emptygame/Data"));
+  // A stored layout of sprite definitions only: the reader takes it, it builds no widget.
+  text("nowidget-crlf.txt", "[SpriteLocal]\r\n{\r\n:#0 \"a.png\",1,1,1,1\r\n}\r\n");
+  std::string said;
+  ASSERT_EQ(Run("check write " + out("listed"), &said), 0) << said;
+  fifo("listed/Data/b.bin");  // a pipe where a file was listed
+  ASSERT_EQ(Run("scramble --seed 271945638 " + out("nowidget-crlf.txt") + " " + out("nowidget.lay"), &said), 0) << said;
+  // A WAVE file and a voice of no samples.
+  const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                    ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
+                                    2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
+  folder_.Write("silent.wav", wav);
+  std::vector<uint8_t> ogg;
+  ASSERT_TRUE(plat::EncodeVorbis(nullptr, 0, 2, 44100, 0.4f, ogg));
+  folder_.Write("silent.voi", plat::BuildVoiFile(ogg));
+  folder_.Write("nosamples/a.voi", plat::BuildVoiFile(ogg));
+  folder_.Write("zero.bin", std::vector<uint8_t>(151904, 0));  // a scene table's size, no scene
+
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string output;  // must not exist afterwards ("" none)
+    bool refused;
+  } cases[] = {
+      {"a layout", "layout compile " + layout + " " + out("good.lay"), "good.lay", false},
+      {"JSON as layout text", "layout compile " + text("json.txt", R"({"a": 1})") + " " + out("json.lay"), "json.lay",
+       true},
+      {"cut JSON as layout text", "layout compile " + text("cut.txt", R"({"a": [1, 2)") + " " + out("cut.lay"),
+       "cut.lay", true},
+      {"a block never closed",
+       "layout compile " + text("open.txt", "[Window#0]\n{\n:pos 0,0,0\n") + " " + out("open.lay"), "open.lay", true},
+      {"a '}' that closes no block",
+       "layout compile " + text("stray.txt", "[Window#0]\n{\n:pos 0,0,0\n}\n}\n") + " " + out("stray.lay"), "stray.lay",
+       true},
+      {"an element without a name",
+       "layout compile " + text("noname.txt", "[Window#0]\n{\n:pos 0,0,0\n: 1\n}\n") + " " + out("noname.lay"),
+       "noname.lay", true},
+      {"layout text that names no widget",
+       "layout compile " + text("nowidget.txt", "[SpriteLocal]\n{\n:#0 \"a.png\",1,1,1,1\n}\n") + " " +
+           out("nowidget2.lay"),
+       "nowidget2.lay", true},
+      {"a stored layout that names no widget", "layout dump " + out("nowidget.lay"), "", true},
+      {"a folder of files", "szs pack " + out("files") + " " + out("files.SZS"), "files.SZS", false},
+      {"a folder of pipes", "szs pack " + out("fifos") + " " + out("fifos.SZS"), "fifos.SZS", true},
+      {"a folder holding a link to nothing", "szs pack " + out("links") + " " + out("links.SZS"), "links.SZS", true},
+      {"an empty folder", "szs pack " + out("empty") + " " + out("empty.SZS"), "empty.SZS", true},
+      {"a game folder", "check write " + out("game"), "game/Data/files.crc", false},
+      {"a game folder of pipes", "check write " + out("fifogame"), "fifogame/Data/files.crc", true},
+      {"a listed game folder holding a pipe, verified", "check verify " + out("listed"), "", true},
+      {"an empty game folder", "check write " + out("emptygame"), "emptygame/Data/files.crc", true},
+      {"a folder of voices", "spl pack " + out("voices") + " " + out("voices"), "voices.SPL", false},
+      {"a voice beside a pipe", "spl pack " + out("mixed") + " " + out("mixed"), "mixed.SPL", true},
+      {"a voice of no samples in a pack", "spl pack " + out("nosamples") + " " + out("nosamples"), "nosamples.SPL",
+       true},
+      {"a WAVE file of no samples", "voi encode " + out("silent.wav") + " " + out("silent2.voi"), "silent2.voi", true},
+      {"a voice of no samples", "voi decode " + out("silent.voi") + " " + out("silent2.wav"), "silent2.wav", true},
+      {"a scene list of nothing", "scenes build " + text("scenes.json", R"({"scenes": []})") + " " + out("scene.bin"),
+       "scene.bin", true},
+      {"a scene table of no scene", "scenes dump " + out("zero.bin"), "", true},
+      {"a definition list of nothing", "chardef " + text("chars.json", R"({"chars": []})") + " " + out("chars"),
+       "chars", true},
+      {"a picture list of nothing", "art " + text("art.json", R"({"pictures": []})") + " " + out("art"), "art", true},
+      {"a model without a frame",
+       "model build " + text("model.json", R"({"materials": [{"name": "a", "diffuse": [1, 1, 1, 1]}], "frames": []})") +
+           " " + out("model.x"),
+       "model.x", true},
+  };
+  for (const Case& c : cases) {
+    const int status = Run(c.args, &said);
+    if (!c.refused) {
+      EXPECT_EQ(status, 0) << c.what << ": " << said;
+      continue;
+    }
+    EXPECT_NE(status, 0) << c.what;
+    EXPECT_NE(status, -1) << c.what << " did not exit normally: " << said;
+    EXPECT_FALSE(said.empty()) << c.what << " said nothing";
+    if (!c.output.empty()) {
+      EXPECT_FALSE(fs::exists(folder_.File(c.output))) << c.what << " wrote " << c.output;
+    }
+  }
 }
 
 // A pack holds voices the game can play: an empty folder and files that are no voices are refused,

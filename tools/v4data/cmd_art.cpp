@@ -104,6 +104,10 @@ int RunArt(const std::vector<std::string>& all) {
     std::fprintf(stderr, "art: %s: %s\n", args[0].c_str(), error.c_str());
     return 1;
   }
+  if (pictures.empty()) {
+    std::fprintf(stderr, "art: %s: describes no picture; nothing to draw\n", args[0].c_str());
+    return 1;
+  }
   const std::filesystem::path outDir(args[1]);
   for (const plat::ArtPicture& pic : pictures) {
     const std::filesystem::path target = outDir / pic.file;

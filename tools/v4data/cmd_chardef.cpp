@@ -38,6 +38,10 @@ int RunCharDef(const std::vector<std::string>& args) {
     std::fprintf(stderr, "chardef: %s: not a definition list\n", args[0].c_str());
     return 1;
   }
+  if (doc["chars"].empty()) {
+    std::fprintf(stderr, "chardef: %s: the list holds no definition; nothing to write\n", args[0].c_str());
+    return 1;
+  }
   for (const json& c : doc["chars"]) {
     adv::CharDef def;
     const std::string name = c.value("name", std::string());

@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every regular file under <game>/Data but the list itself, as sorted relative paths ('/' separated).
+// Every file under <game>/Data but the list itself, as sorted relative paths ('/' separated); false
+// (with the reason) for anything there that is no file.
 bool CollectFiles(const fs::path& game, std::vector<std::string>& out) {
   std::error_code ec;
   const fs::path data = game / "Data";
@@ -29,16 +30,15 @@ bool CollectFiles(const fs::path& game, std::vector<std::string>& out) {
     std::fprintf(stderr, "check: %s is not a folder\n", data.string().c_str());
     return false;
   }
-  for (fs::recursive_directory_iterator it(data, fs::directory_options::follow_directory_symlink, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string rel = fs::relative(it->path(), game, ec).generic_string();
-    if (ec) break;
+  std::vector<fs::path> files;
+  if (!ListToolFolder("check", data, true, files)) return false;
+  for (const fs::path& f : files) {
+    const std::string rel = fs::relative(f, game, ec).generic_string();
+    if (ec) {
+      std::fprintf(stderr, "check: cannot list %s: %s\n", data.string().c_str(), ec.message().c_str());
+      return false;
+    }
     if (rel != v4fmt::kDataCheckFile) out.push_back(rel);
-  }
-  if (ec) {
-    std::fprintf(stderr, "check: cannot list %s: %s\n", data.string().c_str(), ec.message().c_str());
-    return false;
   }
   std::sort(out.begin(), out.end());
   return true;
@@ -55,6 +55,11 @@ bool Sum(const fs::path& game, const std::string& rel, v4fmt::DataCheckEntry& e)
 int Write(const fs::path& game) {
   std::vector<std::string> names;
   if (!CollectFiles(game, names)) return 1;
+  // A list of nothing would vouch for a game folder that cannot run.
+  if (names.empty()) {
+    std::fprintf(stderr, "check: %s holds no file to list\n", (game / "Data").string().c_str());
+    return 1;
+  }
   std::vector<std::pair<std::string, v4fmt::DataCheckEntry>> files;
   for (const std::string& rel : names) {
     if (rel.find('\n') != std::string::npos) {

@@ -50,6 +50,12 @@ int Compile(const std::string& inPath, const std::string& outPath) {
     std::fprintf(stderr, "layout compile: %s holds no layout element\n", inPath.c_str());
     return 1;
   }
+  if (!LayoutNamesWidget(check)) {
+    std::fprintf(stderr,
+                 "layout compile: %s names no widget (no \"Window#0/pos\" or the like): it would build nothing\n",
+                 inPath.c_str());
+    return 1;
+  }
   std::ofstream f(outPath, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   f.close();
@@ -85,6 +91,10 @@ int Dump(const std::string& path) {
   script.Parse(bytes.data(), bytes.size(), path.c_str());
   if (script.Count() == 0) {
     std::fprintf(stderr, "layout dump: %s holds no layout element\n", path.c_str());
+    return 1;
+  }
+  if (!LayoutNamesWidget(script)) {
+    std::fprintf(stderr, "layout dump: %s names no widget: it builds nothing\n", path.c_str());
     return 1;
   }
   CVMenuMgr& mgr = GetMenuMgr();

@@ -363,8 +363,16 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
       w.o << "}\n";
     }
   }
+  // The program's loader has the last word: a model it refuses (no frame, say) is not written.
+  const std::string model = w.o.str();
+  plat::XModel check;
+  std::string error;
+  if (!plat::LoadXModel(reinterpret_cast<const uint8_t*>(model.data()), model.size(), &check, &error)) {
+    std::fprintf(stderr, "model: %s: the model it describes does not load: %s\n", src.c_str(), error.c_str());
+    return 1;
+  }
   std::ofstream out(dst, std::ios::binary);
-  out << w.o.str();
+  out << model;
   if (!out) {
     std::fprintf(stderr, "model: cannot write %s\n", dst.c_str());
     return 1;

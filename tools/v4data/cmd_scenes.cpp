@@ -5,6 +5,7 @@
 //            "menus": [{"entry": 0, "type": 10, "layout": "Data\\layout\\dialog.lay"}],
 //            "transitions": [{"result": 1, "next": -1, "push": 0}]}, ...]}
 // Layout names are UTF-8 in the source and CP932 in the table.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -130,6 +131,11 @@ int Build(const std::vector<std::string>& args) {
     std::fprintf(stderr, "scenes build: %s: %s\n", args[1].c_str(), error.c_str());
     return 1;
   }
+  // A table without a scene starts no screen.
+  if (sources.empty()) {
+    std::fprintf(stderr, "scenes build: %s: the list holds no scene\n", args[1].c_str());
+    return 1;
+  }
   const std::vector<uint8_t> bytes = v4fmt::WriteSceneTable(table);
   std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -148,6 +154,10 @@ int Dump(const std::vector<std::string>& args) {
   std::string error;
   if (!v4fmt::ReadSceneTable(data.data(), data.size(), table, &error)) {
     std::fprintf(stderr, "scenes dump: %s: not a scene table: %s\n", args[1].c_str(), error.c_str());
+    return 1;
+  }
+  if (std::none_of(table.begin(), table.end(), [](const v4fmt::SceneFlowRecord& r) { return r.sceneId != 0; })) {
+    std::fprintf(stderr, "scenes dump: %s: not a scene table: no record names a scene\n", args[1].c_str());
     return 1;
   }
   std::printf("size %zu (records %zu)\n", data.size(), data.size() / v4fmt::kSceneRecordBytes);

@@ -84,6 +84,11 @@ int VoiEncode(const std::string& in, const std::string& out) {
     return 1;
   }
   const std::vector<int16_t> pcm = ToStereo44k(info, wav.data() + info.dataOffset);
+  // A voice of no samples decodes to nothing, which the game cannot play.
+  if (pcm.empty()) {
+    std::fprintf(stderr, "voi: %s: the WAVE file holds no samples\n", in.c_str());
+    return 1;
+  }
   std::vector<uint8_t> ogg;
   std::string why;
   if (!plat::EncodeVorbis(pcm.data(), pcm.size() / 2, 2, 44100, 0.4f, ogg, &why)) {
@@ -114,7 +119,15 @@ int VoiDecode(const std::string& in, const std::string& out) {
     std::fprintf(stderr, "voi: %s: %s\n", in.c_str(), why.c_str());
     return 1;
   }
-  return WriteFileBytes(out, plat::BuildWaveImage(snd.channels, snd.rate, 16, snd.pcm.data(), snd.pcm.size())) ? 0 : 1;
+  if (snd.pcm.empty()) {
+    std::fprintf(stderr, "voi: %s: the sound stream holds no samples\n", in.c_str());
+    return 1;
+  }
+  if (!WriteFileBytes(out, plat::BuildWaveImage(snd.channels, snd.rate, 16, snd.pcm.data(), snd.pcm.size()))) {
+    std::fprintf(stderr, "voi: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 int RunVoi(const std::vector<std::string>& args) {
@@ -129,17 +142,12 @@ int RunSpl(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: v4data spl pack <dir> <out-base>\n");
     return 2;
   }
-  std::error_code ec;
-  std::vector<fs::path> files;
-  for (fs::recursive_directory_iterator it(args[1], ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    std::string ext = it->path().extension().string();
+  std::vector<fs::path> found, files;
+  if (!ListToolFolder("spl", args[1], false, found)) return 1;
+  for (const fs::path& f : found) {
+    std::string ext = f.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".voi") files.push_back(it->path());
-  }
-  if (ec) {
-    std::fprintf(stderr, "spl: cannot list %s\n", args[1].c_str());
-    return 1;
+    if (ext == ".voi") files.push_back(f);
   }
   std::sort(files.begin(), files.end());
   std::vector<plat::SoundPackInput> inputs;
@@ -172,6 +180,8 @@ int RunSpl(const std::vector<std::string>& args) {
       why = "no whole Ogg stream after the header";
     } else if (!plat::DecodeVorbisMemory(in.data.data() + ogg, in.data.size() - ogg, 2, decoded, &why)) {
       if (why.empty()) why = "the stream does not decode";
+    } else if (decoded.pcm.empty()) {
+      why = "the stream holds no samples";
     }
     if (!why.empty()) {
       std::fprintf(stderr, "spl: %s: not a voice: %s\n", p.c_str(), why.c_str());

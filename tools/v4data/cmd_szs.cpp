@@ -35,14 +35,14 @@ int Pack(const std::string& dir, const std::string& archive) {
     return 1;
   }
   const fs::path out = fs::absolute(archive, ec);
-  std::vector<fs::path> files;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    if (fs::exists(out) && fs::equivalent(it->path(), out, ec)) continue;
-    files.push_back(it->path());
+  std::vector<fs::path> found, files;
+  if (!ListToolFolder("szs pack", dir, false, found)) return 1;
+  for (const fs::path& f : found) {
+    if (!(fs::exists(out) && fs::equivalent(f, out, ec))) files.push_back(f);
   }
-  if (ec) {
-    std::fprintf(stderr, "szs pack: cannot walk %s: %s\n", dir.c_str(), ec.message().c_str());
+  // An archive of nothing is no archive the game can use: the folder was given by mistake.
+  if (files.empty()) {
+    std::fprintf(stderr, "szs pack: %s holds no file; nothing to pack\n", dir.c_str());
     return 1;
   }
   std::vector<v4fmt::SzsSourceEntry> entries;

@@ -249,9 +249,13 @@ def pictures():
         return {"file": "omake/" + name, "width": 400, "height": 64,
                 "shapes": [{"text": s, "box": [0, 0, 400, 64], "size": 40, "color": "#F4ECD8", "align": "left"}]}
     fills = ["#2A2440", "#4A3C70", "#6A5090", "#3A3050", "#8A6A30"]
+    # The disabled look (cell 3) is a general whose lines are not met yet: it shows "？" like the
+    # picture gallery's lock cover.
+    locked = [{"text": "？", "box": [0, 0, 200, 110], "size": 60, "color": "#9890B0", "align": "center"}]
     card = {"file": "omake/card.png", "width": 200, "height": 550, "grid": [1, 5], "shapes": [],
             "cells": [[{"panel": [2, 2, 196, 106], "radius": 10, "color": c},
-                       {"border": [2, 2, 196, 106], "width": 2, "radius": 10, "color": "#D8B060"}] for c in fills]}
+                       {"border": [2, 2, 196, 106], "width": 2, "radius": 10, "color": "#D8B060"}]
+                      + (locked if k == 3 else []) for k, c in enumerate(fills)]}
     return [
         heading("head_scene.png", "場面回想"),
         heading("head_ikki.png", "台詞集"),

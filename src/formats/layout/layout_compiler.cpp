@@ -37,6 +37,7 @@ class CheckSink : public LayoutSink {
   void OnElement(LayoutElementData&& e) override {
     if (e.bareName || e.emptyValues)
       errors_.push_back(At(e.line, "element \"" + e.name + "\" has no value on its line"));
+    if (e.name.empty() || e.name.back() == '/') errors_.push_back(At(e.line, "an element has no name"));
     if (!IsAscii(e.name)) errors_.push_back(At(e.line, "element name \"" + e.name + "\" must be ASCII"));
     names_.insert(e.name);
   }
@@ -69,6 +70,12 @@ class CheckSink : public LayoutSink {
         break;
       case LayoutIssue::kOpenElementAtEnd:
         Once(line, "the last element has no line break after it");
+        break;
+      case LayoutIssue::kStrayClose:
+        Once(line, "'}' closes no block");
+        break;
+      case LayoutIssue::kOpenBlockAtEnd:
+        Once(line, "'{' opens a block that is never closed");
         break;
     }
   }

@@ -10,6 +10,8 @@
 // - a level name, joined name or value token over the format's limits, nesting beyond depth 14;
 // - names (bracket and element names) with bytes outside ASCII (a trail byte could act as a
 //   bracket or brace);
+// - an element without a name (":" followed by a blank);
+// - a '{' never closed, or a '}' that closes no block;
 // - a [Root#n] node without its "/pos" element (it would build nothing).
 #pragma once
 #include <cstdint>

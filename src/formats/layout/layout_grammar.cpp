@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace v4fmt {
 
@@ -28,6 +29,7 @@ class Scanner {
       if (c == '\0') break;
     }
     if (state_ == State::kValues) sink_.OnIssue(LayoutIssue::kOpenElementAtEnd, element_.line);
+    if (!openLines_.empty()) sink_.OnIssue(LayoutIssue::kOpenBlockAtEnd, openLines_.back());
   }
 
  private:
@@ -50,11 +52,17 @@ class Scanner {
         } else if (c == '{') {
           if (depth_ < kLayoutMaxDepth) {
             ++depth_;
+            openLines_.push_back(line_);
           } else {
             sink_.OnIssue(LayoutIssue::kDepthClamped, line_);
           }
         } else if (c == '}') {
-          if (depth_ > 0) --depth_;
+          if (depth_ > 0) {
+            --depth_;
+            openLines_.pop_back();
+          } else {
+            sink_.OnIssue(LayoutIssue::kStrayClose, line_);
+          }
         }
         break;
       case State::kComment:
@@ -173,6 +181,7 @@ class Scanner {
   LayoutSink& sink_;
   State state_ = State::kOutside;
   int depth_ = 0;
+  std::vector<uint32_t> openLines_;  // the line of each open block's '{'
   std::string names_[kLayoutMaxDepth + 1];
   char prev_ = ' ';
   uint32_t line_ = 1;

@@ -40,6 +40,8 @@ enum class LayoutIssue {
   kUnterminatedString,  // no closing quote before the token ended (a comma, "//" or line end)
   kBytesAfterString,    // bytes after the closing quote of a string (ignored)
   kOpenElementAtEnd,    // the text ended inside an element's value list (it is dropped)
+  kStrayClose,          // '}' at depth 0 (ignored)
+  kOpenBlockAtEnd,      // the text ended inside a block (reported at the line of its '{')
 };
 
 class LayoutSink {

@@ -122,6 +122,9 @@ int32_t CVMenuOmake_BGM::SetState(int32_t s, int32_t force) {
     case kPlaying:
       Enabled(play_, true), Selected(play_, true);
       Enabled(stop_, true), Selected(stop_, false);
+      // The player's level is set before the track starts: a music channel that the settings
+      // switched off would not even open it, and raising the slider later would stay silent.
+      SetLevelFromSlider();
       if (const char* file = GetTrackFile(selected_)) ports.playMusicUnrecorded(file, 1, 0);
       break;
     case kStopped:
@@ -136,7 +139,6 @@ int32_t CVMenuOmake_BGM::SetState(int32_t s, int32_t force) {
 }
 
 void CVMenuOmake_BGM::Decide(int32_t decideId) {
-  bool changed = false;
   if (decideId >= kTrackFirst && decideId < kTrackFirst + kTracksPerPage) {
     const int32_t track = page_ * kTracksPerPage + (decideId - kTrackFirst);
     if (track != selected_ && GetTrackFile(track)) {
@@ -145,25 +147,24 @@ void CVMenuOmake_BGM::Decide(int32_t decideId) {
       Selected(TrackButton(decideId - kTrackFirst), true);
       selected_ = track;
       SetState(kPlaying, 1);
-      changed = true;
     }
   } else if (decideId == kPageFirst || decideId == kPageFirst + 1) {
     SetPage(decideId - kPageFirst);
   } else if (decideId == kPlay) {
-    if (!IsSelected(play_) && selected_ >= 0) {
-      SetState(kPlaying, 1);
-      changed = true;
-    }
+    if (!IsSelected(play_) && selected_ >= 0) SetState(kPlaying, 1);
   } else if (decideId == kStop) {
     if (!IsSelected(stop_)) SetState(kStopped, 1);
   }
-  ApplyVolume(changed);
+  ApplyVolume();
 }
 
-void CVMenuOmake_BGM::ApplyVolume(bool changed) {
+void CVMenuOmake_BGM::ApplyVolume() {
   if (GetState() == kStopped) return;
+  if ((slider_ ? slider_->value : volume_) != volume_) SetLevelFromSlider();
+}
+
+void CVMenuOmake_BGM::SetLevelFromSlider() {
   const int32_t value = slider_ ? slider_->value : volume_;
-  if (!changed && value == volume_) return;
   GetOmakePorts().setMusicLevel(value);
   volume_ = value;
 }

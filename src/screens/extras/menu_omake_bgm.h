@@ -48,8 +48,10 @@ class CVMenuOmake_BGM : public CVMenuSceneRoot {
 
  private:
   void FindWidgets();
-  // Channel 0's level follows the slider unless stopped (after a change, or a slider move).
-  void ApplyVolume(bool changed);
+  // Channel 0's level follows the slider unless stopped.
+  void ApplyVolume();
+  // Channel 0's level := the slider's, remembered as the volume level.
+  void SetLevelFromSlider();
 
   CVMenuBase* panel_ = nullptr;
   CVMenuBase* firstTrack_ = nullptr;

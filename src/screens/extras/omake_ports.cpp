@@ -22,6 +22,17 @@ OmakePorts DefaultPorts() {
   p.setMusicLevel = [](int32_t level) {
     SetChannelVolumeLevel(kSoundChannelBgm, level);
     const int32_t l = level < 0 ? 0 : (level > 9 ? 9 : level);
+    // Level 0 fades down to the edge of hearing, where the fade leaves the track playing silently;
+    // music already below that edge stays inaudible instead of rising to it. Raised from below the
+    // edge, the fade starts at the edge: the steps beneath it would only delay the sound.
+    if (GetChannelVolume(kSoundChannelBgm) < kSoundVolumeAudible) {
+      if (l == 0) {
+        SetChannelFade(kSoundChannelBgm, 0, -1);
+        SetChannelVolume(kSoundChannelBgm, ChannelActiveFlags[kSoundChannelBgm]);
+        return;
+      }
+      SetChannelVolume(kSoundChannelBgm, kSoundVolumeAudible);
+    }
     SetChannelFade(kSoundChannelBgm, 2, l == 0 ? kSoundVolumeAudible : SoundVolumeTable[l]);
   };
   p.configuredMusicLevel = [] { return static_cast<int32_t>(SysConfigBlock[kCfgAdvMusicLevel]); };

@@ -597,6 +597,23 @@ void LoadWidgetAnimation(CVMenuBase* w, const std::string& node, const CVScript&
   }
 }
 
+namespace {
+// A widget at this level, or under a Root node of it (Roots pass their children on).
+bool NamesWidgetAt(const CVScript& script, const std::string& prefix) {
+  for (int kind = 0; kind < kCopy; ++kind) {
+    for (int32_t n = 0;; ++n) {
+      const std::string name =
+          (prefix.empty() ? std::string() : prefix + "/") + kKindWords[kind] + "#" + std::to_string(n);
+      if (!script.Find((name + "/pos").c_str())) break;
+      if (kind != kRoot || NamesWidgetAt(script, name)) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool LayoutNamesWidget(const CVScript& script) { return NamesWidgetAt(script, std::string()); }
+
 void BuildLayoutTree(CVMenuMgr& mgr, const CVScript& script, CVMenuBase* parent) {
   Builder(mgr, script).Level(std::string(), parent);
 }

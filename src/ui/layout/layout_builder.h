@@ -19,6 +19,9 @@ void InstallLayoutBuilder();
 // Loads the script (descrambled through the game file reader) and builds it under parent (null:
 // top-level widgets become roots). False when the file cannot be read (nothing is built).
 bool LoadLayoutDefinition(CVMenuMgr& mgr, const FixedPath& file, CVMenuBase* parent);
+// Whether the script names at least one widget for the builder to make (Copy and CopyS only repeat
+// one): a script without is no screen's layout.
+bool LayoutNamesWidget(const CVScript& script);
 // Builds an already parsed script.
 void BuildLayoutTree(CVMenuMgr& mgr, const CVScript& script, CVMenuBase* parent);
 // A copy of the source's subtree under parent (null for a root source, which is never copied).

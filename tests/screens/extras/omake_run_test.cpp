@@ -21,6 +21,7 @@
 #include "core/game_file.h"
 #include "formats/script/adv_opcodes.h"
 #include "movie/movie_mgr.h"
+#include "platform/audio/mixer.h"
 #include "platform/gl/null_device.h"
 #include "platform/image/png_file.h"
 #include "render/dg_manager.h"
@@ -87,6 +88,8 @@ class OmakeRun : public ::testing::Test {
  protected:
   // The pixel tests draw on the real GL device of an offscreen window.
   virtual bool UseGl() const { return false; }
+  // The sound tests hear the extras on the capture output instead of recording their sound calls.
+  virtual bool HearSound() const { return false; }
 
   void SetUp() override {
     const fs::path data = fs::path(V4_TEST_GAME_DIR) / "Data";
@@ -94,19 +97,28 @@ class OmakeRun : public ::testing::Test {
     ASSERT_TRUE(folder_.Ready()) << "no temporary game folder";
     LoadSystemData();
     ClearPlayRecord();
-    InitSound();
+    if (HearSound()) {
+      capture_ = InitSoundCapture();
+      ASSERT_NE(capture_, nullptr);
+      StartSoundStreams();
+      capture_->SetSync([] { WaitSoundStreamsIdle(); });
+    } else {
+      InitSound();
+    }
     GetMovieMgr().Init();
     GetMovieMgr().SetWaitForDecoder(true);
     ResetTitlePorts();
     ResetAdvPorts();
     ResetOmakePorts();
-    // The extras' music calls are recorded.
+    // The extras' sound calls are recorded, unless the test hears them.
     OmakePorts& p = GetOmakePorts();
-    p.playMusicUnrecorded = [this](const char* f, int, int) { calls_.push_back(std::string("play ") + f); };
-    p.fadeOutMusic = [this] { calls_.push_back("fade"); };
-    p.setMusicLevel = [this](int32_t l) { calls_.push_back("level " + std::to_string(l)); };
-    p.applySoundConfig = [this] { calls_.push_back("apply"); };
-    p.playVoice = [this](const char* f) { calls_.push_back(std::string("voice ") + f); };
+    if (!HearSound()) {
+      p.playMusicUnrecorded = [this](const char* f, int, int) { calls_.push_back(std::string("play ") + f); };
+      p.fadeOutMusic = [this] { calls_.push_back("fade"); };
+      p.setMusicLevel = [this](int32_t l) { calls_.push_back("level " + std::to_string(l)); };
+      p.applySoundConfig = [this] { calls_.push_back("apply"); };
+      p.playVoice = [this](const char* f) { calls_.push_back(std::string("voice ") + f); };
+    }
     p.resetWorld = [this, reset = p.resetWorld] {
       calls_.push_back("world");
       reset();
@@ -202,7 +214,16 @@ class OmakeRun : public ::testing::Test {
     return true;
   }
 
+  // The loudest sample of the next `frames` frames the mixer gives.
+  int Peak(size_t frames) {
+    int peak = 0;
+    for (int16_t v : capture_->Pull(frames)) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    WaitSoundStreamsIdle();
+    return peak;
+  }
+
   bool haveGl_ = false;
+  plat::CaptureOutput* capture_ = nullptr;
   std::vector<std::string> calls_;
   v4test::GameDataFolder folder_{"v4_omake"};
   CDGManager* dg_ = nullptr;
@@ -232,9 +253,8 @@ TEST_F(OmakeRun, MusicPlayerPlaysStopsPagesAndRestoresTheVolume) {
   calls_.clear();
   Click(90 + 150, 130 + 52 * 2 + 28);  // track 3 (record 2) by the pointer
   EXPECT_EQ(bgm->SelectedTrack(), 2);
-  ASSERT_EQ(calls_.size(), 2u);
-  EXPECT_EQ(calls_[0], "play Data\\bgm\\M07.voi");
-  EXPECT_EQ(calls_[1], "level 6");
+  // The player's level is set before the track starts (a channel switched off would not open it).
+  EXPECT_EQ(calls_, (std::vector<std::string>{"level 6", "play Data\\bgm\\M07.voi"}));
   calls_.clear();
   bgm->Decide(11002);  // the same track again: nothing
   EXPECT_TRUE(calls_.empty());
@@ -246,7 +266,7 @@ TEST_F(OmakeRun, MusicPlayerPlaysStopsPagesAndRestoresTheVolume) {
   bgm->Decide(-1);
   EXPECT_TRUE(calls_.empty());
   bgm->Decide(10000);  // play: the new level applies now
-  EXPECT_EQ(calls_, (std::vector<std::string>{"play Data\\bgm\\M07.voi", "level 3"}));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"level 3", "play Data\\bgm\\M07.voi"}));
   bgm->SetPage(1);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(bgm->TrackButton(k)->TestFlag(kWfShown), k < 6) << k;
   calls_.clear();
@@ -255,7 +275,7 @@ TEST_F(OmakeRun, MusicPlayerPlaysStopsPagesAndRestoresTheVolume) {
   EXPECT_EQ(bgm->SelectedTrack(), 2);
   bgm->Decide(11005);  // page 2's sixth track
   EXPECT_EQ(bgm->SelectedTrack(), 25);
-  EXPECT_EQ(calls_, (std::vector<std::string>{"play Data\\bgm\\M20.voi", "level 3"}));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"level 3", "play Data\\bgm\\M20.voi"}));
   calls_.clear();
 
   // Back (cancel id 1): the player fades out, the settings' volume returns, the title comes back.
@@ -1322,6 +1342,41 @@ TEST_F(OmakeRun, TopMenuOpensEveryExtraAndKeepsTheMusicRules) {
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
 }
 
+class OmakeSound : public OmakeRun {
+ protected:
+  bool HearSound() const override { return true; }
+};
+
+// The story music switched off in the settings (its slider at the minimum): a track chosen in the
+// player starts inaudibly, and raising the player's own slider makes it heard, without stopping and
+// playing again. Leaving the player switches the music off again.
+TEST_F(OmakeSound, MusicSwitchedOffInTheSettingsIsHeardOnceThePlayerRaisesIt) {
+  SysConfigBlock[kCfgAdvMusicOn] = 0;
+  SysConfigBlock[kCfgAdvMusicLevel] = 0;
+  SysConfigBlock[kCfgAdvEffectsOn] = 0;  // the buttons' sounds off: what is heard is the music
+  ApplySoundConfig();
+  EnterFromTitle(5);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 7);
+  auto* bgm = dynamic_cast<CVMenuOmake_BGM*>(Extras()->OpenMenu());
+  ASSERT_NE(bgm, nullptr);
+  ASSERT_EQ(bgm->VolumeLevel(), 0);
+  Click(90 + 150, 130 + 28);  // the first track
+  ASSERT_EQ(bgm->SelectedTrack(), 0);
+  driver_->Ticks(10);
+  EXPECT_EQ(Peak(8192), 0) << "the player's level 0 is inaudible";
+  EXPECT_TRUE(IsChannelPlaying(kSoundChannelBgm));
+  for (int i = 0; i < 6; ++i) Click(780 + 350 + 28, 370 + 20);  // the slider's "＋"
+  EXPECT_EQ(bgm->VolumeLevel(), 6);
+  driver_->Ticks(60);  // the fade up
+  EXPECT_EQ(GetChannelVolume(kSoundChannelBgm), SoundVolumeTable[6]);
+  EXPECT_GT(Peak(22050), 2000) << "the track is heard";
+
+  Click(1060 + 80, 630 + 24, false, 8);  // back
+  driver_->Ticks(60);
+  EXPECT_FALSE(IsChannelEnabled(kSoundChannelBgm)) << "the settings hold again";
+  EXPECT_EQ(Peak(8192), 0);
+}
+
 class OmakePixels : public OmakeRun {
  protected:
   bool UseGl() const override { return true; }
@@ -1407,6 +1462,39 @@ TEST_F(OmakePixels, ReplayAndLinesPanelsAreDrawn) {
   const Rgb panel = At(px, 740, 260);
   EXPECT_LT(std::abs(panel.r - 0x14) + std::abs(panel.g - 0x1A) + std::abs(panel.b - 0x2C), 40)
       << panel.r << "," << panel.g << "," << panel.b;
+}
+
+// A general whose lines are not met yet shows "？" on his card, as a locked picture does in the
+// picture gallery; a met general shows his face and name instead.
+TEST_F(OmakePixels, LockedGeneralsShowAQuestionMark) {
+  if (!haveGl_) GTEST_SKIP() << "no GL 3.3 context";
+  UnlockGalleryCategory(1, 0);
+  EnterFromTitle(4);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 7);
+  auto* m = dynamic_cast<CVMenuOmake_Ikki*>(Extras()->OpenMenu());
+  ASSERT_NE(m, nullptr);
+  driver_->SetPointer(20, 700);
+  driver_->Ticks(30);
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(Grab("lines_grid", px));
+  int locked = 0, met = 0;
+  for (int k = 0; k < 15; ++k) {
+    CVMenuBase* card = m->GridButton(k);
+    if (!card || !card->TestFlag(kWfShown)) continue;
+    const bool isLocked = !card->TestFlag(kWfEnabled);
+    (isLocked ? locked : met) += 1;
+    // The mark's colour in the middle of the card (where a met general shows his face).
+    const int x0 = 90 + 210 * (k % 5), y0 = 150 + 130 * (k / 5);
+    int mark = 0;
+    for (int y = y0 + 10; y < y0 + 100; ++y)
+      for (int x = x0 + 50; x < x0 + 150; ++x) {
+        const Rgb c = At(px, x, y);
+        if (std::abs(c.r - 0x98) + std::abs(c.g - 0x90) + std::abs(c.b - 0xB0) < 24) ++mark;
+      }
+    EXPECT_EQ(mark > 80, isLocked) << "card " << k << ": " << mark << " pixels of the mark";
+  }
+  EXPECT_GT(locked, 0);
+  EXPECT_GT(met, 0);
 }
 
 TEST_F(OmakePixels, MusicPlayerShowsItsTracks) {

@@ -39,6 +39,11 @@ TEST(LayoutCompiler, RefusesWhatTheReaderWouldMangle) {
       {"character outside CP932", U8(u8":text \"\U0001F600\"\n"), "line 1: text that CP932 cannot hold"},
       {"non-ASCII element name", U8(u8":位置 1\n"), "must be ASCII"},
       {"NUL byte", std::string(":a 1\n\0\n", 7), "line 2: NUL byte"},
+      {"JSON", R"({"a": 1})", "line 1: '{' opens a block that is never closed"},
+      {"JSON cut short", R"({"a": [1, 2)", "line 1: an element has no name"},
+      {"a block never closed", "[A]\n{\n:pos 1\n[B]\n{\n:pos 2\n}\n", "line 2: '{' opens a block that is never closed"},
+      {"a '}' that closes no block", "[A]\n{\n:pos 1\n}\n}\n", "line 5: '}' closes no block"},
+      {"an element without a name", "[A]\n{\n: 1\n}\n", "line 3: an element has no name"},
   };
   for (const Refusal& c : cases) {
     std::vector<uint8_t> out;
