@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The index from behaviour to code (docs/where.md) and the "Files:" lines of docs/design.md stay
 # true: every file or folder they name exists, and every function named after a file's colon
-# (`path/file.cpp:Function` or `file.cpp:Class::Method`) is written in that file followed by "(".
+# (`path/file.cpp:Function` or `file.cpp:Class::Method`) is defined in that source file (declared, in
+# a header).
 # A bare file name is a file at the root or names exactly one file of the tree.
 # Usage: check_where.sh <source root> [markdown file...]
 set -u
@@ -87,7 +88,11 @@ if [ -n "$pairs" ]; then
         close(path)
         text[path] = t
       }
-      if (text[path] !~ ("[^A-Za-z0-9_:]" func "[[:space:]]*[(]")) {
+      # In a source file the function is defined there: named on a line that starts at its first
+      # column (a call inside a body is indented); a header may declare it anywhere.
+      pat = (path ~ /[.]cpp$/) ? ("\n[^[:space:]#/\n][^\n]*[^A-Za-z0-9_:]" func "[[:space:]]*[(]|\n" func "[[:space:]]*[(]") \
+                               : ("[^A-Za-z0-9_:]" func "[[:space:]]*[(]")
+      if (text[path] !~ pat) {
         print where ": " path " has no function " func
         bad = 1
       }
