@@ -45,7 +45,9 @@ class FakeScene : public AdvScenePort {
     out = state;
     return true;
   }
+  bool IsChoiceOpen() const override { return choice; }
   Bytes state;
+  bool choice = false;
 };
 
 const char* const kTwoMessages =
@@ -106,6 +108,32 @@ TEST_F(AdvData, ResumesAtTheSavePointWithItsSwitchesVoiceAndCallStack) {
   ASSERT_TRUE(script_->TakePendingWindowState(state));
   EXPECT_EQ(state, (Bytes{1, 2, 3, 4, 5}));
   EXPECT_FALSE(script_->HasPendingWindowState());
+}
+
+// A save point at a code offset (a script's start, after a world change) resumes at that offset
+// with its switches and never shows a page again up to a choice; the next message's save point
+// is a message's again.
+TEST_F(AdvData, ACodeSavePointResumesAtItsOffset) {
+  const uint32_t offset = script_->bytecodeSize - 1;
+  FakeScene scene;
+  scene.choice = true;
+  script_->SetScene(&scene);
+  script_->switches[3] = 11;
+  script_->MarkResumePoint(offset);
+  script_->switches[3] = 99;
+  ASSERT_TRUE(script_->SaveAdvData(path_.c_str()));
+  script_->pc = 0;
+  ASSERT_TRUE(script_->LoadAdvData(path_.c_str()));
+  EXPECT_EQ(script_->pc, offset);
+  EXPECT_EQ(script_->switches[3], 11);
+  EXPECT_FALSE(script_->SavedAtChoice());
+
+  script_->MarkSavePoint(2);
+  ASSERT_TRUE(script_->SaveAdvData(path_.c_str()));
+  script_->SetScene(nullptr);
+  ASSERT_TRUE(script_->LoadAdvData(path_.c_str()));
+  EXPECT_EQ(script_->pc, set_.messageOffsets.at(2));
+  EXPECT_TRUE(script_->SavedAtChoice());
 }
 
 TEST_F(AdvData, SaveInsideASubroutineKeepsItsReturnPosition) {
@@ -236,6 +264,9 @@ TEST_F(AdvData, DamagedFilesAreRefusedAndChangeNothing) {
       {"return position past the set", kAtStack, {1, 0, 0, 0, 0x40, 0x42, 0x0F, 0x00}},   // 1,000,000
       {"message 200000", kAtSavePoint, {0x40, 0x0D, 0x03, 0x00}},
       {"message 160000", kAtSavePoint, {0x00, 0x71, 0x02, 0x00}},
+      {"save point kind 2", kAtSavePoint + 8, {2, 0, 0, 0}},
+      {"code save point past the set", kAtSavePoint + 8, {1, 0, 0, 0, 0x40, 0x42, 0x0F, 0x00}},   // 1,000,000
+      {"code save point past the area", kAtSavePoint + 8, {1, 0, 0, 0, 0x00, 0x24, 0xF4, 0x00}},  // 16,000,000
       {"voice name without NUL", kAtVoice, Bytes(64, 'v')},
       {"window state longer than the file", kAtStateSize, {5, 0, 0, 0}},
       {"window state of 1e9 bytes", kAtStateSize, {0x00, 0xCA, 0x9A, 0x3B}},

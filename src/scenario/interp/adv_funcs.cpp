@@ -120,18 +120,28 @@ int32_t CallScriptFunc(AdvScript& s, unsigned id, const char* arg) {
       return AdvSvc().BattleResultWord(1);
     case 19:
       return AdvSvc().GameClearedFlag();
+    // The three that change the world answer 0 (nothing done) where a script may not change it.
     case 20: {
       int32_t g = Busyo(arg);
-      return g >= 0 ? AddBusyoToCastle(g, -1, true) : -1;
+      if (g < 0) return -1;
+      if (!ScriptMayChangeWorld()) return 0;
+      s.worldChanged = true;
+      return AddBusyoToCastle(g, -1, true);
     }
     case 21: {
       int32_t g = Busyo(arg);
-      return g >= 0 ? RemoveBusyoFromCastle(g) : -1;
+      if (g < 0) return -1;
+      if (!ScriptMayChangeWorld()) return 0;
+      s.worldChanged = true;
+      return RemoveBusyoFromCastle(g);
     }
     case 22: {
       int32_t g = Busyo(arg);
       int32_t old = static_cast<int32_t>(s.namedGeneral);
-      return g >= 0 && old >= 0 && old < kBusyoCount ? ChangeBusyoInCastle(old, g) : -1;
+      if (g < 0 || old < 0 || old >= kBusyoCount) return -1;
+      if (!ScriptMayChangeWorld()) return 0;
+      s.worldChanged = true;
+      return ChangeBusyoInCastle(old, g);
     }
     case 26:
       return ScriptBusyoHasFlags(arg);

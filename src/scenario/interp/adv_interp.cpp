@@ -87,6 +87,8 @@ void Interp::SkipNext() {
 }
 
 Flow Interp::Step() {
+  // The first instruction of a script started from outside: a save from here resumes here.
+  s_.TakePendingStart();
   start_ = r_.pos;
   if (!r_.Need(kAdvHeaderSize)) return Flow::kEnd;
   const unsigned op = r_.code[r_.pos];
@@ -105,6 +107,12 @@ Flow Interp::Step() {
   for (Group group : kGroups) {
     f = (this->*group)(op);
     if (f) break;
+  }
+  if (s_.worldChanged) {
+    // A save from now on holds this change in its world: it resumes after the instruction (with
+    // the switches as they stand), never before it, where a load would make the change again.
+    s_.worldChanged = false;
+    if (r_.ok && f && *f != Flow::kEnd) s_.MarkResumePoint(*f == Flow::kYield ? s_.pc : r_.pos);
   }
   if (f && *f != Flow::kNext) return *f;
   if (!r_.ok) return Flow::kEnd;

@@ -31,6 +31,12 @@ bool IsScriptWaiting(AdvScript& s, unsigned op);
 // Condition folding of raw values (terms and operator words, without the terminator).
 bool EvalScriptCondition(const int32_t* values, size_t count);
 
+// Whether a script may change the strategy world now. An event shown again outside its game (an
+// extras replay or the debug event jump, game mode 10) reads the world but leaves it as it is:
+// the world then is whatever game was played last, and placing its generals a second time would
+// fail (and a save made in the replay would carry the change).
+bool ScriptMayChangeWorld();
+
 // Script functions (value operands of kind 4).
 int32_t CallScriptFunc(AdvScript& s, unsigned id, const char* arg);
 std::vector<int32_t> ParseScriptArgList(AdvScript& s, const char* text, int flag);

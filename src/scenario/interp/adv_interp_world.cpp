@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <optional>
+#include "core/app_state.h"
 #include "scenario/interp/adv_services.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
@@ -29,6 +30,9 @@ void SetShuuLimitField(int32_t kuni, int32_t which, int32_t a, int32_t b) {
 }  // namespace
 
 std::optional<Flow> Interp::World(unsigned op) {
+  // Every instruction here but the lines gallery's unlock (the play record) changes the world:
+  // each reads its operands whether or not it may act.
+  const bool act = op == kOpSerifFlagOn || ScriptMayChangeWorld();
   switch (op) {
     case kOpSetMeetSw: {
       uint32_t number = r_.U32();
@@ -37,34 +41,34 @@ std::optional<Flow> Interp::World(unsigned op) {
       int32_t f0 = Val();
       int32_t f1 = Val();
       r_.Str();  // read and not used
-      if (!r_.ok) break;
+      if (!r_.ok || !act) break;
       RegisterSlgEvent(static_cast<uint32_t>(key), name, f0 != 0, f1 != 0);
       SlgEventMap[static_cast<uint32_t>(key)].key = static_cast<uint16_t>(number);
       break;
     }
     case kOpSetToshu: {
       int32_t g = Val();
-      if (r_.ok && ValidBusyo(g)) SetDaimyoLeader(static_cast<uint32_t>(g));
+      if (act && r_.ok && ValidBusyo(g)) SetDaimyoLeader(static_cast<uint32_t>(g));
       break;
     }
     case kOpAddBusho: {
       int32_t g = Val(), castle = Val(), flag = Val();
-      if (r_.ok && ValidBusyo(g)) AddBusyoToCastle(g, castle, flag != 0);
+      if (act && r_.ok && ValidBusyo(g)) AddBusyoToCastle(g, castle, flag != 0);
       break;
     }
     case kOpSetShuuLimit: {
       int32_t a = Val(), b = Val(), c = Val(), d = Val();
-      if (r_.ok) SetShuuLimitField(a, b, c, d);
+      if (act && r_.ok) SetShuuLimitField(a, b, c, d);
       break;
     }
     case kOpSetHoryoFlg: {
       int32_t g = Val(), set = Val(), readd = Val();
-      if (r_.ok && ValidBusyo(g)) SetBusyoFlag(static_cast<uint32_t>(g), set != 0, readd != 0);
+      if (act && r_.ok && ValidBusyo(g)) SetBusyoFlag(static_cast<uint32_t>(g), set != 0, readd != 0);
       break;
     }
     case kOpSetTjYear: {
       int32_t g = Val(), v = Val();
-      if (r_.ok && ValidBusyo(g)) BusyoTable[g].appearYear = static_cast<uint8_t>(v);
+      if (act && r_.ok && ValidBusyo(g)) BusyoTable[g].appearYear = static_cast<uint8_t>(v);
       break;
     }
     case kOpSerifFlagOn: {
@@ -75,12 +79,12 @@ std::optional<Flow> Interp::World(unsigned op) {
     }
     case kOpSetKizuna: {
       int32_t g = Val(), on = Val();
-      if (r_.ok && ValidBusyo(g)) SetBusyoKizuna(static_cast<uint32_t>(g), on == 1);
+      if (act && r_.ok && ValidBusyo(g)) SetBusyoKizuna(static_cast<uint32_t>(g), on == 1);
       break;
     }
     case kOpSetKuniLimit: {
       int32_t kuni = Val(), which = Val(), on = Val();
-      KuniRecord* k = (r_.ok && kuni >= 0) ? KuniPtr(static_cast<uint32_t>(kuni)) : nullptr;
+      KuniRecord* k = (act && r_.ok && kuni >= 0) ? KuniPtr(static_cast<uint32_t>(kuni)) : nullptr;
       if (k) {
         uint8_t bit = which != 0 ? 1 : 2;
         k->passFlags = static_cast<uint8_t>(on == 1 ? (k->passFlags | bit) : (k->passFlags & ~bit));
@@ -89,24 +93,24 @@ std::optional<Flow> Interp::World(unsigned op) {
     }
     case kOpSetNegaeri: {
       int32_t g = Val(), state = Val();
-      if (r_.ok && ValidBusyo(g)) SetBusyoKizunaState(static_cast<uint32_t>(g), state);
+      if (act && r_.ok && ValidBusyo(g)) SetBusyoKizunaState(static_cast<uint32_t>(g), state);
       break;
     }
     case kOpSetDoumeiReject: {
       int32_t clan = Val(), other = Val();
-      if (r_.ok && clan >= 0 && clan < static_cast<int32_t>(kDaimyoSlots) && other >= 0 &&
+      if (act && r_.ok && clan >= 0 && clan < static_cast<int32_t>(kDaimyoSlots) && other >= 0 &&
           other < static_cast<int32_t>(kDaimyoSlots))
         AddDaimyoRelation(static_cast<uint32_t>(clan), static_cast<uint32_t>(other));
       break;
     }
     case kOpSetSiroRoot: {
       int32_t a = Val(), b = Val(), on = Val();
-      if (r_.ok && a >= 0 && b >= 0) SetSiroLink(static_cast<uint32_t>(a), static_cast<uint32_t>(b), on != 0);
+      if (act && r_.ok && a >= 0 && b >= 0) SetSiroLink(static_cast<uint32_t>(a), static_cast<uint32_t>(b), on != 0);
       break;
     }
     case kOpHideDaimyoInfo: {
       int32_t clan = Val(), on = Val();
-      if (r_.ok && clan >= 0 && clan < static_cast<int32_t>(kDaimyoSlots))
+      if (act && r_.ok && clan >= 0 && clan < static_cast<int32_t>(kDaimyoSlots))
         SetDaimyoFlag3(static_cast<uint32_t>(clan), on != 0);
       break;
     }
@@ -114,7 +118,7 @@ std::optional<Flow> Interp::World(unsigned op) {
       int32_t g = Val();
       const char* param = r_.Str();
       int32_t v = Val();
-      if (!r_.ok || !ValidBusyo(g)) break;
+      if (!act || !r_.ok || !ValidBusyo(g)) break;
       if (std::strcmp(param, "兵数") == 0)
         SetBusyoSoldiers(static_cast<uint32_t>(g), v);
       else if (std::strcmp(param, "鉄砲") == 0)
@@ -126,7 +130,10 @@ std::optional<Flow> Interp::World(unsigned op) {
     default:
       return std::nullopt;
   }
+  if (act && op != kOpSerifFlagOn) s_.worldChanged = true;
   return Flow::kNext;
 }
 
 }  // namespace adv_interp
+
+bool ScriptMayChangeWorld() { return GameMode != game_mode::kEventScript; }

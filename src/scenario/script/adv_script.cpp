@@ -122,6 +122,8 @@ void AdvScript::ResetState(bool clearAreas) {
   waitRemaining = 0;
   waitJumpLabel = -1;
   pc = 0;
+  startPending = true;
+  worldChanged = false;
 }
 
 bool AdvScript::LoadScriptFiles(int set) {
@@ -262,6 +264,7 @@ bool AdvScript::LoadSwitchFile() {
 bool AdvScript::SetPc(uint32_t offset) {
   if (!loaded || offset > kMaxJumpOffset) return false;
   pc = offset;
+  startPending = true;
   return true;
 }
 
@@ -336,10 +339,19 @@ int64_t AdvScript::ScriptReturn() {
 
 void AdvScript::MarkSavePoint(uint32_t message) {
   savePointMessage = message;
+  savePointReserved[kReservedAtCode] = 0;
+  savePointReserved[kReservedCodeOffset] = 0;
   savePointSwitches = switches;
   savePointVoice = pendingVoice;
   savePointCallDepth = callDepth;
   std::memcpy(savePointReturnStack, returnStack, sizeof returnStack);
+  startPending = false;
+}
+
+void AdvScript::MarkResumePoint(uint32_t offset) {
+  MarkSavePoint(0);
+  savePointReserved[kReservedAtCode] = 1;
+  savePointReserved[kReservedCodeOffset] = offset;
 }
 
 void AdvScript::SaveSystemSwitches() {
@@ -500,13 +512,17 @@ void AdvScript::CheckWatchedSwitches() {
 // adv.dat
 
 bool AdvScript::SaveAdvData(const FixedPath& path) {
+  TakePendingStart();
   std::vector<uint8_t> b1(4), b2(kSwitchCount * 4), b4(68), b5(68), b6(72), b7(4), b8;
   le::Put32(b1.data(), static_cast<uint32_t>(setNumber));
   for (size_t i = 0; i < kSwitchCount; ++i) le::Put32(&b2[i * 4], static_cast<uint32_t>(savePointSwitches[i]));
   le::Put32(b4.data(), savePointCallDepth);
   for (size_t i = 0; i < kCallStackSize; ++i) le::Put32(&b4[4 + i * 4], savePointReturnStack[i]);
   le::Put32(b5.data(), savePointMessage);
-  savePointReserved[kReservedAtChoice] = scene && scene->IsChoiceOpen() ? 1 : 0;
+  // Only a message's page is shown again up to its choice; from a code offset the script reaches
+  // the choice by itself.
+  const bool atMessage = savePointReserved[kReservedAtCode] == 0;
+  savePointReserved[kReservedAtChoice] = atMessage && scene && scene->IsChoiceOpen() ? 1 : 0;
   for (size_t i = 0; i < 16; ++i) le::Put32(&b5[4 + i * 4], savePointReserved[i]);
   std::memcpy(b6.data(), savePointVoice.fileName, 64);
   le::Put32(&b6[64], static_cast<uint32_t>(savePointVoice.number));
@@ -564,6 +580,9 @@ bool AdvScript::LoadAdvData(const FixedPath& path) {
   }
   uint32_t message = Le32(file, blockAt[4]);
   if (message >= kMessageCount) return refuse("message number");
+  const uint32_t atCode = Le32(file, blockAt[4] + 4 + kReservedAtCode * 4);
+  const uint32_t codeOffset = Le32(file, blockAt[4] + 4 + kReservedCodeOffset * 4);
+  if (atCode > 1) return refuse("save point kind");
   const uint8_t* voice = &file[blockAt[5]];
   if (!std::memchr(voice, 0, 64)) return refuse("voice name without its terminator");
   uint32_t stateSize = Le32(file, blockAt[6]);
@@ -600,7 +619,7 @@ bool AdvScript::LoadAdvData(const FixedPath& path) {
     std::vector<uint32_t> offsets(kMessageCount, 0);
     if (ReadFileDescrambled(table, offsets.data(), static_cast<int32_t>(kMessageCount * 4), kScriptSeed) < 0)
       return refuse("the saved script set's message table cannot be read");
-    resume = offsets[message];
+    resume = atCode ? codeOffset : offsets[message];
     // The saved set's bytecode, as its loader will read it (at most the bytecode area).
     FixedPath code(GetModuleDir());
     code.Append(savedName);
@@ -611,7 +630,7 @@ bool AdvScript::LoadAdvData(const FixedPath& path) {
     if (n <= 0) return refuse("the saved script set has no bytecode");
     codeSize = static_cast<uint32_t>(std::min(static_cast<size_t>(n), bytecode.size()));
   } else {
-    resume = messageOffsets[message];
+    resume = atCode ? codeOffset : messageOffsets[message];
   }
   if (resume > kMaxJumpOffset) return refuse("resume offset");
   // The position must lie inside its set: a flipped message number or return position that
@@ -642,6 +661,8 @@ bool AdvScript::LoadAdvData(const FixedPath& path) {
   savePointVoice = v;
   voicePending = v.fileName[0] != 0 ? 1 : 0;
   SetPc(resume);
+  startPending = false;  // the save point just restored stands
+  worldChanged = false;
   waitRemaining = 0;
   waitJumpLabel = -1;
   backlog.clear();

@@ -90,8 +90,21 @@ class AdvScript {
   int64_t ScriptReturn();
 
   // --- Save point, switches, read messages -------------------------------------------------------
-  // Taken at every #TalkStart: message number, switches, pending voice and the call stack.
+  // The save point is where a loaded game resumes, with the switches, pending voice and call stack
+  // that stood there; the world a save holds is the world of the moment it was taken, so nothing
+  // between the save point and that moment may have changed the world.
+  // Taken at every #TalkStart: the message number (a load shows that page again).
   void MarkSavePoint(uint32_t message);
+  // A save point at a code offset: where a script was started (see startPending) and after every
+  // instruction that changed the world, so a load never runs such a change a second time.
+  void MarkResumePoint(uint32_t offset);
+  // The script was started, or sent elsewhere, from outside the instruction stream: the first
+  // instruction from there, or a save made before it, takes the save point at pc (with the
+  // switches its starter has set by then). Without this a save made before a script's first
+  // message held the previous script's save point.
+  void TakePendingStart() {
+    if (startPending) MarkResumePoint(pc);
+  }
   void SaveSystemSwitches();
   void LoadSystemSwitches();
   bool IsMessageReadFlag(int64_t n) const;
@@ -123,7 +136,8 @@ class AdvScript {
   // Writes the save point's state (and the scene's window state) as one block file.
   bool SaveAdvData(const FixedPath& path);
   // Reads and validates every field before anything changes; a bad file gives false and leaves
-  // the state as it was. Resumes at the saved message's #TalkStart; the window state waits in
+  // the state as it was. Resumes at the saved message's #TalkStart (or at the code offset of a
+  // save point taken elsewhere, MarkResumePoint); the window state waits in
   // TakePendingWindowState for the scenario scene. A save made with no set loaded (set -1)
   // leaves the game with no set loaded.
   bool LoadAdvData(const FixedPath& path);
@@ -176,6 +190,14 @@ class AdvScript {
   uint32_t savePointReserved[16] = {};
   // The first reserved word: 1 when the game was saved while the page's choice was shown.
   static constexpr size_t kReservedAtChoice = 0;
+  // The second: 1 when the save point is a code offset (MarkResumePoint), held in the third; 0 for
+  // a message's #TalkStart (every save point of files written before code offsets existed).
+  static constexpr size_t kReservedAtCode = 1;
+  static constexpr size_t kReservedCodeOffset = 2;
+  // Set where pc is placed from outside the interpreter (SetPc, a set load); TakePendingStart.
+  bool startPending = false;
+  // Set by an instruction that changed the strategy world; the step then takes a save point.
+  bool worldChanged = false;
   // The call stack as it stood at the save point: saved with it, so that a loaded game resumes
   // at the #TalkStart with the return positions that were live there.
   uint32_t savePointCallDepth = 0;

@@ -2,16 +2,23 @@
 // program as GameSession starts it (the executable's wiring, the null device, the virtual clock).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/app_state.h"
+#include "core/step_machine.h"
 #include "save/save_slot.h"
 #include "save/system_files.h"
 #include "screens/front/scene_title.h"
 #include "screens/scenario/menu_adv.h"
 #include "screens/scenario/scene_adv.h"
+#include "screens/extras/menu_omake_scene.h"
+#include "screens/extras/scene_omake.h"
 #include "screens/front/scene_save.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
 #include "screens/strategy/slg_dialogs.h"
+#include "world/turn/world_hash.h"
 #include "world/world_tables.h"
 #include "tests/support/autoplay/game_session.h"
 #include "tests/support/screen_run.h"
@@ -19,9 +26,18 @@
 
 namespace {
 
+// The first of the two generals the sample's new-game event places with the player's clan.
+constexpr uint16_t kNewGameGeneral = 1980;
+// The extras' scene replays, and the category of the new-game event's replay there.
+constexpr int32_t kExtrasScene = 7;
+constexpr int32_t kNewGameCategory = 5;
+
 class AutoplayFindings : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A program starts with an empty step machine; an earlier test of this process may have left
+    // a strategy game's.
+    g_StepMachine = StepMachine{};
     std::string error;
     ASSERT_TRUE(session_.Start(V4_TEST_GAME_DIR, 7, 100000, &error)) << error;
   }
@@ -54,6 +70,53 @@ class AutoplayFindings : public ::testing::Test {
     const ScreenPoint p = v4test::ButtonCentre(Map(), id);
     ASSERT_GE(p.x, 0) << "map button " << id;
     Driver().Click(p);
+  }
+  // Title -> strategy button (or the second act, played to its hand-over) -> the first offered
+  // clan -> start bonus -> the player's first commands, clicking through the new-game event and
+  // the season's reports on the way.
+  void PlayNewGameToCommands(int32_t titleButton = CVSceneTitle::kStrategy) {
+    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+    ASSERT_NO_FATAL_FAILURE(Click(1, titleButton));
+    Driver().Ticks(3);
+    for (int i = 0; i < 2000 && GameMode != game_mode::kSlg; ++i) {
+      CVSceneADV* a = Story();
+      if (a && a->Window() && a->Window()->Bit(CVMenuADV::kWsChoice)) {
+        Driver().Ticks(3);
+        ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnChoice0));
+      } else if (a && a->WaitAdvance()) {
+        Driver().Click({640, 200});
+      } else {
+        Driver().Tick();
+      }
+    }
+    Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; });
+    ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
+    ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+    ASSERT_NO_FATAL_FAILURE(ClickMap(2));
+    Driver().Ticks(4);
+    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+    ASSERT_TRUE(scene && scene->DialogMenu());
+    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
+    ASSERT_GE(bonus.x, 0);
+    Driver().Click(bonus);
+    for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
+    ASSERT_TRUE(PlayerCommandsOpen());
+  }
+  // The map's system menu, its title button, the question answered yes.
+  void LeaveMapForTitle() {
+    ASSERT_NO_FATAL_FAILURE(ClickMap(10013));
+    ASSERT_NO_FATAL_FAILURE(ClickMap(10013));
+    ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+  }
+  static CVSceneADV* Story() { return dynamic_cast<CVSceneADV*>(GetSceneMgr().GetCurrentScene()); }
+  // A button of the message window, its yes/no question answered yes, back on the story.
+  void AskedWindowButton(int32_t id) {
+    ASSERT_NO_FATAL_FAILURE(Click(2, id));
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "the question is open";
+    ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+    ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 2; }));
   }
   // Title -> story button -> the first message waiting for a click.
   void PlayToFirstMessage() {
@@ -92,30 +155,13 @@ TEST_F(AutoplayFindings, StoryQuickSaveKeepsTheStoryModeNotTheQuestions) {
 // choice (right click, its question answered, back to the title), then the save loaded from the title's load screen:
 // the loaded game must go on on its map, not stay on the abandoned clan choice.
 TEST_F(AutoplayFindings, LoadFromTheTitleAfterAnAbandonedClanChoiceGoesOnWithTheLoadedGame) {
-  ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
-  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
-  Driver().Ticks(3);
-  ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
-  ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
-  ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
-  ASSERT_NO_FATAL_FAILURE(ClickMap(2));
-  Driver().Ticks(4);
-  auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
-  ASSERT_TRUE(scene && scene->DialogMenu());
-  const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
-  ASSERT_GE(bonus.x, 0);
-  Driver().Click(bonus);
-  for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
-  ASSERT_TRUE(PlayerCommandsOpen());
+  ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands());
   const uint8_t clan = PlayerDaimyoId;
   // Quick save (asked), then the system menu's title button (asked).
   ASSERT_NO_FATAL_FAILURE(ClickMap(10011));
   ASSERT_NO_FATAL_FAILURE(Click(10, 1));
   Driver().Ticks(6);
-  ASSERT_NO_FATAL_FAILURE(ClickMap(10013));
-  ASSERT_NO_FATAL_FAILURE(ClickMap(10013));
-  ASSERT_NO_FATAL_FAILURE(Click(10, 1));
-  ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+  ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
   // A new game, left at its clan choice by a right click. It asks first: no keeps the choice, yes
   // leaves for the title.
   ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
@@ -143,6 +189,75 @@ TEST_F(AutoplayFindings, LoadFromTheTitleAfterAnAbandonedClanChoiceGoesOnWithThe
   ASSERT_NE(Map(), nullptr);
   EXPECT_EQ(Map()->MapState(), 0) << "the map, not the clan choice";
   EXPECT_TRUE(session_.Boxes().empty());
+}
+
+// A quick save made at the story's start, before its first message, after a strategy game; loaded
+// again, the story starts over. The save held the save point the last event had left (with its
+// event number in switch 0), so the load ran that event's lines again in the saved world: with
+// the new-game event, placing its two generals a second time into a world that held them (the
+// placing error box the automatic player met after the second act and the start choice).
+TEST_F(AutoplayFindings, AQuickSaveAtTheStoryStartLoadsBackIntoTheStory) {
+  ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands(CVSceneTitle::kStorySecond));
+  ASSERT_NE(BusyoTable[kNewGameGeneral].siro, kNoSiro) << "the new-game event placed its generals";
+  ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStory));
+  ASSERT_TRUE(Driver().TicksUntil(200, [] { return Story() && Story()->Window(); }));
+  ASSERT_STREQ(Story()->Window()->PageText(), "") << "no message shown yet";
+  ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickSave));
+  ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickLoad));
+  ASSERT_EQ(GameMode, game_mode::kMainScript);
+  // The story's first pages, clicked through as a player does.
+  std::vector<std::string> pages;
+  for (int i = 0; i < 400 && pages.size() < 4 && session_.Boxes().empty(); ++i) {
+    CVSceneADV* a = Story();
+    if (a && a->WaitAdvance() && a->Window() && !a->Window()->IsMessageBusy()) {
+      if (pages.empty() || pages.back() != a->Window()->PageText()) pages.emplace_back(a->Window()->PageText());
+      Driver().Click({640, 200});
+    } else {
+      Driver().Tick();
+    }
+  }
+  EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
+  ASSERT_FALSE(pages.empty());
+  EXPECT_NE(pages.front().find("天正の頃。"), std::string::npos) << "the story's first page, not " << pages.front();
+}
+
+// A replay of the new-game event from the extras after a strategy game: the event's lines run over
+// the world the game left, which already holds the two generals the event places. The replay
+// places nobody and plays to its end with no error box, leaving the world as it was.
+TEST_F(AutoplayFindings, AReplayOfTheNewGameEventLeavesTheWorldAsItIs) {
+  ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands());
+  ASSERT_NE(BusyoTable[kNewGameGeneral].siro, kNoSiro) << "the new-game event placed its generals";
+  ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
+  const uint64_t world = WorldHash();
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtras));
+  Driver().Ticks(30);
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtrasFirst + 1));  // the scene replays
+  ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == kExtrasScene; }));
+  Driver().Ticks(10);
+  auto* extras = dynamic_cast<CVSceneOmake*>(GetSceneMgr().GetCurrentScene());
+  ASSERT_TRUE(extras && extras->OpenMenu());
+  for (const int32_t id : {CVMenuOmake_Scene::kCategoryFirst + kNewGameCategory, CVMenuOmake_Scene::kItemFirst}) {
+    const ScreenPoint p = v4test::ButtonCentre(extras->OpenMenu(), id);
+    ASSERT_GE(p.x, 0) << "replay list button " << id;
+    Driver().Click(p);
+  }
+  ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 2; }));
+  ASSERT_EQ(GameMode, game_mode::kEventScript);
+  int pages = 0;
+  for (int i = 0; i < 600 && GetSceneMgr().GetCurrentSceneId() == 2 && session_.Boxes().empty(); ++i) {
+    CVSceneADV* a = Story();
+    if (a && a->WaitAdvance()) {
+      ++pages;
+      Driver().Click({640, 200});
+    } else {
+      Driver().Tick();
+    }
+  }
+  EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
+  EXPECT_GE(pages, 3) << "the event's lines";
+  EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), kExtrasScene) << "the replay ended back in the extras";
+  EXPECT_EQ(WorldHash(), world);
 }
 
 }  // namespace
