@@ -154,6 +154,20 @@ void StepFree(NewGameWork& w) {
           scene.SetKuniColor(hr, 9);
         }
       }
+      // The start choice's clan rows stay on screen beside the map: a row still takes its clan,
+      // as a story start (a dead row left the player clicking it for ever).
+      const int listed = player.ChosenStartClan();
+      if (listed >= 0 && listed < kDaimyoInPlay) {
+        w.modeByte = 0;
+        w.chosenKuni = -1;
+        w.chosenClan = listed;
+        ResetKuniColors();
+        ColorDaimyoKuni(static_cast<uint32_t>(listed), 9);
+        scene.ShowSidePanelButton(false);
+        w.chosenScenario = player.ChosenScenario();
+        StepJump(kStepConfirm);
+        return;
+      }
       int chosen = player.ChosenStartRegion();
       if (chosen >= 0 && chosen < kKuniCount && KuniDaimyoCount[chosen] > 0) {
         w.chosenKuni = chosen;

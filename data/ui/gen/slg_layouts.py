@@ -109,6 +109,11 @@ def win(parent, x, y, sprite, state=0, pattern=-1, load=0, size=None, col=None, 
     return parent.add("Window", *props)
 
 
+def holder(parent, x, y, w, h):
+    """A window with no picture: it draws nothing and passes its children full opacity."""
+    return parent.add("Window", "pos %d,%d,0" % (x, y), "size %d,%d" % (w, h))
+
+
 SHEETS = {}
 
 
@@ -431,7 +436,9 @@ def seiryoku():
     rows = group(panel, 0, 0, 4)
     for i in range(3):
         b = btn(rows, 0, 72 * i, 3000 + i, looks(DLG_SPR, "Data\\Image\\slg\\row.png", 380, 68), None)
-        inner = win(b, 0, 0, 3, col="255,255,255,0")
+        # The row's look shows through: its inner panel draws no picture of its own (a see-through
+        # colour would be the panel's alpha too, and hide the face and name with it).
+        inner = holder(b, 0, 0, 380, 68)
         win(inner, 6, 2, 4, size=(64, 64))
         text(inner, 84, 0, 280, 68, "", 22, align="0,1")
     scroll_bar(panel, 384, 0, 212, DLG_SPR, 0)

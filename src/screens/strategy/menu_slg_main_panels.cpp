@@ -185,7 +185,9 @@ bool CVMenuSLGMain::IsIconMarkerAnimating(int32_t siro) {
   for (int i = 0; i < kCastleIcons; ++i) {
     if (castleValue_[i] != siro || !castleIcons_[i]) continue;
     CVMenuBase* marker = Child(castleIcons_[i], kWidgetSprite, 0);
-    return marker && marker->IsAnimeQueued();
+    // A marker plays only while shown and running: one put away with its province view (a right
+    // click closes the view while the map waits) would keep its queue for ever.
+    return marker && marker->IsShown() && marker->TestFlag(kWfAnimRunning) && marker->IsAnimeQueued();
   }
   return false;
 }

@@ -39,6 +39,7 @@ class SlgCommandClicks : public SlgCommands {
     }
     return out;
   }
+  int PlotToSuccess();
 };
 
 std::string TextAt(CVMenuBase* w, int i) {
@@ -296,15 +297,10 @@ TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
-// 計略 that takes a castle: the target's icon is picked on the province view, the plot succeeds
-// (the debug menu's plot switch, so that no draw decides it) and the castle becomes the player's;
-// the plot's marker then plays on that castle's icon while the map's buttons wait.
-TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
-  ASSERT_TRUE(StartNull());
-  ScopedServices<WorldServices> scopedWorld7([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
-  ScopedServices<BattleServices> scopedBattle8([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
-  ASSERT_NO_FATAL_FAILURE(PlayToMap());
-  ASSERT_TRUE(ToPhase(3)) << "strategy phase";
+// 計略 that takes a castle, given from the province view with the debug menu's plot switch on (so
+// that no draw decides it): the general is marked through his castle's list, the target's icon is
+// picked and the dialog confirmed. Answers the target castle, -1 when the clan has no such plot.
+int SlgCommandClicks::PlotToSuccess() {
   const uint8_t clan = PlayerDaimyoId;
   int source = -1, target = -1, busyo = -1;
   for (int s = 0; s < kSiroCount && target < 0; ++s) {
@@ -322,19 +318,33 @@ TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
           source = s, target = n, busyo = g;
     }
   }
-  ASSERT_GE(target, 0) << "a castle of another force in a province of the player's";
+  if (target < 0) return -1;
   DebugPlotSwitch = 1;
-  ASSERT_TRUE(ListCastle(source));
+  if (!ListCastle(source)) return -1;
   Click(CommandAt(kCmdPlot));
   Driver().Ticks(10);
-  ASSERT_TRUE(MarkThroughList(source, busyo));
+  if (!MarkThroughList(source, busyo)) return -1;
   Driver().Ticks(4);
-  ASSERT_TRUE(ClickCastleIcon(target));
+  if (!ClickCastleIcon(target)) return -1;
   CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kPlot);
-  ASSERT_NE(d, nullptr) << "the plot dialog opened";
+  if (!d) return -1;
   Click(ButtonCentre(d, 1000));
   Driver().Ticks(4);
   DebugPlotSwitch = 0;
+  return target;
+}
+
+// The castle becomes the player's and the plot's marker plays on its icon while the map's buttons
+// wait.
+TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld7([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle8([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(3)) << "strategy phase";
+  const uint8_t clan = PlayerDaimyoId;
+  const int target = PlotToSuccess();
+  ASSERT_GE(target, 0) << "a plot on a castle of another force in a province of the player's";
   EXPECT_EQ(SiroTable[target].owner, clan) << "the plot took the castle";
   EXPECT_EQ(SiroTable[target].level, 1);
   EXPECT_EQ(Map()->MessageText(), "計略に成功しました");
@@ -353,6 +363,30 @@ TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
   Driver().Ticks(4);
   EXPECT_FALSE(marker->IsShown()) << "the marker is put away";
   EXPECT_FALSE(Map()->CastleIcon(icon)->TestFlag(kWfNoHit));
+  LeaveCommand();
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// The province view closed (全国地図へ) while the result is still shown, before the marker starts:
+// the marker's icon goes with the view, so the marker cannot play, and the map must not wait for it
+// (its buttons stayed locked and the command open for good).
+TEST_F(SlgCommandClicks, PlotMarkerOnAClosedViewDoesNotHoldTheMap) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld7([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle8([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(3)) << "strategy phase";
+  const int target = PlotToSuccess();
+  ASSERT_GE(target, 0) << "a plot on a castle of another force in a province of the player's";
+  ASSERT_EQ(Map()->MessageText(), "計略に成功しました");
+  ASSERT_FALSE(Scene()->IsIconMarkerAnimating(target)) << "the result is still shown";
+  Click(ButtonCentre(Map(), 750));
+  ASSERT_FALSE(Map()->IsKuniFocused());
+  CVMenuBtn* legend = Map()->FindButtonById(11000);
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(Driver().TicksUntil(600, [&] { return Map()->MessageText() == "どの武将にしますか？"; }))
+      << "the plot asks for the next general";
+  EXPECT_FALSE(legend->TestFlag(kWfNoHit)) << "the map's buttons take hits again";
   LeaveCommand();
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }

@@ -284,6 +284,22 @@ TEST_F(SlgRun, FreeStartPicksAProvinceThenAClanInTheClanChoice) {
   auto* sel = dynamic_cast<CVMenuSLG_SeiryokuSel*>(Scene()->DialogMenu());
   ASSERT_NE(sel, nullptr);
   ASSERT_EQ(static_cast<int>(sel->Clans().size()), KuniDaimyoCount[kuni]);
+  // Every listed clan shows in its row: its head's face and its name, drawn (not see-through).
+  for (int row = 0; row < std::min<int>(3, static_cast<int>(sel->Clans().size())); ++row) {
+    const int clan = sel->Clans()[row];
+    CVMenuBase* inner = sel->RowButton(row)->FindChild(kWidgetSprite, 0);
+    ASSERT_NE(inner, nullptr) << row;
+    auto* name = dynamic_cast<CVMenuText*>(inner->FindChild(kWidgetText, 0));
+    CVMenuBase* face = inner->FindChild(kWidgetSprite, 0);
+    ASSERT_TRUE(name && face) << row;
+    EXPECT_EQ(std::string(name->Text() ? name->Text() : ""), GetDaimyoName(static_cast<uint32_t>(clan), true));
+    Color seen;
+    name->GetColour(seen);
+    EXPECT_GT(seen.a, 0.0f) << "row " << row << ": the name is drawn";
+    face->GetColour(seen);
+    EXPECT_GT(seen.a, 0.0f) << "row " << row << ": the face is drawn";
+    EXPECT_TRUE(name->IsShown() && face->IsShown()) << row;
+  }
   const int second = sel->Clans()[1];
   Hover(ButtonCentre(sel, 3001));
   EXPECT_EQ(Scene()->GetDialogResult(slgdlg::start_clan::kFocused), second);
@@ -292,6 +308,36 @@ TEST_F(SlgRun, FreeStartPicksAProvinceThenAClanInTheClanChoice) {
   ASSERT_TRUE(Map()->StateFlags() & CVMenuSLGMain::kWaiting) << "the confirmation question";
   EXPECT_TRUE(Scene()->IsNoDialog());
   EXPECT_EQ(PlayerDaimyoId, second);
+}
+
+// After 国から選ぶ the start choice's clan rows stay on screen: a click on one still takes its clan
+// to the confirmation (it did nothing, and a player clicking the rows was stuck there).
+TEST_F(SlgRun, FreeStartStillTakesAClanFromTheStartRows) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(StartScenes());
+  for (int i = 0; i < 200 && !(GetSceneById(1) && GetSceneById(1)->GetStepValue() == 2); ++i) Driver().Tick();
+  Click({640, 320 + 140 + 32});
+  Driver().Ticks(3);
+  ASSERT_NE(Map(), nullptr);
+  for (int scenario : {0, 1}) {
+    Click(ButtonCentre(Map(), 12000 + scenario));  // choose by province
+    Driver().Ticks(4);
+    CVMenuBtn* row = Map()->FindButtonById(12501);
+    ASSERT_TRUE(row && row->TestFlag(kWfShown) && row->TestFlag(kWfEnabled)) << scenario;
+    const int clan = static_cast<int>(row->GetRefParam(1));
+    Click(ButtonCentre(Map(), 12501));
+    ASSERT_TRUE(Driver().TicksUntil(100, [this] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }))
+        << "the confirmation question, scenario " << scenario;
+    EXPECT_EQ(PlayerDaimyoId, clan);
+    EXPECT_EQ(ScenarioNumber, scenario);
+    EXPECT_NE(Map()->MessageText().find(GetDaimyoName(static_cast<uint32_t>(clan), true)), std::string::npos)
+        << "the question names the clan, scenario " << scenario;
+    // No: back to the start choice, whose rows work as before.
+    Click(ButtonCentre(Map(), 3));
+    Driver().Ticks(4);
+    EXPECT_EQ(Map()->MapState(), 1);
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 }  // namespace

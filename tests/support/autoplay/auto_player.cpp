@@ -494,7 +494,10 @@ void AutoPlayer::Choose(std::vector<Action>& acts) {
 
 // Weights shared by both modes: the screens over the game.
 namespace {
-bool WeighCommon(int scene, std::vector<std::pair<int, double*>>& ids, bool toTitle) {
+// applySettings: the settings screen is left by 決定 more often than by 取消, so that a visit from the
+// map's system panel usually ends with the settings written (the strategy form counts that visit as
+// its 環境設定 command completed).
+bool WeighCommon(int scene, std::vector<std::pair<int, double*>>& ids, bool toTitle, bool applySettings = false) {
   for (auto& [id, w] : ids) {
     if (id < 0) continue;
     switch (scene) {
@@ -512,7 +515,10 @@ bool WeighCommon(int scene, std::vector<std::pair<int, double*>>& ids, bool toTi
         break;
       case kSceneSettings:
         // The window mode buttons are left alone: there is no window.
-        *w = id == 10013 || id == 10014 ? 0 : id == 1 || id == 2 ? 2 : 0.3;
+        *w = id == 10013 || id == 10014 ? 0
+             : id == 1                  ? (applySettings ? 3 : 2)
+             : id == 2                  ? (applySettings ? 1 : 2)
+                                        : 0.3;
         break;
       case kSceneTutorial:
         *w = id == 1 ? 1 : 2;
@@ -540,7 +546,7 @@ void AutoPlayer::WeighStrategy(std::vector<Action>& acts) {
   const int cur = GetSceneMgr().GetCurrentSceneId();
   std::vector<std::pair<int, double*>> ids;
   for (Action& a : acts) ids.emplace_back(a.id, &a.weight);
-  if (WeighCommon(cur, ids, toTitle_)) return;
+  if (WeighCommon(cur, ids, toTitle_, true)) return;
   if (cur == kSceneTitle) {
     for (Action& a : acts) {
       if (a.id < 0) continue;
@@ -605,8 +611,8 @@ void AutoPlayer::WeighStrategy(std::vector<Action>& acts) {
         case 47:
           a.weight = 0.6;
           break;
-        case 46:
-          a.weight = 0.4;
+        case 46:  // as often as the other screens of the system panel
+          a.weight = 1;
           break;
         case 17:
           a.weight = toTitle_ ? 10 : 0.15;

@@ -20,7 +20,9 @@
 #include "screens/strategy/slg_dialogs.h"
 #include "world/turn/world_hash.h"
 #include "world/world_tables.h"
+#include "tests/support/autoplay/auto_player.h"
 #include "tests/support/autoplay/game_session.h"
+#include "world/turn/command_check.h"
 #include "tests/support/screen_run.h"
 #include "ui/scenes/scene_mgr.h"
 
@@ -258,6 +260,39 @@ TEST_F(AutoplayFindings, AReplayOfTheNewGameEventLeavesTheWorldAsItIs) {
   EXPECT_GE(pages, 3) << "the event's lines";
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), kExtrasScene) << "the replay ended back in the extras";
   EXPECT_EQ(WorldHash(), world);
+}
+
+// 環境設定 from the map's system panel: a setting changed and applied is kept (system files written)
+// and the game goes on on its map with its commands.
+TEST_F(AutoplayFindings, SettingsFromTheMapSystemPanelApplyAndReturnToTheMap) {
+  ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
+  Driver().Ticks(3);
+  ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
+  ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+  ASSERT_NO_FATAL_FAILURE(ClickMap(2));
+  Driver().Ticks(4);
+  auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+  ASSERT_TRUE(scene && scene->DialogMenu());
+  Driver().Click(v4test::ButtonCentre(scene->DialogMenu(), 1100));
+  for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
+  ASSERT_TRUE(PlayerCommandsOpen());
+  const uint64_t before = v4play::SaveFolderFingerprint(session_.Folder() + "/SaveData", true);
+  const uint32_t voice = SysConfigBlock[kCfgVoiceMode];
+  ASSERT_NO_FATAL_FAILURE(ClickMap(10013));  // システム
+  Driver().Ticks(4);
+  ASSERT_EQ(Map()->CommandOfButton(10012), kCmdSettings);
+  ASSERT_NO_FATAL_FAILURE(ClickMap(10012));
+  ASSERT_TRUE(Driver().TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 6; })) << "the settings";
+  ASSERT_NO_FATAL_FAILURE(Click(6, voice == 1 ? 10001 : 10000));
+  ASSERT_NO_FATAL_FAILURE(Click(6, 1));  // 適用
+  ASSERT_TRUE(Driver().TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 3; })) << "back on the map";
+  EXPECT_NE(SysConfigBlock[kCfgVoiceMode], voice) << "the setting was applied";
+  EXPECT_NE(v4play::SaveFolderFingerprint(session_.Folder() + "/SaveData", true), before) << "and saved";
+  EXPECT_EQ(GameMode, game_mode::kSlg);
+  for (int i = 0; i < 100 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
+  EXPECT_TRUE(PlayerCommandsOpen()) << "the map's commands again";
+  EXPECT_TRUE(session_.Boxes().empty());
 }
 
 }  // namespace
