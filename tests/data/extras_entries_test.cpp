@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -11,6 +12,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/game_file.h"
 #include "formats/script/script_asm.h"
@@ -302,6 +305,80 @@ TEST_F(ExtrasEntries, EveryGalleryEntryHasAnUnlockThePlayerReaches) {
   for (const auto& [general, category, text] : lines)
     EXPECT_TRUE(u.lines.count({general, category})) << "general " << general << "'s line (category " << category
                                                     << "): no #SerifFlagOn " << general << ", " << category;
+}
+
+// The scene replay's preview of each entry is its scene's stage: drawn from the background the
+// scene opens on and showing only people the scene brings in. A replay starts on an empty stage, so
+// every listed scene sets its background before its first line (one the story enters from another
+// scene sets, in a replay, the stage the story leaves it).
+TEST_F(ExtrasEntries, EveryReplayPreviewIsDrawnFromItsScenesStage) {
+  const std::vector<uint8_t> ev = Read("Data\\sys\\ev.bin");
+  ASSERT_GE(ev.size(), kOmakeEventRecordBytes);
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(std::string(V4_TEST_SOURCE_DIR) + "/data/script/main.v4s", std::ios::binary);
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find_last_not_of("\r") + 1));
+  }
+  std::ifstream art(std::string(V4_TEST_SOURCE_DIR) + "/data/image/omake.json");
+  const nlohmann::json pictures = nlohmann::json::parse(art, nullptr, false);
+  ASSERT_TRUE(pictures.is_object() && pictures.contains("pictures"));
+
+  auto starts = [](const std::string& l, const char* p) { return l.rfind(p, 0) == 0; };
+  auto labelAt = [&](const std::string& label) -> long {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] == "*" + label || starts(lines[i], ("*" + label + " ").c_str())) return static_cast<long>(i);
+    return -1;
+  };
+  // "Data\Image\adv\bg_castle.png" as the picture descriptions name it: adv/bg_castle.png.
+  auto background = [&](const std::string& l) -> std::string {
+    if (!starts(l, "#Flip ") && !starts(l, "#BGLoad ")) return "";
+    const size_t a = l.find("Data\\Image\\");
+    if (a == std::string::npos) return "";
+    std::string name = l.substr(a + 11, l.find('"', a) - a - 11);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  };
+  auto person = [&](const std::string& l) -> std::string {
+    if (!starts(l, "#CharLoad ")) return "";
+    const size_t a = l.find('"');
+    return a == std::string::npos ? "" : l.substr(a + 1, l.find('"', a + 1) - a - 1);
+  };
+  for (size_t at = 0; at + kOmakeEventRecordBytes <= ev.size(); at += kOmakeEventRecordBytes) {
+    if (!ev[at + 2]) continue;
+    const std::string label(reinterpret_cast<const char*>(&ev[at + 2]),
+                            strnlen(reinterpret_cast<const char*>(&ev[at + 2]), 32));
+    const int number = U16(ev, at + 68);
+    char file[32];
+    std::snprintf(file, sizeof file, "omake/ev%03d.png", number);
+    EXPECT_FALSE(Read(std::string("Data\\Image\\") + file).empty()) << label << ": no preview " << file;
+    const long start = labelAt(label);
+    ASSERT_GE(start, 0) << label;
+    // The scene's own lines up to its end; the background it opens on, the people it brings in.
+    std::string opening;
+    std::set<std::string> people;
+    bool spoken = false;
+    for (size_t i = static_cast<size_t>(start) + 1; i < lines.size() && !starts(lines[i], "#EventEnd"); ++i) {
+      if (starts(lines[i], ">>")) spoken = true;
+      if (!spoken && opening.empty()) opening = background(lines[i]);
+      if (!person(lines[i]).empty()) people.insert(person(lines[i]));
+    }
+    const nlohmann::json* preview = nullptr;
+    for (const nlohmann::json& p : pictures["pictures"])
+      if (p.value("file", std::string()) == file) preview = &p;
+    ASSERT_NE(preview, nullptr) << label << ": " << file << " is not drawn";
+    const nlohmann::json& shapes = (*preview)["shapes"];
+    ASSERT_FALSE(shapes.empty()) << file;
+    std::set<std::string> shown;
+    for (const nlohmann::json& s : shapes)
+      if (const std::string image = s.value("image", std::string()); image.rfind("char/", 0) == 0)
+        shown.insert(image.substr(5, image.find('_') - 5));
+    for (const std::string& who : shown)
+      EXPECT_TRUE(people.count(who)) << label << ": the preview " << file << " shows " << who
+                                     << ", who does not stand in the scene";
+    EXPECT_FALSE(opening.empty()) << label << ": its replay opens on no background";
+    EXPECT_EQ(shapes[0].value("image", std::string()), opening)
+        << label << ": the preview " << file << " is not drawn on the background the scene opens on";
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ SPR = [
     (IMG + "head_ikki.png", 400, 64, 1, 1),     # 5 lines heading
     (IMG + "frame.png", 64, 64, 1, 1),          # 6 frame (drawn at its :size)
     (IMG + "preview.png", 256, 151, 1, 1),      # 7 preview frame
-    (IMG + "th001.png", 240, 135, 1, 1),        # 8 preview picture (by code: th%03d)
+    (IMG + "ev001.png", 240, 135, 1, 1),        # 8 preview picture (by code: ev%03d)
     (IMG + "card.png", 200, 550, 1, 5),         # 9 general card looks (200 x 110)
     ("Data\\Image\\face\\f00.png", 64, 64, 1, 1),  # 10 face (by code)
     (IMG + "panel_lines.png", 1040, 600, 1, 1),  # 11 lines panel

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the sample story's pictures: the castle hall and the dawn over the pass (data/image/adv.json),
-the petal sprite, the gallery pictures with their thumbnails (each thumbnail is its picture reduced,
-data/image/omake.json) and the interlude movie's pictures (data/media/interlude.json). Pictures of the same name are replaced in
+the petal sprite, the gallery pictures with their thumbnails (each thumbnail is its picture reduced) and the scene
+replay's previews (data/image/omake.json) and the interlude movie's pictures (data/media/interlude.json). Pictures of the same name are replaced in
 place; new ones are appended. Run by hand: python3 data/ui/gen/story_art.py"""
 import json, os
 
@@ -182,19 +182,49 @@ def night_town(variant=""):
     return s
 
 
-def council(w, h):
-    """The council as its scene shows it: the castle hall with 花 and 影丸 standing where the scene
-    brings them in (positions 1 and 2 of their definitions: x 120 and 760, y 120 on the 1280 x 720
-    screen), drawn from the story's own pictures at the picture's size. Wider than the screen, so
-    the gallery's view can be dragged."""
+def stage(w, h, background, people):
+    """A story stage as the scenario screen draws it: a background with the standing pictures of
+    people (name, x) at their places on the 1280 x 720 screen (y 120: body 400 x 600, face 160 x 160
+    at (x + 120, y + 80), as the story's definitions give them), drawn at w x h."""
     k = w / W
-    s = [{"image": "adv/bg_castle.png", "at": [0, 0], "size": [w, h]}]
-    for who, x in (("hana", 120), ("kage", 760)):
+    s = [{"image": background, "at": [0, 0], "size": [w, h]}]
+    for who, x in people:
         s.append({"image": "char/%s_body.png" % who, "at": [round(x * k), round(120 * k)],
                   "size": [round(400 * k), round(600 * k)]})
         s.append({"image": "char/%s_face.png" % who, "at": [round((x + 120) * k), round((120 + 80) * k)],
                   "size": [round(160 * k), round(160 * k)]})
     return s
+
+
+HALL, FIELD, NIGHT = "adv/bg_castle.png", "adv/bg_field.png", "adv/bg_night.png"
+BOTH = (("hana", 120), ("kage", 760))
+
+
+def council(w, h):
+    """The council as its scene shows it: the castle hall with 花 and 影丸 standing where the scene
+    brings them in, drawn from the story's own pictures at the picture's size. Wider than the
+    screen, so the gallery's view can be dragged."""
+    return stage(w, h, HALL, BOTH)
+
+
+def scene_previews():
+    """The scene replay's previews (omake/ev<number>.png, 240 x 135), each its scene's stage as the
+    scene shows it: the background it opens on (or, for a scene the story enters from another,
+    the stage it is entered on) and the people standing there. Numbers 1 to 8 are the previews of
+    the scenes whose gallery picture has that number (the event gallery shows that picture);
+    numbers from 101 are previews of scenes the gallery does not list."""
+    previews = [
+        (1, NIGHT, BOTH),                 # the night before: 花, then 影丸, in the misty town
+        (2, HALL, BOTH),                  # the council (and act 2's council): the hall, 花 and 影丸
+        (3, FIELD, ()),                   # marching out: the morning field, the people gone ahead
+        (4, HALL, (("hana", 120),)),      # the siege: 影丸 leaves, 花 stays in the hall
+        (5, HALL, BOTH),                  # the envoy: the hall, 影丸 back with the letter, 花
+        (8, FIELD, BOTH),                 # act 2: the field in spring, 花 and 影丸
+        (101, HALL, ()),                  # 源蔵's reports and the season's events: the empty hall
+        (102, FIELD, ()),                 # the new game and the war: the field
+    ]
+    return [{"file": "omake/ev%03d.png" % n, "width": 240, "height": 135, "shapes": stage(240, 135, bg, people)}
+            for n, bg, people in previews]
 
 
 def march():
@@ -270,7 +300,7 @@ def gallery():
     pics = [{"file": f, "width": w, "height": h, "shapes": s} for f, w, h, s in cg]
     for n in range(1, 9):
         pics.append({"file": "omake/th%03d.png" % n, "width": 240, "height": 135, "reduce": "omake/cg%03d.png" % n})
-    return pics
+    return pics + scene_previews()
 
 
 def torches_on_pass():

@@ -24,8 +24,9 @@ constexpr size_t kHiddenOffset = 74, kOpenOffset = 76;
 const Color kHighlightColour{255, 130, 150, 255};
 const Color kTitleColour{190, 190, 190, 255};
 constexpr int32_t kPreviewAnime = 1;
-// The preview pictures are the gallery's thumbnails by number; a pattern the layout gives wins.
-constexpr const char* kPreviewPattern = "Data\\Image\\omake\\th%03d.png";
+// The previews are pictures of their own (a scene's stage, not its gallery picture: the event
+// gallery shows the gallery picture of the same number); a pattern the layout gives wins.
+constexpr const char* kPreviewPattern = "Data\\Image\\omake\\ev%03d.png";
 
 uint16_t U16(const uint8_t* r, size_t off) { return le::Get16(r + off); }
 

@@ -999,7 +999,7 @@ TEST_F(OmakeRun, SceneReplayListsTabsRowsCompletionAndPreview) {
   struct Preview {
     int item;
     const char* picture;
-  } previews[] = {{1, "th001.png"}, {5, "th002.png"}, {1, "th001.png"}};  // scenes 101 and 105
+  } previews[] = {{1, "ev001.png"}, {5, "ev002.png"}, {1, "ev001.png"}};  // scenes 101 and 105
   for (const Preview& c : previews) {
     driver_->SetPointer(90 + 150, 130 + 48 * c.item + 28);
     driver_->Ticks(30);
