@@ -1,5 +1,6 @@
-// Linked into every test program: real SDL video and audio run offscreen / on the dummy driver
-// unless the caller chose otherwise. Done here because a test property can carry only one variable.
+// Linked into every test and benchmark program: real SDL video and audio run offscreen / on the
+// dummy driver unless the caller chose otherwise, whether or not a display is set. Done here because
+// a test property can carry only one variable.
 #include <cstdlib>
 
 namespace {

@@ -125,11 +125,13 @@ class DamagedDataTest : public ::testing::TestWithParam<Case> {
     }
   }
 
-  // Writes the damaged file; a save file that does not exist yet is made by a first run.
+  // Writes the damaged file. A save file is always made by a first run here, beside its check file:
+  // the build's game folder may hold settings of its own (any run of the game or a benchmark writes
+  // them), and one copied without its check file reads as a first start.
   void DamageFile(const Case& c) {
     const std::string path = dir_.File(c.file);
     std::vector<uint8_t> original;
-    if (fs::exists(std::string(V4_TEST_GAME_DIR) + "/" + c.file)) {
+    if (NeedOf(c) != Need::kSave && fs::exists(std::string(V4_TEST_GAME_DIR) + "/" + c.file)) {
       std::ifstream in(std::string(V4_TEST_GAME_DIR) + "/" + c.file, std::ios::binary);
       original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else {

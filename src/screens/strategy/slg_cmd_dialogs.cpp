@@ -149,12 +149,8 @@ void CVMenuSLG_simple::ApplyGroup() {
 }
 
 bool CVMenuSLG_simple::CanConfirm() {
-  const int32_t money = PlayerDaimyoId < kDaimyoSlots ? DaimyoTable[PlayerDaimyoId].money : 0;
-  if (group_ == 0) {
-    const int kind = static_cast<uint8_t>(chosen_ - 1);
-    const int cost = kind == 0 ? kRewardSmallCost : kind == 1 ? kRewardLargeCost : 0;
-    return cost < money;
-  }
+  // The reward's bar chooses 1 (small) or 2 (large): the same rule as its check and its price.
+  if (group_ == 0) return IsCommandCostAffordable(static_cast<uint8_t>(chosen_ - 1));
   // The works' price depends on the general who leads them: a is the general the dialog is for.
   if (group_ == 5) return IsSiroWorkAffordable(static_cast<uint16_t>(a_ & 0xFFFF), chosen_);
   return true;
@@ -164,7 +160,7 @@ void CVMenuSLG_simple::Refresh() {
   if (group_ == 0) {
     Enable(confirm_, CanConfirm());
     const bool top = bar_ && chosen_ == bar_->maximum && chosen_ == 2;
-    SetNum(num_[1], top ? kRewardLargeCost : kRewardSmallCost);
+    SetNum(num_[1], GetRewardCost(top ? 1 : 0));
   } else if (group_ >= 3 && group_ <= 5) {
     SetNum(num_[2], chosen_);
     Enable(confirm_, CanConfirm());

@@ -74,6 +74,13 @@ int GetGunPrice(uint8_t kuni) {
   return std::max(price, 1);
 }
 
+int GetRewardCost(int choice) { return choice == 0 ? kRewardSmallCost : choice == 1 ? kRewardLargeCost : 0; }
+
+bool IsCommandCostAffordable(int choice) {
+  const DaimyoRecord* p = Player();
+  return p && GetRewardCost(choice) <= p->money;
+}
+
 int GetInfoCost(int rank) { return rank <= 1 ? 0 : (rank == 2 ? 10 : 20); }
 
 int FloodControlCost() { return kFloodControlCost; }

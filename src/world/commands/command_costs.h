@@ -20,10 +20,16 @@ inline constexpr int kRecruitCp = 1;
 int GetKuniApplicants(uint8_t kuni, uint16_t* busyoOut = nullptr);
 // Money price of one gun for the player in a country (skill-25 discount); at least 1.
 int GetGunPrice(uint8_t kuni);
-// The reward: the small one costs 5, the large one 15 (PriceReward in command_rules.h chooses).
+// The reward: choice 0 (the small one) costs 5, choice 1 (the large one) 15, any other nothing
+// (PriceReward in command_rules.h chooses).
 inline constexpr int kRewardSmallCost = 5;
 inline constexpr int kRewardLargeCost = 15;
+int GetRewardCost(int choice);
 inline int GetRewardMinChoice() { return 0; }
+// Whether the player clan's money pays the reward of that choice: exactly enough money is enough,
+// as the reward charges it. The availability check, the reward dialog's confirm and the reward's
+// price all ask this.
+bool IsCommandCostAffordable(int choice);
 // Training: CP for each general trained (at least one).
 inline constexpr int kTrainingCp = 1;
 // Clan information: its CP and its money by the player's rank.

@@ -102,9 +102,9 @@ RewardRefusal CheckReward(uint16_t busyo) {
 
 RewardResult PriceReward(bool wantLarge) {
   RewardResult out;
-  out.large = wantLarge && Player().money >= kRewardLargeCost;
-  out.cost = out.large ? kRewardLargeCost : kRewardSmallCost;
-  if (Player().money < out.cost) out.refusal = RewardRefusal::kNoMoney;
+  out.large = wantLarge && IsCommandCostAffordable(1);
+  out.cost = GetRewardCost(out.large ? 1 : 0);
+  if (!IsCommandCostAffordable(out.large ? 1 : 0)) out.refusal = RewardRefusal::kNoMoney;
   return out;
 }
 

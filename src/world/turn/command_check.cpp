@@ -186,7 +186,7 @@ int MarkedInvadeCost(const std::vector<int32_t>& marked) {
 // ---- Rules ----
 
 void RuleReward(Check& c, uint16_t g) {
-  if (Money() < kRewardSmallCost) c.Refuse(5);
+  if (!IsCommandCostAffordable(GetRewardMinChoice())) c.Refuse(5);
   if (IsGeneral(g)) {
     const BusyoRecord& b = BusyoTable[g];
     if (Ordered(g)) c.Refuse(15);
@@ -230,7 +230,7 @@ void RuleGuns(Check& c, uint16_t g) {
 bool CanWorkCastle(uint16_t v) {
   const uint16_t s = BusyoTable[v].siro;
   if (s >= kSiroSlots || CastleDone(s) || Ordered(v)) return false;
-  if (Money() < SiroWorkCost(v, 1)) return false;
+  if (!IsSiroWorkAffordable(v, 1)) return false;
   return SiroTable[s].level < SiroTable[s].maxLevel && SiroTable[s].level < SiroLevelCap(s);
 }
 
@@ -240,7 +240,7 @@ void RuleCastleWorks(Check& c, uint16_t g) {
     const uint16_t s = BusyoTable[g].siro;
     if (CastleDone(s)) c.Refuse(14);
     if (Ordered(g)) c.Refuse(15);
-    if (Money() < SiroWorkCost(g, 1)) c.Refuse(5);
+    if (!IsSiroWorkAffordable(g, 1)) c.Refuse(5);
     if (s < kSiroSlots) {
       if (SiroTable[s].level >= SiroTable[s].maxLevel)
         c.Refuse(16);

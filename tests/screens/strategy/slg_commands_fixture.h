@@ -77,6 +77,16 @@ class SlgCommands : public SlgPlay {
     Driver().Ticks(4);
     return true;
   }
+  // Chooses the reward on the command panel: a general of the map's rows it can raise (-1 none).
+  int ChooseRewardForAGeneral() {
+    Click(CommandAt(kCmdReward));
+    Driver().Ticks(10);
+    for (int i = 0; i < 6; ++i) {
+      const int g = Map()->RowValue(i);
+      if (g != 0xFFFF && !IsBusyoLoyaltyFixed(static_cast<uint32_t>(g)) && BusyoTable[g].loyalty < 16) return g;
+    }
+    return -1;
+  }
   // Leaves the command by right clicks, back to the command panel.
   void LeaveCommand() {
     for (int i = 0; i < 10 && SlgCommandCode != 255; ++i) Click({60, 580}, true);

@@ -555,15 +555,9 @@ TEST_F(SlgCommands, RewardDialogStepsItsSizeAndChargesTheSizeChosen) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
-  Click(CommandAt(kCmdReward));
-  Driver().Ticks(10);
-  int row = -1;
-  for (int i = 0; i < 6 && row < 0; ++i) {
-    const int g = Map()->RowValue(i);
-    if (g != 0xFFFF && !IsBusyoLoyaltyFixed(static_cast<uint32_t>(g)) && BusyoTable[g].loyalty < 16) row = i;
-  }
-  ASSERT_GE(row, 0);
-  const int g = Map()->RowValue(row);
+  const int g = ChooseRewardForAGeneral();
+  ASSERT_GE(g, 0);
+  const int row = RowOf(g);
   const int money = DaimyoTable[clan].money, loyalty = BusyoTable[g].loyalty;
   Click(ButtonCentre(Map(), 500 + row));
   CVMenuSLG_CmdBase* base = AwaitDialog(slgdlg::kReward);
@@ -584,6 +578,58 @@ TEST_F(SlgCommands, RewardDialogStepsItsSizeAndChargesTheSizeChosen) {
   Driver().Ticks(10);
   EXPECT_EQ(DaimyoTable[clan].money, money - 5) << "the small reward costs 5";
   EXPECT_GT(BusyoTable[g].loyalty, loyalty);
+}
+
+// The reward's price is one rule for the command's check, its dialog's confirm and what it charges:
+// with exactly a size's price the command is offered, that size confirmed and paid; one below, the
+// command is greyed (small) or the large size cannot be confirmed.
+TEST_F(SlgCommands, RewardAtExactlyItsPriceIsOfferedConfirmedAndPaid) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const int g = ChooseRewardForAGeneral();
+  ASSERT_GE(g, 0);
+  LeaveCommand();
+  uint16_t& money = DaimyoTable[PlayerDaimyoId].money;
+  const struct {
+    int money, size;  // size 1 small (5), 2 large (15)
+    bool offered, confirmed;
+  } cases[] = {
+      {5, 1, true, true}, {4, 1, false, false}, {15, 2, true, true}, {14, 2, true, false}, {15, 1, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "money " << c.money << " size " << c.size);
+    money = static_cast<uint16_t>(c.money);
+    BusyoTable[g].loyalty = 8;
+    BusyoTable[g].cmdFlags &= static_cast<uint8_t>(~1u);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    Click(CommandAt(kCmdReward));
+    Driver().Ticks(10);
+    if (!c.offered) {
+      EXPECT_EQ(Map()->MessageText(), "残金が足りません");
+      EXPECT_EQ(SlgCommandCode, 255) << "a greyed command does not start";
+      continue;
+    }
+    ASSERT_EQ(SlgCommandCode, kCmdReward);
+    ASSERT_GE(RowOf(g), 0);
+    Click(ButtonCentre(Map(), 500 + RowOf(g)));
+    auto* d = dynamic_cast<CVMenuSLG_simple*>(AwaitDialog(slgdlg::kReward));
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < 2 && Scene()->GetDialogResult(slgdlg::bar::kValue) != c.size; ++i) {
+      Click(ButtonCentre(d, c.size == 1 ? 1200 : 1201));  // － / ＋
+      Driver().Ticks(2);
+    }
+    ASSERT_EQ(Scene()->GetDialogResult(slgdlg::bar::kValue), c.size);
+    EXPECT_EQ(d->Confirm()->TestFlag(kWfEnabled), c.confirmed);
+    if (c.confirmed) {
+      Click(ButtonCentre(d, 1000));
+      Driver().Ticks(10);
+      EXPECT_EQ(money, c.money - (c.size == 2 ? 15 : 5));
+      EXPECT_TRUE(BusyoTable[g].cmdFlags & 1);
+    } else {
+      EXPECT_EQ(money, c.money);
+    }
+    LeaveCommand();
+  }
 }
 
 // 凡例 shows the legend and a right click closes it; pointing at 領有 shows the clan's holdings

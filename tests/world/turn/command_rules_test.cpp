@@ -183,6 +183,8 @@ TEST_F(CommandRulesTest, RewardRefusesAndPrices) {
       {"large reward", 1000, true, RewardRefusal::kNone, true, 15},
       {"large asked with 14: the small one", 14, true, RewardRefusal::kNone, false, 5},
       {"small reward at 15", 15, false, RewardRefusal::kNone, false, 5},
+      {"large at exactly 15", 15, true, RewardRefusal::kNone, true, 15},
+      {"small at exactly 5", 5, false, RewardRefusal::kNone, false, 5},
       {"not even the small one", 4, true, RewardRefusal::kNoMoney, false, 5},
   };
   for (const Case& c : cases) {

@@ -260,7 +260,7 @@ int CmdExtendCastle() {
     }
     case 3: {
       bool lowered = false;
-      while (w.levels > 1 && SiroWorkCost(w.busyo, w.levels) > P().money) {
+      while (w.levels > 1 && !IsSiroWorkAffordable(w.busyo, w.levels)) {
         --w.levels;
         lowered = true;
       }
