@@ -177,7 +177,7 @@ int ApplyMove(uint16_t from, uint16_t to, const std::vector<int32_t>& marked) {
     if (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != from ||
         GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
       continue;
-    if (Player().money < each || CountSiroBusyo(to) >= kSiroListLen) break;
+    if (Player().money < each || SiroBusyoRoom(to) <= 0) break;
     DecayBusyoLoyalty(static_cast<uint32_t>(g));
     const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));
     const uint16_t slot = FindForceSlot(c, static_cast<uint32_t>(g));
@@ -198,7 +198,7 @@ int ApplyStationing(uint16_t siro, const std::vector<int32_t>& reserve) {
     if (g < 0 || g >= kBusyoCount || !IsBusyoInKakuuSiro(static_cast<uint32_t>(g)) ||
         GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
       continue;
-    if (CountSiroBusyo(siro) >= kSiroListLen) break;
+    if (SiroBusyoRoom(siro) <= 0) break;
     if (MoveVassalToSiro(static_cast<uint32_t>(g), PlayerDaimyoId, siro)) {
       BusyoTable[g].cmdFlags |= 1;
       ++stationed;

@@ -401,18 +401,14 @@ int CmdMoveBusyo() {
         std::vector<int32_t> marked;
         view.GetMarkedBusyoList(marked);
         const int price = MoveCostPerBusyo(P().rank) * static_cast<int>(marked.size());
-        // Each refusal with its own reason: the generals' checks first, then the group's price,
-        // points and room.
+        // Each refusal with its own reason. Every general's check takes the whole marked group, so
+        // it also refuses the group's points, price and room.
         const char* why = marked.empty() ? CommandRefusalReason(68) : nullptr;
         for (size_t i = 0; i < marked.size() && !why; ++i) {
           const int32_t g = marked[i];
           const bool own = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId;
           why = own && BusyoTable[g].siro != w.siro ? kMoveOneCastle : cmd::PickRefusal(kCmdMove, g, w.target);
         }
-        if (!why && P().cp < kMoveCp) why = CommandRefusalReason(1);
-        if (!why && price > P().money) why = CommandRefusalReason(22);
-        if (!why && CountSiroBusyo(w.target) + static_cast<int>(marked.size()) > kSiroListLen)
-          why = CommandRefusalReason(25);
         if (why) {
           cmd::ShowRefusal(why);
           view.SetSelectedCastle(w.siro);
@@ -478,7 +474,7 @@ int CmdStationBusyo() {
         why = CommandRefusalReason(79);
       else if (CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()))
         why = GetCommandReasonText();
-      else if (CountSiroBusyo(c) >= kSiroListLen)
+      else if (SiroBusyoRoom(c) <= 0)
         why = CommandRefusalReason(25);
       if (why) {
         cmd::ShowRefusal(why);
@@ -487,7 +483,7 @@ int CmdStationBusyo() {
         return kStepRunning;
       }
       w.siro = c;
-      w.levels = kSiroListLen - CountSiroBusyo(c);
+      w.levels = SiroBusyoRoom(c);
       StepNext();
       return kStepRunning;
     }

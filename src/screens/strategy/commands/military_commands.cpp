@@ -98,7 +98,7 @@ int CmdRecruitSoldiers() {
       KuniRecord& k = KuniTable[w.kuni];
       if (k.applicants == 255) {
         // The first recruitment in a country costs 1 CP.
-        if (!ConfirmPurchase(question_kind::kYesNo, "この国で兵を募集しますか？", 1)) return kStepRunning;
+        if (!ConfirmPurchase(question_kind::kYesNo, "この国で兵を募集しますか？", kRecruitCp)) return kStepRunning;
         const uint16_t skilled = OpenRecruitment(w.kuni);
         if (skilled != kNoBusyo) cmd::Voice(skilled, 2);
         RefreshSlgMainMap(1, -1, 1);
@@ -659,13 +659,13 @@ int CmdDaimyoInfo() {
       const bool bought = DaimyoTable[w.chosenClan].turnFlags & 2;
       const int cost = GetInfoCost(P().rank);
       // Unbought information the clan cannot pay for is refused instead of spent into a wrap.
-      const bool payable = P().cp >= 1 && P().money >= cost;
+      const bool payable = P().cp >= kInfoCp && P().money >= cost;
       if (cmd::FirstPass()) {
         s.SetDialogValues(slgdlg::clan_info::kFirstNumber, bought ? 0 : 1);
         s.SetDialogValues(slgdlg::clan_info::kSecondNumber, bought ? 0 : cost);
         s.SetDialogValues(slgdlg::clan_info::kRefreshNumbers, 0);
         view.SetDialogState(slgdlg::clan_info::kAsking);
-        if (!bought && !payable) view.SetDialogKey(CommandRefusalReason(P().cp < 1 ? 1 : 5));
+        if (!bought && !payable) view.SetDialogKey(CommandRefusalReason(P().cp < kInfoCp ? 1 : 5));
         return kStepRunning;
       }
       // The question's answer as the clan list took it from the dialog scene (-1 until answered).

@@ -334,7 +334,7 @@ int CmdPlot() {
     case 4: {
       if (cmd::FirstPass()) {
         view.SetSelectedCastle(sw.source);
-        s.OpenDialog(slgdlg::kPlot, kPlotCp, kPoachCost, 0);
+        s.OpenDialog(slgdlg::kPlot, kPlotCp, kPlotBaseCost, 0);
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
         return kStepRunning;
       }
