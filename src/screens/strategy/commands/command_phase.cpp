@@ -8,6 +8,7 @@
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/slg_map_view.h"
+#include "world/commands/command_rules.h"
 #include "world/commands/command_table.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
@@ -267,17 +268,10 @@ void SpendCp(int amount) { AddDaimyoCP(PlayerDaimyoId, -amount); }
 
 void ResetPlayerTurnMarks() {
   if (ActingSideFlag == 1 && PlayerDaimyoId < kDaimyoInPlay) {
-    DaimyoRecord& p = DaimyoTable[PlayerDaimyoId];
-    p.gunsLeft = 255;
-    for (int k = 0; k < kKuniSlots; ++k) KuniTable[k].applicants = 255;
-    for (uint16_t b : p.vassals)
-      if (b < kBusyoCount) BusyoTable[b].cmdFlags &= static_cast<uint8_t>(~3);
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~4);
-    ClearAllKuniFlag8();
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+    ClearMilitaryTurnMarks();
     SlgRules().AutoSave(kGameModeSlg);
   }
-  ActingSideFlag = 1;
+  MarkPhaseStarted();
   RefreshCommandMenus(1);
 }
 
@@ -304,7 +298,7 @@ int PlayerMilitaryPhase() {
   if (StepGet() == 1) {
     if (ActingSideFlag != 1) {
       EnterMilitaryMenu();
-      ActingSideFlag = 1;
+      MarkPhaseStarted();
     }
     if (!RunChild(RunMilitaryCommand)) return kStepRunning;
     StepNext();
@@ -318,24 +312,12 @@ int PlayerMilitaryPhase() {
 
 void ResetPoliticsCommandMarks() {
   if (ActingSideFlag == 1) {
-    for (int s = 0; s < kSiroCount; ++s) SiroTable[s].turnFlags &= static_cast<uint8_t>(~1);
-    if (PlayerDaimyoId < kDaimyoInPlay)
-      for (int i = 0; i < kVassalScan; ++i) {
-        const uint16_t b = DaimyoTable[PlayerDaimyoId].vassals[i];
-        if (b >= kBusyoCount) continue;
-        BusyoTable[b].siro2 = kNoSiro;
-        BusyoTable[b].cmdFlags &= static_cast<uint8_t>(~3);
-      }
-    for (BusyoRecord& b : BusyoTable) b.cmdFlags &= static_cast<uint8_t>(~3);
-    for (int k = 0; k < kKuniCount; ++k) KuniTable[k].doneFlags &= static_cast<uint8_t>(~7);
-    for (int c = 0; c < kDaimyoInPlay; ++c) DaimyoTable[c].turnFlags &= static_cast<uint8_t>(~1);
-    for (KuniRecord& k : KuniTable) k.doneFlags &= static_cast<uint8_t>(~8);
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+    ClearPoliticsTurnMarks();
     SlgCommandCode = 255;
     Adv().StartAdvScript(4);
     ClearSlgEventMap();
   }
-  ActingSideFlag = 1;
+  MarkPhaseStarted();
   RefreshCommandMenus(2);
 }
 
@@ -377,7 +359,7 @@ int PlayerCommandPhase() {
       // After a load the map may still show a command of the game before: no command is running.
       cmd::SetUpPhaseScene(2, true, true);
       RefreshSlgMainMap(1, -1, 0);
-      ActingSideFlag = 1;
+      MarkPhaseStarted();
     }
     if (!RunChild(DomesticCommandDispatch)) return kStepRunning;
     EndCommandPhaseDisplay();

@@ -150,7 +150,7 @@ int CmdRecruitSoldiers() {
     }
     case 5:
       if (P().money < w.count) {
-        KuniTable[w.kuni].applicants = static_cast<uint8_t>(std::min<int>(P().money, 254));
+        LimitApplicantsToMoney(w.kuni);
         w.count = P().money;
         Say("この予算で兵は(%2d)で最大、\nどう割り振りますか？", static_cast<unsigned>(w.count), 0);
         SetFrameWait(kResultWait);
@@ -418,7 +418,7 @@ int CmdTrain() {
     case 3: {
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
-      P().turnFlags |= 4;
+      MarkClanTrained();
       const int n = w.trainedCount;
       for (int i = 0; i < n; ++i) {
         const int gain = Battle().BusyoGainExperience4(w.trained[i], n > 1 ? 1 : 0, n);
@@ -452,8 +452,7 @@ int CmdTrain() {
           if (view.GetDialogResult(slgdlg::training::kAnimationDone) > 0) SubStepNext();
           break;
         case 4:
-          for (int i = 0; i < w.trainedCount; ++i)
-            if (StageUpBusyo(static_cast<uint32_t>(w.trained[i]))) BusyoTable[w.trained[i]].growthMark = 0;
+          for (int i = 0; i < w.trainedCount; ++i) StageUpTrained(static_cast<uint16_t>(w.trained[i]));
           view.SetDialogState(slgdlg::training::kResultPage);
           SubStepNext();
           break;
@@ -682,11 +681,7 @@ int CmdDaimyoInfo() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        if (!(DaimyoTable[w.chosenClan].turnFlags & 2)) {
-          cmd::SpendMoney(GetInfoCost(P().rank));
-          cmd::SpendCp(kInfoCp);
-        }
-        DaimyoTable[w.chosenClan].turnFlags |= 2;
+        BuyClanInfo(w.chosenClan);
         s.FinishDialog();
         s.ShowDaimyoOnMap(w.chosenClan);
         RefreshSlgMainMap(1, w.chosenClan, 1);
@@ -774,7 +769,7 @@ int CmdVisitBusyo() {
       return kStepRunning;
     case kStepLeave:
       for (const auto& [key, e] : SlgEventMap)
-        if (e.key < kBusyoCount) BusyoFlagTable[e.key] |= 1;
+        if (e.key < kBusyoCount) MarkBusyoMet(static_cast<uint16_t>(e.key));
       return LeaveMilitary();
   }
   return kStepRunning;

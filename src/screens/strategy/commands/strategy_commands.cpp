@@ -100,14 +100,11 @@ bool TargetAccepted(int command, uint16_t busyo, uint16_t siro) {
 
 void BeginStrategyCommandPhase() {
   if (ActingSideFlag == 1) {
-    for (BusyoRecord& b : BusyoTable) b.cmdFlags &= static_cast<uint8_t>(~3);
-    for (int s = 0; s < kSiroCount; ++s) SiroTable[s].turnFlags &= static_cast<uint8_t>(~1);
-    ClearAllKuniFlag8();
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+    ClearStrategyTurnMarks();
     SlgCommandCode = 255;
     SlgRules().AutoSave(kGameModeSlg);
   }
-  ActingSideFlag = 1;
+  MarkPhaseStarted();
   RefreshCommandMenus(3);
   cmd::SetUpPhaseScene(3, true, true);
   RefreshSlgMainMap(1, -1, 0);
@@ -123,7 +120,7 @@ int PlayerStrategyMenu() {
   }
   if (ActingSideFlag != 1) {
     BeginStrategyCommandPhase();
-    ActingSideFlag = 1;
+    MarkPhaseStarted();
   }
   if (!RunChild(StrategyCommandDispatch)) return kStepRunning;
   EndCommandPhaseDisplay();
@@ -148,7 +145,7 @@ int CmdDeclareUnification() {
       StepNext();
       return kStepRunning;
     case 2:
-      UnificationStage = 2;
+      DeclareUnification();
       s.ShowMessage("次ターンで天下統一を宣言します", 7, false);
       SetFrameWait(MessageTime());
       RefreshCommandMenus(3);
