@@ -81,10 +81,11 @@ bool Refused(int command) {
   return true;
 }
 
-bool RefuseAndJump(int command, int wait, int step) {
-  if (!Refused(command)) return false;
-  SetFrameWait(wait);
-  StepJump(step);
+bool RefuseOnFirstStep(const FlowRefusal& refusal) {
+  if (refusal.command == kNoRefusal || StepGet() != 1 || !Refused(refusal.command)) return false;
+  if (refusal.lockMap) SlgScene().LockMapButtons(true);
+  if (refusal.wait > 0) SetFrameWait(refusal.wait);
+  StepJump(static_cast<uint32_t>(refusal.leaveStep));
   return true;
 }
 
@@ -228,13 +229,12 @@ int (*FlowOf(int command))() {
 }
 
 int DispatchMenu(int menu, SlgPanel panel, void (*afterCommand)(uint8_t command)) {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
+  const int open = OpenFlow({}, [&] {
     SlgScene().SetSelMode(0);
     RefreshCommandMenus(menu);
     StepNext();
-    return kStepRunning;
-  }
+  });
+  if (open != kFlowRuns) return open;
   const uint8_t command = SlgCommandCode;
   if (command != kCmdEndPhase && IsDispatchedOn(panel, command)) {
     if (int (*routine)() = FlowOf(command)) {
@@ -290,11 +290,8 @@ void LeaveMilitaryMenu() {
 int RunMilitaryCommand() { return cmd::DispatchMenu(1, kPanelMilitary, nullptr); }
 
 int PlayerMilitaryPhase() {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
-    EnterMilitaryMenu();
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, EnterMilitaryMenu);
+  if (open != cmd::kFlowRuns) return open;
   if (StepGet() == 1) {
     if (ActingSideFlag != 1) {
       EnterMilitaryMenu();
@@ -340,11 +337,8 @@ int DomesticCommandDispatch() {
 }
 
 int PlayerCommandPhase() {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
-    BeginPoliticsCommandPhase();
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, BeginPoliticsCommandPhase);
+  if (open != cmd::kFlowRuns) return open;
   if (StepGet() == 1) {
     cmd::SetUpPhaseScene(2, false, true);
     RefreshSlgMainMap(1, -1, 1);

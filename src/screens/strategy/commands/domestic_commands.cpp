@@ -120,20 +120,18 @@ void OpenKuniDialog(KuniCmd kind, uint8_t kuni) {
 }
 
 int RunKuniCommand(KuniCmd kind) {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
   const int id = CommandIdOf(kind);
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = id, .leaveStep = kStepLeave}, [&] {
     cmd::BeginOnCurrentKuni(id);
     w.busyo = kNoBusyo;
     w.kuni = CurrentKuniId;
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(id, kRefusalWait, kStepLeave)) return kStepRunning;
       s.ShowMessage(kAskBusyo, 7, false);
       view.ClearMarkedBusyo();
       StepNext();
@@ -227,18 +225,16 @@ int CmdFreeMarket() { return RunKuniCommand(KuniCmd::kMarket); }
 int CmdLevy() { return RunKuniCommand(KuniCmd::kLevy); }
 
 int CmdExtendCastle() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdCastleWorks, .leaveStep = kStepLeave}, [&] {
     cmd::BeginOnCurrentKuni(kCmdCastleWorks);
     w.busyo = kNoBusyo;
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdCastleWorks, kRefusalWait, kStepLeave)) return kStepRunning;
       view.SetSelectedCastle(kNoSiro);  // the next general may stand in any castle of the country
       StepNext();
       return kStepRunning;
@@ -335,20 +331,14 @@ int CmdExtendCastle() {
 }
 
 int CmdMoveBusyo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    cmd::BeginOnCurrentKuni(kCmdMove);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdMove, .leaveStep = kStepLeave, .wait = 0},
+                                 [&] { cmd::BeginOnCurrentKuni(kCmdMove); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::Refused(kCmdMove)) {
-        StepJump(kStepLeave);
-        return kStepRunning;
-      }
       w.siro = kNoSiro;
       w.target = kNoSiro;
       w.count = 0;
@@ -446,20 +436,14 @@ int CmdMoveBusyo() {
 }
 
 int CmdStationBusyo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    cmd::BeginOnCurrentKuni(kCmdReserve);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdReserve, .leaveStep = kStepLeave, .wait = 0},
+                                 [&] { cmd::BeginOnCurrentKuni(kCmdReserve); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::Refused(kCmdReserve)) {
-        StepJump(kStepLeave);
-        return kStepRunning;
-      }
       w.siro = kNoSiro;
       w.target = kNoBusyo;
       w.levels = 0;

@@ -74,22 +74,14 @@ bool ConfirmPurchase(int kind, const char* question, int cp) {
 }  // namespace
 
 int CmdRecruitSoldiers() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdRecruit);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdRecruit, .leaveStep = kStepLeave, .lockMap = true},
+                                 [&] { BeginMilitary(kCmdRecruit); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::Refused(kCmdRecruit)) {
-        s.LockMapButtons(true);
-        SetFrameWait(kRefusalWait);
-        StepJump(kStepLeave);
-        return kStepRunning;
-      }
       w.hireLimit = GetHireLimit(PlayerDaimyoId);
       w.kuni = CurrentKuniId;
       StepNext();
@@ -185,18 +177,14 @@ int CmdRecruitSoldiers() {
 }
 
 int CmdDistributeGuns() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdGuns);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdGuns, .leaveStep = kStepLeave}, [&] { BeginMilitary(kCmdGuns); });
+  if (open != cmd::kFlowRuns) return open;
   DaimyoRecord& p = P();
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdGuns, kRefusalWait, kStepLeave)) return kStepRunning;
       view.ClearMarkedBusyo();
       StepNext();
       return kStepRunning;
@@ -271,17 +259,14 @@ int CmdDistributeGuns() {
 }
 
 int CmdReward() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdReward);
-    return kStepRunning;
-  }
+  const int open =
+      cmd::OpenFlow({.command = kCmdReward, .leaveStep = kStepLeave, .wait = 30}, [&] { BeginMilitary(kCmdReward); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdReward, 30, kStepLeave)) return kStepRunning;
       StepNext();
       return kStepRunning;
     case 2: {
@@ -371,17 +356,14 @@ int CmdReward() {
 }
 
 int CmdTrain() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdTraining);
-    return kStepRunning;
-  }
+  const int open =
+      cmd::OpenFlow({.command = kCmdTraining, .leaveStep = kStepLeave}, [&] { BeginMilitary(kCmdTraining); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdTraining, kRefusalWait, kStepLeave)) return kStepRunning;
       StepNext();
       return kStepRunning;
     case 2: {
@@ -473,15 +455,14 @@ int CmdTrain() {
 }
 
 int CmdBusyoInfo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({}, [&] {
     s.OpenDialog(slgdlg::kGeneralTable, PlayerDaimyoId, slgdlg::general_table::kInformation, 0);
     StepJump(2);
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 2: {
       if (view.GetSceneResult() == kResultDialogBack) {
@@ -525,21 +506,19 @@ int CmdBusyoInfo() {
 }
 
 int CmdSelectKuniInfo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdKuniInfo, .leaveStep = kStepLeave}, [&] {
     view.SetPanelDaimyo(kCmdKuniInfo);
     for (int k = 0; k < kKuniCount; ++k)
       if (DaimyoHasSiroInKuni(static_cast<uint32_t>(k), PlayerDaimyoId)) SetKuniFlag8(static_cast<uint32_t>(k), true);
     w.chosenKuni = 255;
     view.BeginKuniPick();
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdKuniInfo, kRefusalWait, kStepLeave)) return kStepRunning;
       w.chosenKuni = 255;
       view.ClearKuniFocus();
       s.SetSelMode(1);
@@ -606,14 +585,11 @@ int CmdSelectKuniInfo() {
 }
 
 int CmdDaimyoInfo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    StepJump(9);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, [&] { StepJump(9); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 9:
       StepJump(1);
@@ -701,18 +677,16 @@ int CmdDaimyoInfo() {
 }
 
 int CmdVisitBusyo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdVisit, .leaveStep = kStepLeave}, [&] {
     view.SetPanelDaimyo(kCmdVisit);
     w.focused = view.IsKuniFocused();
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdVisit, kRefusalWait, kStepLeave)) return kStepRunning;
       w.target = 0xFFFF;
       StepNext();
       return kStepRunning;

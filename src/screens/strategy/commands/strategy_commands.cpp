@@ -113,11 +113,8 @@ void BeginStrategyCommandPhase() {
 int StrategyCommandDispatch() { return cmd::DispatchMenu(3, kPanelStrategy, nullptr); }
 
 int PlayerStrategyMenu() {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
-    BeginStrategyCommandPhase();
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, BeginStrategyCommandPhase);
+  if (open != cmd::kFlowRuns) return open;
   if (ActingSideFlag != 1) {
     BeginStrategyCommandPhase();
     MarkPhaseStarted();
@@ -131,17 +128,14 @@ int PlayerStrategyMenu() {
 // ---- Declaration of unification ----
 
 int CmdDeclareUnification() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    view.SetPanelDaimyo(kCmdDeclareUnification);
-    return kStepRunning;
-  }
+  // The menu greys the declaration unless it is allowed; a stale choice is refused.
+  const int open = cmd::OpenFlow({.command = kCmdDeclareUnification, .leaveStep = 3},
+                                 [&] { view.SetPanelDaimyo(kCmdDeclareUnification); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      // The menu greys the declaration unless it is allowed; a stale choice is refused.
-      if (cmd::RefuseAndJump(kCmdDeclareUnification, kRefusalWait, 3)) return kStepRunning;
       StepNext();
       return kStepRunning;
     case 2:
@@ -162,16 +156,12 @@ int CmdDeclareUnification() {
 // ---- Attack orders ----
 
 int CmdInvade() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    BeginCommand(kCmdInvade);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdInvade, .leaveStep = kStepCancel}, [&] { BeginCommand(kCmdInvade); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdInvade, kRefusalWait, kStepCancel)) return kStepRunning;
       sw.source = sw.siro = kNoSiro;
       sw.costSum = sw.marked = 0;
       sw.ally = false;
@@ -281,16 +271,12 @@ int CmdInvade() {
 // ---- Plots ----
 
 int CmdPlot() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    BeginCommand(kCmdPlot);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdPlot, .leaveStep = kStepCancel}, [&] { BeginCommand(kCmdPlot); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdPlot, kRefusalWait, kStepCancel)) return kStepRunning;
       sw.busyo = kNoBusyo;
       sw.source = sw.siro = kNoSiro;
       sw.ally = false;
@@ -388,16 +374,13 @@ int CmdPlot() {
 // ---- Secret contact ----
 
 int CmdSecretContact() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    BeginCommand(kCmdSecretContact);
-    return kStepRunning;
-  }
+  const int open =
+      cmd::OpenFlow({.command = kCmdSecretContact, .leaveStep = kStepCancel}, [&] { BeginCommand(kCmdSecretContact); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdSecretContact, kRefusalWait, kStepCancel)) return kStepRunning;
       sw.busyo = sw.target = kNoBusyo;
       sw.source = sw.siro = kNoSiro;
       StepNext();
