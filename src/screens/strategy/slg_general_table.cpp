@@ -14,6 +14,7 @@
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window.h"
 #include "ui/widgets/menu_window_group.h"
+#include "world/commands/command_rules.h"
 #include "world/record_lists.h"
 #include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
@@ -860,7 +861,7 @@ void CVMenuSLG_tanren::WriteTrainingMarks() {
   for (int32_t g : list_.Items()) {
     if (!ValidBusyo(g)) continue;
     const int32_t i = MemberIndex(g);
-    BusyoTable[g].trainingChoice = static_cast<uint16_t>(static_cast<int16_t>(i < 0 ? 10 : i));
+    SetTrainingChoice(static_cast<uint16_t>(g), static_cast<uint16_t>(static_cast<int16_t>(i < 0 ? 10 : i)));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "world/commands/command_rules.h"
 #include "world/slg_util.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -148,7 +149,7 @@ CTenkaList_Busyo::FilterFunc CTenkaList_Busyo::GetFilterFunc(int32_t filter) con
 
 void CTenkaList_Busyo::SetListMark(uint16_t value) {
   for (int32_t g : items_)
-    if (g >= 0 && g < kBusyoCount) BusyoTable[g].trainingChoice = value;
+    if (g >= 0 && g < kBusyoCount) SetTrainingChoice(static_cast<uint16_t>(g), value);
 }
 
 CTenkaList_Item::SortFunc CTenkaList_Item::GetSortFunc(int32_t column) const {

@@ -109,6 +109,7 @@ int GetSiroLevelCap(uint32_t clan, uint16_t siro) {
 }
 
 int MoveCostPerBusyo(int rank) { return rank <= 1 ? 1 : (rank == 2 ? 3 : 5); }
+int SiroBusyoRoom(uint16_t siro) { return kSiroListLen - CountSiroBusyo(siro); }
 
 int FloodControlGain(int stat3, int draw01, int skill30) {
   const double product = 2.0 * (stat3 / 5.0) * (draw01 + 1);

@@ -52,6 +52,9 @@ int SiroWorkCost(uint16_t busyo, int levels);
 bool IsSiroWorkAffordable(uint16_t busyo, int levels);
 int GetSiroLevelCap(uint32_t clan, uint16_t siro);
 int MoveCostPerBusyo(int rank);
+// Room a castle has for more generals: it holds at most six (kSiroListLen); 0 or less is full.
+// The move, the stationing and their checks ask this.
+int SiroBusyoRoom(uint16_t siro);
 
 // Yields of one carried-out command, from the general's third stat, the skill strength and the
 // draws; each truncated toward zero and not yet capped by the country's limits.

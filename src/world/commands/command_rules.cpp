@@ -8,6 +8,7 @@
 #include "world/placement.h"
 #include "world/slg_util.h"
 #include "world/turn/command_check.h"
+#include "world/turn/season_turn.h"
 #include "world/turn/turn_loop.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -177,7 +178,7 @@ int ApplyMove(uint16_t from, uint16_t to, const std::vector<int32_t>& marked) {
     if (g < 0 || g >= kBusyoCount || BusyoTable[g].siro != from ||
         GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
       continue;
-    if (Player().money < each || CountSiroBusyo(to) >= kSiroListLen) break;
+    if (Player().money < each || SiroBusyoRoom(to) <= 0) break;
     DecayBusyoLoyalty(static_cast<uint32_t>(g));
     const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));
     const uint16_t slot = FindForceSlot(c, static_cast<uint32_t>(g));
@@ -198,7 +199,7 @@ int ApplyStationing(uint16_t siro, const std::vector<int32_t>& reserve) {
     if (g < 0 || g >= kBusyoCount || !IsBusyoInKakuuSiro(static_cast<uint32_t>(g)) ||
         GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId)
       continue;
-    if (CountSiroBusyo(siro) >= kSiroListLen) break;
+    if (SiroBusyoRoom(siro) <= 0) break;
     if (MoveVassalToSiro(static_cast<uint32_t>(g), PlayerDaimyoId, siro)) {
       BusyoTable[g].cmdFlags |= 1;
       ++stationed;
@@ -295,4 +296,70 @@ void ApplyPoachWon(uint16_t target) {
   DaimyoRecord& p = Player();
   const int draw = SlgRandom(100);
   if (draw < 18 - p.prestige && p.prestige < 20) ++p.prestige;
+}
+
+void LimitApplicantsToMoney(uint8_t kuni) {
+  if (kuni < kKuniSlots) KuniTable[kuni].applicants = static_cast<uint8_t>(std::min<int>(Player().money, 254));
+}
+
+void MarkClanTrained() { Player().turnFlags |= 4; }
+
+void SetTrainingChoice(uint16_t busyo, uint16_t choice) {
+  if (busyo < kBusyoCount) BusyoTable[busyo].trainingChoice = choice;
+}
+
+void StageUpTrained(uint16_t busyo) {
+  if (StageUpBusyo(busyo)) BusyoTable[busyo].growthMark = 0;
+}
+
+void BuyClanInfo(uint8_t clan) {
+  if (!(DaimyoTable[clan].turnFlags & 2)) {
+    SpendMoney(GetInfoCost(Player().rank));
+    SpendCp(kInfoCp);
+  }
+  DaimyoTable[clan].turnFlags |= 2;
+}
+
+void MarkBusyoMet(uint16_t busyo) {
+  if (busyo < kBusyoCount) BusyoFlagTable[busyo] |= 1;
+}
+
+void DeclareUnification() { UnificationStage = 2; }
+
+// ---- Phase starts ----
+
+void MarkPhaseStarted() { ActingSideFlag = 1; }
+
+void ClearMilitaryTurnMarks() {
+  DaimyoRecord& p = Player();
+  p.gunsLeft = 255;
+  for (int k = 0; k < kKuniSlots; ++k) KuniTable[k].applicants = 255;
+  for (uint16_t b : p.vassals)
+    if (b < kBusyoCount) BusyoTable[b].cmdFlags &= static_cast<uint8_t>(~3);
+  for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~4);
+  ClearAllKuniFlag8();
+  for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+}
+
+void ClearPoliticsTurnMarks() {
+  for (int s = 0; s < kSiroCount; ++s) SiroTable[s].turnFlags &= static_cast<uint8_t>(~1);
+  if (PlayerDaimyoId < kDaimyoInPlay)
+    for (int i = 0; i < kVassalScan; ++i) {
+      const uint16_t b = DaimyoTable[PlayerDaimyoId].vassals[i];
+      if (b >= kBusyoCount) continue;
+      BusyoTable[b].siro2 = kNoSiro;
+      BusyoTable[b].cmdFlags &= static_cast<uint8_t>(~3);
+    }
+  for (BusyoRecord& b : BusyoTable) b.cmdFlags &= static_cast<uint8_t>(~3);
+  for (int k = 0; k < kKuniCount; ++k) KuniTable[k].doneFlags &= static_cast<uint8_t>(~7);
+  for (int c = 0; c < kDaimyoInPlay; ++c) DaimyoTable[c].turnFlags &= static_cast<uint8_t>(~1);
+  for (KuniRecord& k : KuniTable) k.doneFlags &= static_cast<uint8_t>(~8);
+  for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+}
+
+void ClearStrategyTurnMarks() {
+  for (BusyoRecord& b : BusyoTable) b.cmdFlags &= static_cast<uint8_t>(~3);
+  for (int s = 0; s < kSiroCount; ++s) SiroTable[s].turnFlags &= static_cast<uint8_t>(~1);
+  ClearAllKuniFlag8();
+  for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
 }

@@ -45,6 +45,9 @@ RewardResult PriceReward(bool wantLarge);  // refusal kNoMoney when even 5 is mi
 // done mark. Returns the rise.
 int ApplyReward(uint16_t busyo, const RewardResult& price);
 
+// Recruits beyond the clan's money: the country's applicants drop to what the money hires (at most
+// 254, as 255 means "not recruited here yet").
+void LimitApplicantsToMoney(uint8_t kuni);
 // The turn's first recruitment in a country: its applicants counted, 1 CP spent. Returns the
 // skill-26 general who drew more applicants (0xFFFF none).
 uint16_t OpenRecruitment(uint8_t kuni);
@@ -55,6 +58,16 @@ void BuyGunLot();
 // Gives the general up to `wanted` guns of the lot at `price` each, as many as the clan can pay.
 // Returns the guns given.
 int ApplyGuns(uint16_t busyo, int wanted, int price);
+
+// The training's marks: the clan trained this turn, and a general's pick in the training lists.
+void MarkClanTrained();
+void SetTrainingChoice(uint16_t busyo, uint16_t choice);
+// A trained general whose growth comes to a new stage: his growth mark is taken up (cleared).
+void StageUpTrained(uint16_t busyo);
+// Clan information on a clan: CP and money the first time this turn, then its bought mark.
+void BuyClanInfo(uint8_t clan);
+// A general the visit showed as an event is marked as met.
+void MarkBusyoMet(uint16_t busyo);
 
 // Castle works of `levels` levels on the general's castle: at least one level, paid in money and CP.
 bool CanDoCastleWorks(uint16_t busyo, int levels);
@@ -68,6 +81,9 @@ int ApplyMove(uint16_t from, uint16_t to, const std::vector<int32_t>& marked);
 // Stations the player's reserve generals of the list in the castle while it has room. Returns the
 // generals stationed.
 int ApplyStationing(uint16_t siro, const std::vector<int32_t>& reserve);
+
+// The declaration of unification: the game's end comes at the next turn.
+void DeclareUnification();
 
 // Attacking or plotting against an ally: the alliance with the castle's owner ends, the clan loses 3
 // prestige and every unbonded vassal 1 to 3 loyalty (never below 1).
@@ -93,3 +109,16 @@ void PayPoach(uint16_t busyo, uint16_t target);
 // The poached general comes over: he leaves part of his soldiers and half his guns, starts at the
 // poached loyalty, leaves any march, and the clan's prestige may rise.
 void ApplyPoachWon(uint16_t target);
+
+// ---- Phase starts ----
+// The phase runs from its own start, not resumed from a load: a loaded game has it clear, so the
+// phases rebuild their scene without clearing the turn's marks again.
+void MarkPhaseStarted();
+// The military phase's fresh marks: guns and applicants not yet bought, the player's generals
+// unordered, training, country and clan information open again.
+void ClearMilitaryTurnMarks();
+// The politics phase's: castles unworked, every general unordered and the player's unmarched,
+// the countries' works and information and the clans' marks open again.
+void ClearPoliticsTurnMarks();
+// The strategy phase's: every general unordered, castles unplotted, information open again.
+void ClearStrategyTurnMarks();

@@ -68,10 +68,12 @@ int CountBusyoMarchingTo(uint16_t siro) {
   return n;
 }
 
+int MarchBusyoRoom(uint16_t siro) { return kSiroListLen - CountBusyoMarchingTo(siro); }
+
 int PlotCost(uint16_t busyo) {
   const int x = GetBusyoStat2(busyo) / 5;
   const int r = SlgRandom(4);
-  return std::max(0, kPoachCost - x - x * r / 4);
+  return std::max(0, kPlotBaseCost - x - x * r / 4);
 }
 
 bool PlotSucceeds(int x) {

@@ -7,7 +7,8 @@
 
 #include "world/ai/ai_common.h"  // DaimyoTier, shared with the clans' thinking
 
-inline constexpr int kPoachCost = 50;  // poaching, and the base price of a plot
+inline constexpr int kPoachCost = 50;
+inline constexpr int kPlotBaseCost = 50;  // before the general's discount (PlotCost)
 inline constexpr int kSecretContactCost = 20;
 inline constexpr int kDiplomacyCost = 40;
 inline constexpr int kPlotCp = 3;
@@ -25,6 +26,8 @@ extern uint8_t DebugPlotSwitch;
 int InvadeCostPerBusyo(uint16_t busyo);
 // The player's generals ordered to march on the castle.
 int CountBusyoMarchingTo(uint16_t siro);
+// Room for more of them: at most six march on one castle (kSiroListLen); 0 or less is full.
+int MarchBusyoRoom(uint16_t siro);
 // Plot price for a general: 50 - x - x * r / 4 with x = second stat / 5, r drawn 0..3; at least 0.
 int PlotCost(uint16_t busyo);
 bool PlotSucceeds(int x);

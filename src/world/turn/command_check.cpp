@@ -290,7 +290,7 @@ bool RuleMove(Check& c, uint16_t g, uint16_t siro) {
     if (MoveCost() * n > Money()) c.Refuse(22);
     if (siro != kNoSiro) {
       if (Ordered(g)) c.Refuse(15);
-      const bool fullAfter = marked > 0 && siro < kSiroSlots && CountSiroBusyo(siro) + CommandSelCount >= 7;
+      const bool fullAfter = marked > 0 && siro < kSiroSlots && SiroBusyoRoom(siro) < CommandSelCount;
       if (SiroKuni(siro) != SiroKuni(CommandSourceSiro)) {
         if (IsKuniClosed(SiroKuni(siro))) {
           c.Refuse(ClosedCode(false));
@@ -329,7 +329,7 @@ bool RulePlot(Check& c, uint16_t g, uint16_t siro) {
   if (IsGeneral(g) && siro != kNoSiro && FirstTurnFlag && SiroKuni(siro) != SiroKuni(BusyoTable[g].siro)) c.Refuse(65);
   if (IsKuniClosed(CurrentKuniId)) c.Refuse(ClosedCode(true));
   if (Cp() < kPlotCp) c.Refuse(1);
-  if (Money() < kPoachCost) c.Refuse(5);  // a plot's base price, before the general's discount
+  if (Money() < kPlotBaseCost) c.Refuse(5);
   if (IsGeneral(g)) {
     if (Ordered(g)) c.Refuse(15);
     if (BusyoTable[g].soldiers <= 1) c.Refuse(2);
@@ -430,7 +430,7 @@ bool RuleInvade(Check& c, uint16_t g, uint16_t siro) {
       return false;
     }
     if (AreSiroNeighbours(from, siro)) {
-      if (CountBusyoMarchingTo(siro) + CommandSelCount >= 7) c.Refuse(62);
+      if (MarchBusyoRoom(siro) < CommandSelCount) c.Refuse(62);
     } else {
       c.Refuse(46);
     }
@@ -561,7 +561,7 @@ bool CanTargetSiroFromBusyo(uint16_t busyo, uint16_t siro, int command) {
   if (!IsGeneral(busyo) || siro >= kSiroSlots || !IsSiroInUse(siro)) return false;
   if (!AreSiroNeighbours(BusyoTable[busyo].siro, siro)) return false;
   if (command == kCmdInvade) {
-    if (CountBusyoMarchingTo(siro) + CommandSelCount > 6) return false;
+    if (MarchBusyoRoom(siro) < CommandSelCount) return false;
   } else if (command == kCmdPlot) {
     if (CastleDone(siro)) return false;
   } else if (command == kCmdSecretContact) {

@@ -8,6 +8,7 @@
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/slg_map_view.h"
+#include "world/commands/command_rules.h"
 #include "world/commands/command_table.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
@@ -80,10 +81,11 @@ bool Refused(int command) {
   return true;
 }
 
-bool RefuseAndJump(int command, int wait, int step) {
-  if (!Refused(command)) return false;
-  SetFrameWait(wait);
-  StepJump(step);
+bool RefuseOnFirstStep(const FlowRefusal& refusal) {
+  if (refusal.command == kNoRefusal || StepGet() != 1 || !Refused(refusal.command)) return false;
+  if (refusal.lockMap) SlgScene().LockMapButtons(true);
+  if (refusal.wait > 0) SetFrameWait(refusal.wait);
+  StepJump(static_cast<uint32_t>(refusal.leaveStep));
   return true;
 }
 
@@ -227,13 +229,12 @@ int (*FlowOf(int command))() {
 }
 
 int DispatchMenu(int menu, SlgPanel panel, void (*afterCommand)(uint8_t command)) {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
+  const int open = OpenFlow({}, [&] {
     SlgScene().SetSelMode(0);
     RefreshCommandMenus(menu);
     StepNext();
-    return kStepRunning;
-  }
+  });
+  if (open != kFlowRuns) return open;
   const uint8_t command = SlgCommandCode;
   if (command != kCmdEndPhase && IsDispatchedOn(panel, command)) {
     if (int (*routine)() = FlowOf(command)) {
@@ -267,17 +268,10 @@ void SpendCp(int amount) { AddDaimyoCP(PlayerDaimyoId, -amount); }
 
 void ResetPlayerTurnMarks() {
   if (ActingSideFlag == 1 && PlayerDaimyoId < kDaimyoInPlay) {
-    DaimyoRecord& p = DaimyoTable[PlayerDaimyoId];
-    p.gunsLeft = 255;
-    for (int k = 0; k < kKuniSlots; ++k) KuniTable[k].applicants = 255;
-    for (uint16_t b : p.vassals)
-      if (b < kBusyoCount) BusyoTable[b].cmdFlags &= static_cast<uint8_t>(~3);
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~4);
-    ClearAllKuniFlag8();
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+    ClearMilitaryTurnMarks();
     SlgRules().AutoSave(kGameModeSlg);
   }
-  ActingSideFlag = 1;
+  MarkPhaseStarted();
   RefreshCommandMenus(1);
 }
 
@@ -296,15 +290,12 @@ void LeaveMilitaryMenu() {
 int RunMilitaryCommand() { return cmd::DispatchMenu(1, kPanelMilitary, nullptr); }
 
 int PlayerMilitaryPhase() {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
-    EnterMilitaryMenu();
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, EnterMilitaryMenu);
+  if (open != cmd::kFlowRuns) return open;
   if (StepGet() == 1) {
     if (ActingSideFlag != 1) {
       EnterMilitaryMenu();
-      ActingSideFlag = 1;
+      MarkPhaseStarted();
     }
     if (!RunChild(RunMilitaryCommand)) return kStepRunning;
     StepNext();
@@ -318,24 +309,12 @@ int PlayerMilitaryPhase() {
 
 void ResetPoliticsCommandMarks() {
   if (ActingSideFlag == 1) {
-    for (int s = 0; s < kSiroCount; ++s) SiroTable[s].turnFlags &= static_cast<uint8_t>(~1);
-    if (PlayerDaimyoId < kDaimyoInPlay)
-      for (int i = 0; i < kVassalScan; ++i) {
-        const uint16_t b = DaimyoTable[PlayerDaimyoId].vassals[i];
-        if (b >= kBusyoCount) continue;
-        BusyoTable[b].siro2 = kNoSiro;
-        BusyoTable[b].cmdFlags &= static_cast<uint8_t>(~3);
-      }
-    for (BusyoRecord& b : BusyoTable) b.cmdFlags &= static_cast<uint8_t>(~3);
-    for (int k = 0; k < kKuniCount; ++k) KuniTable[k].doneFlags &= static_cast<uint8_t>(~7);
-    for (int c = 0; c < kDaimyoInPlay; ++c) DaimyoTable[c].turnFlags &= static_cast<uint8_t>(~1);
-    for (KuniRecord& k : KuniTable) k.doneFlags &= static_cast<uint8_t>(~8);
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+    ClearPoliticsTurnMarks();
     SlgCommandCode = 255;
     Adv().StartAdvScript(4);
     ClearSlgEventMap();
   }
-  ActingSideFlag = 1;
+  MarkPhaseStarted();
   RefreshCommandMenus(2);
 }
 
@@ -358,11 +337,8 @@ int DomesticCommandDispatch() {
 }
 
 int PlayerCommandPhase() {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
-    BeginPoliticsCommandPhase();
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, BeginPoliticsCommandPhase);
+  if (open != cmd::kFlowRuns) return open;
   if (StepGet() == 1) {
     cmd::SetUpPhaseScene(2, false, true);
     RefreshSlgMainMap(1, -1, 1);
@@ -377,7 +353,7 @@ int PlayerCommandPhase() {
       // After a load the map may still show a command of the game before: no command is running.
       cmd::SetUpPhaseScene(2, true, true);
       RefreshSlgMainMap(1, -1, 0);
-      ActingSideFlag = 1;
+      MarkPhaseStarted();
     }
     if (!RunChild(DomesticCommandDispatch)) return kStepRunning;
     EndCommandPhaseDisplay();

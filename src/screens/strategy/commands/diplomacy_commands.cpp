@@ -38,19 +38,17 @@ DiplomacyWork dw;
 }  // namespace
 
 int CmdDiplomacy() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdAlliance, .leaveStep = kStepEnd}, [&] {
     dw = DiplomacyWork{};
     view.SetPanelDaimyo(kCmdAlliance);
     view.RememberKuniFocus();
     dw.startKuni = CurrentKuniId;
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdAlliance, kRefusalWait, kStepEnd)) return kStepRunning;
       dw.busyo = kNoBusyo;
       dw.kuni = -1;
       StepNext();
@@ -164,17 +162,15 @@ int CmdDiplomacy() {
 }
 
 int CmdPoach() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdPoach, .leaveStep = kStepCancel}, [&] {
     dw = DiplomacyWork{};
     cmd::BeginOnCurrentKuni(kCmdPoach);
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdPoach, kRefusalWait, kStepCancel)) return kStepRunning;
       StepNext();
       return kStepRunning;
     case 2: {

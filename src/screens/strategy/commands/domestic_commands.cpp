@@ -120,20 +120,18 @@ void OpenKuniDialog(KuniCmd kind, uint8_t kuni) {
 }
 
 int RunKuniCommand(KuniCmd kind) {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
   const int id = CommandIdOf(kind);
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = id, .leaveStep = kStepLeave}, [&] {
     cmd::BeginOnCurrentKuni(id);
     w.busyo = kNoBusyo;
     w.kuni = CurrentKuniId;
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(id, kRefusalWait, kStepLeave)) return kStepRunning;
       s.ShowMessage(kAskBusyo, 7, false);
       view.ClearMarkedBusyo();
       StepNext();
@@ -227,18 +225,16 @@ int CmdFreeMarket() { return RunKuniCommand(KuniCmd::kMarket); }
 int CmdLevy() { return RunKuniCommand(KuniCmd::kLevy); }
 
 int CmdExtendCastle() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdCastleWorks, .leaveStep = kStepLeave}, [&] {
     cmd::BeginOnCurrentKuni(kCmdCastleWorks);
     w.busyo = kNoBusyo;
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdCastleWorks, kRefusalWait, kStepLeave)) return kStepRunning;
       view.SetSelectedCastle(kNoSiro);  // the next general may stand in any castle of the country
       StepNext();
       return kStepRunning;
@@ -335,20 +331,14 @@ int CmdExtendCastle() {
 }
 
 int CmdMoveBusyo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    cmd::BeginOnCurrentKuni(kCmdMove);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdMove, .leaveStep = kStepLeave, .wait = 0},
+                                 [&] { cmd::BeginOnCurrentKuni(kCmdMove); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::Refused(kCmdMove)) {
-        StepJump(kStepLeave);
-        return kStepRunning;
-      }
       w.siro = kNoSiro;
       w.target = kNoSiro;
       w.count = 0;
@@ -401,18 +391,14 @@ int CmdMoveBusyo() {
         std::vector<int32_t> marked;
         view.GetMarkedBusyoList(marked);
         const int price = MoveCostPerBusyo(P().rank) * static_cast<int>(marked.size());
-        // Each refusal with its own reason: the generals' checks first, then the group's price,
-        // points and room.
+        // Each refusal with its own reason. Every general's check takes the whole marked group, so
+        // it also refuses the group's points, price and room.
         const char* why = marked.empty() ? CommandRefusalReason(68) : nullptr;
         for (size_t i = 0; i < marked.size() && !why; ++i) {
           const int32_t g = marked[i];
           const bool own = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId;
           why = own && BusyoTable[g].siro != w.siro ? kMoveOneCastle : cmd::PickRefusal(kCmdMove, g, w.target);
         }
-        if (!why && P().cp < kMoveCp) why = CommandRefusalReason(1);
-        if (!why && price > P().money) why = CommandRefusalReason(22);
-        if (!why && CountSiroBusyo(w.target) + static_cast<int>(marked.size()) > kSiroListLen)
-          why = CommandRefusalReason(25);
         if (why) {
           cmd::ShowRefusal(why);
           view.SetSelectedCastle(w.siro);
@@ -450,20 +436,14 @@ int CmdMoveBusyo() {
 }
 
 int CmdStationBusyo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    cmd::BeginOnCurrentKuni(kCmdReserve);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdReserve, .leaveStep = kStepLeave, .wait = 0},
+                                 [&] { cmd::BeginOnCurrentKuni(kCmdReserve); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::Refused(kCmdReserve)) {
-        StepJump(kStepLeave);
-        return kStepRunning;
-      }
       w.siro = kNoSiro;
       w.target = kNoBusyo;
       w.levels = 0;
@@ -478,7 +458,7 @@ int CmdStationBusyo() {
         why = CommandRefusalReason(79);
       else if (CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()))
         why = GetCommandReasonText();
-      else if (CountSiroBusyo(c) >= kSiroListLen)
+      else if (SiroBusyoRoom(c) <= 0)
         why = CommandRefusalReason(25);
       if (why) {
         cmd::ShowRefusal(why);
@@ -487,7 +467,7 @@ int CmdStationBusyo() {
         return kStepRunning;
       }
       w.siro = c;
-      w.levels = kSiroListLen - CountSiroBusyo(c);
+      w.levels = SiroBusyoRoom(c);
       StepNext();
       return kStepRunning;
     }

@@ -74,22 +74,14 @@ bool ConfirmPurchase(int kind, const char* question, int cp) {
 }  // namespace
 
 int CmdRecruitSoldiers() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdRecruit);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdRecruit, .leaveStep = kStepLeave, .lockMap = true},
+                                 [&] { BeginMilitary(kCmdRecruit); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::Refused(kCmdRecruit)) {
-        s.LockMapButtons(true);
-        SetFrameWait(kRefusalWait);
-        StepJump(kStepLeave);
-        return kStepRunning;
-      }
       w.hireLimit = GetHireLimit(PlayerDaimyoId);
       w.kuni = CurrentKuniId;
       StepNext();
@@ -98,7 +90,7 @@ int CmdRecruitSoldiers() {
       KuniRecord& k = KuniTable[w.kuni];
       if (k.applicants == 255) {
         // The first recruitment in a country costs 1 CP.
-        if (!ConfirmPurchase(question_kind::kYesNo, "この国で兵を募集しますか？", 1)) return kStepRunning;
+        if (!ConfirmPurchase(question_kind::kYesNo, "この国で兵を募集しますか？", kRecruitCp)) return kStepRunning;
         const uint16_t skilled = OpenRecruitment(w.kuni);
         if (skilled != kNoBusyo) cmd::Voice(skilled, 2);
         RefreshSlgMainMap(1, -1, 1);
@@ -150,7 +142,7 @@ int CmdRecruitSoldiers() {
     }
     case 5:
       if (P().money < w.count) {
-        KuniTable[w.kuni].applicants = static_cast<uint8_t>(std::min<int>(P().money, 254));
+        LimitApplicantsToMoney(w.kuni);
         w.count = P().money;
         Say("この予算で兵は(%2d)で最大、\nどう割り振りますか？", static_cast<unsigned>(w.count), 0);
         SetFrameWait(kResultWait);
@@ -185,18 +177,14 @@ int CmdRecruitSoldiers() {
 }
 
 int CmdDistributeGuns() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdGuns);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdGuns, .leaveStep = kStepLeave}, [&] { BeginMilitary(kCmdGuns); });
+  if (open != cmd::kFlowRuns) return open;
   DaimyoRecord& p = P();
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdGuns, kRefusalWait, kStepLeave)) return kStepRunning;
       view.ClearMarkedBusyo();
       StepNext();
       return kStepRunning;
@@ -271,17 +259,14 @@ int CmdDistributeGuns() {
 }
 
 int CmdReward() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdReward);
-    return kStepRunning;
-  }
+  const int open =
+      cmd::OpenFlow({.command = kCmdReward, .leaveStep = kStepLeave, .wait = 30}, [&] { BeginMilitary(kCmdReward); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdReward, 30, kStepLeave)) return kStepRunning;
       StepNext();
       return kStepRunning;
     case 2: {
@@ -371,17 +356,14 @@ int CmdReward() {
 }
 
 int CmdTrain() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    BeginMilitary(kCmdTraining);
-    return kStepRunning;
-  }
+  const int open =
+      cmd::OpenFlow({.command = kCmdTraining, .leaveStep = kStepLeave}, [&] { BeginMilitary(kCmdTraining); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdTraining, kRefusalWait, kStepLeave)) return kStepRunning;
       StepNext();
       return kStepRunning;
     case 2: {
@@ -418,7 +400,7 @@ int CmdTrain() {
     case 3: {
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
-      P().turnFlags |= 4;
+      MarkClanTrained();
       const int n = w.trainedCount;
       for (int i = 0; i < n; ++i) {
         const int gain = Battle().BusyoGainExperience4(w.trained[i], n > 1 ? 1 : 0, n);
@@ -452,8 +434,7 @@ int CmdTrain() {
           if (view.GetDialogResult(slgdlg::training::kAnimationDone) > 0) SubStepNext();
           break;
         case 4:
-          for (int i = 0; i < w.trainedCount; ++i)
-            if (StageUpBusyo(static_cast<uint32_t>(w.trained[i]))) BusyoTable[w.trained[i]].growthMark = 0;
+          for (int i = 0; i < w.trainedCount; ++i) StageUpTrained(static_cast<uint16_t>(w.trained[i]));
           view.SetDialogState(slgdlg::training::kResultPage);
           SubStepNext();
           break;
@@ -474,15 +455,14 @@ int CmdTrain() {
 }
 
 int CmdBusyoInfo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({}, [&] {
     s.OpenDialog(slgdlg::kGeneralTable, PlayerDaimyoId, slgdlg::general_table::kInformation, 0);
     StepJump(2);
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 2: {
       if (view.GetSceneResult() == kResultDialogBack) {
@@ -526,21 +506,19 @@ int CmdBusyoInfo() {
 }
 
 int CmdSelectKuniInfo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdKuniInfo, .leaveStep = kStepLeave}, [&] {
     view.SetPanelDaimyo(kCmdKuniInfo);
     for (int k = 0; k < kKuniCount; ++k)
       if (DaimyoHasSiroInKuni(static_cast<uint32_t>(k), PlayerDaimyoId)) SetKuniFlag8(static_cast<uint32_t>(k), true);
     w.chosenKuni = 255;
     view.BeginKuniPick();
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdKuniInfo, kRefusalWait, kStepLeave)) return kStepRunning;
       w.chosenKuni = 255;
       view.ClearKuniFocus();
       s.SetSelMode(1);
@@ -607,14 +585,11 @@ int CmdSelectKuniInfo() {
 }
 
 int CmdDaimyoInfo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
-    StepJump(9);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, [&] { StepJump(9); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 9:
       StepJump(1);
@@ -659,13 +634,13 @@ int CmdDaimyoInfo() {
       const bool bought = DaimyoTable[w.chosenClan].turnFlags & 2;
       const int cost = GetInfoCost(P().rank);
       // Unbought information the clan cannot pay for is refused instead of spent into a wrap.
-      const bool payable = P().cp >= 1 && P().money >= cost;
+      const bool payable = P().cp >= kInfoCp && P().money >= cost;
       if (cmd::FirstPass()) {
         s.SetDialogValues(slgdlg::clan_info::kFirstNumber, bought ? 0 : 1);
         s.SetDialogValues(slgdlg::clan_info::kSecondNumber, bought ? 0 : cost);
         s.SetDialogValues(slgdlg::clan_info::kRefreshNumbers, 0);
         view.SetDialogState(slgdlg::clan_info::kAsking);
-        if (!bought && !payable) view.SetDialogKey(CommandRefusalReason(P().cp < 1 ? 1 : 5));
+        if (!bought && !payable) view.SetDialogKey(CommandRefusalReason(P().cp < kInfoCp ? 1 : 5));
         return kStepRunning;
       }
       // The question's answer as the clan list took it from the dialog scene (-1 until answered).
@@ -682,11 +657,7 @@ int CmdDaimyoInfo() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        if (!(DaimyoTable[w.chosenClan].turnFlags & 2)) {
-          cmd::SpendMoney(GetInfoCost(P().rank));
-          cmd::SpendCp(kInfoCp);
-        }
-        DaimyoTable[w.chosenClan].turnFlags |= 2;
+        BuyClanInfo(w.chosenClan);
         s.FinishDialog();
         s.ShowDaimyoOnMap(w.chosenClan);
         RefreshSlgMainMap(1, w.chosenClan, 1);
@@ -706,18 +677,16 @@ int CmdDaimyoInfo() {
 }
 
 int CmdVisitBusyo() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
   CommandWork& w = W();
-  if (StepBegin()) {
+  const int open = cmd::OpenFlow({.command = kCmdVisit, .leaveStep = kStepLeave}, [&] {
     view.SetPanelDaimyo(kCmdVisit);
     w.focused = view.IsKuniFocused();
-    return kStepRunning;
-  }
+  });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdVisit, kRefusalWait, kStepLeave)) return kStepRunning;
       w.target = 0xFFFF;
       StepNext();
       return kStepRunning;
@@ -774,7 +743,7 @@ int CmdVisitBusyo() {
       return kStepRunning;
     case kStepLeave:
       for (const auto& [key, e] : SlgEventMap)
-        if (e.key < kBusyoCount) BusyoFlagTable[e.key] |= 1;
+        if (e.key < kBusyoCount) MarkBusyoMet(static_cast<uint16_t>(e.key));
       return LeaveMilitary();
   }
   return kStepRunning;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/step_machine.h"
 #include "world/commands/command_table.h"
 #include "world/commands/command_work.h"
 #include "screens/strategy/slg_dialog_selectors.h"
@@ -67,8 +68,31 @@ CommandSelection MapSelection();
 bool FirstPass();
 // The routine's command is greyed now: shows the refusal message.
 bool Refused(int command);
-// The same, then waits `wait` frames and jumps to `step` (true: the caller returns and runs on).
-bool RefuseAndJump(int command, int wait, int step);
+// How a flow refuses its greyed command on step 1: the refusal shown, the map's buttons locked
+// (when lockMap), `wait` frames waited (0: none), then step `leaveStep`.
+inline constexpr int kNoRefusal = -1;
+struct FlowRefusal {
+  int command = kNoRefusal;  // kNoRefusal: the flow's step 1 refuses nothing
+  int leaveStep = 0;
+  int wait = kRefusalWait;
+  bool lockMap = false;
+};
+// Step 1's refusal when the command is greyed now (true: done, the flow returns running).
+bool RefuseOnFirstStep(const FlowRefusal& refusal);
+// The opening every flow shares, in this order: the late entry of a finished flow returns 0; the
+// first entry after the push runs `begin` (the flow then stands at step 1) and returns running;
+// step 1 refuses a greyed command (RefuseOnFirstStep) and returns running. kFlowRuns: none of
+// these, the flow runs its own steps this frame.
+inline constexpr int kFlowRuns = -1;
+template <typename Begin>
+int OpenFlow(const FlowRefusal& refusal, Begin&& begin) {
+  if (StepCheckDone()) return 0;
+  if (StepBegin()) {
+    begin();
+    return kStepRunning;
+  }
+  return RefuseOnFirstStep(refusal) ? kStepRunning : kFlowRuns;
+}
 // The refusal line: `why`, or the general one when there is no reason.
 void ShowRefusal(const char* why);
 // The open dialog's answer: true once confirmed. Backing out closes the dialog and jumps to

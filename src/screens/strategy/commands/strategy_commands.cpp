@@ -100,14 +100,11 @@ bool TargetAccepted(int command, uint16_t busyo, uint16_t siro) {
 
 void BeginStrategyCommandPhase() {
   if (ActingSideFlag == 1) {
-    for (BusyoRecord& b : BusyoTable) b.cmdFlags &= static_cast<uint8_t>(~3);
-    for (int s = 0; s < kSiroCount; ++s) SiroTable[s].turnFlags &= static_cast<uint8_t>(~1);
-    ClearAllKuniFlag8();
-    for (DaimyoRecord& d : DaimyoTable) d.turnFlags &= static_cast<uint8_t>(~2);
+    ClearStrategyTurnMarks();
     SlgCommandCode = 255;
     SlgRules().AutoSave(kGameModeSlg);
   }
-  ActingSideFlag = 1;
+  MarkPhaseStarted();
   RefreshCommandMenus(3);
   cmd::SetUpPhaseScene(3, true, true);
   RefreshSlgMainMap(1, -1, 0);
@@ -116,14 +113,11 @@ void BeginStrategyCommandPhase() {
 int StrategyCommandDispatch() { return cmd::DispatchMenu(3, kPanelStrategy, nullptr); }
 
 int PlayerStrategyMenu() {
-  if (StepCheckDone()) return 0;
-  if (StepBegin()) {
-    BeginStrategyCommandPhase();
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({}, BeginStrategyCommandPhase);
+  if (open != cmd::kFlowRuns) return open;
   if (ActingSideFlag != 1) {
     BeginStrategyCommandPhase();
-    ActingSideFlag = 1;
+    MarkPhaseStarted();
   }
   if (!RunChild(StrategyCommandDispatch)) return kStepRunning;
   EndCommandPhaseDisplay();
@@ -134,21 +128,18 @@ int PlayerStrategyMenu() {
 // ---- Declaration of unification ----
 
 int CmdDeclareUnification() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    view.SetPanelDaimyo(kCmdDeclareUnification);
-    return kStepRunning;
-  }
+  // The menu greys the declaration unless it is allowed; a stale choice is refused.
+  const int open = cmd::OpenFlow({.command = kCmdDeclareUnification, .leaveStep = 3},
+                                 [&] { view.SetPanelDaimyo(kCmdDeclareUnification); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      // The menu greys the declaration unless it is allowed; a stale choice is refused.
-      if (cmd::RefuseAndJump(kCmdDeclareUnification, kRefusalWait, 3)) return kStepRunning;
       StepNext();
       return kStepRunning;
     case 2:
-      UnificationStage = 2;
+      DeclareUnification();
       s.ShowMessage("次ターンで天下統一を宣言します", 7, false);
       SetFrameWait(MessageTime());
       RefreshCommandMenus(3);
@@ -165,16 +156,12 @@ int CmdDeclareUnification() {
 // ---- Attack orders ----
 
 int CmdInvade() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    BeginCommand(kCmdInvade);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdInvade, .leaveStep = kStepCancel}, [&] { BeginCommand(kCmdInvade); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdInvade, kRefusalWait, kStepCancel)) return kStepRunning;
       sw.source = sw.siro = kNoSiro;
       sw.costSum = sw.marked = 0;
       sw.ally = false;
@@ -284,16 +271,12 @@ int CmdInvade() {
 // ---- Plots ----
 
 int CmdPlot() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    BeginCommand(kCmdPlot);
-    return kStepRunning;
-  }
+  const int open = cmd::OpenFlow({.command = kCmdPlot, .leaveStep = kStepCancel}, [&] { BeginCommand(kCmdPlot); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdPlot, kRefusalWait, kStepCancel)) return kStepRunning;
       sw.busyo = kNoBusyo;
       sw.source = sw.siro = kNoSiro;
       sw.ally = false;
@@ -334,7 +317,7 @@ int CmdPlot() {
     case 4: {
       if (cmd::FirstPass()) {
         view.SetSelectedCastle(sw.source);
-        s.OpenDialog(slgdlg::kPlot, kPlotCp, kPoachCost, 0);
+        s.OpenDialog(slgdlg::kPlot, kPlotCp, kPlotBaseCost, 0);
         s.ShowMessage(sw.ally ? kAskAlly : kAskOk, 7, false);
         return kStepRunning;
       }
@@ -391,16 +374,13 @@ int CmdPlot() {
 // ---- Secret contact ----
 
 int CmdSecretContact() {
-  if (StepCheckDone()) return 0;
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  if (StepBegin()) {
-    BeginCommand(kCmdSecretContact);
-    return kStepRunning;
-  }
+  const int open =
+      cmd::OpenFlow({.command = kCmdSecretContact, .leaveStep = kStepCancel}, [&] { BeginCommand(kCmdSecretContact); });
+  if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      if (cmd::RefuseAndJump(kCmdSecretContact, kRefusalWait, kStepCancel)) return kStepRunning;
       sw.busyo = sw.target = kNoBusyo;
       sw.source = sw.siro = kNoSiro;
       StepNext();

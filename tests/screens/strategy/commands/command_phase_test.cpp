@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "core/frame_wait.h"
+#include "core/step_machine.h"
 #include "world/world_queries.h"
 
 namespace {
@@ -22,6 +24,48 @@ TEST(CommandTableTest, OneRowPerIdAndPanelRowAndAFlowForEveryDispatchedCommand) 
     for (const PlayerCommand& o : commands)
       if (&o != &c && (o.panels & c.panels) && o.row == c.row) ADD_FAILURE() << "shares its row with " << int{o.id};
   }
+}
+
+// The opening every flow shares: the first entry after the push begins the flow at step 1; there a
+// greyed command is refused (its line, the wait when one is given, the way out) and an open one
+// runs on; a flow finished after a wait returns 0 on its late entry, without beginning again.
+TEST_F(CommandPhaseTest, AFlowsOpeningBeginsOnceAndRefusesAGreyedCommandOnStepOne) {
+  struct Case {
+    bool greyed;
+    int wait;
+  };
+  for (const Case c : {Case{false, kRefusalWait}, Case{true, kRefusalWait}, Case{true, 0}}) {
+    SCOPED_TRACE(c.greyed * 1000 + c.wait);
+    SetBit(kCmdReward, CommandGreyBits, c.greyed);
+    g_FrameWaitCounter.store(0);
+    SetStepWaitPending(false);
+    cs.messages.clear();
+    StepSetDepth(0);
+    ASSERT_TRUE(StepPush());
+    int begun = 0;
+    const cmd::FlowRefusal refusal{.command = kCmdReward, .leaveStep = 10, .wait = c.wait};
+    EXPECT_EQ(cmd::OpenFlow(refusal, [&] { ++begun; }), kStepRunning);
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(StepGet(), 1u);
+    EXPECT_TRUE(cs.messages.empty());
+    const int r = cmd::OpenFlow(refusal, [&] { ++begun; });
+    EXPECT_EQ(r, c.greyed ? kStepRunning : cmd::kFlowRuns);
+    EXPECT_EQ(StepGet(), c.greyed ? 10u : 1u);
+    EXPECT_EQ(cs.messages.empty(), !c.greyed);
+    EXPECT_EQ(g_FrameWaitCounter.load(), c.greyed ? c.wait * 3 / 2 : 0);
+    // Off step 1 nothing is refused.
+    StepJump(2);
+    SetBit(kCmdReward, CommandGreyBits, true);
+    EXPECT_EQ(cmd::OpenFlow(refusal, [&] { ++begun; }), cmd::kFlowRuns);
+    EXPECT_EQ(StepGet(), 2u);
+    SetStepWaitPending(true);  // a finish after a wait is seen on the next entry
+    StepFinish();
+    EXPECT_EQ(cmd::OpenFlow(refusal, [&] { ++begun; }), 0);
+    EXPECT_EQ(begun, 1);
+    EXPECT_TRUE(StepPop());
+  }
+  SetBit(kCmdReward, CommandGreyBits, false);
+  g_FrameWaitCounter.store(0);
 }
 
 TEST_F(CommandPhaseTest, EndingAtOnceRunsNoCommandAndSavesOnce) {

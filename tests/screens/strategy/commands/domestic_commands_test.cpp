@@ -153,6 +153,46 @@ TEST_F(DomesticTest, MovingThreeGeneralsAtRankTwoCostsNineAndOneCp) {
   EXPECT_EQ(SlgCommandCode, 255);
 }
 
+// The group's points, price and room are refused by the check each marked general passes, with
+// the whole group: it says why, nothing is moved or spent, and the destination may be chosen again.
+TEST_F(DomesticTest, AMoveTheGroupCannotMakeIsRefusedWithTheGroupsReason) {
+  const int g3 = w.Busyo("家臣二", 1);
+  const int g4 = w.Busyo("家臣三", 1);
+  for (const char* name : {"家臣四", "家臣五", "家臣六"}) w.Busyo(name, 0);
+  w.Place();
+  ASSERT_EQ(CountSiroBusyo(0), 4);
+  Choose(kCmdMove);
+  struct Case {
+    int cp, money;
+    std::vector<int32_t> group;
+    int reason;
+  };
+  // Rank 2: each general costs 3; the castle has room for two more.
+  for (const Case& c :
+       {Case{0, 1000, {pGen, g3}, 1}, Case{20, 5, {pGen, g3}, 22}, Case{20, 1000, {pGen, g3, g4}, 25}}) {
+    SCOPED_TRACE(c.reason);
+    DaimyoTable[player].cp = static_cast<uint8_t>(c.cp);
+    DaimyoTable[player].money = static_cast<uint16_t>(c.money);
+    cs.messages.clear();
+    Mark(c.group);
+    cs.selectedCastle = 0;
+    for (int i = 0; i < 6; ++i) Frame();
+    EXPECT_EQ(cs.openDialog, -1);
+    EXPECT_TRUE(cs.SaidSomething(CommandRefusalReason(c.reason)));
+    for (int g : {pGen, g3, g4}) EXPECT_EQ(BusyoTable[g].siro, 1);
+    EXPECT_EQ(DaimyoTable[player].money, c.money);
+    EXPECT_EQ(DaimyoTable[player].cp, c.cp);
+  }
+  // Within the limits the same group moves.
+  Mark({pGen, g3});
+  cs.selectedCastle = 0;
+  for (int i = 0; i < 6; ++i) Frame();
+  ASSERT_EQ(cs.openDialog, slgdlg::kMove);
+  Answer(kResultConfirm, 10);
+  EXPECT_EQ(CountSiroBusyo(0), 6);
+  EXPECT_EQ(DaimyoTable[player].money, 994);
+}
+
 TEST_F(DomesticTest, MovingIntoTheSourceCastleIsIgnoredAndBackingOutCostsNothing) {
   Choose(kCmdMove);
   Mark({pGen});
