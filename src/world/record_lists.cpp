@@ -306,6 +306,15 @@ void BuildHikitugiList(CTenkaList_Busyo& out, HikitugiList& list) {
   for (const auto& [id, value] : list) out.push_back(id);
 }
 
+void MarkCarryPages(const CTenkaList_Busyo& offered, const HikitugiList& list) {
+  for (int g = 0; g < kBusyoCount; ++g) BusyoTable[g].carryWord = 65535;
+  for (int32_t g : offered) {
+    if (g < 0 || g >= kBusyoCount) continue;
+    auto it = list.find(g);
+    BusyoTable[g].carryWord = static_cast<uint16_t>(it == list.end() ? 0 : HikitugiPage(it->second));
+  }
+}
+
 bool UpdateCblData() {
   CblFile f;
   ReadCbl(f, true);

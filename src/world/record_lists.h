@@ -73,6 +73,9 @@ constexpr int kCblNameBlock = kCarriedEntries * kCarriedEntryBytes;  // 2700
 constexpr int kCblItemBlock = kItemCount * 4;                        // 512
 void LoadCblData(CTenkaList_Busyo& out);
 void BuildHikitugiList(CTenkaList_Busyo& out, HikitugiList& list);
+// Marks each general's carry word with his page of the carry-over list built above (0 when the list
+// gives none; 65535 for a general not offered): the list's tab filter matches it against the tab.
+void MarkCarryPages(const CTenkaList_Busyo& offered, const HikitugiList& list);
 bool UpdateCblData();
 // UpdateCblData, then the play record's clear bookkeeping (through the rules port).
 void MarkGameCleared();

@@ -307,16 +307,9 @@ void CVMenuSLG_StartHikitsugi::Reload() {
     candidates_[g] = {cost, page};
     list_.Add(g);
   }
-  WriteCarryWords();
+  MarkCarryPages(ids, values);
   SelectTab(tab_);
   FillRows(true);
-}
-
-void CVMenuSLG_StartHikitsugi::WriteCarryWords() {
-  for (int g = 0; g < kBusyoCount; ++g) {
-    auto it = candidates_.find(g);
-    BusyoTable[g].carryWord = it == candidates_.end() ? 65535 : static_cast<uint16_t>(it->second.second);
-  }
 }
 
 void CVMenuSLG_StartHikitsugi::SelectTab(int32_t tab) {

@@ -109,7 +109,6 @@ class CVMenuSLG_StartHikitsugi : public CVMenuSLG_CmdBase {
   bool CanChoose(int32_t busyo, int32_t cost) const;
   int32_t CountChoosable() const;
   void Reload();
-  void WriteCarryWords();
   void SelectTab(int32_t tab);
   void FillRows(bool force);
   void FillRow(int32_t row, int32_t busyo, bool chosen);
