@@ -89,7 +89,10 @@ bool CVSceneOmake::OnEnter() {
 }
 
 bool CVSceneOmake::OnStop() {
-  GameMode = savedGameMode_;
+  // The mode found on entry comes back only while the mode is still the extras' own. The screen
+  // also ends from beneath a game begun over it (a save loaded in a replay, then its story handing
+  // over to the strategy game): that game's mode stands, or the map would open with nothing running.
+  if (GameMode == game_mode::kFrontScreen) GameMode = savedGameMode_;
   return CVScene::OnStop();
 }
 

@@ -262,6 +262,53 @@ TEST_F(AutoplayFindings, AReplayOfTheNewGameEventLeavesTheWorldAsItIs) {
   EXPECT_EQ(WorldHash(), world);
 }
 
+// A story save loaded from a replay of the extras: the story goes on in the replay's scene, with
+// the extras still beneath it. At its hand-over to the strategy game the extras ended from beneath
+// and put back the mode they had found on entry from the title, so the map opened on the new game
+// with nothing running (the automatic player's stall after a load from a replay).
+TEST_F(AutoplayFindings, AStorySaveLoadedInAReplayHandsOverToTheStrategyGame) {
+  ASSERT_NO_FATAL_FAILURE(PlayToFirstMessage());
+  ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickSave));
+  ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnTitle));
+  ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+  ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtras));
+  Driver().Ticks(30);
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtrasFirst + 1));  // the scene replays
+  ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == kExtrasScene; }));
+  Driver().Ticks(10);
+  auto* extras = dynamic_cast<CVSceneOmake*>(GetSceneMgr().GetCurrentScene());
+  ASSERT_TRUE(extras && extras->OpenMenu());
+  for (const int32_t id : {CVMenuOmake_Scene::kCategoryFirst, CVMenuOmake_Scene::kItemFirst}) {
+    const ScreenPoint p = v4test::ButtonCentre(extras->OpenMenu(), id);
+    ASSERT_GE(p.x, 0) << "replay list button " << id;
+    Driver().Click(p);
+  }
+  ASSERT_TRUE(Driver().TicksUntil(
+      60, [] { return GetSceneMgr().GetCurrentSceneId() == 2 && Story() && Story()->WaitAdvance(); }));
+  ASSERT_EQ(GameMode, game_mode::kEventScript);
+  ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickLoad));
+  ASSERT_EQ(GameMode, game_mode::kMainScript) << "the story save's mode";
+  ASSERT_FALSE(GetSceneMgr().GetStack().empty()) << "the extras lie beneath the story";
+  // The story played to its hand-over, the first answer to every choice.
+  for (int i = 0; i < 3000 && GameMode == game_mode::kMainScript && session_.Boxes().empty(); ++i) {
+    CVSceneADV* a = Story();
+    if (a && a->Window() && a->Window()->Bit(CVMenuADV::kWsChoice)) {
+      Driver().Ticks(3);
+      ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnChoice0));
+    } else if (a && a->WaitAdvance()) {
+      Driver().Click({640, 200});
+    } else {
+      Driver().Tick();
+    }
+  }
+  EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
+  Driver().Ticks(5);
+  EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 3);
+  ASSERT_EQ(GameMode, game_mode::kSlg) << "the strategy game runs";
+  EXPECT_TRUE(Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; })) << "the clan choice";
+}
+
 // 環境設定 from the map's system panel: a setting changed and applied is kept (system files written)
 // and the game goes on on its map with its commands.
 TEST_F(AutoplayFindings, SettingsFromTheMapSystemPanelApplyAndReturnToTheMap) {
