@@ -253,7 +253,14 @@ TEST_F(SlgTexts, BattleOfThePlayerEndsWithItsResultOnTheMap) {
 // the castle's defence before and after, and the castle's level after the battle, each line
 // standing for its wait; with Ctrl held the same lines go by five times as fast.
 TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
-  ASSERT_TRUE(StartNull());
+  // With V4_SLG_DUMP_DIR on real GL, the frames of the waits and of every siege line are written.
+  const bool dumps = std::getenv("V4_SLG_DUMP_DIR") && !kSkipSlowGlRuns;
+  ASSERT_TRUE(dumps ? StartGl() : StartNull());
+  int dumped = 0;
+  auto dump = [&](const std::string& what) {
+    std::vector<uint8_t> px;
+    if (dumps) Grab(("siege_" + std::to_string(dumped++) + "_" + what).c_str(), px);
+  };
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   StartBattles();
   const uint8_t player = PlayerDaimyoId;
@@ -307,6 +314,8 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
   auto waitForMark = [&](int& frames) {
     for (frames = 0; frames < 200 && !Map()->ClickWaitMarkShown(); ++frames) Driver().Tick();
     EXPECT_TRUE(Map()->ClickWaitMark() && Map()->ClickWaitMark()->IsShown()) << Map()->MessageText();
+    Driver().Ticks(8);
+    dump("map_waits");
     Click({60, 580});
     Driver().Ticks(3);
     markGoesWithTheClick &= !Map()->ClickWaitMarkShown() && !Map()->ClickWaitMark()->IsShown();
@@ -318,13 +327,17 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
       waitForMark(announceMark);
       continue;
     }
-    if (scene == 3 && inBattle && endMark < 0 && !BattleResultText().empty() &&
+    if (scene == 3 && inBattle && endMark < 0 && g_Battle.targetSiro == castle && !BattleResultText().empty() &&
         Map()->MessageText() == BattleResultText()) {
       waitForMark(endMark);
       ended = true;
       break;
     }
     auto* kassen = dynamic_cast<CVSceneKassen*>(GetSceneMgr().GetCurrentScene());
+    if (scene == 8 && kassen && g_Battle.targetSiro != castle) {
+      PlayBattle();  // another battle of the player's before this one
+      continue;
+    }
     if (scene == 8 && kassen) {
       inBattle = true;
       if (kassen->GetPhase() == 5 && !kassen->IsActionPlaying()) {
@@ -354,7 +367,7 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
       lastStrength = g_Battle.siroLevel;
       lastMorale = moraleOf(def);
       Driver().Tick();
-      ++lines.back().frames;
+      if (++lines.back().frames == 12) dump("line");
       continue;
     }
     if (inBattle && scene == 3) Driver().SetKey(VK_CONTROL, false);
