@@ -271,8 +271,8 @@ namespace {
 enum SiegeRoundStage { kRoundSkills, kRoundOrder, kRoundTold, kRoundSurrenderCheck, kRoundSurrenderAnswer, kRoundEnd };
 
 // One round of the siege. In the battle scene every stage that tells the player something ends the
-// logic step, so its line stands for its wait (and the scene's
-// presentation plays) before the next one replaces it.
+// logic step, so its line stands for its wait (and the scene's presentation plays) before the next
+// one replaces it.
 void SiegeRound() {
   BattleState& b = B();
   BattleSide& att = b.sides[b.attackerSide];
