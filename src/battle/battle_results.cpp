@@ -134,7 +134,7 @@ bool ResultsWriteBack() {
   // The fates that follow are told on the map: the battle scene has gone.
   BattleSceneLeft();
   // The castle keeps half of the strength it lost.
-  siro->level = static_cast<uint8_t>(siro->level - (siro->level - b.siroLevel) / 2);
+  siro->level = static_cast<uint8_t>(CastleLevelAfterSiege(siro->level, b.siroLevel));
   int attackersLeft = 0;
   for (int side = 0; side < 2; ++side)
     for (BattleUnit& u : b.sides[side].units) {

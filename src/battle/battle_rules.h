@@ -97,12 +97,20 @@ void BattleAiSideDecision(int side, int lane);
 
 // ---- Siege and results ----
 void BeginBattleSiege();
-// One siege round (true when the siege is over).
+// One step of the siege (true when the siege is over): a whole round, or in the battle scene one
+// stage of it.
 bool BattleSiegeStep();
 int BattleSiegeAiOrder();
 void SiegeAction(int order);
+// The surrender check after a besiege: the warning (false when the check ends before it), then the
+// defenders' answer. SiegeSurrender runs both.
+bool SiegeSurrenderWarning();
+void SiegeSurrenderAnswer();
 void SiegeSurrender();
-void FinishBattleSiege();
+// The siege's outcome told and settled; false while the battle scene still holds one of its lines.
+bool FinishBattleSiege();
+// The castle's level after the siege: it keeps half of the strength it lost.
+int CastleLevelAfterSiege(int level, int strength);
 // The results written back to the world; false while the player decides on a surrendering
 // general. BattleResults runs the steps to the end.
 bool BattleResultsStep();
@@ -136,5 +144,7 @@ void BattleResultMessage(const char* text);
 // The last two result lines of the current battle, one a line (empty before any).
 const std::string& BattleResultText();
 void BattleWait();
+// The wait of a line with figures for the player to read (the announcement's wait).
+void BattleReadWait();
 // The battle scene has been left: later messages of the battle go to the map.
 void BattleSceneLeft();

@@ -85,6 +85,10 @@ void BattleWait() {
   if (B().mode != 0) SetFrameWait(BattleWaitParam());
 }
 
+void BattleReadWait() {
+  if (B().mode != 0) SetFrameWaitHalf(AnnounceWaitParam());
+}
+
 // ---- Set-up ----
 
 int DecideBattleMode(int siro) {
@@ -307,7 +311,10 @@ bool BattleStartStep() {
       SubStepSet(g_BattleConfig.startOption == 2 && b.mode == 2 ? 3 : 2);
       return false;
     case 2:
+      // The announcement waits for the player's click, and the map's message line says so.
+      SlgScene().ShowClickWait(true);
       if (!BattleScreen().ConfirmPressed()) return false;
+      SlgScene().ShowClickWait(false);
       SlgScene().ShowMessage("", 7, true);
       SubStepSet(4);
       return false;
@@ -400,6 +407,8 @@ bool SiegeStep() {
   if (SubStepGet() == 0) {
     BeginBattleSiege();
     SubStepSet(1);
+    // In the battle scene the siege's opening line holds for its wait before the first round.
+    if (B().mode == 2) return false;
   }
   if (B().mode == 0) {
     while (!BattleSiegeStep()) {}
@@ -441,7 +450,9 @@ bool AftermathStep() {
       SubStepSet(kAftermathConfirm);
       return false;
     case kAftermathConfirm:
+      SlgScene().ShowClickWait(true);
       if (!BattleScreen().ConfirmPressed()) return false;
+      SlgScene().ShowClickWait(false);
       BattleScreen().ShowCastleMarker(b.targetSiro, -1);
       SubStepSet(2);
       return false;

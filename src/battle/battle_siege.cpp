@@ -85,6 +85,8 @@ void BeginBattleSiege() {
   b.preSiegeDefenderStatus = def.status;
   b.defendersLeft = 0;
   Stage().phase = 0;
+  Stage().roundStage = 0;
+  Stage().finishStage = 0;
   if (att.status != 0) {
     Stage().phase = 2;
     return;
@@ -95,18 +97,29 @@ void BeginBattleSiege() {
     for (BattleUnit& u : def.units) u.general = kNoUnitGeneral;
     b.defendersLeft = 6;
   }
+  int moraleBefore = 0, defenders = 0;
+  for (const BattleUnit& u : def.units)
+    if (u.general != kNoUnitGeneral) moraleBefore += u.morale, ++defenders;
   SiegeMoraleReset();
   Stage().gaugeMax = std::max<int>(1, b.siroLevel);
   if (b.mode == 2) {
     BattleScreen().ShowSiegePanels();
     BattleScreen().ShowSiegeCastle(GetSiroName(b.targetSiro, true), b.siroLevel, Stage().gaugeMax);
+    // The siege sets every unit's morale afresh; the player is told what it did to the defenders'.
+    if (defenders > 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, "守備兵の士気 %d→%d", moraleBefore, static_cast<int>(def.morale));
+      BattleMessage(text);
+      BattleReadWait();
+    }
   }
   if (g_BattleConfig.debugAutoWin || def.cutOff) {
     Stage().phase = 1;
     return;
   }
   def.status = 0;
-  Stage().skillsRound = 0;
+  Stage().roundStage = 0;
+  Stage().finishStage = 0;
   b.round = 1;
   b.roundLimit = 3;
   for (BattleSide& s : b.sides)
@@ -185,12 +198,11 @@ void SiegeAction(int order) {
   if (b.mode == 2) BattleWait();
 }
 
-void SiegeSurrender() {
+bool SiegeSurrenderWarning() {
   BattleState& b = B();
   BattleSide& att = b.sides[b.attackerSide];
   BattleSide& def = b.sides[b.defenderSide];
-  bool autoWin = g_BattleConfig.debugAutoWin != 0;
-  if (att.status != 0 || b.siroLevel == 0 || b.round == 3 || att.clan == kNoDaimyo) return;
+  if (att.status != 0 || b.siroLevel == 0 || b.round == 3 || att.clan == kNoDaimyo) return false;
   int count = 0, lone = -1;
   for (int i = 0; i < kBattleUnits; ++i) {
     const BattleUnit& u = def.units[i];
@@ -198,12 +210,12 @@ void SiegeSurrender() {
     count += BusyoTable[u.general].kizuna != 0 ? 10 : 1;
     lone = i;
   }
-  if (count > 1) return;
+  if (count > 1) return false;
   if (count == 0) lone = -1;
   Powers p = ComputePowers();
   int clanMorale = ClanMorale(def.clan);
   p.defender += static_cast<int64_t>(b.siroLevel + 2) * (BestStat1Fifth(b.defenderSide) + clanMorale) * 4;
-  if (!autoWin && 3 * p.defender > p.attacker) return;
+  if (g_BattleConfig.debugAutoWin == 0 && 3 * p.defender > p.attacker) return false;
   char text[128];
   if (def.clan == PlayerDaimyoId) {
     if (lone >= 0)
@@ -215,8 +227,21 @@ void SiegeSurrender() {
   }
   BattleMessage(text);
   BattleWait();
+  Stage().surrenderLone = lone;
+  Stage().surrenderAttacker = p.attacker;
+  Stage().surrenderDefender = p.defender;
+  return true;
+}
+
+void SiegeSurrenderAnswer() {
+  BattleState& b = B();
+  BattleSide& def = b.sides[b.defenderSide];
+  BattleSide& att = b.sides[b.attackerSide];
+  const bool autoWin = g_BattleConfig.debugAutoWin != 0;
+  const int lone = Stage().surrenderLone;
+  const int64_t attacker = Stage().surrenderAttacker, defender = Stage().surrenderDefender;
   if (!autoWin) {
-    uint32_t gate = p.defender > 0 ? static_cast<uint32_t>(p.attacker * 10 / p.defender - 30) : 0xFFFFFFFFu;
+    uint32_t gate = defender > 0 ? static_cast<uint32_t>(attacker * 10 / defender - 30) : 0xFFFFFFFFu;
     if (static_cast<uint32_t>(SlgRandom(100)) < gate) return;
   }
   if (lone >= 0) {
@@ -234,75 +259,159 @@ void SiegeSurrender() {
   b.outcome = 1;
 }
 
-bool BattleSiegeStep() {
+void SiegeSurrender() {
+  if (SiegeSurrenderWarning()) SiegeSurrenderAnswer();
+}
+
+int CastleLevelAfterSiege(int level, int strength) { return level - (level - strength) / 2; }
+
+namespace {
+
+// The stages of a round (BattleStages::Siege::roundStage).
+enum SiegeRoundStage { kRoundSkills, kRoundOrder, kRoundTold, kRoundSurrenderCheck, kRoundSurrenderAnswer, kRoundEnd };
+
+// One round of the siege. In the battle scene every stage that tells the player something ends the
+// logic step, so its line stands for its wait (and the scene's presentation plays) before the next
+// one replaces it.
+void SiegeRound() {
   BattleState& b = B();
   BattleSide& att = b.sides[b.attackerSide];
-  BattleSide& def = b.sides[b.defenderSide];
-  if (Stage().phase == 2) return true;
-  b.fieldBattle = 0;
-  // The rounds end when a side is out, the castle has no strength left, or after the third.
-  if (Stage().phase == 0 && att.status == 0 && def.status == 0 && b.siroLevel > 0 && b.round <= b.roundLimit) {
+  BattleStages::Siege& st = Stage();
+  const bool paced = BattleShownInScene();
+  if (st.roundStage == kRoundSkills) {
     SideSoldierTotal(0);
     SideSoldierTotal(1);
-    // The skill phase runs once a round, not again on every poll while the player chooses.
-    if (Stage().skillsRound != b.round) {
-      if (BattleShownInScene()) BattleScreen().ShowSkillLists(false);
-      SkillPhase();
-      Stage().skillsRound = b.round;
-      if (BattleShownInScene()) BattleScreen().ShowSkillLists(true);
-    }
+    if (BattleShownInScene()) BattleScreen().ShowSkillLists(false);
+    SkillPhase();
+    if (BattleShownInScene()) BattleScreen().ShowSkillLists(true);
+    st.roundStage = kRoundOrder;
+    if (paced) return;
+  }
+  if (st.roundStage == kRoundOrder) {
+    SideSoldierTotal(0);
+    SideSoldierTotal(1);
     int order = BattleScreenPort::kOrderByAi;
     if (b.mode == 2 && !g_BattleConfig.turnLimit && b.attackerSide == 0 && att.clan == PlayerDaimyoId &&
         BattleScreen().FightsByHand()) {
       order = BattleScreen().PlayerSiegeOrder();
-      if (order == -1 || order == 1) return false;
+      if (order == -1 || order == 1) return;
     }
     if (order == BattleScreenPort::kOrderByAi) order = BattleSiegeAiOrder();
     b.siegeOrder = static_cast<uint8_t>(order);
-    if (order == kOrderStorm || order == kOrderBesiege) {
-      SiegeAction(order);
-      if (order == kOrderBesiege) SiegeSurrender();
-    } else {
+    if (order != kOrderStorm && order != kOrderBesiege) {
       att.status = 1;
+      st.roundStage = kRoundEnd;
+    } else {
+      st.strengthBefore = b.siroLevel;
+      SiegeAction(order);
+      st.roundStage = kRoundTold;
+      if (paced) return;
     }
-    ++b.round;
-    if (b.round > b.roundLimit && b.siroLevel != 0 && att.status == 0) att.status = 1;
-    return false;
   }
-  FinishBattleSiege();
-  Stage().phase = 2;
-  return true;
+  if (st.roundStage == kRoundTold) {
+    // What the round's attack did to the castle, as the siege panel's figure goes.
+    if (paced && att.status != 1) {
+      char text[64];
+      std::snprintf(text, sizeof text, "城の守り %d→%d", st.strengthBefore, static_cast<int>(b.siroLevel));
+      BattleMessage(text);
+      BattleReadWait();
+    }
+    st.roundStage = b.siegeOrder == kOrderBesiege ? kRoundSurrenderCheck : kRoundEnd;
+    if (paced && att.status != 1) return;
+  }
+  if (st.roundStage == kRoundSurrenderCheck) {
+    st.roundStage = kRoundEnd;
+    if (SiegeSurrenderWarning()) {
+      st.roundStage = kRoundSurrenderAnswer;
+      if (paced) return;
+    }
+  }
+  if (st.roundStage == kRoundSurrenderAnswer) {
+    SiegeSurrenderAnswer();
+    st.roundStage = kRoundEnd;
+  }
+  st.roundStage = kRoundSkills;
+  ++b.round;
+  if (b.round > b.roundLimit && b.siroLevel != 0 && att.status == 0) att.status = 1;
 }
 
-void FinishBattleSiege() {
+}  // namespace
+
+bool BattleSiegeStep() {
   BattleState& b = B();
   BattleSide& att = b.sides[b.attackerSide];
   BattleSide& def = b.sides[b.defenderSide];
+  BattleStages::Siege& st = Stage();
+  if (st.phase == 2) return true;
+  b.fieldBattle = 0;
+  // The rounds end when a side is out, the castle has no strength left, or after the third; a round
+  // begun is carried to its end.
+  if (st.phase == 0 &&
+      (st.roundStage != 0 || (att.status == 0 && def.status == 0 && b.siroLevel > 0 && b.round <= b.roundLimit))) {
+    SiegeRound();
+    return false;
+  }
+  st.phase = 1;
+  if (!FinishBattleSiege()) return false;
+  st.phase = 2;
+  return true;
+}
+
+bool FinishBattleSiege() {
+  BattleState& b = B();
+  BattleSide& att = b.sides[b.attackerSide];
+  BattleSide& def = b.sides[b.defenderSide];
+  BattleStages::Siege& st = Stage();
+  const bool paced = BattleShownInScene();
+  const bool falls = b.siroLevel == 0 || g_BattleConfig.debugAutoWin || def.cutOff;
   char text[128];
-  if (b.siroLevel == 0 || g_BattleConfig.debugAutoWin || def.cutOff) {
-    for (BattleUnit& u : def.units)
-      if (u.general != kNoUnitGeneral) {
-        u.soldiers = 1;
-        u.guns = 0;
-      }
-    b.defendersLeft = 6;
-    // Also in the battle scene: the player learns that his castle fell before the scene goes.
-    BattleResultMessage("落城しました");
-    BattleWait();
-    b.outcome = 1;
-  } else if (att.status == 0) {
-    // The defenders surrendered.
-  } else {
-    b.outcome = 0;
-    BattleResultMessage(att.clan != PlayerDaimyoId ? "城を守りました" : "城は落ちませんでした");
-    BattleWait();
+  if (st.finishStage == 0) {
+    st.finishStage = 1;
+    // The castle's level after the battle (it keeps half of what the siege took), told before the
+    // outcome while the siege panel still shows the castle.
+    const SiroRecord* siro = SiroPtr(b.targetSiro);
+    const int level = siro ? siro->level : 0;
+    const int after = CastleLevelAfterSiege(level, b.siroLevel);
+    if (paced && siro && after != level) {
+      std::snprintf(text, sizeof text, "城の規模 %d→%d", level, after);
+      BattleMessage(text);
+      BattleReadWait();
+      return false;
+    }
+  }
+  if (st.finishStage == 1) {
+    st.finishStage = 3;
+    if (falls) {
+      for (BattleUnit& u : def.units)
+        if (u.general != kNoUnitGeneral) {
+          u.soldiers = 1;
+          u.guns = 0;
+        }
+      b.defendersLeft = 6;
+      // Also in the battle scene: the player learns that his castle fell before the scene goes.
+      BattleResultMessage("落城しました");
+      BattleWait();
+      b.outcome = 1;
+    } else if (att.status == 0) {
+      // The defenders surrendered.
+    } else {
+      b.outcome = 0;
+      BattleResultMessage(att.clan != PlayerDaimyoId ? "城を守りました" : "城は落ちませんでした");
+      BattleWait();
+      st.finishStage = 2;
+      if (paced) return false;
+    }
+  }
+  if (st.finishStage == 2) {
     SideSoldierTotal(b.attackerSide);
     std::snprintf(text, sizeof text, att.soldiers == 0 ? "%sは全滅しました" : "%sは、退却しました",
                   ForceName(att.clan));
     BattleResultMessage(text);
     BattleWait();
   }
+  st.finishStage = 0;
   // A fallen or surrendered castle's gate swings open.
   if (b.mode == 2 && b.outcome == 1) BattleScreen().OpenSiegeGate();
   if (b.preSiegeDefenderStatus == 2) def.status = 2;
+  return true;
 }

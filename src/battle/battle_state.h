@@ -188,10 +188,19 @@ struct BattleStages {
     int entryLane = kNoLane;  // the lane the entry's unit acted from
     int closeStage = 0;       // 0 casualties pending, 1 the beaten defender chooses
   };
+  // The siege. A siege the player watches in the battle scene takes a logic step for each thing it
+  // tells (the round's skills, the attack, what it did to the castle, the defenders' wavering, the
+  // outcome), each held by its wait; hidden battles and those on the map run a round in one step.
   struct Siege {
-    int phase = 0;        // 0 rounds running, 1 outcome pending, 2 over
-    int gaugeMax = 1;     // the castle gauge's full value: the strength the siege began with
-    int skillsRound = 0;  // the round whose skill phase has run
+    int phase = 0;           // 0 rounds running, 1 outcome pending, 2 over
+    int gaugeMax = 1;        // the castle gauge's full value: the strength the siege began with
+    int roundStage = 0;      // 0 the round's skills, 1 the order, 2 the castle's loss told, 3 the surrender check,
+                             // 4 the defenders' answer
+    int strengthBefore = 0;  // the castle's strength before the round's attack
+    int finishStage = 0;     // 0 the castle's level told, 1 the outcome, 2 the attackers' fate
+    // The surrender check's figures between its warning and its draws.
+    int surrenderLone = -1;
+    int64_t surrenderAttacker = 0, surrenderDefender = 0;
   };
   struct Results {
     int stage = 0;     // the stage of BattleResultsStep

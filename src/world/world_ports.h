@@ -38,6 +38,9 @@ class SlgScenePort {
   // Messages: kind is not read; immediate shows the text at once.
   virtual void ShowMessage(const char* text, int kind, bool immediate) {}
   virtual void ShowMessageMode2(const char* text, int kind, bool immediate) {}
+  // The message line waits for the player's click (a battle's announcement and its end): the
+  // line's wait mark shows once the message is typed out. A new message clears it.
+  virtual void ShowClickWait(bool on) {}
   // Dialogs.
   virtual bool OpenDialog(int id, int a, int b, int c) { return false; }
   virtual bool IsNoDialog() const { return true; }

@@ -22,7 +22,7 @@ class BattleSiegeTest : public BattleWorldTest {
     BeginBattleSiege();
     int steps = 0;
     while (!BattleSiegeStep())
-      if (++steps > 10) break;
+      if (++steps > 40) break;
     return steps;
   }
   BattleSide& Att() { return g_Battle.sides[g_Battle.attackerSide]; }
@@ -310,12 +310,13 @@ TEST_F(SiegeDisplayTest, TheSkillPhaseRunsOnceARoundWhileThePlayerChooses) {
   screen.byHand = true;
   ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.screen = &screen; });
   BeginBattleSiege();
-  for (int i = 0; i < 5; ++i) ASSERT_FALSE(BattleSiegeStep());
+  // The round's skill phase takes a step of its own, then the player is polled.
+  for (int i = 0; i < 6; ++i) ASSERT_FALSE(BattleSiegeStep());
   EXPECT_EQ(screen.polls, 5);
   EXPECT_EQ(g_Battle.round, 1);
   EXPECT_EQ(Att().units[0].skillCount[0], 3) << "fired once and not counted down by the polls";
   screen.orders = {kOrderStorm};
-  ASSERT_FALSE(BattleSiegeStep());
+  for (int i = 0; i < 4 && g_Battle.round == 1; ++i) ASSERT_FALSE(BattleSiegeStep());
   EXPECT_EQ(g_Battle.round, 2);
   screen.orders.clear();
   for (int i = 0; i < 3; ++i) BattleSiegeStep();

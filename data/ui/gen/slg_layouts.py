@@ -246,6 +246,9 @@ def map_screen():
     msg = group(g2, 8, 598)
     win(msg, 0, 0, 4, size=(CMD_X - 16, 116), col="255,255,255,235")
     text(msg, 14, 8, CMD_X - 44, 100, "", 18, align="0,0")
+    # The wait mark: shown (blinking, animations 1 and 2 in turn) while the message waits for a click.
+    mark = text(msg, CMD_X - 46, 90, 18, 18, "▼", 14, "255,220,140,255", align="1,1")
+    mark.props += ["AnimeColor#0 1,255,220,140,255,400,0,2", "AnimeColor#1 2,255,220,140,40,400,0,1"]
     win(g2, 0, 0, 18)
     # G3 country-map layer
     g3 = group(root, 0, 0)

@@ -158,6 +158,8 @@ void CVMenuSLGMain::FindWidgets() {
   cmdPanel_ = Child(layers_[2], kWidgetWindow, 0);
   contPanel_ = Child(layers_[2], kWidgetWindow, 1);
   msgText_ = dynamic_cast<CVMenuText*>(Child(Child(layers_[2], kWidgetWindow, 2), kWidgetText, 0));
+  clickMark_ = Child(Child(layers_[2], kWidgetWindow, 2), kWidgetText, 1);
+  if (clickMark_) clickMark_->SetFlagAll(kWfShown, false);
   pointer_ = Child(layers_[2], kWidgetSprite, 0);
   tintHolder_ = Child(layers_[3], kWidgetWindow, 0);
   hlHolderZ_ = Child(layers_[3], kWidgetWindow, 1);
@@ -198,6 +200,7 @@ std::vector<std::string> CVMenuSLGMain::MissingWidgets() {
   need(ids == wantIds, "command panel of 14 buttons 10000-10008, 10010-10014");
   need(contPanel_ && contPanel_->FindButtonById(2) && contPanel_->FindButtonById(3), "continue panel");
   need(msgText_ != nullptr, "message text");
+  need(clickMark_ != nullptr, "message wait mark");
   need(pointer_ != nullptr, "pointer");
   need(Child(tintHolder_, kWidgetSprite, 0) != nullptr, "tint template");
   need(Child(hlHolderZ_, kWidgetSprite, 0) != nullptr, "country highlight template");
@@ -447,6 +450,14 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   lastPointerX_ = x;
   lastPointerY_ = y;
   TypeMessage();
+  // The wait mark follows the wait; it starts blinking when it appears.
+  if (clickMark_ && clickMark_->IsShown() != ClickWaitMarkShown()) {
+    clickMark_->SetFlagAll(kWfShown, ClickWaitMarkShown());
+    if (ClickWaitMarkShown()) {
+      clickMark_->ClearAnimeQueue();
+      clickMark_->PlayAnime(1);
+    }
+  }
   if (clanCountMs_ < kClanCountMs) {
     clanCountMs_ += timeStep;
     CountClanPanel();

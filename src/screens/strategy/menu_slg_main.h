@@ -100,6 +100,10 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void ShowMessage(const char* text, int32_t mode);
   // A help text: shown at once, and after 2,000 ms the message it covered comes back, typed.
   void ShowHelpText(const std::string& text);
+  // The message waits for the player's click: the wait mark blinks after it once it is typed out
+  // (until the next message, or until it is turned off).
+  void ShowClickWait(bool on) { clickWait_ = on; }
+  bool ClickWaitMarkShown() const;
   // The refusal text of a greyed button ("" when it is not refused).
   std::string RefusalOf(int32_t buttonId) const {
     const auto it = refusals_.find(buttonId);
@@ -175,6 +179,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBase* CommandPanel() const { return cmdPanel_; }
   CVMenuBase* ContinuePanel() const { return contPanel_; }
   CVMenuText* MessageWidget() const { return msgText_; }
+  CVMenuBase* ClickWaitMark() const { return clickMark_; }
   CVMenuBase* InfoPanel() const { return infoPanel_; }
   CVMenuBase* CommandTitle() const { return commandTitle_; }
   CVMenuBase* Highlight(int k) const { return k >= 0 && k < kKuni ? hlZ_[k] : nullptr; }
@@ -235,6 +240,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBase* cmdPanel_ = nullptr;
   CVMenuBase* contPanel_ = nullptr;
   CVMenuText* msgText_ = nullptr;
+  CVMenuBase* clickMark_ = nullptr;  // the message line's wait mark
+  bool clickWait_ = false;
   CVMenuBase* pointer_ = nullptr;
   CVMenuBase* tintHolder_ = nullptr;
   CVMenuBase* hlHolderZ_ = nullptr;

@@ -208,7 +208,11 @@ std::string BreakToArea(CVMenuText* w, const std::string& text) {
 
 }  // namespace
 
+bool CVMenuSLGMain::ClickWaitMarkShown() const { return clickWait_ && !(stateFlags_ & kTyping) && !message_.empty(); }
+
 void CVMenuSLGMain::ShowMessage(const char* text, int32_t mode) {
+  // A new message does not wait for the click the one before waited for.
+  clickWait_ = false;
   message_ = text ? text : "";
   typed_ = BreakToArea(msgText_, message_);
   shown_ = 0;

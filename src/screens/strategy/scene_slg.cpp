@@ -315,6 +315,10 @@ void CVSceneSLG::ShowMessageMode2(const char* text, int, bool immediate) {
   if (map_) map_->ShowMessage(text, immediate || IsFastForward() ? 3 : 2);
 }
 
+void CVSceneSLG::ShowClickWait(bool on) {
+  if (map_) map_->ShowClickWait(on);
+}
+
 void CVSceneSLG::ShowPointer(int marker) {
   if (map_) map_->ShowPointer(marker);
 }

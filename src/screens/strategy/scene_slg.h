@@ -58,6 +58,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void ResetKuniColors() override;
   void ShowMessage(const char* text, int kind, bool immediate) override;
   void ShowMessageMode2(const char* text, int kind, bool immediate) override;
+  void ShowClickWait(bool on) override;
   bool OpenDialog(int id, int a, int b, int c) override;
   bool IsNoDialog() const override { return dialog_ == nullptr; }
   void SetDialogValues(int slot, int value) override;

@@ -247,6 +247,188 @@ TEST_F(SlgTexts, BattleOfThePlayerEndsWithItsResultOnTheMap) {
   EXPECT_NE(Map()->MessageText(), result) << "the click lets the war phase go on";
 }
 
+// Another clan marches on a castle of the player's, who holds it from the formation question: on the
+// map the announcement and the end wait for his click with the message line's wait mark blinking;
+// in the battle scene the siege tells what it did to the defenders' morale, each round's attack and
+// the castle's defence before and after, and the castle's level after the battle, each line
+// standing for its wait; with Ctrl held the same lines go by five times as fast.
+TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
+  // With V4_SLG_DUMP_DIR on real GL, the frames of the waits and of every siege line are written.
+  const bool dumps = std::getenv("V4_SLG_DUMP_DIR") && !kSkipSlowGlRuns;
+  ASSERT_TRUE(dumps ? StartGl() : StartNull());
+  int dumped = 0;
+  auto dump = [&](const std::string& what) {
+    std::vector<uint8_t> px;
+    if (dumps) Grab(("siege_" + std::to_string(dumped++) + "_" + what).c_str(), px);
+  };
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  StartBattles();
+  const uint8_t player = PlayerDaimyoId;
+  ASSERT_TRUE(ToPhase(3)) << "the strategy phase";
+  // A general of another clan next to a castle of the player's marches on it, strong enough that
+  // the defenders do not flee; the castle is as strong as a castle gets, so the siege lasts.
+  int castle = -1, enemy = -1;
+  for (int s = 0; s < kSiroCount && enemy < 0; ++s) {
+    if (!IsSiroInUse(s) || SiroTable[s].owner != player) continue;
+    for (int i = 0; i < 5 && enemy < 0; ++i) {
+      const uint16_t n = SiroTable[s].neighbours[i];
+      if (n >= kSiroCount || !(SiroTable[s].links[i] & 1) || !IsSiroInUse(n)) continue;
+      const uint8_t clan = SiroTable[n].owner;
+      if (clan >= kDaimyoInPlay || clan == player || IsDaimyoAllied(clan, player)) continue;
+      const uint16_t g = GetForceSlotBusyo(SiroTable[n].list1[0].force, SiroTable[n].list1[0].slot);
+      if (g < kBusyoCount) castle = s, enemy = g;
+    }
+  }
+  ASSERT_GE(enemy, 0) << "a castle of the player's next to another clan's";
+  const uint8_t attacker = SiroTable[BusyoTable[enemy].siro].owner;
+  BusyoTable[enemy].marchFlag = 1;
+  BusyoTable[enemy].siro2 = static_cast<uint16_t>(castle);
+  BusyoTable[enemy].soldiers = 250;
+  DaimyoTable[attacker].money = 60000;
+  DaimyoTable[attacker].truce = 0;
+  SiroTable[castle].level = 40;
+  for (const SiroBusyoRef& r : SiroTable[castle].list1)
+    if (const uint16_t g = GetForceSlotBusyo(r.force, r.slot); g < kBusyoCount) BusyoTable[g].soldiers = 30;
+  const int levelBefore = SiroTable[castle].level;
+  Click(ButtonCentre(Map(), 10014));
+
+  struct Line {
+    std::string text;
+    int frames = 0;
+    bool ctrl = false;
+  };
+  std::vector<Line> lines;              // the battle scene's message line, as it changed
+  int announceMark = -1, endMark = -1;  // frames until the wait mark showed, on the map
+  bool markGoesWithTheClick = true;
+  int strengthBefore = -1, lastStrength = -1, lastMorale = -1;
+  std::vector<std::string> wrong;
+  bool ctrl = false, inBattle = false, ended = false;
+  auto moraleOf = [](const BattleSide& side) {
+    int sum = 0;
+    for (const BattleUnit& u : side.units)
+      if (u.general != kNoUnitGeneral) sum += u.morale;
+    return sum;
+  };
+  // On the map: the message line's mark shows while the battle waits for the click, and the click
+  // takes it away.
+  auto waitForMark = [&](int& frames) {
+    for (frames = 0; frames < 200 && !Map()->ClickWaitMarkShown(); ++frames) Driver().Tick();
+    EXPECT_TRUE(Map()->ClickWaitMark() && Map()->ClickWaitMark()->IsShown()) << Map()->MessageText();
+    Driver().Ticks(8);
+    dump("map_waits");
+    Click({60, 580});
+    Driver().Ticks(3);
+    markGoesWithTheClick &= !Map()->ClickWaitMarkShown() && !Map()->ClickWaitMark()->IsShown();
+  };
+  for (int i = 0; i < 60000 && !ended; ++i) {
+    const int scene = GetSceneMgr().GetCurrentSceneId();
+    if (scene == 3 && !inBattle && announceMark < 0 &&
+        Map()->MessageText().find("攻め込みました") != std::string::npos && g_Battle.targetSiro == castle) {
+      waitForMark(announceMark);
+      continue;
+    }
+    if (scene == 3 && inBattle && endMark < 0 && g_Battle.targetSiro == castle && !BattleResultText().empty() &&
+        Map()->MessageText() == BattleResultText()) {
+      waitForMark(endMark);
+      ended = true;
+      break;
+    }
+    auto* kassen = dynamic_cast<CVSceneKassen*>(GetSceneMgr().GetCurrentScene());
+    if (scene == 8 && kassen && g_Battle.targetSiro != castle) {
+      PlayBattle();  // another battle of the player's before this one
+      continue;
+    }
+    if (scene == 8 && kassen) {
+      inBattle = true;
+      if (kassen->GetPhase() == 5 && !kassen->IsActionPlaying()) {
+        for (int b = 0; b < 8; ++b)
+          if (kassen->ResultOfHit(300 + b) == kOrderHold && ClickShown(CurrentMenu(), 300 + b)) break;
+        continue;
+      }
+      const BattleSide& def = g_Battle.sides[g_Battle.defenderSide];
+      const std::string now = kassen->Message() ? kassen->Message() : "";
+      if (lines.empty() || lines.back().text != now) {
+        int a = 0, b = 0;
+        if (now.find("に強襲されました") != std::string::npos || now.find("に包囲されました") != std::string::npos)
+          strengthBefore = lastStrength;
+        if (std::sscanf(now.c_str(), "守備兵の士気 %d→%d", &a, &b) == 2 && (a != lastMorale || b != moraleOf(def)))
+          wrong.push_back(now + " (was " + std::to_string(lastMorale) + ", is " + std::to_string(moraleOf(def)) + ")");
+        if (std::sscanf(now.c_str(), "城の守り %d→%d", &a, &b) == 2 && (a != strengthBefore || b != g_Battle.siroLevel))
+          wrong.push_back(now + " (was " + std::to_string(strengthBefore) + ", is " +
+                          std::to_string(g_Battle.siroLevel) + ")");
+        lines.push_back({now, 0, ctrl});
+        // Ctrl is held from the line after the first round's.
+        if (!ctrl && lines.size() >= 2 && lines[lines.size() - 2].text.find("城の守り") == 0) {
+          ctrl = true;
+          Driver().SetKey(VK_CONTROL, true);
+          lines.back().ctrl = true;
+        }
+      }
+      lastStrength = g_Battle.siroLevel;
+      lastMorale = moraleOf(def);
+      Driver().Tick();
+      if (++lines.back().frames == 12) dump("line");
+      continue;
+    }
+    if (inBattle && scene == 3) Driver().SetKey(VK_CONTROL, false);
+    if (scene == 3 && inBattle && (Map()->StateFlags() & CVMenuSLGMain::kWaiting) == 0) {
+      Driver().Tick();
+      continue;
+    }
+    Answer();
+  }
+  Driver().SetKey(VK_CONTROL, false);
+  ASSERT_TRUE(inBattle) << "the march was fought in the battle scene";
+  ASSERT_TRUE(ended) << "the battle's end was told on the map";
+  std::string all;
+  for (const Line& l : lines) all += l.text + " [" + std::to_string(l.frames) + (l.ctrl ? " ctrl" : "") + "] / ";
+  RecordProperty("lines", all);
+  EXPECT_TRUE(wrong.empty()) << (wrong.empty() ? "" : wrong.front()) << " — " << all;
+  EXPECT_LT(announceMark, 200) << "the mark after the announcement";
+  EXPECT_LT(endMark, 200) << "the mark after the battle's end";
+  EXPECT_TRUE(markGoesWithTheClick);
+
+  // What a line must stand without Ctrl (its wait less a frame or two of the step that shows it),
+  // and at most with it.
+  const int read = GameSpeedParams[4] / 2 - 2, attack = GameSpeedParams[0] * 3 / 2 - 2;
+  int morale = 0, attacks = 0, told = 0, toldFast = 0, level = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    const bool isAttack =
+        l.text.find("に強襲されました") != std::string::npos || l.text.find("に包囲されました") != std::string::npos;
+    if (l.text.find("守備兵の士気") == 0) {
+      ++morale;
+      EXPECT_GE(l.frames, read) << all;
+    } else if (isAttack) {
+      ++attacks;
+      if (!l.ctrl) {
+        EXPECT_GE(l.frames, attack) << l.text << " — " << all;
+      }
+      ASSERT_LT(i + 1, lines.size());
+      EXPECT_EQ(lines[i + 1].text.find("城の守り"), 0u) << "each attack is followed by what it did: " << all;
+    } else if (l.text.find("城の守り") == 0) {
+      (l.ctrl ? toldFast : told)++;
+      if (l.ctrl) {
+        EXPECT_LE(l.frames, read / 3) << "Ctrl hurries the line: " << all;
+      } else {
+        EXPECT_GE(l.frames, read) << all;
+      }
+    } else if (l.text.find("城の規模") == 0) {
+      ++level;
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "城の規模 %d→%d", levelBefore,
+                    static_cast<int>(SiroTable[castle].level));
+      EXPECT_EQ(l.text, expected) << "the castle's level as the battle left it: " << all;
+    }
+  }
+  EXPECT_EQ(morale, 1) << all;
+  EXPECT_GE(attacks, 2) << all;
+  EXPECT_EQ(told + toldFast, attacks) << all;
+  EXPECT_EQ(told, 1) << all;
+  EXPECT_GE(toldFast, 1) << "a round was told with Ctrl held: " << all;
+  EXPECT_EQ(level, SiroTable[castle].level != levelBefore ? 1 : 0) << all;
+}
+
 // A province's highlight on the country map: none where the clan holds no castle, 2 where it holds
 // one and has generals stationed, 3 where it holds one without them. The selected and the hovered
 // province start theirs again; the others keep playing theirs. Where a highlight shows, the clans'
