@@ -1080,15 +1080,32 @@ CVSceneKassen* KassenScreenPort::Scene() const {
   return s && GetSceneMgr().GetCurrentSceneId() != -1 ? s : nullptr;
 }
 
+namespace {
+
+// A general's information page the player opened over the battle scene closes before the battle
+// scene is entered again (a siege after the field) or left: the battle would otherwise be pushed a
+// second time over the page, or leave the page over a battle that has ended, with nothing beneath
+// it to go back to.
+void CloseInfoPageOverBattle() {
+  CVSceneMgr& mgr = GetSceneMgr();
+  const auto& stack = mgr.GetStack();
+  if (mgr.GetCurrentSceneId() == GeneralInfoPage::kSceneId && !stack.empty() && stack.back() == kBattleSceneId)
+    mgr.PopScene();
+}
+
+}  // namespace
+
 void KassenScreenPort::EnterBattleScene(int mode) {
   orders_.Reset();
   if (mode != 2) return;
+  CloseInfoPageOverBattle();
   if (GetSceneMgr().GetCurrentSceneId() != kBattleSceneId) GetSceneMgr().ChangeScene(kBattleSceneId, 1);
 }
 
 void KassenScreenPort::LeaveBattleScene(int mode) {
   if (mode != 2) return;
   if (CVSceneKassen* s = Scene(); s && s->Field()) s->Field()->StopAmbience();
+  CloseInfoPageOverBattle();
   if (GetSceneMgr().GetCurrentSceneId() == kBattleSceneId) GetSceneMgr().PopScene();
 }
 

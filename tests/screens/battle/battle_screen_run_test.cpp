@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -832,6 +833,46 @@ TEST_F(BattleScreenRun, AUnitsInformationOpensThePageAndClosingReturnsToBrowsing
   EXPECT_STREQ(scene->Message(), "右クリックで戻ります");
   scene->UpdateMainMenu(0, 0, 0, 200);
   EXPECT_EQ(scene->GetPhase(), 12);
+}
+
+// The battle enters its scene again (the siege after the field) or leaves it while the player has a
+// unit's information page open over it: the page closes first, so the battle is never pushed over
+// the page (which would come back over the map, with the battle gone beneath it) and the map is
+// what the player sees once the battle is over.
+TEST_F(BattleScreenRun, TheBattleClosesAnInformationPageOpenOverItWhenItEntersOrLeaves) {
+  ASSERT_TRUE(Start(false));
+  RegisterInfoDetailScene(GetSceneMgr());
+  Build({25, 25, 20}, {40, 40, 30});
+  PlayerDaimyoId = 3;
+  HandField();
+  struct Case {
+    const char* name;
+    bool enter;  // else leave
+    int scene;   // the current scene afterwards
+    std::deque<uint16_t> stack;
+  };
+  for (const Case& c : {Case{"entered again", true, 8, {1}}, Case{"left", false, 1, {}}}) {
+    SCOPED_TRACE(c.name);
+    GetKassenScreenPort().EnterBattleScene(2);
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 8);
+    CVSceneKassen* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    scene->SetPhase(12);
+    scene->UpdateMainMenu(0, 0, 0, 402);
+    scene->UpdateMainMenu(0, 0, 0, 2001);
+    driver_->Ticks(2);
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 11) << "the information page is open over the battle";
+    if (c.enter)
+      GetKassenScreenPort().EnterBattleScene(2);
+    else
+      GetKassenScreenPort().LeaveBattleScene(2);
+    driver_->Ticks(2);
+    EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), c.scene);
+    EXPECT_EQ(GetSceneMgr().GetStack(), c.stack) << "no page is left beneath";
+    if (c.enter) GetKassenScreenPort().LeaveBattleScene(2);
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
+    EXPECT_TRUE(GetSceneMgr().GetStack().empty());
+  }
 }
 
 // The general speaks his line as his unit attacks (10), charges (13) or fires a volley (14): every
