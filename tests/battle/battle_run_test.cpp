@@ -541,7 +541,8 @@ TEST_F(BattleShownTest, ABattleLeftHalfWayLeavesNoStageToTheNextBattle) {
       {"while the beaten defender chooses", true, [] { return g_Battle.stages.rounds.closeStage != 0; }},
       {"between the write-back and the fates", false, [] { return g_Battle.stages.results.stage != 0; }},
   };
-  for (const Case& c : cases) {
+  // A battle played from its start and left where the case leaves it.
+  auto leaveHalfWay = [&](const Case& c) {
     fresh();
     screen.hold = c.hold;
     for (int frames = 0; !c.left(); ++frames) {
@@ -549,16 +550,13 @@ TEST_F(BattleShownTest, ABattleLeftHalfWayLeavesNoStageToTheNextBattle) {
       ASSERT_LT(frames, 5000) << c.name;
     }
     screen.hold = false;
+  };
+  for (const Case& c : cases) {
     // A new battle, or the save of one loaded: each runs every stage from its start.
+    ASSERT_NO_FATAL_FAILURE(leaveHalfWay(c));
     fresh();
     EXPECT_TRUE(PlayToEnd(5000) == alone) << c.name;
-    fresh();
-    screen.hold = c.hold;
-    for (int frames = 0; !c.left(); ++frames) {
-      ASSERT_FALSE(Frame()) << c.name;
-      ASSERT_LT(frames, 5000) << c.name;
-    }
-    screen.hold = false;
+    ASSERT_NO_FATAL_FAILURE(leaveHalfWay(c));
     ASSERT_NO_FATAL_FAILURE(LoadSave(opening));
     EXPECT_TRUE(PlayToEnd(5000) == alone) << c.name << ", then the save loaded";
   }

@@ -163,6 +163,20 @@ class GoldenScreens : public ::testing::Test {
     driver_->Ticks(90);
   }
   void Click(int x, int y, int after = 6) { driver_->Click({x, y}, false, {2, 2, after}); }
+  // The story scene on its own, the script not stepped: what a test puts in it is all it shows.
+  void OpenStoryScene(CVSceneADV*& s) {
+    RegisterScenarioScenes(GetSceneMgr());
+    AdvPorts& p = GetAdvPorts();
+    p.setting = [](int i) { return i == 0 ? 8 : (i == 3 ? 1 : 5); };
+    p.voicePlaying = [] { return false; };
+    p.keyHeld = p.keyPressed = p.keyReleased = [](int) { return false; };
+    p.wheel = [] { return 0; };
+    hooks_.stepScript = false;
+    GameMode = 0;
+    ASSERT_TRUE(GetSceneMgr().ChangeScene(2, 0));
+    s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+    ASSERT_NE(s, nullptr);
+  }
 
   ::testing::AssertionResult Golden(const std::string& name) {
     std::vector<uint8_t> px;
@@ -312,17 +326,8 @@ TEST_F(GoldenScreens, SaveScreenWithAStorySave) {
 // A page of the message window fully shown over a background and two standing pictures.
 TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
   REQUIRE_GL();
-  RegisterScenarioScenes(GetSceneMgr());
-  AdvPorts& p = GetAdvPorts();
-  p.setting = [](int i) { return i == 0 ? 8 : (i == 3 ? 1 : 5); };
-  p.voicePlaying = [] { return false; };
-  p.keyHeld = p.keyPressed = p.keyReleased = [](int) { return false; };
-  p.wheel = [] { return 0; };
-  hooks_.stepScript = false;
-  GameMode = 0;
-  ASSERT_TRUE(GetSceneMgr().ChangeScene(2, 0));
-  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
-  ASSERT_NE(s, nullptr);
+  CVSceneADV* s = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenStoryScene(s));
   s->SwapBgPage(0, "Data\\Image\\adv\\bg_castle.png");
   s->LoadChar(0, "hana", 5);
   s->ShowChar(0, 280, 120, 280, 120, 0);
@@ -343,17 +348,8 @@ TEST_F(GoldenScreens, MessageWindowWithTwoStandingPictures) {
 // The tutorial's chapter on choices shows this picture.
 TEST_F(GoldenScreens, MessageWindowWithTwoChoices) {
   REQUIRE_GL();
-  RegisterScenarioScenes(GetSceneMgr());
-  AdvPorts& p = GetAdvPorts();
-  p.setting = [](int i) { return i == 0 ? 8 : (i == 3 ? 1 : 5); };
-  p.voicePlaying = [] { return false; };
-  p.keyHeld = p.keyPressed = p.keyReleased = [](int) { return false; };
-  p.wheel = [] { return 0; };
-  hooks_.stepScript = false;
-  GameMode = 0;
-  ASSERT_TRUE(GetSceneMgr().ChangeScene(2, 0));
-  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
-  ASSERT_NE(s, nullptr);
+  CVSceneADV* s = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenStoryScene(s));
   s->SwapBgPage(0, "Data\\Image\\adv\\bg_castle.png");
   driver_->Ticks(5);
   AdvTextRecord r;
@@ -442,17 +438,8 @@ TEST_F(GoldenScreens, CouncilPictureIsItsSceneAsPlayed) {
 // about the vertical axis, over the dark behind the pages.
 TEST_F(GoldenScreens, LetterPageHalfTurned) {
   REQUIRE_GL();
-  RegisterScenarioScenes(GetSceneMgr());
-  AdvPorts& p = GetAdvPorts();
-  p.setting = [](int i) { return i == 0 ? 8 : (i == 3 ? 1 : 5); };
-  p.voicePlaying = [] { return false; };
-  p.keyHeld = p.keyPressed = p.keyReleased = [](int) { return false; };
-  p.wheel = [] { return 0; };
-  hooks_.stepScript = false;
-  GameMode = 0;
-  ASSERT_TRUE(GetSceneMgr().ChangeScene(2, 0));
-  auto* s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
-  ASSERT_NE(s, nullptr);
+  CVSceneADV* s = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenStoryScene(s));
   s->SwapBgPage(0, "Data\\Image\\adv\\letter.png");
   ASSERT_TRUE(driver_->TicksUntil(60, [&] { return !s->IsPageSwapping(); }));
   ASSERT_TRUE(s->SwapBgPageRot(0, 900, 0));

@@ -155,6 +155,7 @@ class SlgRun : public ::testing::Test {
   CVMenuSLGMain* Map() { return Scene() ? Scene()->MapMenu() : nullptr; }
 
   void Click(Pt p, bool right = false) { Driver().Click(p, right); }
+  void ToStartChoice();
   void Hover(Pt p, int ticks = 4) {
     Driver().SetPointer(p.x, p.y);
     Driver().Ticks(ticks);

@@ -265,13 +265,18 @@ TEST_F(SlgRun, FastForwardMarkersAndTheContactIconBox) {
   s.neighbours[4] = saved;
 }
 
-TEST_F(SlgRun, FreeStartPicksAProvinceThenAClanInTheClanChoice) {
+// Title -> the strategy button: the map opens on the start choice.
+void SlgRun::ToStartChoice() {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(StartScenes());
   for (int i = 0; i < 200 && !(GetSceneById(1) && GetSceneById(1)->GetStepValue() == 2); ++i) Driver().Tick();
   Click({640, 320 + 140 + 32});
   Driver().Ticks(3);
   ASSERT_NE(Map(), nullptr);
+}
+
+TEST_F(SlgRun, FreeStartPicksAProvinceThenAClanInTheClanChoice) {
+  ASSERT_NO_FATAL_FAILURE(ToStartChoice());
   Click(ButtonCentre(Map(), 12000));  // choose by province, scenario 0
   Driver().Ticks(4);
   // A province held by several clans opens the clan choice with those clans.
@@ -313,12 +318,7 @@ TEST_F(SlgRun, FreeStartPicksAProvinceThenAClanInTheClanChoice) {
 // After 国から選ぶ the start choice's clan rows stay on screen: a click on one still takes its clan
 // to the confirmation (it did nothing, and a player clicking the rows was stuck there).
 TEST_F(SlgRun, FreeStartStillTakesAClanFromTheStartRows) {
-  ASSERT_TRUE(StartNull());
-  ASSERT_NO_FATAL_FAILURE(StartScenes());
-  for (int i = 0; i < 200 && !(GetSceneById(1) && GetSceneById(1)->GetStepValue() == 2); ++i) Driver().Tick();
-  Click({640, 320 + 140 + 32});
-  Driver().Ticks(3);
-  ASSERT_NE(Map(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ToStartChoice());
   for (int scenario : {0, 1}) {
     Click(ButtonCentre(Map(), 12000 + scenario));  // choose by province
     Driver().Ticks(4);

@@ -73,14 +73,11 @@ class AutoplayFindings : public ::testing::Test {
     ASSERT_GE(p.x, 0) << "map button " << id;
     Driver().Click(p);
   }
-  // Title -> strategy button (or the second act, played to its hand-over) -> the first offered
-  // clan -> start bonus -> the player's first commands, clicking through the new-game event and
-  // the season's reports on the way.
-  void PlayNewGameToCommands(int32_t titleButton = CVSceneTitle::kStrategy) {
-    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
-    ASSERT_NO_FATAL_FAILURE(Click(1, titleButton));
-    Driver().Ticks(3);
-    for (int i = 0; i < 2000 && GameMode != game_mode::kSlg; ++i) {
+  // The story clicked through as a player does, the first answer to every choice, for at most
+  // `steps` steps while `going` holds.
+  template <typename Going>
+  void PlayStoryWhile(int steps, Going going) {
+    for (int i = 0; i < steps && going(); ++i) {
       CVSceneADV* a = Story();
       if (a && a->Window() && a->Window()->Bit(CVMenuADV::kWsChoice)) {
         Driver().Ticks(3);
@@ -91,6 +88,15 @@ class AutoplayFindings : public ::testing::Test {
         Driver().Tick();
       }
     }
+  }
+  // Title -> strategy button (or the second act, played to its hand-over) -> the first offered
+  // clan -> start bonus -> the player's first commands, clicking through the new-game event and
+  // the season's reports on the way.
+  void PlayNewGameToCommands(int32_t titleButton = CVSceneTitle::kStrategy) {
+    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+    ASSERT_NO_FATAL_FAILURE(Click(1, titleButton));
+    Driver().Ticks(3);
+    ASSERT_NO_FATAL_FAILURE(PlayStoryWhile(2000, [] { return GameMode != game_mode::kSlg; }));
     Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; });
     ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
     ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
@@ -291,17 +297,8 @@ TEST_F(AutoplayFindings, AStorySaveLoadedInAReplayHandsOverToTheStrategyGame) {
   ASSERT_EQ(GameMode, game_mode::kMainScript) << "the story save's mode";
   ASSERT_FALSE(GetSceneMgr().GetStack().empty()) << "the extras lie beneath the story";
   // The story played to its hand-over, the first answer to every choice.
-  for (int i = 0; i < 3000 && GameMode == game_mode::kMainScript && session_.Boxes().empty(); ++i) {
-    CVSceneADV* a = Story();
-    if (a && a->Window() && a->Window()->Bit(CVMenuADV::kWsChoice)) {
-      Driver().Ticks(3);
-      ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnChoice0));
-    } else if (a && a->WaitAdvance()) {
-      Driver().Click({640, 200});
-    } else {
-      Driver().Tick();
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      PlayStoryWhile(3000, [&] { return GameMode == game_mode::kMainScript && session_.Boxes().empty(); }));
   EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
   Driver().Ticks(5);
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 3);
