@@ -74,6 +74,31 @@ class Hooks : public FrameGameHooks {
   bool stepScript = true;  // off: the scenario scene is driven by the test alone
 };
 
+// Local time is UTC while it stands (the save rows' times), then the zone found is put back.
+class UtcZone {
+ public:
+  UtcZone() {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) kept_ = old;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    if (had_)
+      setenv("TZ", kept_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  UtcZone(const UtcZone&) = delete;
+  UtcZone& operator=(const UtcZone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string kept_;
+};
+
 class GoldenScreens : public ::testing::Test {
  protected:
   // A new game of clan 0 at the player's military phase, the clan's koku, soldiers and command
@@ -263,10 +288,7 @@ TEST_F(GoldenScreens, LoadScreenAndSettingsOverTheCoverBackdrop) {
 // as the newest. The save times are fixed and shown in UTC so the picture does not follow the clock.
 TEST_F(GoldenScreens, LoadScreenWithSaves) {
   REQUIRE_GL();
-  const char* oldTz = std::getenv("TZ");
-  const std::string keptTz = oldTz ? oldTz : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const UtcZone utc;  // the rows show their save times
   ScenarioNumber = 0;
   LoadWorldSystemTable();
   ASSERT_TRUE(StartNewGame());
@@ -289,11 +311,6 @@ TEST_F(GoldenScreens, LoadScreenWithSaves) {
   driver_->Ticks(60);
   EXPECT_TRUE(Golden("save_screen_filled"));
   GetSceneMgr().ChangeScene(1, 0);
-  if (oldTz)
-    setenv("TZ", keptTz.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 // The save screen as a reader meets it in the story: one story save in the first row (its place,
@@ -301,10 +318,7 @@ TEST_F(GoldenScreens, LoadScreenWithSaves) {
 // this picture.
 TEST_F(GoldenScreens, SaveScreenWithAStorySave) {
   REQUIRE_GL();
-  const char* oldTz = std::getenv("TZ");
-  const std::string keptTz = oldTz ? oldTz : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const UtcZone utc;  // the rows show their save times
   SlotHeader h;
   BuildSlotHeader(h, game_mode::kMainScript);
   h.saveTime = 1700000000;
@@ -316,11 +330,6 @@ TEST_F(GoldenScreens, SaveScreenWithAStorySave) {
   driver_->Ticks(60);
   EXPECT_TRUE(Golden("save_screen_story"));
   GetSceneMgr().ChangeScene(1, 0);
-  if (oldTz)
-    setenv("TZ", keptTz.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 // A page of the message window fully shown over a background and two standing pictures.

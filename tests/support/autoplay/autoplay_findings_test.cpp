@@ -73,6 +73,21 @@ class AutoplayFindings : public ::testing::Test {
     ASSERT_GE(p.x, 0) << "map button " << id;
     Driver().Click(p);
   }
+  // Title -> extras -> the scene replays -> the first scene of `category`, clicked.
+  void StartReplay(int32_t category) {
+    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtras));
+    Driver().Ticks(30);
+    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtrasFirst + 1));  // the scene replays
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == kExtrasScene; }));
+    Driver().Ticks(10);
+    auto* extras = dynamic_cast<CVSceneOmake*>(GetSceneMgr().GetCurrentScene());
+    ASSERT_TRUE(extras && extras->OpenMenu());
+    for (const int32_t id : {CVMenuOmake_Scene::kCategoryFirst + category, CVMenuOmake_Scene::kItemFirst}) {
+      const ScreenPoint p = v4test::ButtonCentre(extras->OpenMenu(), id);
+      ASSERT_GE(p.x, 0) << "replay list button " << id;
+      Driver().Click(p);
+    }
+  }
   // The story clicked through as a player does, the first answer to every choice, for at most
   // `steps` steps while `going` holds.
   template <typename Going>
@@ -238,18 +253,7 @@ TEST_F(AutoplayFindings, AReplayOfTheNewGameEventLeavesTheWorldAsItIs) {
   ASSERT_NE(BusyoTable[kNewGameGeneral].siro, kNoSiro) << "the new-game event placed its generals";
   ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
   const uint64_t world = WorldHash();
-  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtras));
-  Driver().Ticks(30);
-  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtrasFirst + 1));  // the scene replays
-  ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == kExtrasScene; }));
-  Driver().Ticks(10);
-  auto* extras = dynamic_cast<CVSceneOmake*>(GetSceneMgr().GetCurrentScene());
-  ASSERT_TRUE(extras && extras->OpenMenu());
-  for (const int32_t id : {CVMenuOmake_Scene::kCategoryFirst + kNewGameCategory, CVMenuOmake_Scene::kItemFirst}) {
-    const ScreenPoint p = v4test::ButtonCentre(extras->OpenMenu(), id);
-    ASSERT_GE(p.x, 0) << "replay list button " << id;
-    Driver().Click(p);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartReplay(kNewGameCategory));
   ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 2; }));
   ASSERT_EQ(GameMode, game_mode::kEventScript);
   int pages = 0;
@@ -278,18 +282,7 @@ TEST_F(AutoplayFindings, AStorySaveLoadedInAReplayHandsOverToTheStrategyGame) {
   ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnTitle));
   ASSERT_NO_FATAL_FAILURE(Click(10, 1));
   ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
-  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtras));
-  Driver().Ticks(30);
-  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kExtrasFirst + 1));  // the scene replays
-  ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == kExtrasScene; }));
-  Driver().Ticks(10);
-  auto* extras = dynamic_cast<CVSceneOmake*>(GetSceneMgr().GetCurrentScene());
-  ASSERT_TRUE(extras && extras->OpenMenu());
-  for (const int32_t id : {CVMenuOmake_Scene::kCategoryFirst, CVMenuOmake_Scene::kItemFirst}) {
-    const ScreenPoint p = v4test::ButtonCentre(extras->OpenMenu(), id);
-    ASSERT_GE(p.x, 0) << "replay list button " << id;
-    Driver().Click(p);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartReplay(0));
   ASSERT_TRUE(Driver().TicksUntil(
       60, [] { return GetSceneMgr().GetCurrentSceneId() == 2 && Story() && Story()->WaitAdvance(); }));
   ASSERT_EQ(GameMode, game_mode::kEventScript);
