@@ -192,6 +192,10 @@ class OmakeRun : public ::testing::Test {
       CVMenuADV* w = s ? s->Window() : nullptr;
       if (w && GetSceneMgr().GetCurrentSceneId() == 2 && w->Bit(CVMenuADV::kWsChoice)) {
         driver_->Ticks(20);
+        // The ticks may have ended the scene (and freed its window): the choice is looked up again.
+        s = dynamic_cast<CVSceneADV*>(GetSceneById(2));
+        w = s && GetSceneMgr().GetCurrentSceneId() == 2 ? s->Window() : nullptr;
+        if (!w || !w->Bit(CVMenuADV::kWsChoice)) continue;
         const ScreenPoint p = v4test::ButtonCentre(w, CVMenuADV::kBtnChoice0);
         Click(p.x, p.y, false, 2);
       } else if (w && GetSceneMgr().GetCurrentSceneId() == 2 && (s->WaitAdvance() || s->IsMoviePlaying())) {
