@@ -302,18 +302,7 @@ TEST_F(AutoplayFindings, AStorySaveLoadedInAReplayHandsOverToTheStrategyGame) {
 // 環境設定 from the map's system panel: a setting changed and applied is kept (system files written)
 // and the game goes on on its map with its commands.
 TEST_F(AutoplayFindings, SettingsFromTheMapSystemPanelApplyAndReturnToTheMap) {
-  ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
-  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
-  Driver().Ticks(3);
-  ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
-  ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
-  ASSERT_NO_FATAL_FAILURE(ClickMap(2));
-  Driver().Ticks(4);
-  auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
-  ASSERT_TRUE(scene && scene->DialogMenu());
-  Driver().Click(v4test::ButtonCentre(scene->DialogMenu(), 1100));
-  for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
-  ASSERT_TRUE(PlayerCommandsOpen());
+  ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands());
   const uint64_t before = v4play::SaveFolderFingerprint(session_.Folder() + "/SaveData", true);
   const uint32_t voice = SysConfigBlock[kCfgVoiceMode];
   ASSERT_NO_FATAL_FAILURE(ClickMap(10013));  // システム
