@@ -580,8 +580,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
         case 41:
           pendingCode_ = r;
           link_.SetPhase(19);
-          link_.ShowMessage("よろしいですか？");
-          link_.OpenQuestion("よろしいですか？");
+          link_.OpenQuestion(r == 40 ? "籠城します。" : "退却します。");
           stage_ = 4;
           return -1;
         case 24:
@@ -651,7 +650,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
       if ((r == 40 || r == 41) && IsBattleCommandEnabled(r)) {
         pendingCode_ = r;
         link_.SetPhase(19);
-        link_.OpenQuestion("よろしいですか？");
+        link_.OpenQuestion(r == 40 ? "籠城します。" : "退却します。");
         stage_ = 4;
       }
       return -1;

@@ -437,6 +437,34 @@ TEST(PlayerSiegeOrder, WithdrawingIsConfirmed) {
   EXPECT_EQ(Poll([&] { return orders.SiegeOrder(); }), 41);
 }
 
+// A unit's retreat, asked from the order menu or the commander's orders, says what is asked beside
+// the plain yes/no question; a yes gives the order, a no goes back to the menu.
+TEST(PlayerUnitOrder, RetreatingInAUnitsTurnSaysSo) {
+  FieldBuilder f(3);
+  f.Unit(0, 0, 3, 10, 50, 0, 80).commander = 1;
+  f.Unit(1, 1, 4, 20, 50, 0, 70);
+  f.Start();
+  WorldGuard guard;
+  RetreatWorld(0, 255);
+  ActAs(0, 0);
+  ScriptedLink link;
+  PlayerOrders orders(link);
+  struct Case {
+    std::deque<int> picks;
+    int answer, want;
+  };
+  for (const Case& c : {Case{{41}, 1, 41}, Case{{41}, 2, -1}, Case{{26, 41}, 1, 41}}) {
+    orders.Reset();
+    link.questions.clear();
+    link.picks = c.picks;
+    link.answers = {c.answer};
+    EXPECT_EQ(Poll([&] { return orders.UnitOrder(0, 0); }), c.want) << c.picks.size() << " " << c.answer;
+    ASSERT_EQ(link.questions.size(), 1u) << c.picks.size();
+    EXPECT_EQ(link.questions.back(), "退却します。");
+    EXPECT_EQ(link.phases.back(), c.want == -1 ? 12 : 19);
+  }
+}
+
 TEST(KassenLists, SkillRowsAndTheOrderQueue) {
   FieldBuilder f(3);
   BattleUnit& a = f.Unit(0, 0, 3, 10, 50, 0, 80);

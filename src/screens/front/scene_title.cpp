@@ -353,7 +353,7 @@ int32_t CVSceneTitle::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, in
               GameMode = game_mode::kStartSlg;
               break;
             case kQuit:
-              if (OpenDialogScene(question_kind::kYesNo, 0)) exitQuestionPending_ = 0;
+              if (OpenDialogScene(question_kind::kQuitGame, 0)) exitQuestionPending_ = 0;
               break;
             case kExtras:
               SetPhase(kPhaseExtras, 1, 0);

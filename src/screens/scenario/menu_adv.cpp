@@ -345,8 +345,9 @@ void CVMenuADV::ActOnButton(int32_t btnId) {
     case kBtnAuto:
       if (advScene) advScene->SetAuto(!advScene->IsAuto());
       break;
+    // Each question asks in its own form's words: the window shows no message beside it.
     case kBtnSkipAhead:
-      ask(question_kind::kYesNo, 1);
+      ask(question_kind::kSkipAhead, 1);
       break;
     case kBtnBacklog:
       OpenBacklog();
@@ -359,10 +360,10 @@ void CVMenuADV::ActOnButton(int32_t btnId) {
       break;
     }
     case kBtnQuickSave:
-      ask(question_kind::kYesNo, 2);
+      ask(question_kind::kQuickSave, 2);
       break;
     case kBtnQuickLoad:
-      ask(question_kind::kYesNo, 3);
+      ask(question_kind::kQuickLoad, 3);
       break;
     case kBtnTitle:
       ask(GameMode == game_mode::kEventScript ? question_kind::kLeaveEvent : question_kind::kToTitle, 0);

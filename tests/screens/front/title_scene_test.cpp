@@ -192,7 +192,7 @@ TEST(TitleScene, QuitQuestionAnsweredNoStaysAnsweredYesQuits) {
     ASSERT_EQ(t.CurrentScene(), 10) << answer;
     auto* dlg = dynamic_cast<CVSceneDlg*>(GetSceneById(10));
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->GetKind(), question_kind::kYesNo);
+    EXPECT_EQ(dlg->GetKind(), question_kind::kQuitGame);
     EXPECT_EQ(dlg->GetFreezeBelow() & 1u, 1u);  // the title is frozen beneath
     EXPECT_EQ(t.Title()->ExitQuestionPending(), 0);
     t.Click(DialogButton(answer));

@@ -11,6 +11,7 @@
 #include "core/cv_input.h"
 #include "core/fixed_path.h"
 #include "core/game_file.h"
+#include "core/question_kind.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/menu_button.h"
@@ -229,16 +230,19 @@ TEST_F(AdvSceneTest, ButtonsQuestionsAndOnlyNextCommand) {
   Step();
   EXPECT_EQ(GameMode, 1);
   GameMode = 0;
-  // Skip ahead (yes: fast-forward), quick save and quick load (kind 3 each).
+  // Skip ahead (yes: fast-forward), quick save and quick load, each in the form that says so.
   struct Q {
     int32_t button;
     int32_t question;
-  } qs[] = {{CVMenuADV::kBtnSkipAhead, 1}, {CVMenuADV::kBtnQuickSave, 2}, {CVMenuADV::kBtnQuickLoad, 3}};
+    int32_t kind;
+  } qs[] = {{CVMenuADV::kBtnSkipAhead, 1, question_kind::kSkipAhead},
+            {CVMenuADV::kBtnQuickSave, 2, question_kind::kQuickSave},
+            {CVMenuADV::kBtnQuickLoad, 3, question_kind::kQuickLoad}};
   for (const Q& q : qs) {
     log.dialogAnswer = -1;
     ButtonAt(q.button, x, y);
     Click(x, y);
-    EXPECT_EQ(log.dialogs.back(), 3);
+    EXPECT_EQ(log.dialogs.back(), q.kind);
     EXPECT_EQ(Win()->pendingQuestion, q.question);
     log.dialogAnswer = 1;
     Step();
