@@ -6,6 +6,7 @@
 #include "battle/battle_rules.h"
 #include "battle/battle_screen_port.h"
 #include "world/placement.h"
+#include "world/world_ports.h"
 #include "world/slg_util.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -50,11 +51,24 @@ void Say(const char* fmt, uint16_t g) {
 }
 
 // A told fate stands for its wait before the next one is told: the results yield after it,
-// unless nobody watches the battle.
+// unless nobody watches the battle. In a battle of the player's clan it stands until he confirms
+// it: the wait alone is too short to read, and each general he loses is told.
 bool YieldAfterTelling() {
   const bool yield = Stage().told && g_Battle.mode != 0;
   Stage().told = false;
+  if (yield && (g_Battle.attackerClan == PlayerDaimyoId || g_Battle.defenderClan == PlayerDaimyoId))
+    Stage().confirm = true;
   return yield;
+}
+
+// True while a told fate waits for the player's confirm (the map's click marker shows).
+bool AwaitingConfirm() {
+  if (!Stage().confirm) return false;
+  SlgScene().ShowClickWait(true);
+  if (!BattleScreen().ConfirmPressed()) return true;
+  SlgScene().ShowClickWait(false);
+  Stage().confirm = false;
+  return false;
 }
 
 // A clan head lost to his clan: the clan passes to its acting head and records its conqueror
@@ -99,6 +113,32 @@ void SendHome(uint16_t target, const SiroBusyoRef r) {
   BusyoTable[g].siro2 = kNoSiro;
 }
 
+// What the battle cost the player's side, before the units' figures go back to his generals: the
+// map shows those figures from now on, so the difference goes with how the battle ended, which the
+// map holds until the player confirms (also after a battle that ran by itself, or one lost).
+void TellPlayersLosses() {
+  BattleState& b = B();
+  if (b.mode == 0) return;
+  int side = -1;
+  for (int s = 0; s < 2; ++s)
+    if (b.sides[s].clan == PlayerDaimyoId) side = s;
+  if (side < 0) return;
+  int soldiers = 0, guns = 0;
+  for (const BattleUnit& u : b.sides[side].units) {
+    const uint16_t g = u.firstGeneral;
+    if (g >= kBusyoCount || u.copyMark) continue;
+    soldiers += BusyoTable[g].soldiers - u.soldiers;
+    guns += BusyoTable[g].guns - u.guns;
+  }
+  if (soldiers <= 0 && guns <= 0) return;
+  const char* name = ForceName(b.sides[side].clan);
+  while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+  char text[128];
+  std::snprintf(text, sizeof text, "%sの損害　兵%d　鉄砲%d", name, std::max(soldiers, 0) * 100,
+                std::max(guns, 0) * 100);
+  BattleResultMessage(text);
+}
+
 }  // namespace
 
 int BusyoGainExperience2(uint32_t busyo) {
@@ -135,6 +175,7 @@ bool ResultsWriteBack() {
   BattleSceneLeft();
   // The castle keeps half of the strength it lost.
   siro->level = static_cast<uint8_t>(CastleLevelAfterSiege(siro->level, b.siroLevel));
+  TellPlayersLosses();
   int attackersLeft = 0;
   for (int side = 0; side < 2; ++side)
     for (BattleUnit& u : b.sides[side].units) {
@@ -353,11 +394,13 @@ void ResultsFinish(bool lost) {
 bool BattleResultsStep() {
   BattleState& b = B();
   if (!SiroPtr(b.targetSiro)) return true;
+  if (AwaitingConfirm()) return false;
   enum { kWriteBack, kFlights, kFates, kWithdrawals, kFinish };
   if (Stage().stage == kWriteBack) {
     Stage().fateUnit = 0;
     Stage().fateDecided = false;
     Stage().told = false;
+    Stage().confirm = false;
     Stage().stage = ResultsWriteBack() ? kFlights : kFinish;
     // A watched battle tells the fates from the next frame, on the map.
     if (Stage().stage == kFlights && b.mode == 2) return false;

@@ -902,9 +902,9 @@ bool BattleRoundStep() {
   return false;
 }
 
-// Merging, clan morale, the loser's casualties and the cut-off of a beaten defender's commander;
-// true when a wiped-out side ended the battle here.
-static bool CloseFieldBattle() {
+// Merging, clan morale and the loser's casualties; true when the casualties were told (their line
+// stands for its wait before the next one).
+static bool LeaveTheField() {
   BattleState& b = B();
   BattleSide& att = b.sides[b.attackerSide];
   BattleSide& def = b.sides[b.defenderSide];
@@ -923,17 +923,42 @@ static bool CloseFieldBattle() {
   b.loserSide = static_cast<uint8_t>(loser);
   BattleSide& ls = b.sides[loser];
   int times = ls.status == 3 ? 2 : 1;
+  int soldiersLost = 0, gunsLost = 0;
   for (int t = 0; t < times; ++t)
     for (BattleUnit& u : ls.units) {
       if (!UnitPresent(u)) continue;
+      const int soldiers = u.soldiers, guns = u.guns;
       u.soldiers = static_cast<uint8_t>(u.soldiers - (SlgRandom(10) + 10) * u.soldiers / 100);
-      int guns = u.guns;
       for (int g = 0; g < guns; ++g)
         if (SlgRandom(100) < 10) --u.guns;
       CapGuns(u);
+      soldiersLost += soldiers - u.soldiers;
+      gunsLost += guns - u.guns;
     }
   SideSoldierTotal(0);
   SideSoldierTotal(1);
+  // The beaten side's losses on leaving the field change the figures the battle showed last: the
+  // player is told by how much (the map shows hundreds).
+  if (soldiersLost > 0 || gunsLost > 0) {
+    const char* name = ForceName(ls.clan);
+    while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+    if (gunsLost > 0)
+      std::snprintf(text, sizeof text, "%sは敗れて兵%d、鉄砲%dを失いました", name, soldiersLost * 100, gunsLost * 100);
+    else
+      std::snprintf(text, sizeof text, "%sは敗れて兵%dを失いました", name, soldiersLost * 100);
+    BattleMessage(text);
+    BattleWait();
+    return b.mode != 0;
+  }
+  return false;
+}
+
+// The cut-off of a beaten defender's commander; true when a wiped-out side ended the battle here.
+static bool CloseFieldBattle() {
+  BattleState& b = B();
+  BattleSide& att = b.sides[b.attackerSide];
+  BattleSide& def = b.sides[b.defenderSide];
+  char text[128];
   auto wiped = [](const BattleSide& s) {
     for (const BattleUnit& u : s.units)
       if (UnitPresent(u) && u.soldiers > 0) return false;
@@ -983,8 +1008,15 @@ bool FinishBattleRounds() {
   BattleSide& def = b.sides[b.defenderSide];
   char text[128];
   if (Stage().closeStage == 0) {
-    if (CloseFieldBattle()) return true;
+    Stage().closeStage = 2;
+    if (LeaveTheField()) return false;
+  }
+  if (Stage().closeStage == 2) {
     Stage().closeStage = 1;
+    if (CloseFieldBattle()) {
+      Stage().closeStage = 0;
+      return true;
+    }
   }
   if (att.status == 0 && def.status > 2) {
     int choice = -2;

@@ -137,6 +137,7 @@ void BattleBuildRosters() {
   b.outcome = 0;
   // The last battle's siege order would read as a siege under way before this one is fought.
   b.siegeOrder = 0;
+  b.siegeUnderWay = 0;
   b.defenderSide = s->owner != PlayerDaimyoId ? 1 : 0;
   b.attackerSide = b.defenderSide ? 0 : 1;
   ClearBattleSide(b.sides[0]);

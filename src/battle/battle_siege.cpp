@@ -101,6 +101,7 @@ void BeginBattleSiege() {
   for (const BattleUnit& u : def.units)
     if (u.general != kNoUnitGeneral) moraleBefore += u.morale, ++defenders;
   SiegeMoraleReset();
+  b.siegeUnderWay = 1;
   Stage().gaugeMax = std::max<int>(1, b.siroLevel);
   if (b.mode == 2) {
     BattleScreen().ShowSiegePanels();

@@ -186,7 +186,7 @@ struct BattleStages {
     // the player is asked), 2 the order carried out (the AI's second wait started).
     int entryStage = 0;
     int entryLane = kNoLane;  // the lane the entry's unit acted from
-    int closeStage = 0;       // 0 casualties pending, 1 the beaten defender chooses
+    int closeStage = 0;       // 0 casualties pending, 2 told, 1 the beaten defender chooses
   };
   // The siege. A siege the player watches in the battle scene takes a logic step for each thing it
   // tells (the round's skills, the attack, what it did to the castle, the defenders' wavering, the
@@ -206,7 +206,8 @@ struct BattleStages {
     int stage = 0;     // the stage of BattleResultsStep
     int fateUnit = 0;  // defender unit whose fate is being settled
     bool fateDecided = false;
-    bool told = false;  // a fate was told since the results last yielded
+    bool told = false;     // a fate was told since the results last yielded
+    bool confirm = false;  // a fate told in the player's battle stands until he confirms it
     // The garrison list as it stood when the withdrawals of those the battle did not place began.
     SiroBusyoRef leaving[kSiroListLen] = {};
   };
@@ -249,6 +250,7 @@ struct BattleState {
   uint8_t siegeOrder = 0;
   uint8_t preSiegeDefenderStatus = 0;
   uint8_t defendersLeft = 0;
+  uint8_t siegeUnderWay = 0;  // the units stand at the castle (attackers before it, defenders in it)
   // The board: unit views and the action order of a round.
   BattleUnitView views[kBattleSides][kBattleUnits];
   std::vector<BattleOrderEntry> order;

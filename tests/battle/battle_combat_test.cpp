@@ -1,5 +1,11 @@
 #include "battle_fixture.h"
 
+#include <cstdio>
+#include <string>
+
+#include "tests/support/scoped_services.h"
+#include "world/world_ports.h"
+
 namespace {
 
 // Side 0 in lane 0 faces side 1 in lane 0; both sides at their starting morale (ratio 100, so the
@@ -165,6 +171,41 @@ TEST(BattleCombat, ARoutedSideLosesSoldiersTwice) {
     EXPECT_EQ(g_Battle.sides[0].status, 2);
     EXPECT_EQ(g_Battle.sides[1].units[0].soldiers, 20);
   }
+}
+
+// What the beaten side loses on leaving the field changes the figures the battle showed last: in
+// a battle the player sees it is told (in hundreds, as the map counts), and its line stands for
+// its wait before the battle's last line.
+class MapLines : public SlgScenePort {
+ public:
+  void ShowMessage(const char* text, int, bool) override {
+    if (text && text[0]) lines.emplace_back(text);
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(BattleCombat, TheBeatenSidesLossesOnLeavingAreTold) {
+  FieldBuilder f(2);
+  f.Unit(0, 0, 1, 10, 20, 4, 50);
+  f.Unit(1, 0, 6, 20, 20, 0, 50);
+  f.Start();
+  MapLines map;
+  ScopedServices<WorldServices> scoped([&](WorldServices& sv) { sv.slgScene = &map; });
+  g_Battle.mode = 1;
+  g_Battle.sides[0].status = 2;
+  ScriptedDraws draws({});  // every draw 0: 10 in 100 of the soldiers, every gun
+  EXPECT_FALSE(FinishBattleRounds()) << "the losses' line stands for its wait";
+  const BattleUnit& u = g_Battle.sides[0].units[0];
+  ASSERT_EQ(u.soldiers, 18);
+  char want[96];
+  std::snprintf(want, sizeof want, "は敗れて兵200、鉄砲%dを失いました", (4 - u.guns) * 100);
+  ASSERT_EQ(map.lines.size(), 1u);
+  EXPECT_NE(map.lines[0].find(want), std::string::npos) << map.lines[0];
+  EXPECT_TRUE(FinishBattleRounds());
+  ASSERT_EQ(map.lines.size(), 2u);
+  EXPECT_NE(map.lines[1].find("は、退却しました"), std::string::npos) << map.lines[1];
+  EXPECT_EQ(u.soldiers, 18) << "the losses are taken once";
+  g_Battle.mode = 0;
 }
 
 TEST(BattleCombat, BreakThroughAndRout) {

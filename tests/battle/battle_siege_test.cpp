@@ -605,6 +605,63 @@ TEST_F(BattleResultsTest, EachFateIsToldOnItsOwnStep) {
   }
 }
 
+// The player's castle falls: every general he loses is told, and each line stands (with the map's
+// click mark) until he clicks; without a click the next fate is not told.
+class ClickingScreen : public BattleScreenPort {
+ public:
+  bool ConfirmPressed() override {
+    ++asked;
+    if (clicks == 0) return false;
+    --clicks;
+    return true;
+  }
+  int clicks = 0, asked = 0;
+};
+
+class ClickMarkMap : public FateMap {
+ public:
+  void ShowClickWait(bool on) override { marked = on; }
+  bool marked = false;
+};
+
+TEST_F(BattleResultsTest, EachFateOfThePlayersBattleStandsUntilHeClicks) {
+  ClickMarkMap map;
+  ClickingScreen screen;
+  ScopedServices<WorldServices> scoped([&](WorldServices& sv) { sv.slgScene = &map; });
+  battleServices.Change([&](BattleServices& s) { s.screen = &screen; });
+  Build({20}, {20, 10, 10});
+  PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player holds the castle
+  Rosters();
+  g_Battle.mode = 2;
+  g_Battle.siroLevel = 0;
+  g_Battle.outcome = 1;
+  ScriptedDraws draws({99, 99, 99, 0});
+  auto fates = [&] {
+    std::vector<std::string> f;
+    for (const std::string& m : map.messages)
+      for (int g : def)
+        if (m.rfind(GetBusyoName(g), 0) == 0) f.push_back(m);
+    return f;
+  };
+  bool done = false;
+  for (size_t told = 1; told <= 3; ++told) {
+    for (int i = 0; i < 10 && !done && fates().size() < told; ++i) done = BattleResultsStep();
+    ASSERT_EQ(fates().size(), told);
+    for (int i = 0; i < 5; ++i) ASSERT_FALSE(BattleResultsStep()) << "waits for the click after fate " << told;
+    EXPECT_EQ(fates().size(), told) << "no fate told before the click";
+    EXPECT_TRUE(map.marked) << "the map shows it waits";
+    screen.clicks = 1;
+  }
+  for (int i = 0; i < 10 && !done; ++i) done = BattleResultsStep();
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(map.marked);
+  const std::vector<std::string> want = {std::string(GetBusyoName(def[0])) + "は城から逃げ出した",
+                                         std::string(GetBusyoName(def[1])) + "は、切腹した",
+                                         std::string(GetBusyoName(def[2])) + "は、降伏しました"};
+  EXPECT_EQ(fates(), want);
+  ExpectClean();
+}
+
 }  // namespace
 
 namespace {

@@ -144,8 +144,15 @@ void SetGauge(CVMenuBase* gauge, int value, int maximum) {
   fill->sprite->SetWidth(CVMenuPBar::BarWidth(std::clamp(value, 0, m), m, fill->vectorA.x));
 }
 
-// Where a unit off the lanes stands: the detached force, or the reserve.
-const char* PlaceLabel(const BattleUnit& u) { return u.lane == g_Battle.laneCount ? "別働" : "控"; }
+// Where a unit off the lanes stands: in the siege at the castle (its lane byte is then no field
+// lane), else the detached force or the reserve.
+const char* PlaceLabel(int side, const BattleUnit& u) {
+  if (g_Battle.siegeUnderWay) return g_Battle.sides[side].isDefender ? "城内" : "攻城";
+  return u.lane == g_Battle.laneCount ? "別働" : "控";
+}
+
+// A unit stands in a field lane (not at the castle, the detached force or the reserve).
+bool InFieldLane(const BattleUnit& u) { return !g_Battle.siegeUnderWay && u.lane < g_Battle.laneCount; }
 
 // Whether the pointer is on a button, greyed (no hit) or not.
 bool PointerOn(CVMenuBtn* b, int x, int y) {
@@ -594,12 +601,12 @@ void CVSceneKassen::RefreshPanels() {
     ShowFace(panel->FindChild(kWidgetSprite, 0), 0, i);
     if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1)) kind->SetState(KindPictureIndex(u.kind), 1);
     SetGauge(panel->FindChild(kWidgetSprite, 2), u.morale, u.maxMorale);
-    if (u.lane < b.laneCount)
+    if (InFieldLane(u))
       std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d 列%d", u.commander ? "★" : "", UnitName(0, i), u.soldiers,
                     u.morale, u.lane + 1);
     else
       std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d %s", u.commander ? "★" : "", UnitName(0, i), u.soldiers,
-                    u.morale, PlaceLabel(u));
+                    u.morale, PlaceLabel(0, u));
     // The name on the first line, the figures on the second, so a long name never pushes the
     // lane out of the panel.
     SetLabel(panel, text);
@@ -618,11 +625,14 @@ void CVSceneKassen::RefreshPanels() {
     }
     bool seen = b.weather != 2 || (u.lane < b.laneCount &&
                                    (EnemyAhead(1, u.lane) || EnemyBehindLane(1, u.lane) || EnemyNextLane(1, u.lane)));
-    if (u.lane < b.laneCount)
+    if (InFieldLane(u))
       std::snprintf(text, sizeof text, "%s%s 兵%s 列%d", u.commander ? "★" : "", UnitName(1, i),
                     seen ? std::to_string(u.soldiers).c_str() : "？", u.lane + 1);
+    else if (g_Battle.siegeUnderWay)
+      std::snprintf(text, sizeof text, "%s%s 兵%d %s", u.commander ? "★" : "", UnitName(1, i), u.soldiers,
+                    PlaceLabel(1, u));
     else
-      std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i), PlaceLabel(u));
+      std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i), PlaceLabel(1, u));
     text1->SetText(text, true);
   }
   // The round counter: the rounds left.
@@ -1190,6 +1200,8 @@ void KassenScreenPort::ShowSiegePanels() {
   // The castle stands on the field from the siege's start, before the first order.
   if (s->Field()) s->Field()->StartSiege(g_Battle);
   if (s->DisplayModes().Wanted() != 3) s->ShowSiegeView();
+  // The siege set every unit's morale and place afresh: the panels show them at once.
+  s->RefreshPanels();
 }
 
 void KassenScreenPort::ShakeSiegeGate() {

@@ -17,11 +17,14 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "battle/battle_orders.h"
 #include "core/app_state.h"
 #include "core/debug_words.h"
 #include "core/frame_services.h"
 #include "core/game_file.h"
+#include "core/question_kind.h"
 #include "core/step_machine.h"
 #include "platform/gl/null_device.h"
 #include "platform/image/png_file.h"
@@ -58,6 +61,7 @@ namespace {
 
 int g_target = -1;
 bool g_battleDone = false;
+std::string TextIn(CVMenuBase* w, int i);
 int g_turnSteps = 0;  // logic steps the turn loop took
 
 // What the battle shows on the strategy map, with the logic step it came in.
@@ -394,15 +398,24 @@ TEST_F(BattleScreenRun, HoldingTheCastleAtDeploymentGoesOnToTheSiege) {
   worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
   std::vector<std::string> messages;
   bool siegeShown = false;
+  std::set<std::string> siegePanels;  // the player's unit panels while the siege is under way
   for (int i = 0; i < 20000 && !g_battleDone; ++i) {
     Play();
     if (CVSceneKassen* s = Scene()) {
       const std::string m = s->Message();
       if (!m.empty() && (messages.empty() || messages.back() != m)) messages.push_back(m);
       siegeShown |= s->DisplayMode() == 3;
+      if (g_Battle.siegeUnderWay && s->FindMenu(0))
+        for (int u = 0; u < kBattleUnits; ++u)
+          if (CVMenuBtn* panel = s->FindMenu(0)->FindButtonById(2000 + u); panel && panel->TestFlag(kWfShown))
+            siegePanels.insert(TextIn(panel, 0));
     }
   }
   ASSERT_TRUE(g_battleDone);
+  // The defenders stand in the castle, and their panels say so (not the detached force or the
+  // reserve of the field).
+  ASSERT_FALSE(siegePanels.empty());
+  for (const std::string& t : siegePanels) EXPECT_NE(t.find("城内"), std::string::npos) << t;
   auto shown = [&](const std::string& part) {
     for (const std::string& m : messages)
       if (m.find(part) != std::string::npos) return true;
@@ -1386,5 +1399,113 @@ TEST_F(BattleScreenRun, WaitingForAnOrderLeavesMostFramesUndrawn) {
   EXPECT_GT(drawn, 0u) << "the rain and the sky still move";
   g_BattleConfig.debugWeather = -1;
 }
+
+// The battle-start question (設定 → 合戦の開始 = 確認): its form says what a yes does, and the
+// answers do what it says: yes lets the battle run by itself (the battle screen never opens), no
+// opens the battle screen for the player to command.
+class BattleStartQuestion : public BattleScreenRun, public testing::WithParamInterface<int> {};
+
+TEST_P(BattleStartQuestion, TheAnswerDoesWhatTheFormSays) {
+  const int answer = GetParam();
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20}, {40, 40, 30});
+  BeginPlayerBattle();
+  g_BattleConfig.startOption = 2;  // ask each time
+  StepMap map;
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  std::string form;
+  bool opened = false;
+  for (int i = 0; i < 30000 && !g_battleDone; ++i) {
+    auto* dlg = dynamic_cast<CVSceneDlg*>(GetSceneMgr().GetCurrentScene());
+    if (dlg && dlg->GetKind() == question_kind::kAutoBattle && dlg->GetPhase() == question_kind::kAutoBattle &&
+        form.empty()) {
+      // The words of the picture the form's kind window shows.
+      std::ifstream in(std::string(V4_TEST_SOURCE_DIR) + "/data/image/dialog.json");
+      const nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+      for (const nlohmann::json& p : d.value("pictures", nlohmann::json::array()))
+        if (p.value("file", "") == "dialog/kind.png")
+          for (const nlohmann::json& shape : p["cells"][dlg->GetKindWindow()->GetState()])
+            form += shape.value("text", "");
+      ASSERT_FALSE(form.empty());
+    }
+    if (dlg && dlg->GetKind() == question_kind::kAutoBattle) {
+      // The form's own panel (every panel has buttons 1 and 2), once the question shows.
+      CVMenuBase* panel = dlg->GetKindWindow() ? dlg->GetKindWindow()->GetParent() : nullptr;
+      CVMenuBtn* b = panel ? panel->FindButtonById(answer) : nullptr;
+      if (b && b->TestFlag(kWfShown) && !b->TestFlag(kWfNoHit))
+        driver_->Click(v4test::ButtonCentre(panel, answer), false, {1, 1, 2});
+      else
+        driver_->Ticks(1);
+      continue;
+    }
+    opened |= GetSceneMgr().GetCurrentSceneId() == 8;
+    Play();
+  }
+  ASSERT_TRUE(g_battleDone) << "scene " << GetSceneMgr().GetCurrentSceneId() << " game mode " << GameMode << " step "
+                            << g_StepMachine.step[0] << " form " << form.size();
+  ASSERT_FALSE(form.empty()) << "the battle-start question was asked";
+  EXPECT_NE(form.find(reinterpret_cast<const char*>(u8"自動戦闘にしますか")), std::string::npos) << form;
+  std::string told;
+  for (const StepMap::Told& t : map.messages) told += t.text + " / ";
+  if (answer == 1) {
+    EXPECT_FALSE(opened) << "yes: the battle ran by itself";
+    EXPECT_EQ(g_Battle.mode, 1);
+    EXPECT_NE(told.find("自動戦闘を行います"), std::string::npos) << told;
+  } else {
+    EXPECT_TRUE(opened) << "no: the player commands the battle";
+    EXPECT_EQ(g_Battle.mode, 2);
+    EXPECT_NE(told.find("合戦を開始します"), std::string::npos) << told;
+  }
+  ExpectClean();
+}
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, BattleStartQuestion, testing::Values(1, 2));
+
+// A battle the player loses, commanded by hand or run by itself: after the battle the map tells
+// what the battle cost his side, exactly the difference between his generals' figures before and
+// after.
+class LostBattle : public BattleScreenRun, public testing::WithParamInterface<int> {};
+
+TEST_P(LostBattle, ThePlayersLossesAreTold) {
+  const int option = GetParam();
+  ASSERT_TRUE(Start(false));
+  Build({12, 10}, {40, 40, 40, 30});  // too few to take the castle
+  BeginPlayerBattle();
+  g_BattleConfig.startOption = option;
+  StepMap map;
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  int soldiersBefore = 0, gunsBefore = 0;
+  for (int g : att) soldiersBefore += BusyoTable[g].soldiers, gunsBefore += BusyoTable[g].guns;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 40000 && !g_battleDone; ++i) {
+    Play();
+    if (CVSceneKassen* sc = Scene()) {
+      const std::string m = sc->Message();
+      if (!m.empty() && (shown.empty() || shown.back() != m)) shown.push_back(m);
+    }
+  }
+  ASSERT_TRUE(g_battleDone) << "scene " << GetSceneMgr().GetCurrentSceneId() << ", phase "
+                            << (Scene() ? Scene()->GetPhase() : -1) << ", round " << int(g_Battle.round);
+  ASSERT_NE(g_Battle.sides[g_Battle.attackerSide].status, 0) << "the player's attack failed";
+  EXPECT_EQ(g_Battle.mode, option == 1 ? 1 : 2);
+  for (const StepMap::Told& t : map.messages) shown.push_back(t.text);
+  std::string all;
+  for (const std::string& m : shown) all += m + " / ";
+  int soldiersAfter = 0, gunsAfter = 0;
+  for (int g : att)
+    if (GetBusyoDaimyo(g) == clanA) soldiersAfter += BusyoTable[g].soldiers, gunsAfter += BusyoTable[g].guns;
+  ASSERT_GT(soldiersBefore, soldiersAfter);
+  std::string name = ForceName(clanA);
+  name.erase(0, name.find_first_not_of(' '));
+  char cost[128];
+  std::snprintf(cost, sizeof cost, "%sの損害　兵%d　鉄砲%d", name.c_str(), (soldiersBefore - soldiersAfter) * 100,
+                (gunsBefore - gunsAfter) * 100);
+  bool told = false;
+  for (const StepMap::Told& t : map.messages) told |= t.text == cost;
+  EXPECT_TRUE(told) << cost << " in: " << all;
+  ExpectClean();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHandAndByItself, LostBattle, testing::Values(0, 1));
 
 }  // namespace
