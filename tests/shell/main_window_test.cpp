@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/cv_input.h"
 #include "core/display_layout.h"
 #include "core/error_box.h"
+#include "core/notice_box.h"
 #include "shell/frame.h"
 #include "shell/input_snapshot_source.h"
 #include "shell/main_window.h"
@@ -100,6 +102,24 @@ TEST_F(MainWindowTest, ShutdownAnswersPendingBoxesWithQuit) {
   late.join();
   EXPECT_EQ(result.load(), 0);
   ShutdownBoxes(false);
+}
+
+// A notice for the player is shown as it stands while a script runs: the script position belongs
+// to error boxes only.
+TEST_F(MainWindowTest, NoticeBoxShowsItsTextAloneWhileAScriptRuns) {
+  Answer(1);
+  InstallMember(&CoreServices::errorBoxes, &GetShellErrorBoxPresenter());
+  SetLastScriptFormatter(
+      [](char* out, size_t size, const char* message) { std::snprintf(out, size, "%s\nscript position", message); });
+  GameMode = game_mode::kMainScript;
+  EXPECT_EQ(ShowNoticeBox("セーブデータがありません", "クイックロード"), 1);
+  ShowErrorMessageBox("x", "T");
+  SetLastScriptFormatter(nullptr);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].kind, BoxRequest::kMessage);
+  EXPECT_EQ(shown[0].title, "クイックロード");
+  EXPECT_EQ(shown[0].text, "セーブデータがありません");
+  EXPECT_EQ(shown[1].text, "x\nscript position") << "an error box keeps its script position";
 }
 
 struct ErrorCase {
