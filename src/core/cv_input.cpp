@@ -15,6 +15,7 @@ std::atomic<int32_t> g_WheelWord{0};
 
 namespace {
 std::atomic<InputSource*> g_source{nullptr};
+std::atomic<uint32_t> g_boxesAnswered{0};
 CoreServices g_installed;
 constexpr int kPolledKeys[] = {VK_CONTROL, VK_LEFT,    VK_RIGHT,   VK_SPACE, VK_RETURN,
                                VK_ESCAPE,  VK_LBUTTON, VK_RBUTTON, VK_F1};
@@ -39,7 +40,21 @@ void CoreServices::Install(const CoreServices& services) {
 }
 InputSource* GetInputSource() { return g_source.load(std::memory_order_acquire); }
 
+void NoteBoxAnswered() {
+  if (InputSource* s = g_source.load(std::memory_order_acquire)) s->TakeHeldForBox();
+  g_boxesAnswered.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint32_t BoxesAnswered() { return g_boxesAnswered.load(std::memory_order_acquire); }
+
 void CVInput::Update() {
+  // A box came between two polls: what was held before it has no release edge after it.
+  const uint32_t boxes = BoxesAnswered();
+  if (boxes != boxesSeen_) {
+    boxesSeen_ = boxes;
+    for (auto& table : tables_)
+      for (int vk : kPolledKeys) table[vk] = 0;
+  }
   uint32_t next = current_ ^ 1u;
   for (int vk : kPolledKeys) tables_[next][vk] = Held(vk) ? 0x80 : 0x00;
   current_ = next;

@@ -27,6 +27,9 @@ struct InputSource {
   virtual bool PeekKeyHeld(int vk) { return IsKeyHeld(vk); }
   // Pointer in drawable pixels of the window, possibly outside it.
   virtual void GetCursor(int32_t& x, int32_t& y) = 0;
+  // A box was answered: every key and button now held, or latched as a tap, belongs to the box and
+  // reads up until it is seen released.
+  virtual void TakeHeldForBox() {}
 };
 // The installed source (core/core_services.h); null: every key up, pointer at (0, 0).
 InputSource* GetInputSource();
@@ -34,6 +37,13 @@ InputSource* GetInputSource();
 // 1 while the window is active (written by the main thread). Inactive: keys read up, the pointer
 // is published as (-1, -1) and the buttons as up.
 extern std::atomic<bool> g_InputActive;
+
+// Called on the thread that showed a box, once it was answered and before its asker goes on:
+// the press, the release and any click state the answer leaves are the box's (the source's held
+// keys, the key tables' edges, the scenes' held button), never the game's.
+void NoteBoxAnswered();
+// Counts the answered boxes; a reader that keeps click state drops it when the count moved.
+uint32_t BoxesAnswered();
 
 class CVInput {
  public:
@@ -50,6 +60,7 @@ class CVInput {
   static bool Bit(const uint8_t* table, int vk) { return vk >= 0 && vk < 256 && (table[vk] & 0x80) != 0; }
   uint8_t tables_[2][256] = {};
   uint32_t current_ = 0;
+  uint32_t boxesSeen_ = 0;
 };
 
 // The mouse of the last logic step, held once (frame thread); UpdateMouseState writes it and

@@ -7,6 +7,7 @@
 
 #include "core/app_state.h"
 #include "core/core_services.h"
+#include "core/notice_box.h"
 #include "platform/text/log.h"
 
 int32_t GameMode = game_mode::kIdle;
@@ -97,5 +98,14 @@ int ShowErrorMessageBox(const char* message, const char* title) {
   const char* t = title ? title : kDefaultTitle;
   if (ErrorBoxPresenter* presenter = Presenter()) return presenter->ShowMessageBox(text, t);
   plat::Log("error", "%s: %s", t, text);
+  return 1;
+}
+
+int ShowNoticeBox(const char* message, const char* title) {
+  char text[kTextSize];
+  CopyBounded(text, kTextSize, message ? message : "");
+  const char* t = title ? title : "";
+  if (ErrorBoxPresenter* presenter = Presenter()) return presenter->ShowMessageBox(text, t);
+  plat::Log("box", "%s: %s", t, text);
   return 1;
 }

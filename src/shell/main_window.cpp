@@ -43,7 +43,10 @@ int Show(const BoxRequest& r) {
     plat::Log("box", "%s: %s", r.title.c_str(), r.text.c_str());
     return DefaultBoxAnswer(r.kind);
   }
-  return shower(r);
+  const int answer = shower(r);
+  // Before the asker goes on: the click or key that answered is the box's.
+  NoteBoxAnswered();
+  return answer;
 }
 }  // namespace
 

@@ -66,9 +66,11 @@ void SetSoundSettings(const SoundSettings& settings);
 const SoundSettings& GetSoundSettings();
 
 // --- Start-up and shutdown (call in this order) ---
-// Opens the audio device; on failure shows the messages and the game goes on silent. True when
+// Opens the audio device; on failure shows one box (below) and the game goes on silent. True when
 // sound is ready.
 bool InitSound();
+inline constexpr const char* kNoSoundTitle = "サウンド";
+inline constexpr const char* kNoSoundText = "サウンドを開始できませんでした。\nゲームは音なしで続きます。";
 // Tests: the same without a device; the mixer is pulled through the returned capture output.
 plat::CaptureOutput* InitSoundCapture();
 void StartSoundStreams();     // start both music stream players (after InitSound)

@@ -113,7 +113,9 @@ const SoundSettings& GetSoundSettings() { return g_settings; }
 bool InitSound() {
   if (g_ready) return true;
   if (!g_device.InitDevice()) {
-    ShowErrorMessageBox("DirectSound の初期化に失敗しました", "Error");
+    // One box for the player, whichever step failed (the log names it and the reason).
+    plat::Log("sound", "no sound: the game plays on silent");
+    ShowErrorMessageBox(kNoSoundText, kNoSoundTitle);
     return false;
   }
   SoundDeviceInstance = &g_device;

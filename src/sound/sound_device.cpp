@@ -17,11 +17,9 @@ bool SoundDevice::InitDevice() {
     case plat::AudioOpenResult::kOk:
       return true;
     case plat::AudioOpenResult::kSubsystemFailed:
-      ShowErrorMessageBox("デバイスの検索に失敗しました", "Error");
       break;
     case plat::AudioOpenResult::kDeviceFailed:
       // Kept closed: its audio subsystem is let go by Release, at shutdown.
-      ShowErrorMessageBox("DirectSound オブジェクトの作成に失敗しました", "Error");
       return false;
   }
   device_.reset();

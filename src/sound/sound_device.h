@@ -16,7 +16,7 @@ class SoundDevice {
   SoundDevice();
   ~SoundDevice();
 
-  // Opens the real device; false (after the messages) when it cannot.
+  // Opens the real device; false when it cannot (the log says why; the caller tells the player).
   bool InitDevice();
   // No device: the mixer is pulled by the returned capture output.
   plat::CaptureOutput* InitCapture();

@@ -474,14 +474,15 @@ TEST_F(GoldenScreens, StrategyMap) {
 }
 
 // The country map in the clan's first season with the legend open: the clan's provinces blue (paler
-// where none of its generals stand), every other province in the colour of the clan holding most of
-// it.
+// where none of its generals stand), every other province in the colour of its holding clan (fainter,
+// of the clan holding most castles, where no clan holds it).
 TEST_F(GoldenScreens, StrategyCountryMap) {
   REQUIRE_GL();
   StartPlayersFirstSeason();
   PlayRecordBlock.optionFlags |= 1;  // the legend is open
   const int home = GetDaimyoHomeKuni(0);
-  // A castle of the next province becomes the clan's, its garrison still the old clan's.
+  // A castle of the next province becomes the clan's, its garrison still the old clan's, and the
+  // province with it (its holding clan, as the season's count sets it).
   int taken = -1;
   for (int s = 0; s < kSiroCount && taken < 0; ++s) {
     if (!IsSiroInUse(static_cast<uint32_t>(s)) || SiroTable[s].kuni != home) continue;
@@ -492,6 +493,7 @@ TEST_F(GoldenScreens, StrategyCountryMap) {
       }
   }
   ASSERT_GE(taken, 0);
+  KuniTable[taken].holder = 0;
   ScopedServices<WorldServices> world;  // the strategy scene's ports go with the test
   CVSceneSLG* scene = OpenMilitaryMap();
   ASSERT_NE(scene, nullptr);

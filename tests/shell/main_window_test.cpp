@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,10 +12,13 @@
 #include "core/cv_input.h"
 #include "core/display_layout.h"
 #include "core/error_box.h"
+#include "core/notice_box.h"
 #include "shell/frame.h"
+#include "shell/input_snapshot_source.h"
 #include "shell/main_window.h"
 #include "tests/support/scoped_services.h"
 #include "core/core_services.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -98,6 +102,24 @@ TEST_F(MainWindowTest, ShutdownAnswersPendingBoxesWithQuit) {
   late.join();
   EXPECT_EQ(result.load(), 0);
   ShutdownBoxes(false);
+}
+
+// A notice for the player is shown as it stands while a script runs: the script position belongs
+// to error boxes only.
+TEST_F(MainWindowTest, NoticeBoxShowsItsTextAloneWhileAScriptRuns) {
+  Answer(1);
+  InstallMember(&CoreServices::errorBoxes, &GetShellErrorBoxPresenter());
+  SetLastScriptFormatter(
+      [](char* out, size_t size, const char* message) { std::snprintf(out, size, "%s\nscript position", message); });
+  GameMode = game_mode::kMainScript;
+  EXPECT_EQ(ShowNoticeBox("セーブデータがありません", "クイックロード"), 1);
+  ShowErrorMessageBox("x", "T");
+  SetLastScriptFormatter(nullptr);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].kind, BoxRequest::kMessage);
+  EXPECT_EQ(shown[0].title, "クイックロード");
+  EXPECT_EQ(shown[0].text, "セーブデータがありません");
+  EXPECT_EQ(shown[1].text, "x\nscript position") << "an error box keeps its script position";
 }
 
 struct ErrorCase {
@@ -338,6 +360,62 @@ TEST(BoxAnswerTest, ButtonsDismissalAndNoDisplay) {
     r.kind = c.kind;
     EXPECT_EQ(BoxAnswerForChoice(c.kind, MakeBoxUtf8(r), c.chosen), c.answer)
         << "kind " << c.kind << " chosen " << c.chosen;
+  }
+}
+
+// A box's answer is the box's: the click or key that answered it, a button held when it opened, a
+// tap latched just before it, never reach the game as a press or a release. The first snapshots
+// after a box may still show the answer's press (an event queued for the game's window while the
+// box was up, a pointer state read before the release), and the key tables may still hold what
+// was down when the box opened.
+TEST_F(MainWindowTest, AnsweredBoxTakesItsPressReleaseAndClickState) {
+  struct Case {
+    const char* name;
+    int vk;
+    bool heldBefore;  // polled down before the box opened
+    bool tapBefore;   // down and up published, not yet polled, when the box opened
+    bool heldAfter;   // the first snapshot after the box still shows it down
+  } cases[] = {
+      {"the answering click still seen after the box", VK_LBUTTON, false, false, true},
+      {"the answering Return still seen after the box", VK_RETURN, false, false, true},
+      {"a button held when the box opened", VK_LBUTTON, true, false, true},
+      {"a button held when the box opened, up after it", VK_LBUTTON, true, false, false},
+      {"a tap latched just before the box", VK_LBUTTON, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SnapshotInputSource source;
+    ScopedInputSource installed(&source);
+    CVInput input;
+    plat::InputSnapshot up, down;
+    down.keys[c.vk] = 1;
+    source.Publish(up);
+    input.Update();
+    if (c.heldBefore) {
+      source.Publish(down);
+      input.Update();
+      ASSERT_TRUE(input.IsPressed(c.vk));
+    }
+    if (c.tapBefore) {
+      source.Publish(down);
+      source.Publish(up);
+    }
+    Answer(1);
+    BoxRequest r;
+    r.kind = BoxRequest::kMessage;
+    r.text = "セーブできませんでした。";
+    ASSERT_EQ(AskBox(r), 1);
+    for (int poll = 0; poll < 3; ++poll) {
+      source.Publish(c.heldAfter && poll < 2 ? down : up);
+      input.Update();
+      EXPECT_FALSE(input.IsDown(c.vk)) << "poll " << poll;
+      EXPECT_FALSE(input.IsPressed(c.vk)) << "poll " << poll;
+      EXPECT_FALSE(input.IsReleased(c.vk)) << "poll " << poll;
+    }
+    // Released once, the key is the game's again.
+    source.Publish(down);
+    input.Update();
+    EXPECT_TRUE(input.IsPressed(c.vk));
   }
 }
 

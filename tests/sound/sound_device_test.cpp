@@ -79,4 +79,32 @@ TEST_F(SoundDeviceTest, WithoutADeviceEveryCallIsANoOp) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+TEST_F(SoundDeviceTest, NoSoundDeviceGivesOneBoxAndTheGamePlaysOnSilent) {
+  // Each way the start can fail: no audio driver at all, and a driver whose device cannot open
+  // (the disk driver told to write where no folder is).
+  struct Case {
+    const char* driver;
+    const char* diskFile;
+  } cases[] = {{"v4-no-such-driver", nullptr}, {"disk", "/nonexistent-v4/dir/out.raw"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    if (c.diskFile) setenv("SDL_DISKAUDIOFILE", c.diskFile, 1);
+    boxes_.boxes.clear();
+    EXPECT_FALSE(InitSound());
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].title, kNoSoundTitle);
+    EXPECT_EQ(boxes_.boxes[0].text, kNoSoundText);
+    // Silent from then on, with no further box.
+    StartSoundStreams();
+    PlaySound(3, "Data\\se\\none.voi", 0, 0, 0);
+    EXPECT_FALSE(IsChannelPlaying(3));
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    StopSoundStreams();
+    ReleaseSound();
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 }  // namespace

@@ -321,6 +321,48 @@ case $case_name in
     kill -TERM "$pid"
     expect_clean_exit
     ;;
+  save_box_click)
+    # A slot that cannot be written (its folder replaced by a plain file): the error box's OK lies
+    # over the save list (row 003). The click that answers the box is the box's: no row is taken,
+    # no question opens, no slot is written.
+    start_game
+    to_title_menu
+    click_until 640 352 "scene story (2)" || fail "the story did not start"
+    click 606 676 # セーブ
+    wait_log "scene save (4)" 60 || fail "no save screen"
+    deadline=$((SECONDS + 60))
+    while [ $SECONDS -le $deadline ] && [ ! -f "$tmp/game/SaveData/d06/slg.dat" ]; do
+      click 640 449 # 007
+      sleep 1
+    done
+    [ -f "$tmp/game/SaveData/d06/slg.dat" ] || fail "the save was not written"
+    sleep 2
+    rm -rf "$tmp/game/SaveData/d06"
+    echo junk >"$tmp/game/SaveData/d06"
+    click_until 640 449 "scene scene (10)" || fail "no overwrite question"
+    sleep 1
+    click 530 434 # はい
+    wait_box "CVMenuSAVE::Save" 60 || fail "no box for the failed save"
+    questions=$(count_log "scene scene (10)")
+    [ $((box_y + box_h - 28)) -ge 256 ] && [ $((box_y + box_h - 28)) -le 290 ] || echo "note: the box's OK is not over row 003"
+    click_box only
+    wait_log "message box answered: button 0" 30 || fail "the box was not answered"
+    box_closed "CVMenuSAVE::Save" || fail "the box stayed"
+    sleep 3
+    [ "$(count_log "scene scene (10)")" -eq "$questions" ] || fail "the box's click opened a question"
+    [ ! -e "$tmp/game/SaveData/d02" ] || fail "the box's click saved into slot 003"
+    [ -f "$tmp/game/SaveData/d06" ] || fail "the unwritable slot changed"
+    # The list takes clicks again: an empty row saves at once.
+    deadline=$((SECONDS + 60))
+    while [ $SECONDS -le $deadline ] && [ ! -f "$tmp/game/SaveData/d01/slg.dat" ]; do
+      click 640 230 # 002
+      sleep 1
+    done
+    [ -f "$tmp/game/SaveData/d01/slg.dat" ] || fail "the list took no click after the box"
+    [ ! -e "$tmp/game/SaveData/d02" ] || fail "slot 003 was written"
+    kill -TERM "$pid"
+    expect_clean_exit
+    ;;
   walk)
     start_game
     to_title_menu

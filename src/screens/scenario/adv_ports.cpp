@@ -6,6 +6,7 @@
 #include "core/cv_input.h"
 #include "core/error_box.h"
 #include "core/file_io.h"
+#include "core/notice_box.h"
 #include "core/game_file.h"
 #include "movie/movie_mgr.h"
 #include "save/save_slot.h"
@@ -50,6 +51,8 @@ void InstallDefaults(AdvPorts& p) {
   p.requestScene = [](int32_t id, int32_t push) { GetSceneMgr().RequestChange(id, push); };
   p.quickSave = [](int32_t mode) { return QuickSave(mode); };
   p.quickLoad = [] { return QuickLoad(-1); };
+  p.hasQuickSave = [] { return HasQuickSave(); };
+  p.messageBox = [](const char* text, const char* caption) { ShowNoticeBox(text, caption); };
   p.readFile = [](const std::string& path, std::vector<uint8_t>& out) {
     const std::string full = std::string(GetModuleDir()) + path;
     uint8_t* buf = nullptr;

@@ -34,6 +34,10 @@ struct AdvPorts {
   std::function<void(int32_t sceneId, int32_t push)> requestScene;
   std::function<bool(int32_t gameMode)> quickSave;
   std::function<bool()> quickLoad;
+  // Whether a quick save exists to load.
+  std::function<bool()> hasQuickSave;
+  // A message with OK only (a refusal told to the player).
+  std::function<void(const char* text, const char* caption)> messageBox;
   // A program-relative file's bytes; false when it is missing.
   std::function<bool(const std::string& path, std::vector<uint8_t>& out)> readFile;
   std::function<void(const char* text, const char* caption)> errorBox;

@@ -363,6 +363,12 @@ void CVMenuADV::ActOnButton(int32_t btnId) {
       ask(question_kind::kQuickSave, 2);
       break;
     case kBtnQuickLoad:
+      // Nothing to load: said at once, as the map's greyed command says it, instead of a question
+      // whose yes would do nothing.
+      if (p.hasQuickSave && !p.hasQuickSave()) {
+        if (p.messageBox) p.messageBox(kNoQuickSaveText, kQuickLoadTitle);
+        break;
+      }
       ask(question_kind::kQuickLoad, 3);
       break;
     case kBtnTitle:
@@ -401,6 +407,7 @@ void CVMenuADV::StepQuestion() {
       // saved on the strategy map goes back to the strategy scene.
       if (!p.quickLoad || !p.quickLoad()) {
         plat::Log("adv", "quick load failed");
+        if (p.messageBox) p.messageBox(kQuickLoadFailedText, kQuickLoadTitle);
       } else if (GameMode == game_mode::kSlg && p.requestScene) {
         p.requestScene(3, 0);
       }

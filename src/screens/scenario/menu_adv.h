@@ -68,6 +68,10 @@ class CVMenuADV : public CVMenuSceneRoot {
   static constexpr int32_t kBtnSkip = 10000, kBtnAuto = 10001, kBtnSkipAhead = 10002, kBtnBacklog = 10003,
                            kBtnSave = 10004, kBtnLoad = 10005, kBtnQuickSave = 10006, kBtnQuickLoad = 10007,
                            kBtnSettings = 10008, kBtnTitle = 10009;
+  // Qロード's messages: nothing to load (asked nothing), and a load that failed after the yes.
+  static constexpr const char* kQuickLoadTitle = "クイックロード";
+  static constexpr const char* kNoQuickSaveText = "セーブデータがありません";
+  static constexpr const char* kQuickLoadFailedText = "セーブデータを読み込めませんでした。";
   static constexpr int32_t kBtnChoice0 = 10100;
   static constexpr int32_t kBtnBacklogClose = 10200, kBtnBacklogRow0 = 10210;
   static constexpr int kPageLines = 4;

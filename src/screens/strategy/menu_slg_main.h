@@ -93,6 +93,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   bool IsKuniFocused() const { return (stateFlags_ & kFocused) != 0; }
   void RecolorKuni(int32_t hovered);
   void SetKuniColor(int32_t kuni, int32_t anime);
+  // Every province back to its standing colour: the event marks cleared, the clan's provinces blue
+  // and the others tinted as the world now holds them (none is anyone's during the start choice).
+  void ResetKuniColors();
   // Plays the animation on the province's highlights (both maps); a highlight already showing it is
   // left as it is unless restart is set.
   void PlayKuniAnime(int32_t kuni, int32_t anime, bool restart);

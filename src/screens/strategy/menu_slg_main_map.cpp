@@ -120,16 +120,18 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
                 (GetDebugWords().debugMode != 0 && k == hovered);
     }
     kuniEnabled_[k] = enabled ? 1 : 0;
+    // The province's owner is its holding clan, the one its panel names: the map's blue and the
+    // tint follow it (a castle or two in another clan's province does not make it the clan's).
+    const int holder = KuniTable[k].holder < kDaimyoInPlay ? KuniTable[k].holder : -1;
     if (CVMenuBase* t = tintZ_[k]) {
-      // The clan holding most castles of the province; fainter while others hold some too.
+      // Without a holder ("勢力混在"), the clan holding most castles there, fainter.
       int count[kDaimyoInPlay] = {};
-      int total = 0, best = -1;
-      for (int c = 0; c < kSiroCount; ++c) {
+      int best = -1;
+      for (int c = 0; c < kSiroCount && holder < 0; ++c) {
         if (SiroTable[c].kuni != k || SiroTable[c].owner >= kDaimyoInPlay) continue;
-        ++total;
         if (++count[SiroTable[c].owner] > (best < 0 ? 0 : count[best])) best = SiroTable[c].owner;
       }
-      const Color c = ClanColour(best, best >= 0 && count[best] == total ? 120.0f : 70.0f);
+      const Color c = holder >= 0 ? ClanColour(holder, 120.0f) : ClanColour(best, 70.0f);
       t->SetColour(c);
       t->SetAlpha(c.a);
       ShowTint(k);
@@ -138,6 +140,7 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
     const auto kuni = static_cast<uint32_t>(k), clan = static_cast<uint32_t>(currentDaimyo_);
     // Held: 2 with some of the clan's generals stationed there, 3 with none.
     const auto held = [&] { return 3 - ListKuniBusyoOfDaimyo(kuni, clan, stationed); };
+    const bool owned = holder >= 0 && holder == currentDaimyo_;
     int anime;
     if (stateFlags_ & kHoverOwn) {
       // The pointer rests on the button, so no province is hovered: every province shows how much
@@ -147,11 +150,13 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
       std::vector<uint8_t> set(std::begin(KuniDaimyoSet[k]), std::end(KuniDaimyoSet[k]));
       anime = HasAllyInSetSmall(clan, set) ? 6 : HasAllyInSet(clan, set) ? 7 : 8;
     } else if (st == 2) {
-      anime = DaimyoHasSiroInKuni(kuni, clan) ? held() : 8;
+      anime = owned ? held() : 8;
     } else if (st == 3) {
       anime = !enabled ? 13 : (KuniTable[k].doneFlags & 8) ? 3 : 2;
     } else {
-      anime = enabled ? held() : 8;
+      // Still open where the clan only has a castle (it is picked there), but not blue.
+      const bool debugOpen = GetDebugWords().debugMode != 0 && k == hovered;
+      anime = enabled && (owned || debugOpen) ? held() : 8;
     }
     // The selected and the hovered province start their animation again, which is how they stand out.
     PlayKuniAnime(k, anime, enabled && (k == selectedKuni_ || k == hovered));
@@ -185,6 +190,14 @@ void CVMenuSLGMain::ShowTint(int32_t kuni) {
 }
 
 void CVMenuSLGMain::SetKuniColor(int32_t kuni, int32_t anime) { PlayKuniAnime(kuni, anime, false); }
+
+void CVMenuSLGMain::ResetKuniColors() {
+  for (int k = 0; k < kKuni; ++k) PlayKuniAnime(k, 8, false);
+  // The player's map (and its picks) colours again at once; the start choice and a clan shown
+  // for its phase (state 2) colour as their flows go.
+  const int32_t st = GetState();
+  if (st != 1 && st != 2) RecolorKuni(hoveredKuni_);
+}
 
 namespace {
 

@@ -297,8 +297,9 @@ void CVSceneSLG::SetKuniColor(int kuni, int color) {
 }
 
 void CVSceneSLG::ResetKuniColors() {
-  if (!map_) return;
-  for (int k = 0; k < CVMenuSLGMain::kKuni; ++k) map_->SetKuniColor(k, 8);
+  // The normal map colour is the map's standing colouring, not a blank map: a reset left the clan's
+  // provinces in its tint until something chanced to colour them again (a loaded game never did).
+  if (map_) map_->ResetKuniColors();
 }
 
 void CVSceneSLG::LockMapButtons(bool on) {

@@ -71,6 +71,12 @@ int32_t CVScene::SetPhase(int32_t phase, int32_t force, uint32_t delayMs) {
 }
 
 int32_t CVScene::Update(float dt) {
+  // A button held when a box opened was let go on the box: no click here.
+  const uint32_t boxes = BoxesAnswered();
+  if (boxes != boxesSeen_) {
+    boxesSeen_ = boxes;
+    heldButton_ = 0;
+  }
   const int32_t down = GetSceneMgr().GetMouseButton();
   clickState_ = down == 0 ? heldButton_ : 0;
   if (!flags_.Test(kSceneRunning) || flags_.Test(kSceneStopped)) return -1;

@@ -95,6 +95,7 @@ class CVScene : public CVListBase {
   int32_t lastHit_ = -1;
   int32_t clickState_ = 0;
   int32_t heldButton_ = 0;
+  uint32_t boxesSeen_ = 0;  // BoxesAnswered when heldButton_ was last read
   std::vector<SceneMenu> menus_;
   CVMenuBase* mainMenu_ = nullptr;
   CVFlag flags_;

@@ -66,9 +66,12 @@ void AdvSceneTest::SetUp() {
   };
   p.quickLoad = [this] {
     ++log.quickLoads;
+    if (log.quickLoadFails) return false;
     GameMode = log.gameModeAfterLoad;
     return true;
   };
+  p.hasQuickSave = [this] { return log.hasQuickSave; };
+  p.messageBox = [this](const char* text, const char*) { log.messages.emplace_back(text); };
   p.requestScene = [this](int32_t id, int32_t) { log.requested.push_back(id); };
   p.errorBox = [this](const char* text, const char*) { log.errors.emplace_back(text); };
   p.setting = [this](int i) { return i >= 0 && i < 32 ? log.settings[i] : 0; };

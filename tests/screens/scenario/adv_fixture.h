@@ -36,6 +36,9 @@ struct PortLog {
   std::vector<int32_t> screens;     // pushed scene ids
   std::vector<int32_t> quickSaves;  // game modes
   int quickLoads = 0;
+  bool hasQuickSave = true;
+  bool quickLoadFails = false;
+  std::vector<std::string> messages;  // OK-only boxes: text
   int32_t gameModeAfterLoad = 0;
   std::vector<int32_t> requested;  // deferred scene changes
   std::vector<std::string> errors;

@@ -305,6 +305,32 @@ TEST_F(AdvSceneTest, ButtonsQuestionsAndOnlyNextCommand) {
   EXPECT_FALSE(Win()->Bit(CVMenuADV::kWsHidden));
 }
 
+TEST_F(AdvSceneTest, QuickLoadWithNothingToLoadSaysSoBeforeAsking) {
+  CVSceneADV* s = Enter();
+  s->SetMessage(1, "", Records("text"), true);
+  Steps(2);
+  int32_t x, y;
+  ButtonAt(CVMenuADV::kBtnQuickLoad, x, y);
+  // No quick save: the message, no question, nothing loaded.
+  log.hasQuickSave = false;
+  Click(x, y);
+  EXPECT_TRUE(log.dialogs.empty());
+  EXPECT_EQ(Win()->pendingQuestion, -1);
+  EXPECT_EQ(log.messages, (std::vector<std::string>{CVMenuADV::kNoQuickSaveText}));
+  EXPECT_EQ(log.quickLoads, 0);
+  // A quick save that cannot be loaded after the yes: said too, the story goes on unchanged.
+  log.hasQuickSave = true;
+  log.quickLoadFails = true;
+  Click(x, y);
+  ASSERT_EQ(log.dialogs.size(), 1u);
+  log.dialogAnswer = 1;
+  Step();
+  EXPECT_EQ(log.quickLoads, 1);
+  EXPECT_EQ(log.messages.size(), 2u);
+  EXPECT_EQ(log.messages.back(), CVMenuADV::kQuickLoadFailedText);
+  EXPECT_TRUE(log.requested.empty());
+}
+
 TEST_F(AdvSceneTest, ChoicesShowAtMostFourAndStoreTheClickedLabel) {
   CVSceneADV* s = Enter();
   std::vector<AdvChoice> five = {{11, "一"}, {12, "二"}, {13, "三"}, {14, "四"}, {15, "五"}};

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/debug_words.h"
 #include "core/game_file.h"
@@ -429,10 +430,12 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
   EXPECT_EQ(level, SiroTable[castle].level != levelBefore ? 1 : 0) << all;
 }
 
-// A province's highlight on the country map: none where the clan holds no castle, 2 where it holds
-// one and has generals stationed, 3 where it holds one without them. The selected and the hovered
-// province start theirs again; the others keep playing theirs. Where a highlight shows, the clans'
-// tint gives way, so the clan's own provinces read blue, as the legend says.
+// A province's highlight on the country map: none where the clan does not hold the province (its
+// holding clan, the one the province panel names), 2 where it holds it and has generals stationed,
+// 3 where it holds it without them. A castle in another clan's province leaves that province the
+// other clan's. The selected and the hovered province start theirs again; the others keep playing
+// theirs. Where a highlight shows, the clans' tint gives way, so the clan's own provinces read
+// blue, as the legend says.
 TEST_F(SlgTexts, ProvinceHighlightsShowHoldingAndStationing) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
@@ -466,14 +469,22 @@ TEST_F(SlgTexts, ProvinceHighlightsShowHoldingAndStationing) {
     int anime;
     bool tint;
   };
-  const Case cases[] = {{home, 2, false}, {taken, 3, false}, {other, 8, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(GetKuniName(static_cast<uint32_t>(c.kuni)));
-    EXPECT_EQ(map->KuniAnime(0, c.kuni), c.anime);
-    EXPECT_EQ(map->KuniAnime(1, c.kuni), c.anime) << "the small map shows the same";
-    EXPECT_EQ(map->Highlight(c.kuni)->IsShown(), c.anime != 8);
-    EXPECT_EQ(map->Tint(c.kuni)->IsShown(), c.tint);
-  }
+  ASSERT_EQ(KuniTable[home].holder, clan);
+  ASSERT_NE(KuniTable[taken].holder, clan);
+  const auto check = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(GetKuniName(static_cast<uint32_t>(c.kuni)));
+      EXPECT_EQ(map->KuniAnime(0, c.kuni), c.anime);
+      EXPECT_EQ(map->KuniAnime(1, c.kuni), c.anime) << "the small map shows the same";
+      EXPECT_EQ(map->Highlight(c.kuni)->IsShown(), c.anime != 8);
+      EXPECT_EQ(map->Tint(c.kuni)->IsShown(), c.tint);
+    }
+  };
+  check({{home, 2, false}, {taken, 8, true}, {other, 8, true}});
+  // Once the province is the clan's (its holding clan, as the season's count sets it), it is blue.
+  KuniTable[taken].holder = clan;
+  map->Refresh();
+  check({{home, 2, false}, {taken, 3, false}, {other, 8, true}});
   // Played out, nothing plays; pointing at a held province starts its animation again, and only its.
   Driver().Ticks(60);
   ASSERT_FALSE(map->Highlight(home)->IsAnimePlaying(2));
@@ -498,6 +509,12 @@ TEST_F(SlgTexts, ProvinceHighlightsShowHoldingAndStationing) {
   GetDebugWords().debugMode = 0;
   map->SelectKuni(home);
   EXPECT_EQ(map->KuniAnime(0, other), 8);
+  // Event marks (a season event's, a clan's thinking colour) are reset to the standing colours:
+  // the clan's provinces blue again, not left in the clan's tint until something recolours them.
+  Scene()->SetKuniColor(other, 9);
+  Scene()->SetKuniColor(home, 9);
+  Scene()->ResetKuniColors();
+  check({{home, 2, false}, {taken, 3, false}, {other, 8, true}});
 }
 
 }  // namespace

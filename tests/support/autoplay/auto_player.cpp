@@ -719,6 +719,8 @@ void AutoPlayer::WeighStory(std::vector<Action>& acts) {
     // A replay is short: its saves and loads are made more often, so that they are met in it.
     if (replay && (id == CVMenuADV::kBtnSave || id == CVMenuADV::kBtnLoad)) a.weight = 1.5;
     if (replay && (id == CVMenuADV::kBtnQuickSave || id == CVMenuADV::kBtnQuickLoad)) a.weight = 0.5;
+    // With nothing to load, Qロード only says so in a box (an error box would end the run).
+    if (id == CVMenuADV::kBtnQuickLoad && !HasQuickSave()) a.weight = 0;
   }
 }
 

@@ -2,6 +2,7 @@
 // program as GameSession starts it (the executable's wiring, the null device, the virtual clock).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "screens/strategy/scene_slg.h"
 #include "screens/strategy/slg_dialogs.h"
 #include "world/turn/world_hash.h"
+#include "world/world_queries.h"
 #include "world/world_tables.h"
 #include "tests/support/autoplay/auto_player.h"
 #include "tests/support/autoplay/game_session.h"
@@ -149,6 +151,76 @@ class AutoplayFindings : public ::testing::Test {
       auto* a = dynamic_cast<CVSceneADV*>(GetSceneMgr().GetCurrentScene());
       return a && a->WaitAdvance();
     }));
+  }
+
+  // What the country map shows of every province as its standing colour: the player's provinces
+  // (their holding clan his) blue on both maps, with their tint hidden, and every province's tint
+  // colour. The passing marks of the season's events on other clans' provinces (a placing, a clan's
+  // thinking colour) are not compared: the games need not meet them at the same step.
+  static std::vector<std::string> MapColours() {
+    std::vector<std::string> out;
+    CVMenuSLGMain* m = Map();
+    if (!m) return out;
+    for (int k = 0; k < CVMenuSLGMain::kKuni; ++k) {
+      CVMenuBase* t = m->Tint(k);
+      Color c;
+      if (t) t->GetColour(c);
+      std::string shown = "-";
+      if (KuniTable[k].holder == PlayerDaimyoId) {
+        const auto blue = [&](int map) { return m->KuniAnime(map, k) == 2 || m->KuniAnime(map, k) == 3; };
+        shown = std::string(blue(0) && blue(1) ? "blue" : "not blue") + (t && t->IsShown() ? ", tinted" : "");
+      }
+      char line[160];
+      std::snprintf(line, sizeof line, "%d: %s, tint %.0f,%.0f,%.0f,%.0f", k, shown.c_str(), c.r, c.g, c.b, c.a);
+      out.emplace_back(line);
+    }
+    return out;
+  }
+  static void ExpectSameColours(const std::vector<std::string>& played, const char* how) {
+    const std::vector<std::string> now = MapColours();
+    ASSERT_EQ(now.size(), played.size()) << how;
+    for (size_t k = 0; k < now.size(); ++k) EXPECT_EQ(now[k], played[k]) << how;
+  }
+  // Title -> strategy -> the first offered clan -> yes -> no start bonus -> the new-game event's
+  // page holding `text`, waiting for a click.
+  void PlayNewGameEventTo(const char* text) {
+    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
+    Driver().Ticks(3);
+    ASSERT_NO_FATAL_FAILURE(PlayStoryWhile(2000, [] { return GameMode != game_mode::kSlg; }));
+    Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; });
+    ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
+    ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+    ASSERT_NO_FATAL_FAILURE(ClickMap(2));
+    Driver().Ticks(4);
+    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+    ASSERT_TRUE(scene && scene->DialogMenu());
+    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
+    ASSERT_GE(bonus.x, 0);
+    Driver().Click(bonus);
+    ASSERT_NO_FATAL_FAILURE(PlayEventTo(text));
+  }
+  // Clicks on until the story's page holding `text` waits for a click.
+  void PlayEventTo(const char* text) {
+    const auto there = [text] {
+      CVSceneADV* a = Story();
+      return a && a->WaitAdvance() && a->Window() && !a->Window()->IsMessageBusy() &&
+             std::string(a->Window()->PageText()).find(text) != std::string::npos;
+    };
+    for (int i = 0; i < 600 && !there(); ++i) {
+      CVSceneADV* a = Story();
+      if (a && a->WaitAdvance())
+        Driver().Click({640, 200});
+      else
+        Driver().Tick();
+    }
+    ASSERT_TRUE(there()) << "the page with " << text;
+  }
+  void PlayOnToCommands() {
+    for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
+    ASSERT_TRUE(PlayerCommandsOpen());
+    Driver().Ticks(30);
   }
 
   v4play::GameSession session_;
@@ -318,6 +390,44 @@ TEST_F(AutoplayFindings, SettingsFromTheMapSystemPanelApplyAndReturnToTheMap) {
   EXPECT_EQ(GameMode, game_mode::kSlg);
   for (int i = 0; i < 100 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
   EXPECT_TRUE(PlayerCommandsOpen()) << "the map's commands again";
+  EXPECT_TRUE(session_.Boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A quick save in the new-game event (its last page), loaded again from the title and by the
+// message window's Qロード: each load goes on to the same map as the game that was never loaded,
+// every province coloured and tinted alike (the player's provinces blue).
+TEST_F(AutoplayFindings, ALoadInTheNewGameEventBringsBackTheMapsColours) {
+  constexpr const char* kLastPage = "北の鷲尾";
+  ASSERT_NO_FATAL_FAILURE(PlayNewGameEventTo(kLastPage));
+  ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickSave));
+  ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
+  const std::vector<std::string> played = MapColours();
+  const int home = GetDaimyoHomeKuni(PlayerDaimyoId);
+  ASSERT_LT(home, CVMenuSLGMain::kKuni);
+  EXPECT_NE(played[home].find(": blue, tint"), std::string::npos) << "the player's home province: " << played[home];
+  // Loaded from the title's load screen.
+  ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kLoad));
+  Driver().TicksUntil(30, [] { return GetSceneMgr().GetCurrentSceneId() == 5; });
+  ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
+  ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstRow));
+  ASSERT_NO_FATAL_FAILURE(PlayEventTo(kLastPage));
+  ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
+  ExpectSameColours(played, "loaded from the title");
+  // Loaded by the message window's quick load, in the event.
+  ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
+  ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kLoad));
+  Driver().TicksUntil(30, [] { return GetSceneMgr().GetCurrentSceneId() == 5; });
+  ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
+  ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstRow));
+  ASSERT_NO_FATAL_FAILURE(PlayEventTo(kLastPage));
+  ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickLoad));
+  ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
+  ExpectSameColours(played, "loaded by Qロード in the event");
   EXPECT_TRUE(session_.Boxes().empty());
 }
 

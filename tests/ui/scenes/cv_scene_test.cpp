@@ -67,6 +67,29 @@ TEST_F(CVSceneTest, ClickIsReportedOnceAfterTheRelease) {
   }
 }
 
+// A box shown while the button was held (the scene saw it down) takes the release: the scene
+// reports no click after it, and the next real click is reported as ever.
+TEST_F(CVSceneTest, ABoxAnsweredWhileTheButtonWasHeldLeavesNoClick) {
+  PhaseScene scene;
+  auto* menu = new StubMenu();
+  scene.AddMenu(menu, 0);
+  scene.Start();
+  Buttons(true, false);
+  scene.Update(16.0f);
+  NoteBoxAnswered();
+  for (int i = 0; i < 3; ++i) {
+    Buttons(false, false);
+    scene.Update(16.0f);
+    EXPECT_EQ(scene.GetClickState(), 0) << i;
+    EXPECT_EQ(menu->lastClickState, 0u) << i;
+  }
+  Buttons(true, false);
+  scene.Update(16.0f);
+  Buttons(false, false);
+  scene.Update(16.0f);
+  EXPECT_EQ(scene.GetClickState(), 1);
+}
+
 TEST_F(CVSceneTest, PhasesAtOnceForcedAndDelayedInScaledTime) {
   PhaseScene s;
   s.Start();
