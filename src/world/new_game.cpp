@@ -60,6 +60,9 @@ std::string StartText(const char* pattern, int kuni, int clan) {
 // The story step's sub-step while the question about leaving for the title is open.
 constexpr uint32_t kAskingToLeave = 2;
 
+// What the choice by country waits for, on the message line while it waits.
+constexpr const char* kPickCountry = "地図の国をクリックすると、その国の大名家で始めます";
+
 void LeaveForTitle(SlgScenePort& scene) {
   // The choice closes, or a game loaded later would find the map still in it.
   scene.CloseSidePanel();
@@ -139,6 +142,7 @@ void StepFree(NewGameWork& w) {
       ResetChoice(w);
       w.chosenScenario = scenario;
       scene.ShowSidePanelButton(true);
+      scene.ShowMessage(kPickCountry, 0, false);
       w.modeByte = 1;
       SubStepSet(1);
       [[fallthrough]];
@@ -176,6 +180,7 @@ void StepFree(NewGameWork& w) {
           StepJump(kStepConfirm);
           return;
         }
+        scene.ShowMessage(nullptr, 0, true);  // the list says what to do
         scene.OpenDialog(slgdlg::kStartClan, 0, 0, 0);
         scene.SetDialogValues(slgdlg::start_clan::kClear, 0xFFFF);
         for (uint8_t clan : KuniDaimyoSet[chosen])
@@ -191,6 +196,7 @@ void StepFree(NewGameWork& w) {
           break;
         case StartPageAction::kBack:
           w.modeByte = 0;
+          scene.ShowMessage(nullptr, 0, true);
           StepJump(kStepStory);
           break;
         default:
@@ -213,6 +219,7 @@ void StepFree(NewGameWork& w) {
       }
       if (player.LeaveClanList() == Reply::kBack) {
         scene.FinishDialog();
+        scene.ShowMessage(kPickCountry, 0, false);
         w.hoverRegion = -1;
         SubStepSet(1);
       }

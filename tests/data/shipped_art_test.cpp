@@ -73,4 +73,61 @@ TEST(ShippedArt, NoPictureCarriesATestLabel) {
   }
 }
 
+// A UTF-8 literal as the descriptions hold their texts (narrow literals are compiled to CP932).
+std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// The texts drawn on one picture of a description, in the order they are drawn.
+std::vector<std::string> PictureTexts(const fs::path& description, const std::string& picture) {
+  std::ifstream in(description);
+  const json doc = json::parse(in, nullptr, false);
+  std::vector<DrawnText> texts;
+  if (!doc.is_discarded() && doc.contains("pictures"))
+    for (const json& pic : doc["pictures"])
+      if (pic.value("file", std::string()) == picture) CollectTexts(pic, "", picture, &texts);
+  std::vector<std::string> out;
+  for (const DrawnText& t : texts) out.push_back(t.text);
+  return out;
+}
+
+// A tutorial caption's heading names what its mark shows: a province where the mark frames one, a
+// button by the label the button carries on the screen. A caption is its number drawn beside the
+// picture, then its heading (the marks' own numbers are drawn first, on the picture).
+TEST(ShippedArt, TutorialCaptionsNameWhatTheirMarksShow) {
+  const struct {
+    const char* picture;
+    const char* number;
+    const char8_t* named;  // a word the heading holds
+  } cases[] = {{"tutorial/ch4.png", "1", u8"国"},
+               {"tutorial/ch5.png", "1", u8"国"},
+               {"tutorial/ch5.png", "2", u8"命令"},
+               {"tutorial/ch5.png", "3", u8"フェイズ終了"}};  // the button's label
+  const fs::path description = fs::path(V4_DATA_SOURCE_DIR) / "image" / "tutorial.json";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " caption " + c.number);
+    const std::vector<std::string> texts = PictureTexts(description, c.picture);
+    std::string heading;
+    int seen = 0;
+    for (size_t i = 0; i + 1 < texts.size() && heading.empty(); ++i)
+      if (texts[i] == c.number && ++seen == 2) heading = texts[i + 1];
+    ASSERT_FALSE(heading.empty()) << "no caption";
+    EXPECT_NE(heading.find(Utf8(c.named)), std::string::npos) << heading;
+  }
+}
+
+// One word for one thing: the command points are "ＣＰ" on every screen, in the dialogs, the
+// tutorial's pictures and its lines; no shipped text calls them otherwise.
+TEST(ShippedArt, CommandPointsHaveOneName) {
+  const fs::path root(V4_DATA_SOURCE_DIR);
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".json" && ext != ".txt" && ext != ".v4s")) continue;
+    ++files;
+    std::ifstream in(e.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(Utf8(u8"行動力")), std::string::npos) << e.path().lexically_relative(root).string();
+  }
+  EXPECT_GT(files, 20);
+}
+
 }  // namespace

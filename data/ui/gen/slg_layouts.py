@@ -1011,7 +1011,7 @@ def dlg_tanren():
     scroll_bar(cand, 444, 0, 430, TABLE_SPR, 0)
     members = group(p, 490, 90, 4)
     mp = win(members, 0, 0, 3, size=(490, 430))
-    for i, label in enumerate(["鍛錬", "行動力", "選択", "候補"]):
+    for i, label in enumerate(["鍛錬", "ＣＰ", "選択", "候補"]):
         text(mp, 122 * i, 4, 70, 28, label, 15, align="2,1", frame=False)
         t_digits(mp, 122 * i + 76, 5, 2)
     chain1 = group(mp, 0, 0, 0)

@@ -185,10 +185,10 @@ def main():
         chapter(4, "strategy_country_map", [OWARI, top_band, commands],
                 [["国を選ぶ", "地図の国を", "クリックします"], ["国の様子", "上の帯に", "季節と資金"],
                  ["命令", "下の帯から", "命令を選びます"]]),
-        # ② 徴兵 (recruiting costs money and command points), ③ フェイズ終了.
+        # ① a province, ② 徴兵 (recruiting costs money and command points), ③ フェイズ終了.
         chapter(5, "strategy_country_map", [OWARI, slg[10005], slg[10014]],
-                [["城を選ぶ", "命令する城を", "決めます"], ["命令を出す", "軍資金と行動力が", "要ります"],
-                 ["季節を終える", "全ての命令の後", "季節が進みます"]]),
+                [["国を選ぶ", "命令を出す国を", "決めます"], ["命令を出す", "軍資金とＣＰが", "要ります"],
+                 ["フェイズ終了", "命令を終えたら", "次のフェイズへ"]]),
         # The first order of a battle: the orders below, our units' cards on the left (three in this
         # battle), the enemy on the field.
         chapter(6, "battle_first_order", [union([kassen[i] for i in range(300, 308)]),

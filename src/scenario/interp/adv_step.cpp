@@ -151,7 +151,9 @@ bool ReturnToSlgScene() {
   if (AdvSvc().CurrentSceneId() != kSlgScene) {
     changed = AdvSvc().ChangeScene(kSlgScene, 0);
     SlgScene().SetCurrentDaimyo(PlayerDaimyoId);
-    SlgRules().RecalcDaimyoTotals(1);
+    // The totals only: a scene comes back into the phase it interrupted, and the recount with the
+    // season's flag would set the clan's CP to a season's worth again (what the phase spent back).
+    SlgRules().RecalcDaimyoTotals(0);
     SlgScene().SetPhase(AdvSvc().SlgReturnPhase());
     SlgScene().RefreshMapMenu();
   }

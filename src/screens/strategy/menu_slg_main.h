@@ -136,7 +136,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void HideIconMarker(int32_t siro);
   bool IsIconMarkerAnimating(int32_t siro);
   void LockMapButtons(bool on);
-  void ShowSidePanelHint(bool hide);
+  // The start choice's hint: by clan or country (false), or by a country of the map (true).
+  void ShowSidePanelHint(bool byCountry);
   CVMenuBase* SidePanel() const { return sidePanel_; }
   CVMenuBase* Legend() const { return legend_; }
   bool IsBusyoSelectable(int32_t busyo) const;

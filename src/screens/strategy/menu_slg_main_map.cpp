@@ -76,6 +76,7 @@ void CVMenuSLGMain::UpdateLegend() {
   // that view's (shown for as long as the pointer rests there, even with the legend closed).
   const bool own = (stateFlags_ & kHoverOwn) != 0, ally = (stateFlags_ & kHoverAlly) != 0;
   const char* lines[4] = {"凡例", "青：自家の国", "色：各大名家の勢力", "右クリック：閉じる"};
+  bool noAlly = false;
   if (own) {
     lines[0] = "領有";
     lines[1] = "濃い黄：全城が自家の国";
@@ -85,15 +86,20 @@ void CVMenuSLGMain::UpdateLegend() {
     bool any = false;
     for (int i = 0; i < 3 && currentDaimyo_ >= 0 && currentDaimyo_ < kDaimyoSlots; ++i)
       any |= DaimyoTable[currentDaimyo_].allies[i] != kNoDaimyo;
+    // Without an ally the view colours nothing: the legend names no colour either.
     lines[0] = "同盟";
-    lines[1] = "緑：同盟国だけの国";
-    lines[2] = any ? "淡い緑：同盟国のいる国" : "同盟を結んだ大名家はありません";
+    lines[1] = any ? "緑：同盟国だけの国" : "同盟を結んだ大名家はありません";
+    lines[2] = any ? "淡い緑：同盟国のいる国" : "";
     lines[3] = "";
+    noAlly = !any;
   }
   for (int i = 0; i < 4; ++i) SetText(legend_, i, lines[i]);
   // Each colour line is written in the colour it names (the provinces' highlight colours).
   const Color plain(255, 245, 225, 255);
-  const Color first = own ? Color(255, 210, 90, 255) : ally ? Color(120, 255, 140, 255) : Color(150, 210, 255, 255);
+  const Color first = own      ? Color(255, 210, 90, 255)
+                      : noAlly ? plain
+                      : ally   ? Color(120, 255, 140, 255)
+                               : Color(150, 210, 255, 255);
   const Color second = own ? Color(255, 240, 150, 255) : ally ? Color(190, 255, 190, 255) : plain;
   if (CVMenuBase* t = Child(legend_, kWidgetText, 1)) t->SetColour(first);
   if (CVMenuBase* t = Child(legend_, kWidgetText, 2)) t->SetColour(second);
@@ -144,11 +150,18 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
     int anime;
     if (stateFlags_ & kHoverOwn) {
       // The pointer rests on the button, so no province is hovered: every province shows how much
-      // of it the clan holds (taking only the hovered one would never change the map).
-      anime = DaimyoOwnsWholeKuni(kuni, clan) ? 4 : DaimyoHasSiroInKuni(kuni, clan) ? 5 : 8;
+      // of it the clan holds (taking only the hovered one would never change the map). The others
+      // are dimmed (13), or the map's own colours would read as the view's.
+      anime = DaimyoOwnsWholeKuni(kuni, clan) ? 4 : DaimyoHasSiroInKuni(kuni, clan) ? 5 : 13;
     } else if (stateFlags_ & kHoverAlly) {
-      std::vector<uint8_t> set(std::begin(KuniDaimyoSet[k]), std::end(KuniDaimyoSet[k]));
-      anime = HasAllyInSetSmall(clan, set) ? 6 : HasAllyInSet(clan, set) ? 7 : 8;
+      // The clans holding castles in the province now (the shared per-country sets are made for
+      // the start choice only), each once: one clan, an ally, is a province of allies only.
+      std::vector<uint8_t> set;
+      for (int c = 0; c < kSiroCount; ++c)
+        if (SiroTable[c].kuni == k && SiroTable[c].owner != kNoDaimyo &&
+            std::find(set.begin(), set.end(), SiroTable[c].owner) == set.end())
+          set.push_back(SiroTable[c].owner);
+      anime = HasAllyInSetSmall(clan, set) ? 6 : HasAllyInSet(clan, set) ? 7 : 13;
     } else if (st == 2) {
       anime = owned ? held() : 8;
     } else if (st == 3) {

@@ -204,9 +204,11 @@ void CVMenuSLGMain::LockMapButtons(bool on) {
   if (layers_[4]) layers_[4]->SetFlagAll(kWfNoHit, !view);
 }
 
-void CVMenuSLGMain::ShowSidePanelHint(bool hide) {
+void CVMenuSLGMain::ShowSidePanelHint(bool byCountry) {
   CVMenuBase* panel = sidePanel_;
-  CVMenuBase* second = panel ? Child(panel, kWidgetText, 0) : nullptr;
   Show(panel, GetState() == 1);
-  Show(second, !hide);
+  // The hint says what the start choice waits for: a clan's row or a country (the story start), or
+  // a country of the map (the choice by country); it never stands empty.
+  SetText(panel, 0, byCountry ? "始める国を地図で選んでください" : "大名か国を選んでください");
+  Show(panel ? Child(panel, kWidgetText, 0) : nullptr, true);
 }

@@ -250,6 +250,11 @@ void CVMenuSLG_detail::UpdateButtons() {
     const bool may = MayEdit();
     Enable(holdBtn_[0], may && FirstUsableKind() >= 0);
     Enable(holdBtn_[1], may && FirstItem(busyo_) != 0);
+    // A general shown alone (another clan's, one outside the list) has no one to step to: the
+    // two buttons are not offered at all, rather than drawn as if they led somewhere.
+    const bool stepping = prev_ || next_;
+    Show(holdBtn_[2], stepping);
+    Show(nextBtn_, stepping);
     Enable(holdBtn_[2], prev_);
     Enable(nextBtn_, next_);
     if (backBtn_) backBtn_->firstId = kClose;

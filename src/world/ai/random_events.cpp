@@ -561,9 +561,12 @@ bool ImperialEnvoy(EventWork& w) {
     int p9 = d.prestige - 9;
     if (!(d.prestige < 10 || (p9 * p9 + 10) * 50 < d.revenue)) continue;
     MarkClan(c);
-    // One court rank higher; the first rank names the country of the head's castle.
+    // One court rank higher; the first rank names the country of the head's castle. A clan that
+    // never held a title has no title country yet: its first title (守護) names its home, or the
+    // message would read a bare "守護".
     int next = std::min<int>(d.title, 10);
-    int kuni = d.prestige < 10 ? GetDaimyoHomeKuni(c) : d.titleKuni;
+    const bool titled = d.title != 0 && d.titleKuni < kKuniCount;
+    int kuni = d.prestige < 10 || !titled ? GetDaimyoHomeKuni(c) : d.titleKuni;
     SetDaimyoTitle(c, next, kuni);
     AddDaimyoMoney(c, -(10 * d.prestige + d.revenue / 20 + 50));
     d.prestige = static_cast<uint8_t>(std::min(20, d.prestige + 1));

@@ -136,7 +136,9 @@ int AllianceKuniRefusal(uint32_t kuni) {
   const uint8_t t = KuniTable[kuni].holder;
   if (!IsClan(t)) return 33;
   if (t == PlayerDaimyoId) return 37;
-  return IsAllied(PlayerDaimyoId, t) ? 38 : 0;
+  if (IsAllied(PlayerDaimyoId, t)) return 38;
+  // A clan is asked once a turn: its negotiated mark bars it until the marks clear.
+  return (DaimyoTable[t].turnFlags & 1) ? 29 : 0;
 }
 
 void FormAlliance(uint32_t a, uint32_t b) {

@@ -42,8 +42,8 @@ int SecretContactScore(uint16_t busyo, uint16_t target);
 
 bool IsAllied(uint32_t a, uint32_t b);
 // Why the player's clan cannot send an envoy to the clan holding a country, as a command reason
-// code (33 no clan holds it, 37 the player's own, 38 already allied); 0 when it can. The alliance
-// pick offers only the countries with 0.
+// code (33 no clan holds it, 37 the player's own, 38 already allied, 29 already asked this turn);
+// 0 when it can. The alliance pick offers only the countries with 0.
 int AllianceKuniRefusal(uint32_t kuni);
 void FormAlliance(uint32_t a, uint32_t b);
 // Ends the alliance between the player and clan t: ids and their counters move up together.

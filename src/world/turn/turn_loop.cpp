@@ -36,6 +36,19 @@ bool LeftSlg() { return GameMode != game_mode::kSlg; }
 
 bool MouseHeld() { return MouseButtonMask() != 0; }
 
+// A wait this long (timer ticks) holds a message for the player to read, and a click ends it: the
+// map's message line shows its click mark while it runs, as it does for the waits that only a click
+// ends. Shorter waits are pauses of the map's animation (the other clans' thinking).
+constexpr int32_t kReadingWaitTicks = 60;
+bool g_readingWait = false;
+
+// The click mark follows the reading wait: on while one runs, off when it ends.
+void MarkReadingWait(bool waiting) {
+  if (waiting == g_readingWait) return;
+  g_readingWait = waiting;
+  SlgScene().ShowClickWait(waiting);
+}
+
 // Ctrl held while the season is updated or the other forces and the wars run (sub-phases 0 and 4)
 // runs the map's time five times as fast; the map's waits go with it.
 bool FastForwardHeld() {
@@ -247,6 +260,7 @@ int SlgMainStep() {
   ++m.frames;
   if (PollSlgKey()) return kStepRunning;
   if (g_FrameWaitCounter.load() > 0) {
+    if (g_FrameWaitCounter.load() >= kReadingWaitTicks) MarkReadingWait(true);
     if (FastForwardHeld()) {
       // The timer counts one tick per step: four more make five.
       int32_t v = g_FrameWaitCounter.load();
@@ -261,6 +275,7 @@ int SlgMainStep() {
     }
     return kStepRunning;
   }
+  MarkReadingWait(false);
   m.pressLatch = 0;
   // An ending has run: the chain stays where it stopped until the game leaves for the title or
   // the ending script. A chain started afresh (a new game from the title) runs its reset, which
@@ -309,6 +324,7 @@ int SlgMainStep() {
 
 void ResetSlgTurnState() {
   if (IsAutoRun()) SetAutoRun(false);
+  g_readingWait = false;  // a new map starts without the mark
   SlgSound().ForgetSlgBgm();
   TurnWork& t = g_TurnWork;
   std::memset(t.battleWords, 0, sizeof t.battleWords);

@@ -251,8 +251,8 @@ TEST_F(DetailPage, OnlyThePlayersOwnGeneralsAreEquipped) {
 }
 
 // A general outside the list handed over (the map's detail button on an enemy general, or the
-// general table of another clan) is shown alone on a fresh page; once a page is shown, stepping
-// to a general not in the list leaves it as it is.
+// general table of another clan) is shown alone on a fresh page, without the buttons that step
+// through a list; once a page is shown, stepping to a general not in the list leaves it as it is.
 TEST_F(DetailPage, AGeneralOutsideTheListIsShownOnAFreshPage) {
   Start();
   slgui::CTenkaList_Busyo list;
@@ -265,11 +265,17 @@ TEST_F(DetailPage, AGeneralOutsideTheListIsShownOnAFreshPage) {
   EXPECT_EQ(TextOf(page_->GeneralPanel(), 0), "斎藤 道三");
   EXPECT_FALSE(page_->HasPrev());
   EXPECT_FALSE(page_->HasNext());
+  // With no one to step to, 前の武将 and 次の武将 are not offered.
+  auto shown = [&](int32_t id) { return page_->FindButtonById(id) && page_->FindButtonById(id)->IsShown(); };
+  EXPECT_FALSE(shown(1000));
+  EXPECT_FALSE(shown(1001));
   list.Add(lord_);
   list.Add(vassal_);
   scene_.SetBusyoList(&list);
   scene_.ShowBusyoInList(vassal_);
   EXPECT_EQ(page_->Busyo(), vassal_);
+  EXPECT_TRUE(shown(1000));
+  EXPECT_TRUE(shown(1001));
   scene_.ShowBusyoInList(rival_);
   EXPECT_EQ(page_->Busyo(), vassal_);
   EXPECT_EQ(scene_.Index(), 1);

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "world/placement.h"
+#include "world/turn/season_turn.h"
 #include "battle/battle_services.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
@@ -18,8 +20,17 @@
 
 namespace {
 
+// What the clan's CP was while the scenario scene played (the scene began with it; no script of
+// the sample changes it) and when the map came back.
+struct HandOver {
+  int during = -1, after = -1;
+};
+
 class SlgCommandClicks : public SlgCommands {
  protected:
+  // Answers what the game asks until done() holds (false when it never does); each hand-over from
+  // the scenario scene back to the map is recorded.
+  bool AnswerWatchingScenes(const std::function<bool()>& done, std::vector<HandOver>* seen, int limit = 4000);
   // The castles of the clan in the country that the province view shows.
   std::vector<int> ShownCastles(uint8_t clan, int kuni) {
     std::vector<int> out;
@@ -297,6 +308,158 @@ TEST_F(SlgCommandClicks, VisitMeetsAVisitorOfTheListByClicks) {
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
+// 武将に会う and the events that interrupt the map play their scene and come back into the same
+// phase with the world as the scene left it: nothing spent this phase returns. The hand-overs: the
+// visitors' event that opens the politics phase, a meeting with a phase's CP mostly spent, a
+// meeting after the slot is loaded again, and the season's event after the strategy phase (its CP is the
+// season's count on top of what was left, not a fresh season's worth).
+TEST_F(SlgCommandClicks, ScenesComeBackWithTheCpTheyLeft) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  struct Rules {
+    Rules() {
+      GetSlgCommandRules().quickSave = [] { return QuickSave(GameMode); };
+      GetSlgCommandRules().quickLoad = [] { return QuickLoad(-1); };
+    }
+    ~Rules() {
+      GetSlgCommandRules().quickSave = [] { return false; };
+      GetSlgCommandRules().quickLoad = [] { return false; };
+    }
+  } rules;
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  const int base = BaseCommandPoints(clan);
+  auto commandsIn = [&](int phase) {
+    return [this, phase] {
+      return TurnSubPhase == phase && GetSceneMgr().GetCurrentSceneId() == 3 && GameMode == game_mode::kSlg &&
+             (Map()->StateFlags() & CVMenuSLGMain::kCommandMenu) && !(Map()->StateFlags() & CVMenuSLGMain::kWaiting);
+    };
+  };
+  auto expectKept = [](const std::vector<HandOver>& seen) {
+    ASSERT_FALSE(seen.empty()) << "a scene played";
+    for (const HandOver& h : seen) EXPECT_EQ(h.after, h.during) << "the CP the scene began with";
+  };
+  auto setCp = [&](int cp) {
+    DaimyoTable[clan].cp = static_cast<uint8_t>(cp);
+    RefreshCommandMenus(TurnSubPhase);
+  };
+  // A meeting with the first visitor of the list, played through its scene back to the visit list;
+  // `cost` is what the list says it costs.
+  auto meet = [&](int* cost, std::vector<HandOver>* seen) {
+    Click(CommandAt(kCmdVisit));
+    auto* list = dynamic_cast<CVMenuSLG_event*>(AwaitDialog(slgdlg::kVisit));
+    ASSERT_NE(list, nullptr) << "the visit list opened";
+    Driver().Ticks(30);
+    int row = -1;
+    for (int i = 0; i < CVMenuSLG_event::kRows && row < 0; ++i) {
+      if (!list->Row(i)->IsShown() || !list->Row(i)->TestFlag(kWfEnabled)) continue;
+      row = i;
+      *cost = GetVisitCpCost(SlgEventMap[static_cast<uint32_t>(list->List().At(i))].flags & 1);
+    }
+    ASSERT_GE(row, 0) << "a visitor to meet";
+    Click(ButtonCentre(list, 2100 + row));
+    Driver().Ticks(4);
+    Click(ButtonCentre(list, 1000));
+    ASSERT_TRUE(AnswerWatchingScenes(
+        [&] {
+          // The list again after the scene (the list the meeting closed may still be closing).
+          auto* d = !seen->empty() && GetSceneMgr().GetCurrentSceneId() == 3 && GameMode == game_mode::kSlg
+                        ? dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu())
+                        : nullptr;
+          return d && d->GetDialogId() == slgdlg::kVisit;
+        },
+        seen))
+        << "back on the map with the visit list";
+    LeaveCommand();
+  };
+  {
+    SCOPED_TRACE("the visitors' event opening the politics phase");
+    // What the military phase left (more than a season's worth, as a carried-over surplus may be).
+    setCp(base + 3);
+    std::vector<HandOver> seen;
+    Click(ButtonCentre(Map(), 10014));
+    ASSERT_TRUE(AnswerWatchingScenes(commandsIn(2), &seen)) << "the politics phase";
+    expectKept(seen);
+    EXPECT_EQ(DaimyoTable[clan].cp, base + 3);
+  }
+  {
+    SCOPED_TRACE("a meeting");
+    setCp(5);
+    std::vector<HandOver> seen;
+    int cost = 0;
+    ASSERT_NO_FATAL_FAILURE(meet(&cost, &seen));
+    expectKept(seen);
+    EXPECT_EQ(DaimyoTable[clan].cp, 5 - cost) << "the meeting's CP stays spent";
+  }
+  const int left = DaimyoTable[clan].cp;
+  {
+    SCOPED_TRACE("a meeting after a load");
+    auto yes = [&] {
+      ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 10; }));
+      Click(ButtonCentre(GetSceneById(10)->FindMenu(0), 1));
+      Driver().Ticks(4);
+    };
+    Click(ButtonCentre(Map(), 10011));  // quick save
+    ASSERT_NO_FATAL_FAILURE(yes());
+    ASSERT_TRUE(Driver().TicksUntil(100, commandsIn(2)));
+    setCp(0);
+    // システム, then 読み込み: the load screen, its quick page, the newest quick save.
+    Click(ButtonCentre(Map(), 10013));
+    Click(ButtonCentre(Map(), 10011));
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == 5; })) << "the load screen";
+    auto* load = dynamic_cast<CVMenuSAVE*>(GetSceneMgr().GetCurrentScene()->FindMenu(0));
+    ASSERT_NE(load, nullptr);
+    Click(ButtonCentre(load, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
+    ASSERT_TRUE(load->IsSlotValid(kQuickSlotBase));
+    const Pt row = ButtonCentre(load, CVMenuSAVE::kFirstRow);
+    Driver().SetPointer(row.x, row.y);
+    Driver().Ticks(2);
+    Driver().SetButton(VK_LBUTTON, true);
+    Driver().Ticks(2);
+    Driver().SetButton(VK_LBUTTON, false);
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == 3; }));
+    ASSERT_TRUE(AnswerWatchingScenes(commandsIn(2), nullptr)) << "the loaded politics phase";
+    Driver().Ticks(60);  // the load screen's cover clears
+    ASSERT_EQ(DaimyoTable[clan].cp, left) << "the slot's CP";
+    std::vector<HandOver> seen;
+    int cost = 0;
+    ASSERT_NO_FATAL_FAILURE(meet(&cost, &seen));
+    expectKept(seen);
+    EXPECT_EQ(DaimyoTable[clan].cp, left - cost);
+  }
+  {
+    SCOPED_TRACE("the season's event");
+    ASSERT_TRUE(ToPhase(3)) << "strategy phase";
+    setCp(1);  // a phase's CP all but spent
+    std::vector<HandOver> seen;
+    Click(ButtonCentre(Map(), 10014));
+    ASSERT_TRUE(AnswerWatchingScenes(commandsIn(1), &seen)) << "the next season's military phase";
+    expectKept(seen);
+    EXPECT_NE(DaimyoTable[clan].cp, BaseCommandPoints(clan)) << "what was left counts on top of the season's";
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+bool SlgCommandClicks::AnswerWatchingScenes(const std::function<bool()>& done, std::vector<HandOver>* seen, int limit) {
+  bool inScene = false;
+  HandOver now;
+  for (int i = 0; i < limit; ++i) {
+    const int scene = GetSceneMgr().GetCurrentSceneId();
+    if (scene == 2) {
+      inScene = true;
+      now.during = DaimyoTable[PlayerDaimyoId].cp;
+    } else if (inScene && scene == 3) {
+      inScene = false;
+      now.after = DaimyoTable[PlayerDaimyoId].cp;
+      if (seen) seen->push_back(now);
+    }
+    if (done()) return true;
+    Answer();
+  }
+  return false;
+}
+
 // 計略 that takes a castle, given from the province view with the debug menu's plot switch on (so
 // that no draw decides it): the general is marked through his castle's list, the target's icon is
 // picked and the dialog confirmed. Answers the target castle, -1 when the clan has no such plot.
@@ -443,7 +606,8 @@ TEST_F(SlgCommandClicks, GunsAreBoughtAndGivenToAGeneralByClicks) {
 
 // 引き抜き in a country of the clan's: a general of the clan is marked, the poaching list shows the
 // other forces' generals there (an independent lord's too), a row and the confirmation try one; it
-// is paid for either way and a success brings him over.
+// is paid for either way, the dialog keeps its title while it tells the outcome, and a success
+// brings him over.
 TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   ASSERT_TRUE(StartNull());
   ScopedServices<WorldServices> scopedWorld11([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
@@ -485,6 +649,10 @@ TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
     return Map()->MessageText() == "武将の引抜きに成功しました" || Map()->MessageText() == "武将の引抜きに失敗しました";
   });
   ASSERT_TRUE(told) << "the outcome is told; message: " << Map()->MessageText();
+  ASSERT_EQ(Scene()->DialogMenu(), d) << "the dialog tells the outcome";
+  ASSERT_NE(d->GetMessageText(), nullptr);
+  EXPECT_STREQ(d->GetMessageText()->Text(), "引き抜く武将を選択してください") << "the dialog keeps its title";
+  EXPECT_TRUE(d->GetMessageText()->IsShown());
   EXPECT_EQ(DaimyoTable[clan].cp, cp - kPoachCp);
   EXPECT_TRUE(BusyoTable[poacher.second].cmdFlags & 1);
   EXPECT_TRUE(BusyoTable[target].cmdFlags & 1) << "the general was tried this turn";

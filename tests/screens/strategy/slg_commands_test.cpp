@@ -363,7 +363,7 @@ std::string LabelOf(CVMenuBase* frame, CVMenuBase* figure) {
 // 同盟's dialog names every figure for what it is: the command points and the money the proposal
 // costs, the clan's koku in 万石 and its countries. A clan that says no (here one whose three ally
 // slots are taken, which always refuses) is named on the message line with what came back of the
-// price, and only that part stays spent.
+// price, and only that part stays spent; it is not asked again this turn.
 TEST_F(SlgCommands, AllianceDialogLabelsItsFiguresAndARefusalSaysWhoAndWhatCameBack) {
   ASSERT_TRUE(StartNull());
   ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
@@ -417,6 +417,27 @@ TEST_F(SlgCommands, AllianceDialogLabelsItsFiguresAndARefusalSaysWhoAndWhatCameB
   EXPECT_NE(said.find(std::string(GetDaimyoName(t, true)) + "は同盟を断りました"), std::string::npos) << said;
   EXPECT_NE(said.find("費用40のうち20が戻りました"), std::string::npos) << said;
   Driver().Ticks(300);
+  LeaveCommand();
+  // The clan was asked this turn: another envoy finds its country not offered, a click there picks
+  // nothing and nothing more is paid.
+  const int cpAfter = DaimyoTable[clan].cp, moneyAfter = DaimyoTable[clan].money;
+  Click(CommandAt(kCmdAlliance));
+  Driver().Ticks(10);
+  int row = -1;
+  for (int i = 0; i < 6 && row < 0; ++i)
+    if (Map()->RowValue(i) != 0xFFFF && !(BusyoTable[Map()->RowValue(i)].cmdFlags & 1)) row = i;
+  ASSERT_GE(row, 0) << "another envoy without an order";
+  Click(ButtonCentre(Map(), 500 + row));
+  Driver().Ticks(10);
+  ASSERT_EQ(Map()->MapState(), 3) << "a country is picked next";
+  EXPECT_EQ(AllianceKuniRefusal(static_cast<uint32_t>(other)), 29);
+  EXPECT_EQ(Map()->KuniAnime(0, other), 13) << "the country of a clan already asked is not offered";
+  Click(PointInKuni(other));
+  Driver().Ticks(10);
+  EXPECT_EQ(Map()->MapState(), 3) << "still picking";
+  EXPECT_TRUE(Scene()->IsNoDialog());
+  EXPECT_EQ(DaimyoTable[clan].cp, cpAfter);
+  EXPECT_EQ(DaimyoTable[clan].money, moneyAfter);
   LeaveCommand();
 }
 
@@ -667,6 +688,56 @@ TEST_F(SlgCommands, LegendAndHoldingViewChangeTheMap) {
   EXPECT_TRUE(map->Tint(other)->IsShown());
 }
 
+// The alliance view (同盟 pointed at) colours what its legend names and nothing else: without an
+// ally the legend says so and names no colour; with one, a province the ally alone holds is green
+// (allies only). Provinces without an ally are dimmed, so the map's own greens are not read as
+// allies.
+TEST_F(SlgCommands, TheAllianceViewColoursWhatItsLegendSays) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  CVMenuSLGMain* map = Map();
+  const uint8_t clan = PlayerDaimyoId;
+  for (uint8_t& a : DaimyoTable[clan].allies) a = kNoDaimyo;
+  for (int c = 0; c < kDaimyoInPlay; ++c)
+    for (uint8_t& a : DaimyoTable[c].allies)
+      if (a == clan) a = kNoDaimyo;
+  // A province one other clan holds alone.
+  int alone = -1, ally = -1;
+  for (int k = 0; k < kKuniCount && alone < 0; ++k) {
+    int owner = -1;
+    bool one = true;
+    for (int s = 0; s < kSiroCount; ++s) {
+      if (!IsSiroInUse(s) || SiroTable[s].kuni != k || SiroTable[s].owner == kNoDaimyo) continue;
+      if (owner >= 0 && owner != SiroTable[s].owner) one = false;
+      owner = SiroTable[s].owner;
+    }
+    if (one && owner >= 0 && owner != clan && DaimyoTable[owner].allies[2] == kNoDaimyo) alone = k, ally = owner;
+  }
+  ASSERT_GE(alone, 0) << "a province another clan holds alone";
+  auto coloured = [&](int k) { return map->KuniAnime(0, k) == 6 || map->KuniAnime(0, k) == 7; };
+  const struct {
+    const char* name;
+    bool allied;
+  } cases[] = {{"no ally", false}, {"an ally", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.allied) FormAlliance(clan, ally);
+    Hover({60, 580});
+    Hover(ButtonCentre(map, 11002));
+    ASSERT_TRUE(map->StateFlags() & CVMenuSLGMain::kHoverAlly);
+    const std::string legend = TextsOf(map->Legend());
+    EXPECT_EQ(legend.find("同盟を結んだ大名家はありません") == std::string::npos, c.allied) << legend;
+    EXPECT_EQ(legend.find("緑") != std::string::npos, c.allied) << "a colour is named only when one is drawn";
+    int green = 0;
+    for (int k = 0; k < kKuniCount; ++k) green += coloured(k);
+    if (!c.allied) EXPECT_EQ(green, 0);
+    if (c.allied) EXPECT_EQ(map->KuniAnime(0, alone), 6) << "the ally's own province, green";
+    for (int k = 0; k < kKuniCount; ++k)
+      if (!coloured(k)) EXPECT_EQ(map->KuniAnime(0, k), 13) << "province " << k << " is dimmed";
+  }
+  Hover({60, 580});
+}
+
 // The turn-start event speaks of the season of the turn (it drew one at random): spring in the
 // first turn, summer in the next.
 TEST_F(SlgCommands, TheTurnEventNamesTheSeasonOfTheTurn) {
@@ -685,6 +756,37 @@ TEST_F(SlgCommands, TheTurnEventNamesTheSeasonOfTheTurn) {
     for (int i = 0; i < 40000 && TurnSubPhase != 0; ++i) Answer();
     ASSERT_TRUE(PlayUntilCommands(1, 40000)) << "the next turn's military phase";
   }
+}
+
+// The season's income, which the map holds until a click (or a long wait), shows the click mark once
+// typed, as the battles' messages do; the click goes on and takes the mark away.
+TEST_F(SlgCommands, TheSeasonsIncomeWaitsForAClickWithTheMark) {
+  ASSERT_TRUE(StartNull());
+  StartBattles();
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(3));
+  Click(ButtonCentre(Map(), 10014));
+  // Through the war to the next season's income, answering what is asked on the way.
+  const char* const income = "今期の収入は";
+  // Once the season has begun only time passes: a click would end the message's wait unseen.
+  for (int i = 0; i < 40000 && !(TurnSubPhase == 0 && GetSceneMgr().GetCurrentSceneId() == 3 &&
+                                 Map()->MessageText().find(income) != std::string::npos);
+       ++i) {
+    if (TurnSubPhase == 0 && GetSceneMgr().GetCurrentSceneId() == 3 && Scene()->IsNoDialog() &&
+        !(Map()->StateFlags() & CVMenuSLGMain::kWaiting))
+      Driver().Tick();
+    else
+      Answer();
+  }
+  ASSERT_NE(Map()->MessageText().find(income), std::string::npos) << "the season's income is told";
+  ASSERT_TRUE(Driver().TicksUntil(600, [&] { return !(Map()->StateFlags() & CVMenuSLGMain::kTyping); }));
+  Driver().Ticks(2);
+  ASSERT_GT(g_FrameWaitCounter.load(), 0) << "the map holds the message";
+  EXPECT_TRUE(Map()->ClickWaitMarkShown()) << "the mark on a message that waits";
+  Click({60, 580});
+  Driver().Ticks(2);
+  EXPECT_TRUE(!Map()->ClickWaitMarkShown() || Map()->MessageText().find(income) == std::string::npos)
+      << "the click went on";
 }
 
 // The map's general list names its stat columns as the detail page and the general table do

@@ -315,6 +315,25 @@ TEST_F(SlgRun, FreeStartPicksAProvinceThenAClanInTheClanChoice) {
   EXPECT_EQ(PlayerDaimyoId, second);
 }
 
+// While the start choice waits, its hint box and the message line say what to do: the hint names a
+// clan or a country; after 国から選ぶ (either year) the hint asks for a country of the map and the
+// message line says what a click on one does (both stood empty).
+TEST_F(SlgRun, TheStartChoiceSaysWhatItWaitsFor) {
+  ASSERT_NO_FATAL_FAILURE(ToStartChoice());
+  auto hint = [&] {
+    auto* t = dynamic_cast<CVMenuText*>(Map()->SidePanel()->FindChild(kWidgetText, 0));
+    return t && t->IsShown() && Map()->SidePanel()->IsShown() && t->Text() ? std::string(t->Text()) : std::string();
+  };
+  EXPECT_EQ(hint(), "大名か国を選んでください");
+  for (int scenario : {0, 1}) {
+    SCOPED_TRACE(scenario);
+    Click(ButtonCentre(Map(), 12000 + scenario));  // choose by province
+    Driver().Ticks(20);
+    EXPECT_EQ(hint(), "始める国を地図で選んでください");
+    EXPECT_EQ(Map()->MessageText(), "地図の国をクリックすると、その国の大名家で始めます");
+  }
+}
+
 // After 国から選ぶ the start choice's clan rows stay on screen: a click on one still takes its clan
 // to the confirmation (it did nothing, and a player clicking the rows was stuck there).
 TEST_F(SlgRun, FreeStartStillTakesAClanFromTheStartRows) {

@@ -212,6 +212,34 @@ TEST_F(EventsTest, TheEnvoyGrantsARankAndFortificationRaisesHeldCastles) {
   EXPECT_EQ(SiroTable[c].level, 2);   // clan 2's castle is untouched
 }
 
+// The envoy's second message names the title it gives: a clan's first title (守護) names a country,
+// its home, whatever its prestige; a clan that held 守護 keeps its country for the rank above.
+TEST_F(EventsTest, TheEnvoysTitleMessageNamesTheCountryOfAFirstTitle) {
+  const struct {
+    const char* name;
+    int prestige, title, titleKuni;
+    const char* said;
+  } cases[] = {{"a first title, low prestige", 5, 0, kNoKuni, "加賀守護の官位を与えられました"},
+               {"a first title, high prestige", 12, 0, kNoKuni, "加賀守護の官位を与えられました"},
+               {"a first title, a stale country byte", 12, 0, 1, "加賀守護の官位を与えられました"},
+               {"the rank above 守護", 12, 1, 1, "鎮守府将軍の官位を与えられました"}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    DaimyoRecord& d = DaimyoTable[1];
+    d.rank = 2;
+    d.prestige = static_cast<uint8_t>(t.prestige);
+    d.title = static_cast<uint8_t>(t.title);
+    d.titleKuni = static_cast<uint8_t>(t.titleKuni == 1 ? k1 : t.titleKuni);
+    d.money = 5000;
+    d.revenue = 1000;  // rich enough for a court rank at any of these prestiges
+    scene.messages.clear();
+    // Misses for disaster, drought and plague; the envoy comes; nothing else.
+    Run(1, {99, 99, 99, 0}, 99);
+    EXPECT_TRUE(Contains(scene.messages, t.said));
+    EXPECT_EQ(d.title, t.title + 1);
+  }
+}
+
 TEST_F(EventsTest, AnIndependentSubmitsToAClanCastleOfHisCountry) {
   DaimyoTable[2].rank = 2;
   int entry = FindForceSlot(kNoDaimyo, loner);

@@ -232,7 +232,8 @@ int CmdPoach() {
       const uint16_t t = dw.target;
       switch (SubStepGet()) {
         case 0:
-          view.SetDialogKey("");
+          // The dialog keeps its title while the gauge runs and the outcome is told: it still shows
+          // the list the general was picked from.
           SubStepSet(1);
           return kStepRunning;
         case 1:
