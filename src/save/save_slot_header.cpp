@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "core/file_io.h"
 #include "platform/byte_order.h"
+#include "platform/fs/fs.h"
 #include "platform/text/cp932.h"
 #include "save/save_slot_internal.h"
 #include "save/slg_words.h"
@@ -128,7 +129,15 @@ std::string HeaderProblem(int slot, SlotHeader& out) {
   if (!ReadablePath(slot, kHeadFile, path)) return "missing";
   std::vector<uint8_t> file;
   std::string why;
-  if (!ReadWhole(path, file, &why)) return why;
+  if (!ReadWhole(path, file, &why)) {
+    // Something other than a folder in the slot folder's place is no empty slot.
+    FixedPath folder;
+    plat::FileInfo info;
+    if (why == "missing" && GetSlotFilePath(slot, "", folder) && plat::StatPath(folder.CStr(), info) &&
+        !info.isDirectory)
+      return "the slot's folder is not a folder";
+    return why;
+  }
   if (file.size() != kSlotHeaderBytes) return "not 324 bytes";
   uint8_t bytes[kSlotHeaderBytes];
   std::memcpy(bytes, file.data(), kSlotHeaderBytes);

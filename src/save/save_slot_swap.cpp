@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/file_io.h"
+#include "core/record_file.h"
 #include "platform/fs/fs.h"
 #include "platform/text/log.h"
 
@@ -35,8 +36,16 @@ bool ReadablePath(int slot, const char* fileName, FixedPath& out) {
 
 namespace {
 
+// What stands at a name a save writes to and is not a regular file (a folder, a pipe) would block
+// every later save of the slot: it is kept aside.
+constexpr const char* kSaveGoesOn = "the save goes on";
+
 void RemoveIfPresent(const FixedPath& path) {
-  if (plat::FileExists(path.CStr())) plat::RemoveFile(path.CStr());
+  if (plat::FileExists(path.CStr())) {
+    plat::RemoveFile(path.CStr());
+  } else {
+    ClearRecordPlace(path, "save", kSaveGoesOn);
+  }
 }
 
 }  // namespace
@@ -69,11 +78,14 @@ void RemoveTempFiles(int slot) {
 bool FinishSlotSwap(int slot, bool removeLeftovers) {
   FixedPath swap;
   if (!GetSlotFilePath(slot, kSwapFile, swap)) return false;
+  // Only a file is a commit mark.
+  ClearRecordPlace(swap, "save", kSaveGoesOn);
   if (plat::FileExists(swap.CStr())) {
     for (const char* name : kSlotFiles) {
       FixedPath from, to;
       if (!NewFilePath(slot, name, from) || !GetSlotFilePath(slot, name, to)) return false;
-      if (plat::FileExists(from.CStr()) && !plat::RenameFile(from.CStr(), to.CStr())) {
+      if (plat::FileExists(from.CStr()) &&
+          (!ClearRecordPlace(to, "save", kSaveGoesOn) || !plat::RenameFile(from.CStr(), to.CStr()))) {
         plat::InvalidateDirectoryCache();
         return false;
       }

@@ -1,12 +1,14 @@
 #include "save/system_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/file_io.h"
 #include "core/game_file.h"
+#include "core/record_file.h"
 #include "formats/check/crc32.h"
 #include "platform/fs/fs.h"
 #include "save/omake_tables.h"
@@ -37,6 +39,11 @@ constexpr WordRule kWordRules[kSysConfigWords] = {
     {1, 1}, {4, 9},    {0, 1}, {1, kAny}, {0, kAny},                  // 19..23
     {0, 1}, {0, kAny}, {0, 2}, {0, kAny},                             // 24..27
 };
+
+// Whether this program holds each record: read at start, or started afresh. A program that did
+// neither (a tool working on a game folder) must not write a blank record over the player's.
+std::atomic<bool> g_sysHeld{false};
+std::atomic<bool> g_plcHeld{false};
 
 FixedPath ModulePath(const char* relative) {
   FixedPath path(GetModuleDir());
@@ -93,20 +100,26 @@ bool WriteSums() {
   return WriteWholeFileAtomic(ModulePath(kSumFile), out, kSumBytes);
 }
 
-// Null when sum.dat was read; otherwise why not ("missing" when there is none).
-const char* ReadSums() {
+// Empty when sum.dat was read; otherwise why not ("missing" when there is none).
+std::string ReadSums() {
   std::vector<uint8_t> in;
-  std::string error;
-  if (!plat::ReadWholeFile(ModulePath(kSumFile).CStr(), in, error))
-    return error == "no such file" ? "missing" : "unreadable";
-  if (in.size() != kSumBytes || std::memcmp(in.data(), kSumMagic, 4) != 0 ||
+  std::string why;
+  switch (ReadRecordFile(ModulePath(kSumFile), kSumBytes, in, why)) {
+    case RecordRead::kMissing:
+      return "missing";
+    case RecordRead::kRefused:
+      return why;
+    case RecordRead::kRead:
+      break;
+  }
+  if (std::memcmp(in.data(), kSumMagic, 4) != 0 ||
       le::Get32(&in[kSumBytes - 4]) != v4fmt::Crc32(in.data(), kSumBytes - 4) || le::Get32(&in[4]) != kSumVersion)
     return "damaged";
   for (int f = 0; f < kSystemFileCount; ++f) {
     const uint8_t* p = &in[8 + f * 16];
     g_sums[f] = {{le::Get32(p), le::Get32(p + 4)}, {le::Get32(p + 8), le::Get32(p + 12)}};
   }
-  return nullptr;
+  return {};
 }
 
 // The plain bytes scrambled into the file, between the two steps of the check file.
@@ -134,31 +147,34 @@ void SysConfigToBytes(uint8_t (&out)[kSysConfigBytes]) {
 
 enum class ReadOver { kRead, kMissing, kDamaged };
 
-// Scrambled file read over a buffer that already holds the defaults. With a check file, a file that
-// matches neither of its values is damaged: it is kept aside as "<name>.damaged" and the buffer
-// keeps the defaults.
+// Scrambled file read over a buffer that already holds the defaults. A file that cannot be the
+// record (not a regular file, over the read cap, unreadable) or, with a check file, matches neither
+// of its values is damaged: it is kept aside as "<name>.damaged" and the buffer keeps the defaults,
+// which the caller then writes in its place. Without a check file a file of another size gives
+// what it holds.
 ReadOver ReadScrambledOver(SystemFile which, const char* relative, uint8_t* buffer, int32_t size) {
-  uint8_t* raw = nullptr;
-  int32_t n = ReadAllBytes(ModulePath(relative), &raw);
-  if (n < 0) return ReadOver::kMissing;
-  DescrambleBytes(raw, n, kSaveSeed);
-  const FileSum sum = SumOf(raw, n);
+  const FixedPath path = ModulePath(relative);
+  std::vector<uint8_t> raw;
+  std::string why;
+  switch (ReadRecordFile(path, -1, raw, why)) {
+    case RecordRead::kMissing:
+      return ReadOver::kMissing;
+    case RecordRead::kRefused:
+      SetRecordAside(path, "save", why.c_str(), "the defaults replace it");
+      return ReadOver::kDamaged;
+    case RecordRead::kRead:
+      break;
+  }
+  const auto n = static_cast<int32_t>(raw.size());
+  DescrambleBytes(raw.data(), n, kSaveSeed);
+  const FileSum sum = SumOf(raw.data(), n);
   if (!g_sums[which].Accepts(sum)) {
-    FreeFileBuffer(raw);
-    const FixedPath path = ModulePath(relative);
-    FixedPath aside = path;
-    aside.Append(".damaged");
-    const bool kept = plat::RenameFile(path.CStr(), aside.CStr());
-    plat::InvalidateDirectoryCache();
-    plat::Log("save", "%s does not match its check value: %s; the defaults replace it", path.CStr(),
-              kept ? "kept aside as .damaged" : "it could not be kept aside");
+    SetRecordAside(path, "save", "it does not match its check value", "the defaults replace it");
     return ReadOver::kDamaged;
   }
   // A file taken without a check value (there was no sum.dat) gets one now.
   g_sums[which] = {sum, sum};
-  int32_t used = std::min(n, size);
-  std::memcpy(buffer, raw, static_cast<size_t>(used));
-  FreeFileBuffer(raw);
+  std::memcpy(buffer, raw.data(), static_cast<size_t>(std::min(n, size)));
   if (n != size) plat::Log("save", "%s: %d bytes instead of %d", relative, n, size);
   return ReadOver::kRead;
 }
@@ -187,6 +203,7 @@ void ApplySoundSet(int musicOn, int effectsOn, int voiceOn) {
 
 void SetDefaultSysConfig() {
   for (int i = 0; i < kCfgSpare27; ++i) SysConfigBlock[i] = kWordRules[i].def;
+  g_sysHeld = true;
 }
 
 void ClampSysConfig() {
@@ -198,6 +215,10 @@ void ClampSysConfig() {
 int GetSysConfigWindowMode() { return SysConfigBlock[kCfgWindowMode] == 1 ? 1 : 0; }
 
 bool SaveSysData() {
+  if (!g_sysHeld) {
+    plat::Log("save", "the settings were never read here: sys.dat is left as it is");
+    return false;
+  }
   uint8_t bytes[kSysConfigBytes];
   SysConfigToBytes(bytes);
   return WriteSystemFile(kSysFile, kSysDatFile, bytes, kSysConfigBytes);
@@ -253,9 +274,16 @@ void SetPlcWord(int n, uint32_t value) {
   le::Put32(PlayRecordBlock.words + n * 4, value);
 }
 
-void ClearPlayRecord() { PlayRecordBlock = PlcData{}; }
+void ClearPlayRecord() {
+  PlayRecordBlock = PlcData{};
+  g_plcHeld = true;
+}
 
 bool SavePlcData() {
+  if (!g_plcHeld) {
+    plat::Log("save", "the play record was never read here: plc.dat is left as it is");
+    return false;
+  }
   static uint8_t bytes[kPlcBytes];  // timer thread or shutdown only
   PlcToBytes(PlayRecordBlock, bytes);
   bool ok = WriteSystemFile(kPlcFile, kPlcDatFile, bytes, kPlcBytes);
@@ -264,6 +292,10 @@ bool SavePlcData() {
 }
 
 void SaveSystemFiles() {
+  if (!g_plcHeld) {
+    plat::Log("save", "the play record was never read here: the system files are left as they are");
+    return;
+  }
   // Temporary files of a write that a kill cut off before its rename are never read; they go.
   std::vector<std::string> names;
   if (plat::ListDirectory(ModulePath("SaveData\\sys\\").CStr(), names)) {
@@ -364,18 +396,14 @@ void ApplySlgSoundConfig() { ApplySoundSet(kCfgSlgMusicOn, kCfgSlgEffectsOn, kCf
 
 void LoadSystemData() {
   g_sums[kSysFile] = g_sums[kPlcFile] = SumPair{};
-  const char* sumsUnread = ReadSums();
+  const std::string why = ReadSums();
+  const bool sumsUnread = !why.empty();
   const SumPair found[kSystemFileCount] = {g_sums[kSysFile], g_sums[kPlcFile]};
-  if (const char* why = sumsUnread) {
+  if (sumsUnread) {
     // Without sum.dat (first start, or files from before it) the files are taken as they are; a
     // damaged one cannot vouch for them either. Either way the values are written afresh below.
-    if (std::strcmp(why, "missing") != 0) {
-      const FixedPath path = ModulePath(kSumFile);
-      FixedPath aside = path;
-      aside.Append(".damaged");
-      plat::RenameFile(path.CStr(), aside.CStr());
-      plat::InvalidateDirectoryCache();
-      plat::Log("save", "%s %s: the settings and the play record are taken unchecked", path.CStr(), why);
+    if (why != "missing") {
+      SetRecordAside(ModulePath(kSumFile), "save", why.c_str(), "the settings and the play record are taken unchecked");
     }
   }
   SetDefaultSysConfig();

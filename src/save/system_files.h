@@ -47,12 +47,15 @@ enum SysConfigWord : int {
 };
 extern uint32_t SysConfigBlock[kSysConfigWords];
 
-// Words 0..26 := their defaults; word 27 keeps its value.
+// Words 0..26 := their defaults; word 27 keeps its value. The settings are then this program's to
+// write (as after LoadSystemData).
 void SetDefaultSysConfig();
 // Replaces every word outside its range by its default (spare words are kept as they are).
 void ClampSysConfig();
 // Window mode for the main window: 1 full screen, 0 window.
 int GetSysConfigWindowMode();
+// False (logged, nothing written) when this program never read the settings nor set their
+// defaults: a tool working on a game folder never writes a blank sys.dat over the player's.
 bool SaveSysData();
 
 // ---- Play record ----
@@ -107,7 +110,10 @@ inline constexpr int kPlcClearCount32Word = 63;
 uint32_t GetPlcWord(int n);
 void SetPlcWord(int n, uint32_t value);
 
+// A blank record, then this program's to write (as after LoadSystemData).
 void ClearPlayRecord();
+// Both write nothing (logged) when this program never read the play record nor started a blank
+// one: a tool that saves a slot into a game folder leaves the player's record as it is.
 bool SavePlcData();
 // Shutdown (and after every slot save): plc.dat, then the loaded script set's read-message file.
 void SaveSystemFiles();

@@ -27,6 +27,7 @@
 #include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/commands/player_turn.h"
 #include "world/ai/ai_entry.h"
+#include "world/record_lists.h"
 #include "world/turn/command_check.h"
 #include "world/scenario_tables.h"
 #include "save/save_slot.h"
@@ -87,7 +88,10 @@ void ReadBattleConfig(BattleConfig& c) {
 class GameRules : public TurnRulesPort {
  public:
   bool LoadGameSlot(int slot) override { return ::LoadGameSlot(slot); }
-  void RecordGameCleared() override { ::RecordGameCleared(); }
+  void RecordGameCleared() override {
+    UpdateCblData();
+    ::RecordGameCleared();
+  }
   bool HasQuickSave() override { return ::HasQuickSave(); }
   bool AutoSave(int gameMode) override { return ::AutoSave(gameMode); }
 };

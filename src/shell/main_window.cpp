@@ -126,7 +126,7 @@ BoxUtf8 MakeBoxUtf8(const BoxRequest& r) {
   auto u8 = [](const char8_t* t) { return std::string(reinterpret_cast<const char*>(t)); };
   BoxUtf8 b;
   b.title = plat::Cp932ToUtf8(BoundedBoxText(r.title.c_str(), 255));
-  b.text = plat::Cp932ToUtf8(BoundedBoxText(r.text.c_str(), 2031));
+  b.text = plat::ReadableText(BoundedBoxText(r.text.c_str(), 2031));  // paths as the file system names them
   switch (r.kind) {
     case BoxRequest::kErrorDialog:
       // Escape declines, as closing the dialog does: the program ends.

@@ -5,8 +5,10 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/file_io.h"
+#include "core/record_file.h"
 #include "world/world_file.h"
 #include "world/world_names.h"
 #include "world/world_ports.h"
@@ -272,12 +274,23 @@ struct CblFile {
   uint8_t items[kCblItemBlock];
 };
 
+// A cbl.dat that cannot be the list (not a file, another size) is kept aside and read as empty;
+// the next clear writes a whole one.
 void ReadCbl(CblFile& f, bool itemsToo) {
   std::memset(&f, 0, sizeof f);
-  SaveBlockList list;
-  list.Append(f.names, kCblNameBlock);
-  if (itemsToo) list.Append(f.items, kCblItemBlock);
-  if (ReadBlockFile(FixedPath(CblDataPath()), &list, kWorldTableSeed) < 0) std::memset(&f, 0, sizeof f);
+  const FixedPath path(CblDataPath());
+  std::vector<uint8_t> bytes;
+  std::string why;
+  const RecordRead read = ReadRecordFile(path, kCblNameBlock + kCblItemBlock, bytes, why);
+  if (read == RecordRead::kRefused) SetRecordAside(path, "world", why.c_str(), "the carry-over list is empty");
+  if (read != RecordRead::kRead) return;
+  // Each block is scrambled by itself.
+  std::memcpy(f.names, bytes.data(), kCblNameBlock);
+  DescrambleBytes(f.names, kCblNameBlock, kWorldTableSeed);
+  if (itemsToo) {
+    std::memcpy(f.items, bytes.data() + kCblNameBlock, kCblItemBlock);
+    DescrambleBytes(f.items, kCblItemBlock, kWorldTableSeed);
+  }
 }
 
 std::string EntryName(const uint8_t* e) {
@@ -370,7 +383,4 @@ bool UpdateCblData() {
   return WriteBlockFile(FixedPath(CblDataPath()), &list, kWorldTableSeed, FileWrite::kAtomic) == 2;
 }
 
-void MarkGameCleared() {
-  UpdateCblData();
-  SlgRules().RecordGameCleared();
-}
+void MarkGameCleared() { SlgRules().RecordGameCleared(); }

@@ -77,7 +77,8 @@ void BuildHikitugiList(CTenkaList_Busyo& out, HikitugiList& list);
 // gives none; 65535 for a general not offered): the list's tab filter matches it against the tab.
 void MarkCarryPages(const CTenkaList_Busyo& offered, const HikitugiList& list);
 bool UpdateCblData();
-// UpdateCblData, then the play record's clear bookkeeping (through the rules port).
+// The records of a cleared game, through the rules port (cbl.dat, then the play record's
+// bookkeeping; nothing for a run that keeps no records).
 void MarkGameCleared();
 // Path of cbl.dat ("%sSaveData\sys\cbl.dat").
 const char* CblDataPath();

@@ -108,7 +108,9 @@ class SlgRulesPort {
   virtual void ResetSlgTurnState();
   // Loads a save slot; false when it cannot.
   virtual bool LoadGameSlot(int slot) { return false; }
-  // The play record's clear count and the run's cleared mark (after cbl.dat is updated).
+  // Records a cleared game in the game folder's records: cbl.dat's carry-over (UpdateCblData),
+  // then the play record's clear count and the run's cleared mark. A run that keeps no records (a
+  // tool's simulation, the default) writes nothing.
   virtual void RecordGameCleared() {}
   // A quick save exists (the quick-load command needs one).
   virtual bool HasQuickSave() { return false; }

@@ -327,20 +327,25 @@ TEST_F(SaveSlotTest, QuickAndAutoRingsWrap) {
   EXPECT_EQ(PlayRecordBlock.lastAuto, 0);
 }
 
+int g_failRenameAt = 0;  // the n-th rename from now fails (1-based), 0 none
+bool FailNthRename(plat::FsStep step) { return step == plat::FsStep::kRename && --g_failRenameAt == 0; }
+
 TEST_F(SaveSlotTest, FailedWriteKeepsTheOldSlotWhole) {
   const char* files[] = {"adv.dat", "slg.dat", "prg.dat"};
-  for (const char* file : files) {
+  for (int n = 0; n < 3; ++n) {
+    const char* file = files[n];
     FillGame(8);
     const GameSnapshot first = TakeSnapshot();
     ASSERT_TRUE(SaveGameSlot(1, GameMode));
     const std::vector<uint8_t> head = ReadHost("SaveData/d01/head.dat");
-    // A folder where the new file must go makes its write fail, as a full disk would.
-    const std::string blocker = std::string("SaveData/d01/") + file + ".new";
-    std::filesystem::create_directories(HostPath(blocker));
-    plat::InvalidateDirectoryCache();
+    // The new files are written head, adv, slg, prg, each renamed into its ".new" name: the
+    // file's rename fails, as a full disk would fail its write.
+    g_failRenameAt = 2 + n;
+    plat::SetFsFaultHook(&FailNthRename);
     FillGame(9);
     PlayRecordBlock.lastSlot = 255;
     EXPECT_FALSE(SaveGameSlot(1, GameMode)) << file;
+    plat::SetFsFaultHook(nullptr);
     EXPECT_EQ(PlayRecordBlock.lastSlot, 255) << file;
     EXPECT_EQ(ReadHost("SaveData/d01/head.dat"), head) << file;
     for (const char* other : files) {
@@ -348,7 +353,6 @@ TEST_F(SaveSlotTest, FailedWriteKeepsTheOldSlotWhole) {
         EXPECT_FALSE(HostExists(std::string("SaveData/d01/") + other + ".new")) << other;
       }
     }
-    std::filesystem::remove_all(HostPath(blocker));
     plat::InvalidateDirectoryCache();
     ASSERT_TRUE(LoadGameSlot(1)) << file;
     EXPECT_TRUE(TakeSnapshot() == first) << file;
@@ -799,4 +803,40 @@ TEST_F(SaveSlotTest, NonFilesInASlotAreRefusedSayingWhatTheyAre) {
   WriteHost("SaveData/d24/head.dat", shortHead);
   EXPECT_TRUE(IsSlotHeaderDamaged(24));
   EXPECT_FALSE(IsSlotHeaderDamaged(25));  // nothing there: a free slot
+}
+
+// A slot folder that is a file is listed damaged, not free. Something other than a file at a name
+// a save writes to (its commit mark, a file, a file's new copy) is kept aside and the save goes on,
+// instead of making the slot unsaveable until removed by hand.
+TEST_F(SaveSlotTest, NonFilesWhereASaveWritesAreKeptAsideAndTheSaveGoesOn) {
+  namespace fs = std::filesystem;
+  WriteHost("SaveData/d27", {'x'});
+  plat::InvalidateDirectoryCache();
+  EXPECT_TRUE(IsSlotHeaderDamaged(27));
+  EXPECT_FALSE(LoadGameSlot(27));
+
+  const char* names[] = {"swap.dat", "head.dat", "slg.dat", "ext.dat.new", "prg.dat.new"};
+  for (const char* name : names) {
+    for (bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (pipe ? " is a pipe" : " is a folder"));
+      FillGame(37);
+      ASSERT_TRUE(SaveGameSlot(26, GameMode));
+      const std::string rel = std::string("SaveData/d26/") + name;
+      fs::remove(HostPath(rel));
+      if (pipe) {
+        ASSERT_EQ(mkfifo(HostPath(rel).c_str(), 0600), 0);
+      } else {
+        fs::create_directories(HostPath(rel + "/inside"));
+      }
+      plat::InvalidateDirectoryCache();
+      FillGame(38);
+      const GameSnapshot saved = TakeSnapshot();
+      ASSERT_TRUE(SaveGameSlot(26, GameMode));
+      EXPECT_TRUE(pipe ? fs::is_fifo(HostPath(rel + ".damaged")) : fs::is_directory(HostPath(rel + ".damaged/inside")));
+      FillGame(39);
+      ASSERT_TRUE(LoadGameSlot(26)) << LastSlotRefusal();
+      EXPECT_TRUE(TakeSnapshot() == saved);
+      fs::remove_all(HostPath(rel + ".damaged"));
+    }
+  }
 }

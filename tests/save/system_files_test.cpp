@@ -1,7 +1,12 @@
 // Settings, play record, system tables, extras tables and the start-up routine.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "scenario/script/adv_script.h"
 #include "save_fixture.h"
 #include "tests/support/log_lines.h"
+#include "world/record_lists.h"
 #include "world/world_queries.h"
 
 namespace {
@@ -345,7 +351,9 @@ TEST_F(OmakeTableTest, DamagedTablesAreLoggedOncePerFileWithTheReason) {
       {"bgm.bin", "cannot be read"},
   };
   for (const auto& c : cases) {
-    const std::string path = std::string(GetModuleDir()) + "Data\\sys\\" + c.file;
+    // Logged as the file system names it.
+    std::string path = std::string(GetModuleDir()) + "Data/sys/" + c.file;
+    std::replace(path.begin(), path.end(), '\\', '/');
     const std::vector<std::string> lines = v4test::LogLinesNaming(log, path);
     ASSERT_EQ(lines.size(), 1u) << c.file << "\n" << log;
     EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
@@ -452,6 +460,88 @@ TEST_F(SystemFilesTest, DamagedSettingsOrPlayRecordAreKeptAsideAndReplacedByDefa
     plat::SetLogEnabled(std::getenv("V4_TEST_LOG") != nullptr);
     EXPECT_TRUE(v4test::LogLinesNaming(next, "check value").empty()) << next;
     std::filesystem::remove(HostPath(rel + ".damaged"));
+  }
+}
+
+// Whatever stands in a record's place and cannot be it (too large to read, a pipe, a folder, a
+// file of the wrong size where the size is fixed) is kept aside as "<name>.damaged", logged with
+// its path as the file system names it, and replaced; nothing the player had is deleted.
+TEST_F(SystemFilesTest, WhatCannotBeARecordIsKeptAsideLoggedAndReplaced) {
+  namespace fs = std::filesystem;
+  enum Kind { kHuge, kPipe, kFolder, kCut };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::function<void()> read;  // what the game does that reads the record back
+    int64_t replacedSize;        // the record in its place afterwards, -1 none yet
+  } cases[] = {
+      {"sys.dat", kHuge, [] { LoadSystemData(); }, 112},
+      {"plc.dat", kPipe, [] { LoadSystemData(); }, 306455},
+      {"sys.dat", kFolder, [] { LoadSystemData(); }, 112},
+      {"sum.dat", kFolder, [] { LoadSystemData(); }, 44},
+      {"tksw00.dat", kCut, [] { GetAdvScript().LoadSystemSwitches(); }, 160000},
+      {"tksw00.dat", kFolder, [] { GetAdvScript().LoadSystemSwitches(); }, 160000},
+      {"cbl.dat", kCut,
+       [] {
+         CTenkaList_Busyo carried;
+         LoadCblData(carried);
+         EXPECT_TRUE(carried.empty());
+       },
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+    LoadSystemData();
+    const std::string rel = std::string("SaveData/sys/") + c.name;
+    const fs::path path = HostPath(rel);
+    fs::remove_all(path);
+    switch (c.kind) {
+      case kHuge:  // sparse: takes no disk
+      {
+        std::ofstream(path, std::ios::binary).put('x');
+      }
+        fs::resize_file(path, uint64_t{3} << 30);
+        break;
+      case kPipe:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case kFolder:
+        fs::create_directories(path / "inside");
+        break;
+      case kCut:
+        WriteHost(rel, std::vector<uint8_t>(100, 0x01));
+        break;
+    }
+    plat::InvalidateDirectoryCache();
+    plat::SetLogEnabled(true);
+    testing::internal::CaptureStderr();
+    c.read();
+    const std::string log = testing::internal::GetCapturedStderr();
+    plat::SetLogEnabled(std::getenv("V4_TEST_LOG") != nullptr);
+    const fs::path aside = HostPath(rel + ".damaged");
+    switch (c.kind) {
+      case kHuge:
+        EXPECT_EQ(fs::file_size(aside), uint64_t{3} << 30);
+        break;
+      case kPipe:
+        EXPECT_TRUE(fs::is_fifo(aside));
+        break;
+      case kFolder:
+        EXPECT_TRUE(fs::is_directory(aside / "inside"));
+        break;
+      case kCut:
+        EXPECT_EQ(fs::file_size(aside), 100u);
+        break;
+    }
+    if (c.replacedSize >= 0) {
+      EXPECT_TRUE(fs::is_regular_file(path));
+      EXPECT_EQ(HostSize(rel), c.replacedSize);
+    }
+    const std::vector<std::string> lines = v4test::LogLinesNaming(log, rel + ": ");
+    ASSERT_EQ(lines.size(), 1u) << log;
+    EXPECT_NE(lines[0].find("kept aside as " + std::string(c.name) + ".damaged"), std::string::npos) << lines[0];
+    fs::remove_all(aside);
+    fs::remove_all(path);
   }
 }
 

@@ -11,6 +11,8 @@
 #include "core/game_rand.h"
 #include "formats/script/adv_opcodes.h"
 #include "formats/script/script_code.h"
+#include "platform/text/cp932.h"
+#include "platform/text/log.h"
 #include "interp_test_support.h"
 #include "scenario/interp/adv_interp.h"
 #include "scenario/script/adv_script.h"
@@ -591,6 +593,20 @@ TEST_F(InterpTest, ReadingPastTheBytecodeEndsTheScriptWithAnError) {
     EXPECT_TRUE(boxes_.Has("SCRIPT ERROR"));
     EXPECT_LE(GetAdvScript().pc, GetAdvScript().bytecodeSize);
   }
+}
+
+// The fault's log line is the box's text as a person reads it (UTF-8, as every other log line),
+// not its CP932 bytes converted twice.
+TEST_F(InterpTest, AScriptFaultIsLoggedInReadableText) {
+  boxes_.boxes.clear();
+  ClearScriptFault();
+  LoadBytes(Encode({Ins(kOpSwVar, {Num('s', 7), ImmOp(1)})}));  // no #End
+  plat::SetLogEnabled(true);
+  testing::internal::CaptureStderr();
+  RunToEnd(5);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(boxes_.Has("SCRIPT ERROR"));
+  EXPECT_NE(log.find("[script] " + plat::Cp932ToUtf8("スクリプトの終わりを越えて")), std::string::npos) << log;
 }
 
 TEST_F(InterpTest, OutOfRangeNumbersAreReportedAndSkipped) {

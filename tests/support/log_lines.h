@@ -6,7 +6,11 @@
 
 namespace v4test {
 
-inline std::vector<std::string> LogLinesNaming(const std::string& log, const std::string& text) {
+// A path may be given in the program's form: the log names it with '/' separators.
+inline std::vector<std::string> LogLinesNaming(const std::string& log, std::string text) {
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
   std::vector<std::string> out;
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);) {

@@ -276,6 +276,92 @@ TEST_F(V4DataInputs, InputsThatMakeNothingUsableAreRefused) {
   }
 }
 
+// What the game's decoder cannot really play is refused by `movie info`: bytes whose kind can only
+// be guessed, a header that promises sound it does not hold, random bytes.
+TEST_F(V4DataInputs, MovieInfoRefusesWhatDoesNotReallyDecode) {
+  ASSERT_TRUE(fs::exists(Data("media/op.mdm"))) << "build the sample data first";
+  std::string said;
+  ASSERT_EQ(Run("movie info '" + Data("media/op.mdm") + "'", &said), 0) << said;
+  auto le32 = [](std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  // RIFF and data sizes far past the 44 bytes there are.
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
+  le32(wav, 0x7FFFFFFF);
+  for (char c : std::string("WAVEfmt ")) wav.push_back(static_cast<uint8_t>(c));
+  le32(wav, 16);
+  for (uint8_t b : {1, 0, 2, 0}) wav.push_back(b);
+  le32(wav, 44100);
+  le32(wav, 44100 * 4);
+  for (uint8_t b : {4, 0, 16, 0}) wav.push_back(b);
+  for (char c : std::string("data")) wav.push_back(static_cast<uint8_t>(c));
+  le32(wav, 0x7FFFFFF0);
+  ASSERT_EQ(wav.size(), 44u);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"400 KB of '['", std::vector<uint8_t>(400000, '[')},
+      {"a WAVE header with false sizes", wav},
+      {"random bytes", std::vector<uint8_t>(3000, 0x9D)},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = folder_.File("junk" + std::to_string(n++) + ".mdm");
+    folder_.Write(fs::path(file).filename().string(), c.bytes);
+    const int status = Run("movie info '" + file + "'", &said);
+    EXPECT_NE(status, 0) << c.what << ": " << said;
+    EXPECT_NE(status, -1) << c.what;
+    EXPECT_NE(said.find("movie info: " + file + ": "), std::string::npos) << c.what << ": " << said;
+  }
+}
+
+// An error in a JSON input names the file, the place in it and what is missing or wrong, in plain
+// words: never the JSON library's own message.
+TEST_F(V4DataInputs, JsonErrorsNameTheFileAndWhatIsWrong) {
+  auto text = [this](const std::string& rel, const std::string& s) {
+    folder_.Write(rel, std::vector<uint8_t>(s.begin(), s.end()));
+    return folder_.File(rel);
+  };
+  fs::create_directories(folder_.File("pics"));
+  const std::string synth = text("synth.json", R"({"tempo": 120})");
+  const std::string notes = text("notes.json", R"({"voices": [{"notes": [["one", 1, 60]]}]})");
+  const std::string cut = text("cut.json", "{\n  \"voices\": [\n");
+  const std::string shots = text("shots.json", R"({"shots": [{"seconds": 3}]})");
+  text("map/provinces.json", R"({"sea_links": []})");
+  text("map/castles.json", R"({"castles": [], "roads": []})");
+  text("sys/system.json", R"({"basic_words": [1, 2], "extras_scenes": [{"scene": 1}]})");
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string file;  // named in the message
+    std::string says;  // what is wrong
+  } cases[] = {
+      {"a missing list", "synth '" + synth + "' '" + folder_.File("a.wav") + "'", synth,
+       "at the top: the field \"voices\" is missing"},
+      {"a text for a number", "synth '" + notes + "' '" + folder_.File("b.wav") + "'", notes,
+       "at /voices/0/notes/0/0: must be a number, not a string"},
+      {"a document cut off", "synth '" + cut + "' '" + folder_.File("c.wav") + "'", cut, "not valid JSON: at line 3"},
+      {"a shot without its picture",
+       "movie shots '" + shots + "' '" + folder_.File("pics") + "' '" + folder_.File("d.mdm") + "'", shots,
+       "at /shots/0: the field \"picture\" is missing"},
+      {"a map source without its provinces", "slgmap '" + folder_.File("map") + "' '" + folder_.File("mapout") + "'",
+       folder_.File("map/provinces.json"), "the field \"provinces\" is missing"},
+      {"an extras scene without its label",
+       "system build '" + folder_.File("sys") + "' '" + folder_.File("sysout") + "'", folder_.File("sys/system.json"),
+       "at /extras_scenes/0: the field \"label\" is missing"},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    const int status = Run(c.args, &said);
+    EXPECT_NE(status, 0) << c.what;
+    EXPECT_NE(status, -1) << c.what;
+    EXPECT_NE(said.find(c.file + ": "), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(said.find("json.exception"), std::string::npos) << c.what << ": " << said;
+  }
+}
+
 // A pack holds voices the game can play: an empty folder and files that are no voices are refused,
 // and nothing is written.
 TEST_F(V4DataInputs, SoundPacksTakeOnlyVoices) {

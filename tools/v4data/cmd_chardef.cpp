@@ -34,6 +34,7 @@ int RunCharDef(const std::vector<std::string>& args) {
   std::string text;
   if (!ReadToolText("chardef", args[0], text)) return 1;
   json doc = json::parse(text, nullptr, false);
+  NoteToolJson(args[0], doc);
   if (doc.is_discarded() || !doc.contains("chars") || !doc["chars"].is_array()) {
     std::fprintf(stderr, "chardef: %s: not a definition list\n", args[0].c_str());
     return 1;

@@ -156,7 +156,7 @@ int RunFont(const std::vector<std::string>& args) {
   try {
     return MakeFont(args);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "font: %s: %s\n", args.empty() ? "" : args[0].c_str(), e.what());
+    std::fprintf(stderr, "font: %s\n", ToolJsonError(e).c_str());
     return 1;
   }
 }

@@ -274,6 +274,7 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
   std::string text;
   if (!ReadToolText("model", src, text)) return 1;
   const json d = json::parse(text, nullptr, false);
+  NoteToolJson(src, d);
   if (d.is_discarded() || !d.is_object() || !d.contains("frames") || !d["frames"].is_array()) {
     std::fprintf(stderr, "model: %s is not a model description\n", src.c_str());
     return 1;

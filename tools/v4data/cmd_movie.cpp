@@ -231,7 +231,7 @@ int Shots(const std::vector<std::string>& args) {
       shots.push_back(std::move(shot));
     }
   } catch (const std::exception& e) {
-    return fail(files[0] + ": " + e.what());
+    return fail(ToolJsonError(e));
   }
   if (shots.empty()) return fail("no shots");
   std::vector<int16_t> pcm;
@@ -301,6 +301,7 @@ int Info(const std::vector<std::string>& args) {
   plat::MovieVideoFrame video;
   plat::MovieAudioChunk audio;
   int frames = 0;
+  size_t sound = 0;  // sample frames decoded
   double videoEnd = 0, audioEnd = 0;
   for (;;) {
     const plat::MovieDecodeStatus st = dec.Next(video, audio);
@@ -309,6 +310,7 @@ int Info(const std::vector<std::string>& args) {
       ++frames;
       videoEnd = video.pts + (i.fps > 0 ? 1.0 / i.fps : 0.0);
     } else {
+      sound += audio.Frames();
       audioEnd = std::max(audioEnd, audio.End());
     }
   }
@@ -316,10 +318,22 @@ int Info(const std::vector<std::string>& args) {
   std::printf("video %s %dx%d %.3f fps, %d frames decoded\naudio %s\nduration %.3f s (stated %.3f s)\n",
               i.hasVideo ? "yes" : "no", i.width, i.height, i.fps, frames, i.hasAudio ? "yes" : "no", played,
               i.duration);
-  // A stated length that the streams fall short of by more than half a second means a cut file.
-  if ((i.hasVideo && frames == 0) || (i.duration > 0 && played + 0.5 < i.duration)) {
-    std::fprintf(stderr, "movie info: %s: the streams end at %.3f s of a stated %.3f s: cut short or damaged\n",
-                 args[0].c_str(), played, i.duration);
+  // Only what really decodes passes: every packet and picture taken, every stream delivering, and
+  // the streams reaching the stated length (short by more than half a second means a cut file).
+  char why[160] = {};
+  if (dec.DamagedItems() > 0) {
+    std::snprintf(why, sizeof why, "%d damaged packets or pictures", dec.DamagedItems());
+  } else if (dec.ReadFailed()) {
+    std::snprintf(why, sizeof why, "reading stopped on an error before the end");
+  } else if (i.hasVideo && frames == 0) {
+    std::snprintf(why, sizeof why, "its video stream holds no picture");
+  } else if (i.hasAudio && sound == 0) {
+    std::snprintf(why, sizeof why, "its audio stream holds no sound");
+  } else if (i.duration > 0 && played + 0.5 < i.duration) {
+    std::snprintf(why, sizeof why, "the streams end at %.3f s of a stated %.3f s: cut short", played, i.duration);
+  }
+  if (why[0]) {
+    std::fprintf(stderr, "movie info: %s: %s\n", args[0].c_str(), why);
     return 1;
   }
   return 0;

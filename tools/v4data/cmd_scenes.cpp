@@ -121,9 +121,10 @@ int Build(const std::vector<std::string>& args) {
   try {
     root = json::parse(text);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "scenes build: %s: %s\n", args[1].c_str(), e.what());
+    std::fprintf(stderr, "scenes build: %s: %s\n", args[1].c_str(), DescribeJsonError(e.what()).c_str());
     return 1;
   }
+  NoteToolJson(args[1], root);
   std::vector<v4fmt::SceneSource> sources;
   std::string error;
   v4fmt::SceneFlowTable table;

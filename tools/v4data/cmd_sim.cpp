@@ -19,6 +19,7 @@
 #include "core/game_rand.h"
 #include "core/step_machine.h"
 #include "platform/text/cp932.h"
+#include "platform/text/log.h"
 #include "save/save_slot.h"
 #include "world/ai/ai_entry.h"
 #include "world/scenario_tables.h"
@@ -57,10 +58,11 @@ struct SimBoxes : ErrorBoxPresenter {
   }
 };
 
-// The turn rules plus the save slots.
+// The turn rules plus the save slots. The run is the tool's, not the player's: a clear is not
+// recorded in the game folder (carry-over, play record, slot marks), and a save writes only its
+// slot.
 struct SimRules : TurnRulesPort {
   bool LoadGameSlot(int slot) override { return ::LoadGameSlot(slot); }
-  void RecordGameCleared() override { ::RecordGameCleared(); }
   bool HasQuickSave() override { return ::HasQuickSave(); }
 };
 
@@ -264,7 +266,7 @@ int RunSim(const std::vector<std::string>& args) {
     }
     if (g_TurnWork.main.turnsCompleted != turns) PrintTurn();
     if (!boxes.lines.empty()) {
-      for (const std::string& l : boxes.lines) std::printf("error box: %s\n", Utf8(l.c_str()).c_str());
+      for (const std::string& l : boxes.lines) std::printf("error box: %s\n", plat::ReadableText(l).c_str());
       rc = 1;
       break;
     }

@@ -304,7 +304,7 @@ int RunSynth(const std::vector<std::string>& args) {
     if (!WriteFileBytes(args[1], plat::BuildWaveImage(channels, rate, 16, bytes.data(), bytes.size())))
       throw std::runtime_error("cannot write " + args[1]);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "synth: %s: %s\n", args[0].c_str(), e.what());
+    std::fprintf(stderr, "synth: %s\n", ToolJsonError(e).c_str());
     return 1;
   }
   return 0;

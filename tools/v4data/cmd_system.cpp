@@ -178,7 +178,7 @@ std::vector<uint8_t> BuildScriptLinesTable(const json& src) {
 
 int RunBuild(const std::string& srcDir, const std::string& root) {
   json src;
-  if (!ReadToolJson("system", srcDir + "/system.json", src)) throw BuildError{"cannot read " + srcDir + "/system.json"};
+  if (!ReadToolJson("system", srcDir + "/system.json", src)) return 1;  // said why
   WriteOut(root, "Data/sys/basic.dat", BuildBasicDat(src));
   WriteOut(root, "Data/sys/ev.bin", BuildEventTable(src));
   WriteOut(root, "Data/sys/cg.bin", BuildCgTable(src));
@@ -192,10 +192,10 @@ int RunSystem(const std::vector<std::string>& args) {
   try {
     if (args.size() == 3 && args[0] == "build") return RunBuild(args[1], args[2]);
   } catch (const BuildError& e) {
-    std::fprintf(stderr, "v4data system: %s\n", e.what.c_str());
+    std::fprintf(stderr, "v4data system: %s/system.json: %s\n", args[1].c_str(), e.what.c_str());
     return 1;
   } catch (const json::exception& e) {
-    std::fprintf(stderr, "v4data system: %s\n", e.what());
+    std::fprintf(stderr, "v4data system: %s\n", ToolJsonError(e).c_str());
     return 1;
   }
   std::fprintf(stderr, "usage: v4data system build <source-dir> <out-root>\n");

@@ -19,8 +19,10 @@
 #include "core/file_io.h"
 #include "core/game_file.h"
 #include "command.h"
+#include "tool_io.h"
 #include "platform/fs/fs.h"
 #include "platform/text/cp932.h"
+#include "platform/text/log.h"
 #include "world/scenario_tables.h"
 #include "world/world_check.h"
 #include "world/world_file.h"
@@ -53,9 +55,11 @@ json LoadJson(const std::string& path) {
   std::string error;
   if (!plat::ReadHostFile(path, bytes, &error)) throw BuildError{path + ": " + error};
   try {
-    return json::parse(bytes.begin(), bytes.end());
+    json doc = json::parse(bytes.begin(), bytes.end());
+    NoteToolJson(path, doc);
+    return doc;
   } catch (const std::exception& e) {
-    throw BuildError{path + ": " + e.what()};
+    throw BuildError{path + ": " + DescribeJsonError(e.what())};
   }
 }
 
@@ -782,7 +786,7 @@ int RunCheck(const std::string& root) {
   if (!ReadWorldFile(WorldDataPath("Data\\sys\\system.dat").c_str(), sys, false) || sys.size() != kSystemTableBytes)
     problems.push_back("Data/sys/system.dat is missing or not 184 bytes");
   CoreServices::Install({});
-  for (const std::string& p : problems) std::printf("%s\n", plat::Cp932ToUtf8(p).c_str());
+  for (const std::string& p : problems) std::printf("%s\n", plat::ReadableText(p).c_str());
   if (!problems.empty()) {
     std::printf("world check: %zu problem(s)\n", problems.size());
     return 1;
@@ -799,7 +803,7 @@ int RunWorld(const std::vector<std::string>& args) {
     std::fprintf(stderr, "world: %s\n", e.what.c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "world: %s\n", e.what());
+    std::fprintf(stderr, "world: %s\n", ToolJsonError(e).c_str());
     return 1;
   }
   std::fprintf(stderr, "usage: v4data world build <source-dir> <out-root> | world check <out-root>\n");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "tool_io.h"
 
 // Sanitizer builds: fontconfig and the codecs keep allocations of their own until exit.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     try {
       return c->fn(args);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "v4data %s: %s\n", c->name, e.what());
+      std::fprintf(stderr, "v4data %s: %s\n", c->name, ToolJsonError(e).c_str());
       return 1;
     }
   }

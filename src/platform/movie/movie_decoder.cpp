@@ -56,6 +56,8 @@ struct MovieDecoder::Impl {
   bool vDone = true;
   bool aDone = true;
   int errorRun = 0;
+  int damaged = 0;          // since Open or the last Seek
+  bool readFailed = false;  // reading stopped on an error
   double vSkipBefore = -1;  // after a seek: drop what ends before this time
   double aSkipBefore = -1;
   double nextAudioPts = 0;  // for audio frames without a timestamp
@@ -216,6 +218,13 @@ bool MovieDecoder::Open(const std::string& osPath, int threads, std::string* err
     d.fmt = nullptr;
     return false;
   }
+  // A container recognised by its own marks scores high; a score this low is a guess from bytes
+  // that merely do not contradict a format (any junk passes as raw text or raw sound).
+  if (d.fmt->probe_score <= AVPROBE_SCORE_RETRY) {
+    if (error) *error = std::string("not a movie: its kind can only be guessed (") + d.fmt->iformat->name + "?)";
+    d.Close();
+    return false;
+  }
   rc = avformat_find_stream_info(d.fmt, nullptr);
   if (rc < 0) {
     if (error) *error = "cannot read stream information: " + AvError(rc);
@@ -282,10 +291,15 @@ bool MovieDecoder::Open(const std::string& osPath, int threads, std::string* err
   d.vDone = !info.hasVideo;
   d.aDone = !info.hasAudio;
   d.errorRun = 0;
+  d.damaged = 0;
+  d.readFailed = false;
   d.vSkipBefore = d.aSkipBefore = 0;
   d.nextAudioPts = 0;
   return true;
 }
+
+int MovieDecoder::DamagedItems() const { return impl_->damaged; }
+bool MovieDecoder::ReadFailed() const { return impl_->readFailed; }
 
 MovieDecodeStatus MovieDecoder::Next(MovieVideoFrame& video, MovieAudioChunk& audio) {
   Impl& d = *impl_;
@@ -297,6 +311,7 @@ MovieDecodeStatus MovieDecoder::Next(MovieVideoFrame& video, MovieAudioChunk& au
       if (rc == 0) {
         bool ok = d.ConvertVideo(video);
         av_frame_unref(d.frame);
+        if (!ok) ++d.damaged;
         if (ok && d.KeepVideo(video)) return MovieDecodeStatus::kVideo;
         continue;
       }
@@ -307,6 +322,7 @@ MovieDecodeStatus MovieDecoder::Next(MovieVideoFrame& video, MovieAudioChunk& au
       if (rc == 0) {
         bool ok = d.ConvertAudio(d.frame, audio);
         av_frame_unref(d.frame);
+        if (!ok && !d.swr) ++d.damaged;  // a resampler that cannot be set up; none out is no fault
         if (ok && d.KeepAudio(audio)) return MovieDecodeStatus::kAudio;
         continue;
       }
@@ -323,7 +339,10 @@ MovieDecodeStatus MovieDecoder::Next(MovieVideoFrame& video, MovieAudioChunk& au
     }
     int rc = av_read_frame(d.fmt, d.pkt);
     if (rc < 0) {
-      if (rc != AVERROR_EOF) plat::Log("movie", "read error, treated as end: %s", AvError(rc).c_str());
+      if (rc != AVERROR_EOF) {
+        plat::Log("movie", "read error, treated as end: %s", AvError(rc).c_str());
+        d.readFailed = true;
+      }
       d.inputDone = true;
       if (d.vdec && !d.vDone) avcodec_send_packet(d.vdec, nullptr);
       if (d.adec && !d.aDone) avcodec_send_packet(d.adec, nullptr);
@@ -335,6 +354,7 @@ MovieDecodeStatus MovieDecoder::Next(MovieVideoFrame& video, MovieAudioChunk& au
     if (dec) {
       rc = avcodec_send_packet(dec, d.pkt);
       if (rc < 0 && rc != AVERROR(EAGAIN)) {
+        ++d.damaged;
         if (++d.errorRun >= kMaxConsecutiveErrors) {
           plat::Log("movie", "too many damaged packets, treated as end");
           d.inputDone = true;
@@ -367,6 +387,8 @@ bool MovieDecoder::Seek(double seconds) {
   d.vDone = !d.info.hasVideo;
   d.aDone = !d.info.hasAudio;
   d.errorRun = 0;
+  d.damaged = 0;
+  d.readFailed = false;
   d.vSkipBefore = d.aSkipBefore = seconds;
   d.nextAudioPts = seconds;
   return true;

@@ -46,7 +46,8 @@ class MovieDecoder {
   MovieDecoder& operator=(const MovieDecoder&) = delete;
 
   // Opens a local file (UTF-8 OS path; no other protocol is accepted). threads: decoder threads,
-  // 0 lets FFmpeg choose. False with a reason in *error when it cannot be played.
+  // 0 lets FFmpeg choose. False with a reason in *error when it cannot be played, also when its
+  // kind could only be guessed (no container recognised by its own marks).
   bool Open(const std::string& osPath, int threads = 0, std::string* error = nullptr);
   void Close();
   bool IsOpen() const;
@@ -55,6 +56,12 @@ class MovieDecoder {
   // Produces the next decoded item in stream order. Damaged packets are skipped; a read error ends
   // the stream like the end of the file does.
   MovieDecodeStatus Next(MovieVideoFrame& video, MovieAudioChunk& audio);
+
+  // What went wrong while decoding since Open (or the last Seek): packets a decoder refused and
+  // pictures or sound it produced that could not be converted, and whether reading stopped on an
+  // error rather than at the end of the file.
+  int DamagedItems() const;
+  bool ReadFailed() const;
 
   // Repositions so that the next items start at `seconds` (frames before it are dropped, the audio
   // chunk that straddles it is trimmed). False when the container refuses.

@@ -19,6 +19,19 @@ std::set<std::string>* g_refused = new std::set<std::string>;  // never freed: u
 
 void SetLogEnabled(bool on) { g_enabled = on; }
 
+std::string ReadableText(std::string_view cp932) {
+  std::string text(cp932);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsSjisLead(c)) {
+      ++i;  // its trail byte may be 0x5C
+    } else if (c == '\\') {
+      text[i] = '/';
+    }
+  }
+  return Cp932ToUtf8(text);
+}
+
 void Log(const char* category, const char* fmt, ...) {
   if (!g_enabled) return;
   char buf[2048];
@@ -26,7 +39,7 @@ void Log(const char* category, const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  std::string text = Cp932ToUtf8(buf);
+  std::string text = ReadableText(buf);
   std::lock_guard<std::mutex> lock(g_mutex);
   std::fprintf(stderr, "[%s] %s\n", category, text.c_str());
 }

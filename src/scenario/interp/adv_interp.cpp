@@ -9,7 +9,6 @@
 #include "core/app_state.h"
 #include "core/error_box.h"
 #include "core/game_clock.h"
-#include "platform/text/cp932.h"
 #include "platform/text/log.h"
 #include "scenario/adv_presenter.h"
 #include "scenario/interp/adv_interp_internal.h"
@@ -24,7 +23,7 @@ constexpr const char* kFaultTitle = "SCRIPT ERROR";
 }  // namespace
 
 void Report(const char* text) {
-  plat::Log("script", "%s", plat::Cp932ToUtf8(text).c_str());
+  plat::Log("script", "%s", text);
   ShowErrorBox(text, kFaultTitle);
 }
 

@@ -117,7 +117,7 @@ std::optional<Flow> Interp::Session(unsigned op) {
         if (IsWebUrl(url))
           svc.OpenUrl(url);
         else
-          plat::Log("script", "#URLOpen: not a web address: %s", plat::Cp932ToUtf8(url).c_str());
+          plat::Log("script", "#URLOpen: not a web address: %s", url);
       }
       break;
     }

@@ -8,6 +8,7 @@
 #include "core/error_box.h"
 #include "core/file_io.h"
 #include "core/game_file.h"
+#include "core/record_file.h"
 #include "core/app_state.h"
 #include "formats/script/adv_opcodes.h"
 #include "platform/fs/fs.h"
@@ -365,10 +366,20 @@ void AdvScript::SaveSystemSwitches() {
 void AdvScript::LoadSystemSwitches() {
   if (setNumber != 0 && setNumber != 1) return;
   std::fill(readMessages.begin(), readMessages.end(), 0);
-  FixedPath path = ModulePath(kReadMessageFile[setNumber]);
-  if (ReadFileInto(path, readMessages.data(), static_cast<int32_t>(readMessages.size())) < 0) {
-    WriteWholeFile(path, readMessages.data(), static_cast<int32_t>(readMessages.size()), FileWrite::kAtomic);
+  const FixedPath path = ModulePath(kReadMessageFile[setNumber]);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  switch (ReadRecordFile(path, static_cast<int64_t>(readMessages.size()), bytes, why)) {
+    case RecordRead::kRead:
+      readMessages = std::move(bytes);
+      return;
+    case RecordRead::kRefused:
+      SetRecordAside(path, "script", why.c_str(), "no message counts as read");
+      break;
+    case RecordRead::kMissing:
+      break;
   }
+  SaveSystemSwitches();
 }
 
 bool AdvScript::IsMessageReadFlag(int64_t n) const {

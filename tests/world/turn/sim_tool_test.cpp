@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/game_file.h"
+#include "platform/text/log.h"
+#include "save/system_files.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -150,6 +156,47 @@ TEST_F(SimToolTest, MessagesNameTwoDifferentClansForAnAlliance) {
   // Without the flag, no message lines.
   SimRun quiet = Sim(Game() + " --turns 3 --seed 5");
   for (const std::string& l : quiet.lines) EXPECT_NE(l.rfind("message: ", 0), 0u) << l;
+}
+
+// The tool plays its own game in the player's folder: saving it writes the slot asked for and
+// nothing else; the player's settings, play record, check file and carry-over stay byte for byte.
+TEST_F(SimToolTest, SavingASlotLeavesEverySystemFileAsItWas) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(SetModuleDirFromHost(Game()));
+  plat::SetLogEnabled(false);
+  LoadSystemData();
+  SysConfigBlock[kCfgTextSpeed] = 9;
+  PlayRecordBlock.startCounter = 41;
+  PlayRecordBlock.sceneSeen[12] = 1;
+  PlayRecordBlock.lastSlot = 4;
+  SetPlcWord(5, 0xABCD1234u);
+  ASSERT_TRUE(SaveSysData());
+  SaveSystemFiles();
+  plat::SetLogEnabled(true);
+  const fs::path sys = fs::path(Game()) / "SaveData" / "sys";
+  {
+    std::ofstream cbl(sys / "cbl.dat", std::ios::binary);
+    cbl << std::string(3212, '\x5A');
+  }
+  auto files = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(sys)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+  };
+  const auto before = files();
+  ASSERT_TRUE(before.count("sys.dat") && before.count("plc.dat") && before.count("sum.dat")) << before.size();
+  SimRun r = Sim(Game() + " --turns 1 --seed 3 --save-slot 1");
+  ASSERT_EQ(r.exitCode, 0) << Hash(r);
+  EXPECT_TRUE(fs::exists(fs::path(Game()) / "SaveData" / "d01" / "head.dat"));
+  const auto after = files();
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(after.count(name)) << name << " is gone";
+    EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+  }
 }
 
 TEST_F(SimToolTest, BadArgumentsAndFoldersAreRefused) {
