@@ -140,7 +140,7 @@ int KassenSkillList(int side, KassenSkillRow* out, int maxRows) {
   return n;
 }
 
-int KassenOrderQueue(int* out, int maxEntries) {
+int KassenOrderQueue(int* out, int maxEntries, int* numbers) {
   const BattleState& b = B();
   int n = 0;
   for (const BattleOrderEntry& e : b.order) {
@@ -149,6 +149,8 @@ int KassenOrderQueue(int* out, int maxEntries) {
     const BattleUnitView& v = b.views[e.side][e.unit];
     // The detached force (7) has its place too, after the units in the lanes.
     if (v.status < 2 || v.status > 7 || v.acted || v.orderIndex == -1) continue;
+    // Not the entry's place in the list: a rebuilt list holds the units that acted too.
+    if (numbers) numbers[n] = b.turnsTaken + n + 1;
     out[n++] = e.side * kBattleUnits + e.unit;
   }
   return n;
@@ -264,7 +266,7 @@ const char* BattleCommandRefusal(int code) {
     case 12:
       return b.siroSize == 0 ? "この戦場では組めない陣形です" : "兵が足りず、この陣形は組めません";
     case 40:
-      return "攻め手は籠城できません";
+      return "攻め手は篭城できません";
     case 41:
       return "退却できる城がありません";
     case 50:
@@ -500,10 +502,11 @@ bool PlayerOrders::Deploy() {
       }
       // The check: the commander must stand in a lane.
       if (commander_ < 0 || side.units[commander_].lane >= b.laneCount || cursor_ == 0) {
-        link_.ShowMessage("大将が配置されていません");
         SetFrameWait(100);
         UndoLane();
         AskLane();
+        // After the question, so that the question does not replace the reason at once.
+        link_.ShowRefusal("大将が配置されていません");
         return false;
       }
       link_.OpenQuestion("合戦を開始します。");

@@ -32,8 +32,9 @@ inline constexpr int kKassenSkillRows = 5;
 // The first rows of a side's skill list, fewest rounds left first; the number of rows.
 int KassenSkillList(int side, KassenSkillRow* out, int maxRows);
 // The units still to act this round (side * 6 + unit), in order of action, the detached force
-// included; the number written.
-int KassenOrderQueue(int* out, int maxEntries);
+// included; the number written. With numbers, each one's turn in the round: the turns already
+// taken, then one after the other without a gap.
+int KassenOrderQueue(int* out, int maxEntries, int* numbers = nullptr);
 
 // Whether the command menu enables the button of a code for the current actor.
 bool IsBattleCommandEnabled(int code);
@@ -54,6 +55,9 @@ class KassenSceneLink {
   virtual int QuestionAnswer() = 0;
   // The field changed (placement, formation, commander).
   virtual void Redraw() {}
+  // Why the last pick was refused, in the message line for a while; then the line shown before
+  // it (the question) comes back.
+  virtual void ShowRefusal(const char* text) { ShowMessage(text); }
 };
 
 // The player's deployment and orders. One instance serves one battle at a time; Reset before it.

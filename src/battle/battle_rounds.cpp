@@ -814,6 +814,8 @@ bool BattleRoundStep() {
     CountdownRound();
     for (auto& side : b.views)
       for (BattleUnitView& v : side) v.acted = false;
+    b.turnsTaken = 0;
+    Stage().enemyTurnTold = false;  // the round's start clears the line
     RefreshBattlePlacement();
     BuildBattleOrder();
     if (scene) BattleScreen().ShowSkillLists(true);
@@ -830,6 +832,7 @@ bool BattleRoundStep() {
     const BattleUnit& u = b.sides[e.side].units[e.unit];
     if (e.detached || u.general == kNoUnitGeneral) {
       view.acted = true;
+      ++b.turnsTaken;
       AdvanceActor();
       if (scene) return false;
       continue;
@@ -840,11 +843,15 @@ bool BattleRoundStep() {
       BeginUnitTurn(e.side, e.unit);
       Stage().entryStage = 1;
       if (scene && !player) {
-        // The player's last question is over: the line says whose turn it is.
-        BattleScreen().ShowMessage("敵の番です");
-        SetFrameWait(5);
+        // The player's last question is over: the line says whose turn it is. The first enemy
+        // turn after his question holds long enough to read it; the enemy's later turns in a row
+        // keep the short wait.
+        BattleScreen().ShowEnemyTurn("敵の番です");
+        SetFrameWait(Stage().enemyTurnTold ? 5 : std::max(5, 2 * static_cast<int>(GameSpeedParams[0])));
+        Stage().enemyTurnTold = true;
         return false;
       }
+      if (scene) Stage().enemyTurnTold = false;
     }
     if (Stage().entryStage == 1) {
       int order = BattleScreenPort::kOrderByAi;
@@ -855,12 +862,15 @@ bool BattleRoundStep() {
       if (order == kOrderHold || order == kOrderRetreat) {
         b.sides[e.side].status = order == kOrderHold ? 1 : 2;
         view.acted = true;
+        ++b.turnsTaken;
         Stage().entryStage = 0;
         break;
       }
       const bool byAi = order == BattleScreenPort::kOrderByAi;
       if (byAi) order = BattleAiOrder(e.side, lane);
       view.acted = true;
+      // Counted before the order runs: a swap or a detached force rebuilds the order row in it.
+      ++b.turnsTaken;
       FinishUnitTurn(e.side, e.unit, order);
       if (byAi && scene) {
         Stage().entryLane = lane;

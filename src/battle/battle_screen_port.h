@@ -11,6 +11,9 @@ class BattleScreenPort {
   virtual void EnterBattleScene(int mode) {}
   virtual void LeaveBattleScene(int mode) {}
   virtual void ShowMessage(const char* text) {}
+  // The enemy's turn begins: no question of the player's stands (nor its commands), and the line
+  // says whose turn it is.
+  virtual void ShowEnemyTurn(const char* text) { ShowMessage(text); }
   // Fight by hand (2) or let it run automatically (1); -1 while the player has not answered.
   virtual int AskFightByHand() { return 2; }
   // The confirm input after the castle marker; true once pressed.

@@ -185,8 +185,9 @@ struct BattleStages {
     // The turn of the current entry in the scene: 0 not begun, 1 begun (the AI's first wait started or
     // the player is asked), 2 the order carried out (the AI's second wait started).
     int entryStage = 0;
-    int entryLane = kNoLane;  // the lane the entry's unit acted from
-    int closeStage = 0;       // 0 casualties pending, 2 told, 1 the beaten defender chooses
+    int entryLane = kNoLane;     // the lane the entry's unit acted from
+    bool enemyTurnTold = false;  // the scene's line already says that the enemy moves
+    int closeStage = 0;          // 0 casualties pending, 2 told, 1 the beaten defender chooses
   };
   // The siege. A siege the player watches in the battle scene takes a logic step for each thing it
   // tells (the round's skills, the attack, what it did to the castle, the defenders' wavering, the
@@ -255,6 +256,9 @@ struct BattleState {
   BattleUnitView views[kBattleSides][kBattleUnits];
   std::vector<BattleOrderEntry> order;
   int currentActor = -1;
+  // Entries of the round's order handled so far: the order row numbers the units still to act on
+  // from it, so a rebuilt order (a swap, a detached force) leaves no gap and renumbers no one.
+  int turnsTaken = 0;
   int orderMode = 0;
   // Results.
   int playerRole = -1;

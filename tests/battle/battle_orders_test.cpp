@@ -196,8 +196,10 @@ TEST_F(PlayerDeployTest, WithoutTheCommanderInALaneItCannotBeConfirmed) {
   ASSERT_EQ(Poll([&] { return orders.Deploy() ? 1 : -1; }), -1);
   EXPECT_EQ(g_FrameWaitCounter.load(), 150) << "the message holds for a wait of 100";
   EXPECT_TRUE(link.questions.empty());
-  EXPECT_EQ(link.messages.back(), "弐の部隊は、誰にしますか？");
-  EXPECT_NE(std::find(link.messages.begin(), link.messages.end(), "大将が配置されていません"), link.messages.end());
+  // The question again, and the reason over it (the scene brings the question back after it).
+  ASSERT_GE(link.messages.size(), 2u);
+  EXPECT_EQ(link.messages[link.messages.size() - 2], "弐の部隊は、誰にしますか？");
+  EXPECT_EQ(link.messages.back(), "大将が配置されていません");
   EXPECT_EQ(orders.LaneCursor(), 1);  // the last lane was undone
 }
 

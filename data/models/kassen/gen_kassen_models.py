@@ -181,13 +181,16 @@ def art():
         cells.append([{"ellipse": [32, 40 - i % 4, r, r + 8], "color": "#FF6010C0"},
                       {"ellipse": [32, 44 - i % 3, r // 2 + 2, r // 2 + 6], "color": "#FFD040E0"}])
     pics.append({"file": "fire01.dds", "width": 256, "height": 256, "grid": [4, 4], "cells": cells})
-    # Damage figures: rows are the styles 6 to 9, columns the digits, "+" and "-".
+    # Damage figures: rows are the styles 6 to 9, columns the digits, "+" and "-". Each digit has a
+    # dark rim, so that it reads on the green field and the pale sky alike.
     colors = ["#60E070", "#60E070", "#FFFFFF", "#FF5040"]
     cells = []
     for row in range(4):
         for col in range(12):
             ch = str(col) if col < 10 else ("+" if col == 10 else "-")
-            cells.append([{"text": ch, "box": [0, 0, 32, 48], "size": 40, "color": colors[row], "align": "center"}])
+            rim = [{"text": ch, "box": [dx, dy, 32, 48], "size": 40, "color": "#101010", "align": "center"}
+                   for dx in (-2, 0, 2) for dy in (-2, 0, 2) if dx or dy]
+            cells.append(rim + [{"text": ch, "box": [0, 0, 32, 48], "size": 40, "color": colors[row], "align": "center"}])
     pics.append({"file": "figures.png", "width": 384, "height": 192, "grid": [12, 4], "cells": cells})
     # The skill cut-in: its mask (brightness is when a texel appears) and the band it shows.
     pics.append({"file": "skill_mask.png", "width": 256, "height": 64,

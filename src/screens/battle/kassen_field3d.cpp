@@ -38,6 +38,8 @@ constexpr float kCutinHoldMs = 700.0f;
 constexpr float kModeChangeMs = 300.0f;
 constexpr float kGateMs = 1200.0f;
 constexpr float kPi = 3.14159265358979f;
+// A fog veil's colour: a pale grey, each veil letting about four fifths of what lies behind through.
+constexpr uint32_t kFogColour = 0x34D8DCE0u;
 // The skill's two cut-in pictures by skill number, and the general's face (as the unit panels).
 constexpr const char* kSkillPicture = "skill\\%d_%d.png";
 constexpr const char* kFacePicture = "Data\\Image\\face\\f%02d.png";
@@ -244,7 +246,8 @@ void KassenField3D::Setup(int r, const BattleState& b, uint32_t options) {
   backgroundModel_ = LoadModel(Numbered("bg\\%d\\bg.x", background_));
   fieldModel_ = LoadModel(Numbered("field\\%d.x", sizeClass_));
   hasGround_ = fieldModel_ && GroundRectangle(*fieldModel_, ground_);
-  if (weatherModel_ >= 0 && b.weather != 0) rainModel_ = LoadModel(Numbered("weather\\%d.x", weatherModel_));
+  // The weather model falls as rain; fog is drawn as fog instead (DrawFog).
+  if (weatherModel_ >= 0 && b.weather == 1) rainModel_ = LoadModel(Numbered("weather\\%d.x", weatherModel_));
   KassenSkyLayer sky[4];
   const int n = KassenSkyLayers(background_, sky);
   for (int i = 0; i < n; ++i) {
@@ -994,6 +997,49 @@ void KassenField3D::DrawFigures() {
   }
 }
 
+void KassenField3D::DrawFog() {
+  plat::GfxDevice* dev = manager_->Device();
+  const KassenCameraKey& k = ViewKey();
+  float eye[3];
+  KassenCameraEye(k, eye);
+  float dir[3] = {k.target[0] - eye[0], k.target[1] - eye[1], k.target[2] - eye[2]};
+  const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+  if (!(len > 1.0f)) return;
+  for (float& c : dir) c /= len;
+  // The view's up and right: world up made square to the view (the ground's across axis when the
+  // view looks straight down).
+  float up[3] = {0, 1, 0};
+  if (std::fabs(dir[1]) > 0.99f) up[1] = 0, up[2] = 1;
+  const float along = up[0] * dir[0] + up[1] * dir[1] + up[2] * dir[2];
+  for (int i = 0; i < 3; ++i) up[i] -= along * dir[i];
+  const float upLen = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+  for (float& c : up) c /= upLen;
+  const float right[3] = {dir[1] * up[2] - dir[2] * up[1], dir[2] * up[0] - dir[0] * up[2],
+                          dir[0] * up[1] - dir[1] * up[0]};
+  const float aspect = static_cast<float>(std::max(1, manager_->BackBufferWidth())) /
+                       static_cast<float>(std::max(1, manager_->BackBufferHeight()));
+  // Oversized, so that a rolled or moving camera never sees a veil's edge.
+  const float spread = std::tan(std::clamp(k.fov, 0.1f, 179.0f) * kPi / 360.0f) * 1.5f;
+  // Each veil lies at a share of the distance to the point looked at: what the view looks at
+  // stands in the first, the far end of the field behind two or three, the hills and the sky
+  // behind them all. Drawn from the farthest, each over what lies beyond it.
+  static constexpr float kShares[] = {0.95f, 1.1f, 1.3f, 1.55f, 1.9f, 2.4f, 3.1f, 4.0f};
+  dev->BindTexture(0);
+  for (int i = static_cast<int>(std::size(kShares)) - 1; i >= 0; --i) {
+    const float d = k.distance * kShares[i];
+    if (d > 19000.0f) continue;  // beyond the far plane
+    const float h = d * spread, w = h * aspect;
+    float c[4][3];
+    for (int n = 0; n < 4; ++n) {
+      const float sx = n % 2 == 0 ? -w : w, sy = n < 2 ? h : -h;
+      for (int a = 0; a < 3; ++a) c[n][a] = eye[a] + dir[a] * d + right[a] * sx + up[a] * sy;
+    }
+    plat::WorldVertex q[4];
+    for (int n = 0; n < 4; ++n) q[n] = {c[n][0], c[n][1], c[n][2], kFogColour, 0, 0};
+    dev->DrawQuad(q);
+  }
+}
+
 void KassenField3D::RenderField() {
   plat::GfxDevice* dev = manager_ ? manager_->Device() : nullptr;
   if (!dev) return;
@@ -1069,6 +1115,7 @@ void KassenField3D::RenderField() {
   DrawFigures();
   if (rainModel_) rainModel_->Render();
   dev->SetWorld(&identity.m[0][0]);
+  if (weather_ == 2) DrawFog();
   // The screen's own camera and depth again: the 2-D parts draw over the field.
   manager_->ApplyCameraToDevice();
   dev->Clear(false, true, 0, 1.0f);
@@ -1084,7 +1131,6 @@ void KassenField3D::RenderField() {
     dev->BindTexture(tex && tex->HasTexture() ? tex->DeviceId() : 0);
     dev->DrawScreenQuad(q);
   };
-  if (weather_ == 2) screenQuad(nullptr, 0, 0, 1280, 720, 0, 0, 1, 1, 0x60D8DCE0u);
   // Damage figures: digits of the style's row of the figure sheet, rising as they fade.
   for (const Damage& d : figures_) {
     if (!d.visible || !figureSheet_) continue;

@@ -185,6 +185,8 @@ class KassenField3D {
   void DrawQuad(CDGTexture* tex, CVShader* shader, const float (&corner)[4][3], float uRepeat, float vRepeat,
                 uint32_t argb);
   void DrawFigures();
+  // Fog: veils square to the view, thicker with the distance beyond what the camera looks at.
+  void DrawFog();
   void StepAction();
   bool FiguresPlaying() const;
   void PoseFigure(Figure& f);

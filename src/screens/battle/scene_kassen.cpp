@@ -145,10 +145,20 @@ void SetGauge(CVMenuBase* gauge, int value, int maximum) {
 }
 
 // Where a unit off the lanes stands: in the siege at the castle (its lane byte is then no field
-// lane), else the detached force or the reserve.
+// lane), else the detached force or the reserve. The player's detached force also tells what it
+// waits for: the rounds until it can strike with the commander's attack, that it can strike now, or
+// that it has struck.
 const char* PlaceLabel(int side, const BattleUnit& u) {
   if (g_Battle.siegeUnderWay) return g_Battle.sides[side].isDefender ? "城内" : "攻城";
-  return u.lane == g_Battle.laneCount ? "別働" : "控";
+  if (u.lane != g_Battle.laneCount) return "控";
+  if (side != 0) return "別働";
+  const uint16_t countdown = g_Battle.sides[0].countdown;
+  static char text[32];
+  if (countdown == 0) return "別働 攻撃可";
+  if (countdown == 0xFFFE) return "別働 攻撃済";
+  if (countdown > 20) return "別働";
+  std::snprintf(text, sizeof text, "別働 あと%d", countdown);
+  return text;
 }
 
 // A unit stands in a field lane (not at the castle, the detached force or the reserve).
@@ -378,11 +388,18 @@ int32_t CVSceneKassen::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, i
     browsing = true;
   }
   UpdateHint(x, y);
-  // A click on a greyed command says why it is refused, as on the map.
+  // A click on a greyed command says why it is refused, as on the map; so does a click on a unit
+  // the question cannot take.
   if (leftClick == 1 && !browsing) {
     for (int i = 0; i < kKassenCommandButtons; ++i) {
       if (refused_[i] < 0 || !PointerOn(menu_ ? menu_->FindButtonById(300 + i) : nullptr, x, y)) continue;
       if (const char* why = BattleCommandRefusal(refused_[i])) ShowRefusal(why);
+      break;
+    }
+    for (int i = 0; i < kBattleUnits && ChoosingPhase(phase); ++i) {
+      const char* why = PanelRefusal(i);
+      if (!why || !PointerOn(menu_ ? menu_->FindButtonById(2000 + i) : nullptr, x, y)) continue;
+      ShowRefusal(why);
       break;
     }
   }
@@ -404,6 +421,11 @@ int32_t CVSceneKassen::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, i
   if (lastHit != -1 && !browsing) {
     int r = ResultOfHit(lastHit);
     if (r != -1) result_ = r;
+    // The formation picked stays in view beside the rounds left.
+    if (phase == 5 && r >= 10 && r <= 14) {
+      formation_ = r - 10;
+      RefreshPanels();
+    }
   }
   return CVScene::UpdateMainMenu(x, y, leftClick, lastHit);
 }
@@ -635,14 +657,16 @@ void CVSceneKassen::RefreshPanels() {
       std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i), PlaceLabel(1, u));
     text1->SetText(text, true);
   }
-  // The round counter: the rounds left.
+  // The round counter: the formation of the field battle and the rounds left.
   if (CVMenuText* rounds = TextOf(TopWindow(menu_, 0), 8)) {
-    if (b.roundLimit > 0 && GetPhase() >= 12) {
-      std::snprintf(text, sizeof text, "残り%d", std::max(0, b.roundLimit - b.round));
-      rounds->SetText(text, true);
-    } else {
-      rounds->SetText("", true);
-    }
+    const char* formation = formation_ >= 0 && modes_.Mode() != 3 ? KassenCommandLabel(10 + formation_) : nullptr;
+    if (!formation) formation = "";
+    if (b.roundLimit > 0 && GetPhase() >= 12)
+      std::snprintf(text, sizeof text, "%s%s残り%d", formation, *formation ? " " : "",
+                    std::max(0, b.roundLimit - b.round));
+    else
+      std::snprintf(text, sizeof text, "%s", formation);
+    rounds->SetText(text, true);
   }
   ShowOrderIcons();
 }
@@ -665,11 +689,38 @@ bool CVSceneKassen::PanelSelectable(int unit) const {
   }
 }
 
+const char* CVSceneKassen::PanelRefusal(int unit) const {
+  if (unit < 0 || unit >= kBattleUnits || PanelSelectable(unit)) return nullptr;
+  const BattleUnit& u = g_Battle.sides[0].units[unit];
+  if (u.general == kNoUnitGeneral) return nullptr;
+  static char text[128];
+  const char* name = UnitName(0, unit);
+  switch (GetPhase()) {
+    case 7:
+      if (u.lane < g_Battle.laneCount)
+        std::snprintf(text, sizeof text, "%sはすでに列%dに配置されています", name, u.lane + 1);
+      else if (u.lane != kNoLane)
+        std::snprintf(text, sizeof text, "%sはすでに配置されています", name);
+      else
+        std::snprintf(text, sizeof text, "%sには兵がいません", name);
+      return text;
+    case 9:
+    case 10:
+      if (u.lane != kNoLane)
+        std::snprintf(text, sizeof text, "%sは控えの部隊ではありません", name);
+      else
+        std::snprintf(text, sizeof text, "%sは戦意を失っています", name);
+      return text;
+    default:
+      return nullptr;
+  }
+}
+
 void CVSceneKassen::ShowOrderIcons() {
   CVMenuBase* row = TopWindow(menu_, 2);
   if (!row) return;
-  int queue[10];
-  const int n = g_Battle.order.empty() ? 0 : KassenOrderQueue(queue, 10);
+  int queue[10], numbers[10];
+  const int n = g_Battle.order.empty() ? 0 : KassenOrderQueue(queue, 10, numbers);
   CVMenuBase* icon = row->FindChild(kWidgetSprite, 0);
   for (int i = 0; i < 10 && icon; ++i, icon = icon->NextSibling()) {
     icon->SetFlagAll(kWfShown, i < n);
@@ -678,7 +729,7 @@ void CVSceneKassen::ShowOrderIcons() {
     const BattleUnit& u = g_Battle.sides[side].units[unit];
     icon->SetState(side, 1);
     char number[16];
-    std::snprintf(number, sizeof number, "%d", g_Battle.views[side][unit].orderIndex + 1);
+    std::snprintf(number, sizeof number, "%d", numbers[i]);
     if (CVMenuText* t = TextOf(icon, 0)) t->SetText(number, true);
     // In fog an enemy's name shows only in contact, as on the field.
     const bool seen = side == 0 || g_Battle.weather != 2 ||
@@ -1084,6 +1135,9 @@ int KassenScreenPort::SceneLink::QuestionAnswer() {
 void KassenScreenPort::SceneLink::Redraw() {
   if (auto* s = Target()) s->Redraw();
 }
+void KassenScreenPort::SceneLink::ShowRefusal(const char* t) {
+  if (auto* s = Target()) s->ShowRefusal(t);
+}
 
 CVSceneKassen* KassenScreenPort::Scene() const {
   auto* s = dynamic_cast<CVSceneKassen*>(GetSceneMgr().GetScene(kBattleSceneId));
@@ -1121,6 +1175,14 @@ void KassenScreenPort::LeaveBattleScene(int mode) {
 
 void KassenScreenPort::ShowMessage(const char* text) {
   if (CVSceneKassen* s = Scene()) s->ShowMessage(text);
+}
+
+void KassenScreenPort::ShowEnemyTurn(const char* text) {
+  CVSceneKassen* s = Scene();
+  if (!s) return;
+  // Phase 2 offers no command: the player's last order menu does not stand through the enemy's turn.
+  if (s->GetPhase() != 2) s->SetPhase(2);
+  s->ShowMessage(text);
 }
 
 bool KassenScreenPort::PlayerDeploy(int side) {

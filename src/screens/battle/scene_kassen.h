@@ -143,8 +143,10 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   const char* Message() const;
   // A refused command's reason in the message line for kRefusalMs (then the line comes back).
   static constexpr float kRefusalMs = 2000.0f;
-  void ShowRefusal(const char* why);
+  void ShowRefusal(const char* why) override;
   bool RefusalShown() const { return refusalMs_ > 0; }
+  // Why side 0's unit cannot be picked in the current phase (null when it can, or no pick is asked).
+  const char* PanelRefusal(int unit) const;
 
  private:
   void ShowUnitDetail(int unit);
@@ -177,6 +179,7 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   int lastHoverCommand_ = -3;
   int lastActor_ = -1;
   int lastFieldStep_ = 0;
+  int formation_ = -1;  // the formation the player picked (0..4), -1 none
   bool siegeNamed_ = false;
   float roundListsMs_ = 0;
 };
@@ -189,6 +192,7 @@ class KassenScreenPort : public BattleScreenPort {
   void EnterBattleScene(int mode) override;
   void LeaveBattleScene(int mode) override;
   void ShowMessage(const char* text) override;
+  void ShowEnemyTurn(const char* text) override;
   bool PlayerDeploy(int side) override;
   int PlayerUnitOrder(int side, int unit) override;
   int PlayerDefenderChoice() override;
@@ -236,6 +240,7 @@ class KassenScreenPort : public BattleScreenPort {
     void OpenQuestion(const char* t) override;
     int QuestionAnswer() override;
     void Redraw() override;
+    void ShowRefusal(const char* t) override;
     const KassenScreenPort& port;
   };
   SceneLink link_{*this};

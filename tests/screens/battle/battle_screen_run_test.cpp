@@ -1508,4 +1508,162 @@ TEST_P(LostBattle, ThePlayersLossesAreTold) {
 
 INSTANTIATE_TEST_SUITE_P(ByHandAndByItself, LostBattle, testing::Values(0, 1));
 
+// The order row's numbers are the turns the units still to act will take this round: one after the
+// other from the turns already taken, also after a swap or a detached force rebuilt the order (where
+// the rebuilt list holds units that already acted).
+TEST_F(BattleScreenRun, TheOrderRowNumbersTheTurnsToComeWithoutGaps) {
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20, 20, 15, 15}, {40, 40, 30});
+  BeginPlayerBattle();
+  tryAll_ = true;
+  int rows = 0, gaps = 0, swapper = -1, afterSwap = -1, swapRound = -1;
+  std::string bad;
+  for (int i = 0; i < 30000 && !g_battleDone; ++i) {
+    Play();
+    CVSceneKassen* s = Scene();
+    if (!s || g_Battle.fieldBattle == 0 || s->DisplayMode() != 1) continue;
+    CVMenuBase* row = s->FindMenu(0)->FirstChild()->NextSibling()->NextSibling();
+    std::vector<int> numbers;
+    for (int slot = 0; slot < 10; ++slot) {
+      CVMenuBase* icon = row->FindChild(kWidgetSprite, slot);
+      if (icon && icon->TestFlag(kWfShown)) numbers.push_back(std::atoi(TextIn(icon, 0).c_str()));
+    }
+    if (numbers.empty()) continue;
+    ++rows;
+    std::string text;
+    for (int n : numbers) text += std::to_string(n) + " ";
+    for (size_t j = 1; j < numbers.size(); ++j)
+      if (numbers[j] != numbers[j - 1] + 1) {
+        ++gaps;
+        bad = text;
+      }
+    // The unit that swaps heads the row while it picks; once the row changes, the next unit's turn
+    // follows his.
+    if (s->GetPhase() == 9 && swapper < 0) {
+      swapper = numbers[0];
+      swapRound = g_Battle.round;
+    } else if (swapper >= 0 && afterSwap < 0 && numbers[0] != swapper && g_Battle.round == swapRound) {
+      afterSwap = numbers[0];
+    }
+  }
+  ASSERT_TRUE(g_battleDone);
+  EXPECT_GT(rows, 0);
+  ASSERT_GE(swapper, 1) << "the player swapped a unit in";
+  EXPECT_EQ(gaps, 0) << "rows with a gap, e.g. " << bad;
+  if (afterSwap >= 0) {
+    EXPECT_EQ(afterSwap, swapper + 1) << "the turn after the swapping unit's";
+  }
+}
+
+// A deployment pick the question cannot take says why in the message line, and the question comes
+// back: a unit already placed, and a last lane that would leave the commander off the field.
+TEST_F(BattleScreenRun, DeploymentRefusalsSayWhy) {
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20, 20}, {40, 40, 30});
+  BeginPlayerBattle();
+  auto phase = [&] { return Scene() ? Scene()->GetPhase() : -1; };
+  ASSERT_TRUE(driver_->TicksUntil(5000, [&] { return phase() == 5 && !Scene()->IsActionPlaying(); }));
+  ASSERT_TRUE(ClickExactly(12));
+  ASSERT_TRUE(driver_->TicksUntil(500, [&] { return phase() == 7 || phase() == 8; }));
+  // The formation picked stays in view (the round counter's place), into the battle.
+  CVMenuBase* frame = Scene()->FindMenu(0)->FirstChild();
+  EXPECT_EQ(TextIn(frame, 8), "鶴翼");
+  if (phase() == 8) {
+    ASSERT_TRUE(ClickButton(2000));
+    ASSERT_TRUE(driver_->TicksUntil(500, [&] { return phase() == 7; }));
+  }
+  ASSERT_EQ(g_Battle.laneCount, 3);
+  const int commander = CommanderUnit(0);
+  ASSERT_GE(commander, 0);
+  std::vector<int> others;
+  for (int i = 0; i < kBattleUnits; ++i)
+    if (i != commander && g_Battle.sides[0].units[i].general != kNoUnitGeneral) others.push_back(i);
+  ASSERT_GE(others.size(), 3u);
+  CVSceneKassen* scene = Scene();
+  CVMenuBase* menu = scene->FindMenu(0);
+  // Lane 1 takes a unit; a click on that unit again is refused with its reason, and places nothing.
+  ASSERT_TRUE(ClickButton(2000 + others[0]));
+  ASSERT_TRUE(driver_->TicksUntil(100, [&] { return g_Battle.sides[0].units[others[0]].lane == 0; }));
+  ASSERT_TRUE(driver_->TicksUntil(100, [&] { return std::string(scene->Message()) == "弐の部隊は、誰にしますか？"; }));
+  EXPECT_FALSE(scene->PanelSelectable(others[0]));
+  driver_->Click(v4test::ButtonCentre(menu, 2000 + others[0]), false, {1, 1, 2});
+  const std::string placed = std::string(CVSceneKassen::UnitName(0, others[0])) + "はすでに列1に配置されています";
+  EXPECT_EQ(std::string(scene->Message()), placed);
+  EXPECT_EQ(g_Battle.slots[0][1].unit, 255) << "nothing placed in lane 2";
+  ASSERT_TRUE(driver_->TicksUntil(300, [&] { return !scene->RefusalShown(); }));
+  EXPECT_EQ(std::string(scene->Message()), "弐の部隊は、誰にしますか？") << "the question is back";
+  // Lanes 2 and 3 without the commander: the last one is refused and emptied, the reason readable
+  // for a while, then the last lane's question again.
+  ASSERT_TRUE(ClickButton(2000 + others[1]));
+  ASSERT_TRUE(driver_->TicksUntil(100, [&] { return std::string(scene->Message()) == "参の部隊は、誰にしますか？"; }));
+  ASSERT_TRUE(ClickButton(2000 + others[2]));
+  EXPECT_TRUE(driver_->TicksUntil(30, [&] { return std::string(scene->Message()) == "大将が配置されていません"; }));
+  int shown = 0;
+  for (int i = 0; i < 300 && std::string(scene->Message()) != "参の部隊は、誰にしますか？"; ++i) {
+    shown += std::string(scene->Message()) == "大将が配置されていません";
+    driver_->Ticks(1);
+  }
+  EXPECT_GE(shown, 30) << "frames the reason stood in the message line";
+  EXPECT_EQ(std::string(scene->Message()), "参の部隊は、誰にしますか？");
+  EXPECT_EQ(g_Battle.sides[0].units[others[2]].lane, kNoLane) << "the last lane is undone";
+  EXPECT_EQ(phase(), 7);
+  // The commander in the last lane is taken, and the battle is asked to begin.
+  ASSERT_TRUE(ClickButton(2000 + commander));
+  EXPECT_TRUE(driver_->TicksUntil(300, [&] { return GetSceneMgr().GetCurrentSceneId() == 10; }));
+  ASSERT_TRUE(ClickButton(1));
+  ASSERT_TRUE(driver_->TicksUntil(3000, [&] { return phase() == 12; }));
+  EXPECT_EQ(TextIn(Scene()->FindMenu(0)->FirstChild(), 8).rfind("鶴翼 残り", 0), 0u)
+      << TextIn(Scene()->FindMenu(0)->FirstChild(), 8);
+}
+
+// The player's detached force says in its panel what it waits for: the rounds until it can strike
+// with the commander's attack, that it can strike now, that it has struck.
+TEST_F(BattleScreenRun, TheDetachedForceTellsWhatItWaitsFor) {
+  ASSERT_TRUE(Start(false));
+  PlayerDaimyoId = 3;
+  HandField();
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(8, 1));
+  CVSceneKassen* scene = Scene();
+  ASSERT_NE(scene, nullptr);
+  g_Battle.sides[0].units[3].lane = 3;
+  g_Battle.slots[0][3] = BattleFieldSlot{3, 0, 1, 0};
+  CVMenuBtn* panel = scene->FindMenu(0)->FindButtonById(2003);
+  ASSERT_NE(panel, nullptr);
+  struct Case {
+    uint16_t countdown;
+    const char* reads;
+  };
+  for (Case c : {Case{2, "別働 あと2"}, Case{1, "別働 あと1"}, Case{0, "別働 攻撃可"}, Case{0xFFFE, "別働 攻撃済"}}) {
+    g_Battle.sides[0].countdown = c.countdown;
+    scene->RefreshPanels();
+    const std::string label = TextIn(panel, 0);
+    EXPECT_NE(label.find(c.reads), std::string::npos) << c.countdown << ": " << label;
+  }
+}
+
+// The line that tells the enemy's turn after the player's question stays long enough to read (it
+// is never replaced within 40 frames).
+TEST_F(BattleScreenRun, TheEnemysTurnStaysLongEnoughToRead) {
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20}, {40, 40, 30});
+  BeginPlayerBattle();
+  waits_ = true;
+  int runs = 0, shortest = 1 << 30, run = 0;
+  for (int i = 0; i < 30000 && !g_battleDone; ++i) {
+    Play();
+    CVSceneKassen* s = Scene();
+    const bool told = s && std::string(s->Message()) == "敵の番です";
+    if (told) {
+      ++run;
+    } else if (run > 0) {
+      ++runs;
+      shortest = std::min(shortest, run);
+      run = 0;
+    }
+  }
+  ASSERT_TRUE(g_battleDone);
+  EXPECT_GT(runs, 0);
+  EXPECT_GE(shortest, 40) << "frames the shortest enemy's turn was told";
+}
+
 }  // namespace

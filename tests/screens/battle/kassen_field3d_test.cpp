@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -138,8 +139,8 @@ TEST_F(KassenField3DTest, ModelsLoadAndUnitsTakeTheirPlaces) {
     EXPECT_EQ(field_->WeatherModel(), c.weatherModel);
     EXPECT_EQ(field_->SkyLayerCount(), c.layers);
     EXPECT_EQ(field_->CameraPreset(), 1) << "the overview toggle is off in the default record";
-    // Background, field (and rain) and one walking figure per placed unit.
-    EXPECT_EQ(field_->LoadedModels(), 2 + (c.weather != 0) + 2 * c.lanes) << c.size;
+    // Background, field (and the falling rain, not in fog) and one walking figure per placed unit.
+    EXPECT_EQ(field_->LoadedModels(), 2 + (c.weather == 1) + 2 * c.lanes) << c.size;
     for (int side = 0; side < 2; ++side)
       for (int place = 0; place < KassenField3D::kPlaces; ++place) {
         const bool placed = place < c.lanes;
@@ -656,6 +657,122 @@ TEST_F(KassenField3DTest, TheCutinShowsTheSkillsPictureOnRealGl) {
   };
   EXPECT_GT(brightRed(16), 500) << "the skill's name picture on the band";
   EXPECT_EQ(brightRed(17), 0) << "no picture: the band alone";
+}
+
+// On real GL, the weathers told apart: fog veils the field more the farther it lies (the units in
+// front stand as in clear weather, the far hills and sky fade into grey) and nothing falls in it;
+// rain falls (the ground under it changes from one moment to the next). Set V4_FIELD3D_FOG_DUMP to a
+// path prefix to keep the frames.
+TEST_F(KassenField3DTest, FogVeilsTheFarFieldAndRainFallsOnRealGl) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context offscreen";
+  auto grab = [&](const char* name) {
+    field_->Draw();
+    mgr_->SwapRenderQueues();
+    EXPECT_TRUE(mgr_->RenderFrame());
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px));
+    if (const char* dump = std::getenv("V4_FIELD3D_FOG_DUMP")) {
+      plat::Canvas c(1280, 720);
+      c.pixels() = px;
+      plat::WriteCanvasPng(std::string(dump) + name + ".png", c, nullptr);
+    }
+    return px;
+  };
+  // The frame of a weather after the units have walked in, and one 1.5 s later.
+  struct Frames {
+    std::vector<uint8_t> first, later;
+  };
+  auto frames = [&](int weather) {
+    PlaceArmies(2, 5);
+    g_Battle.weather = static_cast<uint8_t>(weather);
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    Run(60);
+    Frames f;
+    const std::string name = std::to_string(weather);
+    f.first = grab(name.c_str());
+    Run(83);
+    f.later = grab((name + "_later").c_str());
+    return f;
+  };
+  const Frames clear = frames(0), rain = frames(1), fog = frames(2);
+  // Mean difference of two frames, and the spread of one frame's brightness, over a screen box.
+  auto difference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(720, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(1280, x1); ++x, ++n)
+        for (int c = 0; c < 3; ++c) {
+          const size_t i = (static_cast<size_t>(y) * 1280 + x) * 4 + c;
+          sum += std::abs(a[i] - b[i]) / 3.0;
+        }
+    return n ? sum / n : 0.0;
+  };
+  // Mean distance of a frame's pixels from the fog's pale grey over a screen box.
+  auto fromGrey = [](const std::vector<uint8_t>& a, int x0, int y0, int x1, int y1) {
+    const int grey[3] = {0xD8, 0xDC, 0xE0};
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(720, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(1280, x1); ++x, ++n)
+        for (int c = 0; c < 3; ++c) sum += std::abs(a[(static_cast<size_t>(y) * 1280 + x) * 4 + c] - grey[c]) / 3.0;
+    return n ? sum / n : 0.0;
+  };
+  // The nearest lane's unit of side 0, and the hills beyond the field's far edge.
+  const FieldPoint near = KassenFieldPosition(2, 5, 3, FieldPoint{0, 0});
+  float nx = 0, ny = 0, hx = 0, hy = 0;
+  ASSERT_TRUE(field_->ProjectToScreen(near.along, 45.0f, near.across, nx, ny));
+  ASSERT_TRUE(field_->ProjectToScreen(-553.7f, 120.0f, -1500.0f, hx, hy));
+  const int ux0 = static_cast<int>(nx) - 10, uy0 = static_cast<int>(ny) - 10;
+  const int ux1 = ux0 + 20, uy1 = uy0 + 20;
+  const int hx0 = static_cast<int>(hx) - 300, hy0 = static_cast<int>(hy) - 40;
+  const int hx1 = hx0 + 600, hy1 = hy0 + 80;
+  EXPECT_LT(difference(fog.first, clear.first, ux0, uy0, ux1, uy1), 10.0) << "the nearest unit stands clear";
+  EXPECT_GT(difference(fog.first, clear.first, hx0, hy0, hx1, hy1), 40.0) << "the hills fade";
+  EXPECT_LT(fromGrey(fog.first, hx0, hy0, hx1, hy1), fromGrey(clear.first, hx0, hy0, hx1, hy1) * 0.5)
+      << "into the fog's grey";
+  // The ground of the field's lower half: nothing moves on it in clear weather or fog; rain falls.
+  EXPECT_EQ(difference(clear.first, clear.later, 0, 400, 1280, 720), 0.0);
+  EXPECT_EQ(difference(fog.first, fog.later, 0, 400, 1280, 720), 0.0) << "nothing falls in fog";
+  EXPECT_GT(difference(rain.first, rain.later, 0, 400, 1280, 720), 0.05) << "rain falls";
+}
+
+// On real GL: every style of damage figure has a dark rim, so that the green ones read on the green
+// field as well as the white and red: around the figure far more dark pixels than without it.
+TEST_F(KassenField3DTest, DamageFiguresHaveADarkRimOnRealGl) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context offscreen";
+  auto darkAround = [&](int value, bool kindFlag, bool figure) {
+    PlaceArmies(2, 5);
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    Run(60);
+    if (figure) field_->ShowDamage(0, 2, value, kindFlag, true);
+    Run(1);
+    field_->Draw();
+    mgr_->SwapRenderQueues();
+    EXPECT_TRUE(mgr_->RenderFrame());
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px));
+    const FieldPoint p = field_->PlacePoint(0, 2);
+    float fx = 0, fy = 0;
+    if (!field_->ProjectToScreen(p.along, 150.0f, p.across, fx, fy)) return -1;
+    int n = 0;
+    for (int y = static_cast<int>(fy) - 110; y < static_cast<int>(fy); ++y)
+      for (int x = static_cast<int>(fx) - 80; x < static_cast<int>(fx) + 80; ++x) {
+        if (x < 0 || y < 0 || x >= 1280 || y >= 720) continue;
+        const uint8_t* q = &px[(static_cast<size_t>(y) * 1280 + x) * 4];
+        n += 0.3 * q[0] + 0.59 * q[1] + 0.11 * q[2] < 40.0;
+      }
+    return n;
+  };
+  const int none = darkAround(0, false, false);
+  ASSERT_GE(none, 0);
+  struct Case {
+    int value;
+    bool kindFlag;
+  };
+  for (Case c : {Case{123, false}, Case{-123, false}, Case{123, true}, Case{-123, true}})
+    EXPECT_GT(darkAround(c.value, c.kindFlag, true), none + 150) << c.value << " " << c.kindFlag;
 }
 
 // Actions handed in while one plays wait their turn: none is dropped, each plays in order with its
