@@ -5,6 +5,7 @@
 // as he was. Clicked on the real map and its dialogs, on the built sample data.
 #include "tests/screens/strategy/slg_commands_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -145,6 +146,65 @@ TEST_F(SlgCommandPicks, TheGeneralPickedLastIsTheOneTheCommandChanges) {
     LeaveCommand();
   }
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+std::string RowText(CVMenuBtn* row, int i) {
+  auto* t = dynamic_cast<CVMenuText*>(row ? row->FindChild(kWidgetText, i) : nullptr);
+  return t && t->Text() ? t->Text() : "";
+}
+
+// What a command did shows at once: after a reward the general's row in the same list reads his
+// new loyalty. Castle works refused for a castle at its maximum name that castle's own maximum.
+TEST_F(SlgCommandPicks, RowsShowANewLoyaltyAtOnceAndTheWorksRefusalNamesTheCastlesMaximum) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  const int g = ChooseRewardForAGeneral();
+  ASSERT_GE(g, 0) << "a general the reward can raise";
+  ASSERT_GE(RowOf(g), 0);
+  EXPECT_EQ(RowText(Map()->Row(RowOf(g)), 4), std::to_string(GetBusyoLoyalty(static_cast<uint32_t>(g))));
+  Click(ButtonCentre(Map(), 500 + RowOf(g)));
+  CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kReward);
+  ASSERT_NE(d, nullptr);
+  const int before = GetBusyoLoyalty(static_cast<uint32_t>(g));
+  Click(ButtonCentre(d, 1000));
+  Driver().Ticks(4);
+  ASSERT_GT(GetBusyoLoyalty(static_cast<uint32_t>(g)), before) << "the reward raised him";
+  ASSERT_GE(RowOf(g), 0) << "he is still listed";
+  EXPECT_EQ(RowText(Map()->Row(RowOf(g)), 4), std::to_string(GetBusyoLoyalty(static_cast<uint32_t>(g))))
+      << "his row reads the new loyalty while the result is told";
+  Driver().Ticks(200);
+  LeaveCommand();
+
+  // Castle works on a general whose castle stands at its own maximum (below the table's 40).
+  ASSERT_TRUE(ToPhase(2));
+  DaimyoTable[clan].cp = 20;
+  DaimyoTable[clan].money = 3000;
+  int siro = -1;
+  for (int k = 0; k < kKuniCount && siro < 0; ++k)
+    if (KuniTable[k].holder == clan && PointInKuni(k).x >= 0) siro = CastleWithTwoGenerals(clan, k);
+  ASSERT_GE(siro, 0);
+  ::CTenkaList_Busyo ids;
+  ListSiroBusyo(static_cast<uint32_t>(siro), clan, ids);
+  for (int32_t b : ids) BusyoTable[b].cmdFlags &= static_cast<uint8_t>(~1u);
+  SiroTable[siro].turnFlags &= static_cast<uint8_t>(~1u);
+  SiroTable[siro].level = SiroTable[siro].maxLevel;
+  ASSERT_LT(SiroTable[siro].maxLevel, 40);
+  ASSERT_TRUE(ListCastle(siro));
+  const int worker = ids[0];
+  Click(CommandAt(kCmdCastleWorks));
+  Driver().Ticks(10);
+  if (SlgCommandCode == kCmdCastleWorks) {
+    ASSERT_TRUE(ClickRow(siro, worker));
+    Driver().Ticks(4);
+  }
+  char said[96];
+  std::snprintf(said, sizeof said, "この城のレベルはすでに(%2d)最大です", SiroTable[siro].maxLevel);
+  EXPECT_EQ(Map()->MessageText(), said);
+  Driver().Ticks(200);
+  if (SlgCommandCode != 255) LeaveCommand();
 }
 
 }  // namespace
