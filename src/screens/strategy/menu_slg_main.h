@@ -218,6 +218,12 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void FillInfoPanel(int32_t kuni);
   void ShowViewBackdrop(bool view);
   void FillRows();
+  // What a row shows of a general and what its availability reads (all zero for an empty row): the
+  // rows are filled again when the world no longer matches them (a command changed a general's
+  // loyalty, soldiers or guns, his order mark, the clan's points or money).
+  using RowFigures = std::array<int32_t, 12>;
+  RowFigures FiguresOf(int32_t busyo) const;
+  bool RowsFollowWorld() const;
   void RefreshCommandAvailability();
   void ToggleLegend();
   void UpdateLegend();
@@ -267,6 +273,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t castleValue_[kCastleIcons];
   int32_t contactValue_[kContactIcons];
   int32_t rowValue_[kRows];
+  RowFigures rowFigures_[kRows] = {};
   CVMenuBase* hlZ_[kKuni] = {};
   CVMenuBase* tintZ_[kKuni] = {};
   CVMenuBase* hlK_[kKuni] = {};
@@ -312,6 +319,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t hoveredRefused_ = -1;  // the greyed button whose help text the pointer brought up
   int32_t choice_[6] = {-1, -1, -1, -1, -1, -1};
   int32_t commandInProgress_ = -1;
+  int32_t availabilityKuni_ = -1;  // the current country the command buttons were checked on
   uint8_t kuniEnabled_[kKuni] = {};
   int32_t submenuRequest_ = -1;
   bool highlightsBuilt_ = false;

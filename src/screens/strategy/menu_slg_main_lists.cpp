@@ -109,8 +109,36 @@ bool CVMenuSLGMain::IsBusyoSelectable(int32_t g) const {
   return marked_.empty();
 }
 
+CVMenuSLGMain::RowFigures CVMenuSLGMain::FiguresOf(int32_t g) const {
+  if (g < 0 || g >= kBusyoCount) return {};
+  const BusyoRecord& b = BusyoTable[g];
+  const uint8_t clan = GetBusyoDaimyo(static_cast<uint32_t>(g));
+  const int32_t relation = clan == currentDaimyo_                                        ? 0
+                           : IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), clan) ? 2
+                                                                                         : 1;
+  return {g, relation, b.stage, GetBusyoSoldiers(g), GetBusyoGuns(g), IsBusyoLoyaltyFixed(g) ? -1 : GetBusyoLoyalty(g),
+          GetBusyoStat1(g), GetBusyoStat3(g), GetBusyoStat2(g), b.cmdFlags,
+          // The row's availability also follows what the clan can still pay.
+          currentDaimyo_ >= 0 && currentDaimyo_ < kDaimyoSlots ? DaimyoTable[currentDaimyo_].cp : 0,
+          currentDaimyo_ >= 0 && currentDaimyo_ < kDaimyoSlots ? DaimyoTable[currentDaimyo_].money : 0};
+}
+
+bool CVMenuSLGMain::RowsFollowWorld() const {
+  const int32_t first = scroll_ ? std::max(0, scroll_->value) : 0;
+  for (int i = 0; i < kRows; ++i) {
+    const int32_t index = first + i;
+    const int32_t g = index < list_.Count() ? list_.At(index) : -1;
+    if (FiguresOf(g) != rowFigures_[i]) return false;
+  }
+  return true;
+}
+
 void CVMenuSLGMain::FillRows() {
   const int32_t first = scroll_ ? std::max(0, scroll_->value) : 0;
+  for (int i = 0; i < kRows; ++i) {
+    const int32_t index = first + i;
+    rowFigures_[i] = FiguresOf(index < list_.Count() ? list_.At(index) : -1);
+  }
   SlgCommandRules& rules = GetSlgCommandRules();
   for (int i = 0; i < kRows; ++i) {
     CVMenuBtn* row = rows_[i];

@@ -95,6 +95,10 @@ void CVMenuSLGMain::FollowWorld() {
     const std::array<int32_t, 6> now = {selectedKuni_, r.holder, r.land, r.town, r.mood, r.total};
     if (now != infoShown_) FillInfoPanel(selectedKuni_);
   }
+  if (!RowsFollowWorld()) FillRows();
+  // The current country changes also without the map (an information view, a command's way
+  // out): the buttons are checked again on the country their commands will run on.
+  if ((stateFlags_ & kCommandMenu) && CurrentKuniId != availabilityKuni_) RefreshCommandAvailability();
 }
 
 void CVMenuSLGMain::ShowKuniTooltip(int32_t kuni, int32_t x, int32_t y) {

@@ -7,6 +7,7 @@
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
 #include "sound/busyo_voice.h"
+#include "sound/sound.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_list.h"
 #include "ui/widgets/menu_text.h"
@@ -77,7 +78,7 @@ void CVMenuSLG_exp::Update(int32_t x, int32_t y, uint32_t click) {
     const int32_t index = firstRow_ + (decidedId - 2100);
     const int32_t busyo = index >= 0 && index < list_.Count() ? list_.At(index) : 0xFFFF;
     if (ValidBusyo(busyo)) {
-      if (BusyoTable[busyo].grownWord != 0) PlayGeneralVoice(0, BusyoTable[busyo].voice, 23);
+      if (BusyoTable[busyo].grownWord != 0) PlayGeneralVoice(kSoundChannelVoice, BusyoTable[busyo].voice, 23);
       if (dialogScene_) dialogScene_->OpenInfoDetail(busyo, 0, &list_);
     }
   } else if (decidedId == kBackId) {

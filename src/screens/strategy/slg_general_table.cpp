@@ -8,6 +8,7 @@
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
 #include "sound/busyo_voice.h"
+#include "sound/sound.h"
 #include "ui/menus/menu_factory.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_list.h"
@@ -903,7 +904,7 @@ void CVMenuSLG_tanren::Update(int32_t x, int32_t y, uint32_t click) {
     const int32_t k = firstResultRow_ + (decided - 6000);
     if (k >= 0 && k < static_cast<int32_t>(members_.size())) {
       const int32_t g = members_[static_cast<size_t>(k)];
-      PlayGeneralVoice(0, BusyoTable[g].voice, 23);
+      PlayGeneralVoice(kSoundChannelVoice, BusyoTable[g].voice, 23);
       if (dialogScene_) dialogScene_->OpenInfoDetail(g, 0, nullptr);
     }
   } else if (curState == tr::kResultPage && (decided == kClosePageId || decided == kCancelId)) {

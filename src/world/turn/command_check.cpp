@@ -117,21 +117,28 @@ const char kReasonTexts[kReasonCount][kReasonTextBytes] = {
 };
 
 // ---- The check's working state ----
+// The maximum level of the castle the works were refused for last (the refusal names it).
+int refusedCastleMax = 0;
+
 struct Check {
   const CommandSelection& selection;
   int result = 0;
   void Refuse(uint8_t code) {
-    Grey(code);
+    List(code);
+    CommandUnavailable = 1;
     result = 1;
   }
+  // A grey reason (nothing in the country fit for the command) never stands in for a refusal's own.
   void Grey(uint8_t code) {
+    CommandUnavailable = 1;
+    if (result == 0) List(code);
+  }
+  static void List(uint8_t code) {
     if (CommandReasonCount < kReasonListCapacity)
       CommandReasonList[CommandReasonCount++] = code;
     else
       CommandReasonList[kReasonListCapacity - 1] = code;  // full: the last code still wins
-    CommandUnavailable = 1;
   }
-  void GreyOnly() { CommandUnavailable = 1; }
 };
 
 uint8_t P() { return PlayerDaimyoId; }
@@ -197,7 +204,7 @@ void RuleReward(Check& c, uint16_t g) {
                const BusyoRecord& b = BusyoTable[v];
                return b.cur.stat[3] < 99 && b.loyalty < 16 && !Ordered(v) && !Bonded(v);
              })) {
-    c.GreyOnly();
+    c.Grey(72);  // named: no general of the country can take a reward
   }
 }
 
@@ -242,10 +249,12 @@ void RuleCastleWorks(Check& c, uint16_t g) {
     if (Ordered(g)) c.Refuse(15);
     if (!IsSiroWorkAffordable(g, 1)) c.Refuse(5);
     if (s < kSiroSlots) {
-      if (SiroTable[s].level >= SiroTable[s].maxLevel)
-        c.Refuse(16);
-      else if (SiroTable[s].level >= SiroLevelCap(s))
+      if (SiroTable[s].level >= SiroTable[s].maxLevel) {
+        c.Refuse(kReasonCastleAtMaximum);
+        refusedCastleMax = SiroTable[s].maxLevel;
+      } else if (SiroTable[s].level >= SiroLevelCap(s)) {
         c.Refuse(55);
+      }
     }
   } else if (!AnyVassalInKuni(CanWorkCastle)) {
     c.Grey(67);
@@ -390,13 +399,13 @@ void RulePoach(Check& c, uint16_t g, uint16_t other) {
         if (IsGeneral(b) && !Ordered(b) && !Bonded(b)) any = true;
       }
     }
-    if (!any) c.GreyOnly();
+    if (!any) c.Grey(39);  // no other force's general in the country
   }
   if (IsGeneral(g)) {
     if (Ordered(g)) c.Refuse(15);
     if (Clan().head == g) c.Refuse(4);
   } else if (!AnyVassalInKuni([](uint16_t v) { return v != Clan().head && !Ordered(v); })) {
-    c.GreyOnly();
+    c.Grey(34);
   }
 }
 
@@ -554,7 +563,14 @@ void ClearCommandReasons() { CommandReasonCount = 0; }
 
 const char* GetCommandReasonText() {
   if (CommandReasonCount == 0) return nullptr;
-  return CommandRefusalReason(CommandReasonList[CommandReasonCount - 1]);
+  const uint8_t code = CommandReasonList[CommandReasonCount - 1];
+  if (code == kReasonCastleAtMaximum) {
+    // The table's text stands for every castle: the refused castle's own maximum goes in its place.
+    static char text[kReasonTextBytes];
+    std::snprintf(text, sizeof text, "この城のレベルはすでに(%2d)最大です", refusedCastleMax);
+    return text;
+  }
+  return CommandRefusalReason(code);
 }
 
 bool CanTargetSiroFromBusyo(uint16_t busyo, uint16_t siro, int command) {
@@ -703,6 +719,11 @@ void RefreshCommandMenus(int menu) {
     CheckCommandAvailable(id, kNoBusyo, kNoSiro, kNoDaimyo, kNoBusyo);
     SetBit(id, CommandGreyBits, CommandUnavailable != 0);
   }
+}
+
+bool IsCommandOfferedNow(int command, const CommandSelection& selection) {
+  const int refused = CheckCommandAvailable(command, kNoBusyo, kNoSiro, P(), kNoBusyo, selection);
+  return refused == 0 && CommandUnavailable == 0;
 }
 
 bool IsCommandGreyed(int command) {

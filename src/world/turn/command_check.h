@@ -46,6 +46,8 @@ enum SlgCommandId : uint8_t {
 inline constexpr int kReasonCount = 86;
 inline constexpr int kReasonTextBytes = 80;
 inline constexpr int kReasonListCapacity = 16;
+// The castle works' refusal of a castle at its maximum level (its text names that level).
+inline constexpr uint8_t kReasonCastleAtMaximum = 16;
 // Reason codes used outside the check.
 inline constexpr uint8_t kReasonNotHead = 4;
 
@@ -74,6 +76,10 @@ void ClearCommandReasons();
 // The text of the last code, or null when the list is empty.
 const char* GetCommandReasonText();
 void RefreshCommandMenus(int menu);
+// The command as its panel button offers it now, on the current country and the selection: not
+// refused and not greyed (a grey reason, such as no general of the country fit for it, counts as
+// the menu counts it). Its reason, when not offered, is GetCommandReasonText().
+bool IsCommandOfferedNow(int command, const CommandSelection& selection);
 bool IsCommandGreyed(int command);
 // Menu label: "%s：CP%d" for commands that cost CP, the plain name for the others, "" without one.
 void FormatCommandLabel(int command, char* out, size_t size);

@@ -17,7 +17,11 @@
 #include "ui/widgets/menu_list.h"
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window_group.h"
+#include <cstdio>
+
 #include "screens/strategy/slg_dialog_selectors.h"
+#include "sound/busyo_voice.h"
+#include "sound/sound.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -376,6 +380,27 @@ TEST_F(TableDialogs, TrainingResultAnswersDoneOnlyAfterItsAnimations) {
   EXPECT_TRUE(scene_.IsNoDialog());
   EXPECT_EQ(GetMenuMgr().GetDepthBound(), 2);
   EXPECT_EQ(scene_.GetDialogResult(slgdlg::training::kAnimationDone), -1);
+}
+
+// A general clicked on the training result page says his line on the voice channel: channel 0
+// streams the map's music and would be moved away for a loose voice file it cannot find.
+TEST_F(TableDialogs, TrainingResultRowPlaysTheGeneralsLineOnTheVoiceChannel) {
+  DaimyoTable[0].cp = 10;
+  auto* d = Open<CVMenuSLG_tanren>(slgdlg::kTraining, 0, 0, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->AddMember(d->List().At(0)));
+  const int g = d->Members()[0];
+  BusyoTable[g].voice = 7;
+  scene_.SetDialogState(slgdlg::training::kResultsReady);
+  scene_.SetDialogState(slgdlg::training::kResultPage);
+  ASSERT_TRUE(d->ResultRow(0)->IsShown());
+  std::snprintf(GetSoundChannelRecord(kSoundChannelBgm).file, kSoundNameSize, "%s", "Data\\bgm\\map.ogg");
+  GetSoundChannelRecord(kSoundChannelVoice).file[0] = '\0';
+  Decide(d, 6000);
+  char line[64];
+  FormatGeneralVoicePath(line, sizeof line, 7, 23);
+  EXPECT_STREQ(GetSoundChannelRecord(kSoundChannelVoice).file, line);
+  EXPECT_STREQ(GetSoundChannelRecord(kSoundChannelBgm).file, "Data\\bgm\\map.ogg") << "the music stays";
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
     EXPECT_EQ(CommandUnavailable, c.greyed);
     if (c.lastCode < 0)
       EXPECT_EQ(GetCommandReasonText(), nullptr);
+    else if (c.lastCode == kReasonCastleAtMaximum)
+      EXPECT_EQ(LastText(), "この城のレベルはすでに( 2)最大です") << "the castle's own maximum, not the table's 40";
     else
       EXPECT_EQ(LastText(), CommandRefusalReason(c.lastCode));
     EXPECT_EQ(CommandSelCount, selection.marked.size());  // the selection's, restored on every exit

@@ -61,6 +61,11 @@ constexpr CommandFlow kFlows[] = {
 // ---- Shared pieces ----
 namespace cmd {
 
+namespace {
+// A pick step's first pass keeps the marks (a later pick is being taken up).
+bool keepPick = false;
+}  // namespace
+
 CommandSelection MapSelection() {
   const SlgMapView& view = MapView();
   CommandSelection sel;
@@ -76,8 +81,10 @@ bool FirstPass() {
 }
 
 bool Refused(int command) {
-  if (!IsCommandGreyed(command)) return false;
-  ShowRefusal(nullptr);
+  // The check the panel's button is drawn by, made now on the current country and the map's
+  // selection: the menu's grey bits may be of a country shown before (an information view).
+  if (IsCommandOfferedNow(command, MapSelection())) return false;
+  ShowRefusal(GetCommandReasonText());
   return true;
 }
 
@@ -105,6 +112,7 @@ bool DialogConfirmed(int backStep) {
 void LeaveCommand(bool reselect) {
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
+  keepPick = false;
   view.ClearMarkedBusyo();
   s.SetSelMode(0);
   s.FinishDialog();
@@ -122,6 +130,22 @@ const char* PickRefusal(int command, int busyo, uint16_t siro) {
     return nullptr;
   const char* why = GetCommandReasonText();
   return why && *why ? why : kNoMore;
+}
+
+void ClearPicks() {
+  if (!keepPick) MapView().ClearMarkedBusyo();
+  keepPick = false;
+}
+
+void RetakePick(int step) {
+  keepPick = true;
+  StepJump(static_cast<uint32_t>(step));
+}
+
+bool PickMoved(uint16_t chosen, int step) {
+  if (MapView().GetMarkedBusyo() == chosen) return false;
+  RetakePick(step);
+  return true;
 }
 
 Pick TakeMarkedBusyo(int command) {
@@ -146,10 +170,9 @@ int FinishCommand(bool reselect) {
 
 int ChooseBusyo(int command, int selMode, const char* prompt) {
   SlgScenePort& s = SlgScene();
-  SlgMapView& view = MapView();
   if (FirstPass()) {
     s.FinishDialog();
-    view.ClearMarkedBusyo();
+    ClearPicks();
     s.SetSelMode(selMode);
     s.ShowMessage(prompt, 0, false);
     return 0;

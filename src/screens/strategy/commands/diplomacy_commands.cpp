@@ -94,6 +94,8 @@ int CmdDiplomacy() {
       return kStepRunning;
     }
     case 4: {
+      // The rows stay open while the country is picked: the envoy is the general marked now.
+      if (SubStepGet() == 0 && cmd::PickMoved(dw.busyo, 2)) return kStepRunning;
       if (cmd::FirstPass()) {
         s.ShowMessage("", 7, false);
         if (s.OpenDialog(slgdlg::kAlliance, 0, 0, 0)) {
@@ -184,6 +186,7 @@ int CmdPoach() {
       return kStepRunning;
     }
     case 3: {
+      if (SubStepGet() == 0 && cmd::PickMoved(dw.busyo, 2)) return kStepRunning;
       if (cmd::FirstPass()) {
         if (s.OpenDialog(slgdlg::kPoach, PlayerDaimyoId, CurrentKuniId, 0)) {
           s.SetDialogValues(slgdlg::poach::kFirstNumber, kPoachCp);

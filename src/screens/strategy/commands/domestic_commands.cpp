@@ -146,6 +146,7 @@ int RunKuniCommand(KuniCmd kind) {
       return kStepRunning;
     }
     case 3: {
+      if (SubStepGet() == 0 && cmd::PickMoved(w.busyo, 2)) return kStepRunning;
       if (cmd::FirstPass()) {
         OpenKuniDialog(kind, w.kuni);
         return kStepRunning;
@@ -271,6 +272,8 @@ int CmdExtendCastle() {
       return kStepRunning;
     }
     case 4: {
+      // The offer's messages may have been read with another general marked: his castle's offer.
+      if (SubStepGet() <= 1 && cmd::PickMoved(w.busyo, 1)) return kStepRunning;
       if (SubStepGet() == 0) {
         // The castle the levels go to, named while the player chooses them.
         char text[128];

@@ -107,7 +107,7 @@ int CmdRecruitSoldiers() {
     }
     case 3: {
       if (cmd::FirstPass()) {
-        view.ClearMarkedBusyo();
+        cmd::ClearPicks();
         return kStepRunning;
       }
       switch (cmd::TakeMarkedBusyo(kCmdRecruit)) {
@@ -150,6 +150,7 @@ int CmdRecruitSoldiers() {
       StepNext();
       return kStepRunning;
     case 6: {
+      if (SubStepGet() == 0 && cmd::PickMoved(w.busyo, 3)) return kStepRunning;
       if (cmd::FirstPass()) {
         if (s.OpenDialog(slgdlg::kNumber, w.busyo, 0, 0)) {
           s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
@@ -203,7 +204,7 @@ int CmdDistributeGuns() {
       return kStepRunning;
     case 3: {
       if (cmd::FirstPass()) {
-        view.ClearMarkedBusyo();
+        cmd::ClearPicks();
         return kStepRunning;
       }
       const cmd::Pick pick = cmd::TakeMarkedBusyo(kCmdGuns);
@@ -235,6 +236,7 @@ int CmdDistributeGuns() {
     }
     case 6: {
       const int price = GetGunPrice(CurrentKuniId);
+      if (SubStepGet() == 0 && cmd::PickMoved(w.busyo, 3)) return kStepRunning;
       if (cmd::FirstPass()) {
         if (s.OpenDialog(slgdlg::kGuns, w.busyo, 0, 0)) {
           s.SetDialogValues(slgdlg::bar::kFirstNumber, p.gunRate);
@@ -273,7 +275,7 @@ int CmdReward() {
       if (cmd::FirstPass()) {
         view.SetPanelDaimyo(0);
         s.FinishDialog();
-        view.ClearMarkedBusyo();
+        cmd::ClearPicks();
         s.SetSelMode(1);
         s.ShowMessage(kAskBusyo, 0, false);
         return kStepRunning;
@@ -301,9 +303,11 @@ int CmdReward() {
           break;
       }
       if (refusal) {
+        // He is unmarked at once: a row marked while the refusal is read is the next pick.
         s.ShowMessage(refusal, 7, false);
         SetFrameWait(30);
-        StepJump(2);
+        view.ClearMarkedBusyo();
+        cmd::RetakePick(2);
         return kStepRunning;
       }
       w.busyo = static_cast<uint16_t>(g);
@@ -311,6 +315,7 @@ int CmdReward() {
       return kStepRunning;
     }
     case 3: {
+      if (SubStepGet() == 0 && cmd::PickMoved(w.busyo, 2)) return kStepRunning;
       if (cmd::FirstPass()) {
         if (s.OpenDialog(slgdlg::kReward, w.busyo, 0, 0)) {
           s.SetDialogValues(slgdlg::bar::kFirstNumber, 0);

@@ -66,7 +66,7 @@ namespace cmd {
 CommandSelection MapSelection();
 // The step's first pass (sub-step 0 -> 1): true once.
 bool FirstPass();
-// The routine's command is greyed now: shows the refusal message.
+// The routine's command is refused now (the check its button is drawn by): shows the reason.
 bool Refused(int command);
 // How a flow refuses its greyed command on step 1: the refusal shown, the map's buttons locked
 // (when lockMap), `wait` frames waited (0: none), then step `leaveStep`.
@@ -116,6 +116,16 @@ int ChooseBusyo(int command, int selMode, const char* prompt);
 // of this frame (a refused general is unmarked and the reason shown).
 enum class Pick { kBack, kNone, kRefused, kChosen };
 Pick TakeMarkedBusyo(int command);
+// The marks a pick step starts from: cleared, unless a later pick is being taken up (RetakePick,
+// once).
+void ClearPicks();
+// The command goes back to its pick at `step`, whose ClearPicks keeps the marks as they stand: the
+// general marked on the map meanwhile is the one taken.
+void RetakePick(int step);
+// The map's rows stay open while a command shows a message or waits: a general marked after the
+// pick (another row, or his own row clicked off) is the one the command must act on. True when
+// the mark moved away from `chosen`; the command is then sent back to its pick at `step`.
+bool PickMoved(uint16_t chosen, int step);
 // Start of a command on the current country: panel subject `id`, the map focus remembered and
 // moved to the current country.
 void BeginOnCurrentKuni(int id);

@@ -315,6 +315,7 @@ int CmdPlot() {
       return kStepRunning;
     }
     case 4: {
+      if (SubStepGet() == 0 && cmd::PickMoved(sw.busyo, 2)) return kStepRunning;
       if (cmd::FirstPass()) {
         view.SetSelectedCastle(sw.source);
         s.OpenDialog(slgdlg::kPlot, kPlotCp, kPlotBaseCost, 0);

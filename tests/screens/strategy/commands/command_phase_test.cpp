@@ -27,8 +27,8 @@ TEST(CommandTableTest, OneRowPerIdAndPanelRowAndAFlowForEveryDispatchedCommand) 
 }
 
 // The opening every flow shares: the first entry after the push begins the flow at step 1; there a
-// greyed command is refused (its line, the wait when one is given, the way out) and an open one
-// runs on; a flow finished after a wait returns 0 on its late entry, without beginning again.
+// command its button's check refuses now is refused (its reason, the wait when one is given, the
+// way out) and an open one runs on; a flow finished after a wait returns 0 on its late entry, without beginning again.
 TEST_F(CommandPhaseTest, AFlowsOpeningBeginsOnceAndRefusesAGreyedCommandOnStepOne) {
   struct Case {
     bool greyed;
@@ -36,7 +36,9 @@ TEST_F(CommandPhaseTest, AFlowsOpeningBeginsOnceAndRefusesAGreyedCommandOnStepOn
   };
   for (const Case c : {Case{false, kRefusalWait}, Case{true, kRefusalWait}, Case{true, 0}}) {
     SCOPED_TRACE(c.greyed * 1000 + c.wait);
-    SetBit(kCmdReward, CommandGreyBits, c.greyed);
+    // Refused by the check as it stands, whatever the menu's grey bit says.
+    SetBit(kCmdReward, CommandGreyBits, !c.greyed);
+    DaimyoTable[PlayerDaimyoId].money = c.greyed ? 0 : 1000;
     g_FrameWaitCounter.store(0);
     SetStepWaitPending(false);
     cs.messages.clear();
@@ -52,10 +54,13 @@ TEST_F(CommandPhaseTest, AFlowsOpeningBeginsOnceAndRefusesAGreyedCommandOnStepOn
     EXPECT_EQ(r, c.greyed ? kStepRunning : cmd::kFlowRuns);
     EXPECT_EQ(StepGet(), c.greyed ? 10u : 1u);
     EXPECT_EQ(cs.messages.empty(), !c.greyed);
+    if (c.greyed) {
+      EXPECT_TRUE(cs.SaidSomething("残金が足りません")) << "the refusal names its reason";
+    }
     EXPECT_EQ(g_FrameWaitCounter.load(), c.greyed ? c.wait * 3 / 2 : 0);
     // Off step 1 nothing is refused.
     StepJump(2);
-    SetBit(kCmdReward, CommandGreyBits, true);
+    DaimyoTable[PlayerDaimyoId].money = 0;
     EXPECT_EQ(cmd::OpenFlow(refusal, [&] { ++begun; }), cmd::kFlowRuns);
     EXPECT_EQ(StepGet(), 2u);
     SetStepWaitPending(true);  // a finish after a wait is seen on the next entry

@@ -41,9 +41,9 @@ TEST_F(DomesticTest, FloodControlRaisesKokuMoodAndPrestigeAndCostsTwoCpAndAHundr
   EXPECT_EQ(BusyoTable[pGen].cmdFlags & 1, 1);
   EXPECT_EQ(BusyoTable[pGen].loyalty, 9);  // a draw of 1 in 100 costs one point of loyalty
   EXPECT_EQ(k.doneFlags & 1, 1);
-  // Done for this country this turn: the entry is grey and the command ends by itself.
+  // Done for this country this turn: the entry is grey and the command ends by itself, saying why.
   EXPECT_TRUE(IsCommandGreyed(kCmdFloodControl));
-  EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
+  EXPECT_TRUE(cs.SaidSomething("すでにこの国で治水開墾を\n行なっています"));
   EXPECT_EQ(cs.panel, -1);
   EXPECT_EQ(SlgCommandCode, 255);
   ExpectClean();
@@ -293,15 +293,17 @@ TEST_F(DomesticTest, GreyCommandsRefuseAndChangeNothing) {
     const char* name;
     int code;
     void (*tweak)(int player);
+    const char* said;  // the refusal names its reason
   };
   const Case cases[] = {
-      {"flood control without CP", kCmdFloodControl, [](int p) { DaimyoTable[p].cp = 1; }},
-      {"flood control without money", kCmdFloodControl, [](int p) { DaimyoTable[p].money = 99; }},
-      {"free markets done", kCmdFreeMarket, [](int) { KuniTable[CurrentKuniId].doneFlags |= 2; }},
-      {"levy without CP", kCmdLevy, [](int p) { DaimyoTable[p].cp = 1; }},
-      {"castle works without CP", kCmdCastleWorks, [](int p) { DaimyoTable[p].cp = 0; }},
-      {"moving without CP", kCmdMove, [](int p) { DaimyoTable[p].cp = 0; }},
-      {"stationing without reserve", kCmdReserve, [](int) {}},
+      {"flood control without CP", kCmdFloodControl, [](int p) { DaimyoTable[p].cp = 1; }, "ＣＰが足りません"},
+      {"flood control without money", kCmdFloodControl, [](int p) { DaimyoTable[p].money = 99; }, "残金が足りません"},
+      {"free markets done", kCmdFreeMarket, [](int) { KuniTable[CurrentKuniId].doneFlags |= 2; },
+       "すでにこの国で楽市楽座を\n行なっています"},
+      {"levy without CP", kCmdLevy, [](int p) { DaimyoTable[p].cp = 1; }, "ＣＰが足りません"},
+      {"castle works without CP", kCmdCastleWorks, [](int p) { DaimyoTable[p].cp = 0; }, "ＣＰが足りません"},
+      {"moving without CP", kCmdMove, [](int p) { DaimyoTable[p].cp = 0; }, "ＣＰが足りません"},
+      {"stationing without reserve", kCmdReserve, [](int) {}, "命令可能武将がいません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,7 +314,7 @@ TEST_F(DomesticTest, GreyCommandsRefuseAndChangeNothing) {
     RefreshCommandMenus(2);
     cs.messages.clear();
     Choose(c.code, 12);
-    EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
+    EXPECT_TRUE(cs.SaidSomething(c.said)) << cs.messages.back();
     EXPECT_EQ(WorldHash(), before);
     EXPECT_EQ(SlgCommandCode, 255);
     EXPECT_TRUE(cs.dialogs.empty() || cs.openDialog == -1);
@@ -347,8 +349,8 @@ TEST_F(DomesticTest, VisitingAGeneralStartsHisEventAndAFirstMeetingCostsOneCp) {
   EXPECT_EQ(adv.events, std::vector<int>{4});
   EXPECT_EQ(DaimyoTable[player].cp, 19);
   EXPECT_TRUE(SlgEventMap[indep].flags & 4);
-  // Nobody left to visit: the command refuses and ends.
-  EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
+  // Nobody left to visit: the command refuses and ends, saying why.
+  EXPECT_TRUE(cs.SaidSomething("会いにいける武将がいません。")) << cs.messages.back();
   EXPECT_EQ(SlgCommandCode, 255);
   EXPECT_EQ(BusyoFlagTable[indep] & 1, 1);
 }
@@ -361,7 +363,7 @@ TEST_F(DomesticTest, AVisitWithoutCpIsRefusedInsteadOfWrapping) {
   RefreshCommandMenus(2);
   EXPECT_TRUE(IsCommandGreyed(kCmdVisit));
   Choose(kCmdVisit, 10);
-  EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
+  EXPECT_TRUE(cs.SaidSomething("ＣＰが足りません")) << cs.messages.back();
   EXPECT_EQ(DaimyoTable[player].cp, 0);
   EXPECT_TRUE(adv.events.empty());
 }

@@ -219,14 +219,17 @@ TEST_F(MilitaryTest, GreyCommandsRefuseAndChangeNothing) {
     const char* name;
     int code;
     void (*tweak)(int player);
+    const char* said;  // the refusal names its reason
   };
   const Case cases[] = {
-      {"reward without money", kCmdReward, [](int p) { DaimyoTable[p].money = 4; }},
-      {"training done this turn", kCmdTraining, [](int p) { DaimyoTable[p].turnFlags |= 4; }},
-      {"training without CP", kCmdTraining, [](int p) { DaimyoTable[p].cp = 0; }},
-      {"guns all handed out", kCmdGuns, [](int p) { DaimyoTable[p].gunsLeft = 0; }},
-      {"guns without CP for a purchase", kCmdGuns, [](int p) { DaimyoTable[p].cp = 4; }},
-      {"recruiting where nobody applies", kCmdRecruit, [](int) { KuniTable[CurrentKuniId].recruitBase = 0; }},
+      {"reward without money", kCmdReward, [](int p) { DaimyoTable[p].money = 4; }, "残金が足りません"},
+      {"training done this turn", kCmdTraining, [](int p) { DaimyoTable[p].turnFlags |= 4; }, "実行済みです"},
+      {"training without CP", kCmdTraining, [](int p) { DaimyoTable[p].cp = 0; }, "ＣＰが足りません"},
+      {"guns all handed out", kCmdGuns, [](int p) { DaimyoTable[p].gunsLeft = 0; },
+       "我が家で入手可能な鉄砲は\nないようです"},
+      {"guns without CP for a purchase", kCmdGuns, [](int p) { DaimyoTable[p].cp = 4; }, "ＣＰが足りません"},
+      {"recruiting where nobody applies", kCmdRecruit, [](int) { KuniTable[CurrentKuniId].recruitBase = 0; },
+       "この国では応募兵が\nもういないようです"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +241,7 @@ TEST_F(MilitaryTest, GreyCommandsRefuseAndChangeNothing) {
     RefreshCommandMenus(1);
     cs.messages.clear();
     Choose(c.code, 12);
-    EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
+    EXPECT_TRUE(cs.SaidSomething(c.said)) << cs.messages.back();
     EXPECT_EQ(DaimyoTable[player].money, money);
     EXPECT_EQ(DaimyoTable[player].cp, cp);
     EXPECT_EQ(SlgCommandCode, 255);

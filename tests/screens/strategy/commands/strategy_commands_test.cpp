@@ -236,7 +236,7 @@ TEST_F(PoliticsDiplomacyTest, AllianceIsRefusedWithoutMoneyOrWithOneself) {
   DaimyoTable[player].money = 39;
   RefreshCommandMenus(2);
   Choose(kCmdAlliance, 10);
-  EXPECT_TRUE(cs.SaidSomething("これ以上はできません"));
+  EXPECT_TRUE(cs.SaidSomething("残金が足りません")) << cs.messages.back();
   EXPECT_EQ(DaimyoTable[player].money, 39);
   DaimyoTable[player].money = 1000;
   RefreshCommandMenus(2);
@@ -316,14 +316,18 @@ TEST_F(SecretContactTest, ContactWinsTheTargetUntilTheNextStrategyPhase) {
 TEST_F(SecretContactTest, StrategyCommandsRefuseWhatTheClanCannotPay) {
   struct Case {
     int command, cp, money;
-  } cases[] = {{kCmdSecretContact, 0, 1000}, {kCmdSecretContact, 20, 19}, {kCmdPlot, 2, 1000}, {kCmdPlot, 20, 49}};
+    const char* said;  // the refusal names its reason
+  } cases[] = {{kCmdSecretContact, 0, 1000, "ＣＰが足りません"},
+               {kCmdSecretContact, 20, 19, "残金が足りません"},
+               {kCmdPlot, 2, 1000, "ＣＰが足りません"},
+               {kCmdPlot, 20, 49, "残金が足りません"}};
   for (const Case& c : cases) {
     DaimyoTable[player].cp = static_cast<uint8_t>(c.cp);
     DaimyoTable[player].money = static_cast<uint16_t>(c.money);
     RefreshCommandMenus(3);
     cs.messages.clear();
     Choose(c.command, 10);
-    EXPECT_TRUE(cs.SaidSomething("これ以上はできません")) << c.command << " " << c.cp << " " << c.money;
+    EXPECT_TRUE(cs.SaidSomething(c.said)) << c.command << " " << c.cp << " " << c.money << ": " << cs.messages.back();
     EXPECT_EQ(DaimyoTable[player].cp, c.cp);
     EXPECT_EQ(DaimyoTable[player].money, c.money);
   }
