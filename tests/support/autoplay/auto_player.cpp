@@ -21,7 +21,11 @@
 #include "screens/scenario/scene_adv.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
+#include "screens/strategy/slg_cmd_dialogs.h"
+#include "screens/strategy/slg_dialog_selectors.h"
 #include "screens/strategy/slg_dialogs.h"
+#include "screens/strategy/slg_general_table.h"
+#include "screens/strategy/slg_widgets.h"
 #include "shell/frame.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/scenes/cv_scene.h"
@@ -29,6 +33,8 @@
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_text.h"
+#include "ui/widgets/menu_window_group.h"
+#include "world/commands/command_table.h"
 #include "world/turn/world_hash.h"
 #include "world/world_check.h"
 #include "world/world_queries.h"
@@ -151,6 +157,38 @@ std::string BattleKey() {
   s << int{g_Battle.mode} << ':' << int{g_Battle.round} << ':' << int{g_Battle.siroLevel};
   for (const BattleSide& side : g_Battle.sides) s << '|' << side.soldiers << ':' << int{side.status};
   return s.str();
+}
+
+// What a command dialog shows: its first two figures (CP and cost as a rule), the bar's chosen
+// value, the training's count of generals chosen.
+void ReadDialogFigures(CVMenuBase* d, ShownFigures& s) {
+  auto num = [](CVMenuWindowGroup* g) { return g ? g->value : -1; };
+  auto* cmd = dynamic_cast<CVMenuSLG_CmdBase*>(d);
+  if (cmd) s.dialogId = cmd->GetDialogId();
+  if (auto* b = dynamic_cast<CVMenuSLG_simple*>(d)) {
+    s.first = num(b->Number(0));
+    s.second = num(b->Number(1));
+    s.chosen = b->GetResult(slgdlg::bar::kValue);
+  } else if (auto* c = dynamic_cast<CVMenuSLG_chosyu*>(d)) {
+    s.first = num(c->Number(0));
+    s.second = num(c->Number(1));
+  } else if (auto* a = dynamic_cast<CVMenuSLG_domei*>(d)) {
+    s.first = num(a->Number(0));
+    s.second = num(a->Number(1));
+  } else if (auto* t = dynamic_cast<CVMenuSLG_infoall*>(d)) {
+    s.chosen = t->GetResult(slgdlg::training::kMemberCount);
+  } else {
+    // The other dialogs (poaching, marching, moving): the first two figures on their frame.
+    CVMenuBase* frame = cmd ? cmd->GetFrameWindow() : nullptr;
+    s.first = num(slgw::Num(frame, 0));
+    s.second = num(slgw::Num(frame, 1));
+  }
+}
+
+// The commands whose flows act on the world (not the phase's end, the panels, the screens).
+bool IsActingCommand(int c) {
+  const PlayerCommand* p = FindPlayerCommand(c);
+  return p && p->run == CommandRun::kFlow && c != kCmdEndPhase && c != kCmdBusyoInfo && c != kCmdDeclareUnification;
 }
 
 }  // namespace
@@ -282,6 +320,80 @@ void AutoPlayer::EndCommand() {
     ++commands_[c].backed;
 }
 
+bool AutoPlayer::CheckTruth() {
+  CVMenuSLGMain* map = MapNow();
+  if (!map || PlayerDaimyoId >= kDaimyoInPlay) {
+    figures_ = WorldFigures();
+    episode_ = Episode();
+    return true;
+  }
+  WorldFigures now = WorldFigures::Take();
+  if (reloadMaybe_ || figures_.Empty() || figures_.player != now.player) {
+    // A load or a new game: the figures start again from the next idle map.
+    if (MapIdle()) reloadMaybe_ = false;
+    figures_ = std::move(now);
+    episode_ = Episode();
+    return true;
+  }
+  const int sub = static_cast<int>(now.phaseKey & 0xFF);
+  if (sub >= 1 && sub <= 4) {
+    const std::string why = CheckPhaseRises(figures_, now, pendingCommand_ != -1 ? pendingCommand_ : lastCommand_);
+    if (!why.empty()) {
+      Fail("truth: " + why);
+      return false;
+    }
+  }
+  // The player's command: its dialog's figures against what it did, or, where no dialog shows a
+  // figure, the label's CP at most.
+  // Only the flows that act on the world: the phase's end, the panels and the screens over the map
+  // hand over to what follows (the other clans' turns, a load).
+  const bool acting = pendingCommand_ != -1 && GameMode == game_mode::kSlg && IsActingCommand(pendingCommand_);
+  CVMenuBase* d = acting ? ShownDialog() : nullptr;
+  std::string why;
+  if (episode_.dialog && d != episode_.dialog) {
+    const WorldChange change = Diff(episode_.before, now);
+    why = CheckCommandChange(episode_.shown, change, episode_.before);
+    // The information commands ask their question after their dialog showed the figures.
+    lastShown_ = change.Any() ? ShownFigures() : episode_.shown;
+    episode_ = Episode();
+  } else if (!episode_.dialog && acting) {
+    ShownFigures shown;
+    if ((pendingCommand_ == kCmdClanInfo || pendingCommand_ == kCmdKuniInfo) && lastShown_.command == pendingCommand_)
+      shown = lastShown_;
+    shown.command = pendingCommand_;
+    shown.labelCp = CommandCpPrice(pendingCommand_);
+    const WorldChange change = Diff(figures_, now);
+    why = CheckCommandChange(shown, change, figures_);
+    if (change.Any()) lastShown_ = ShownFigures();
+  }
+  if (!why.empty()) {
+    Fail("truth: " + why);
+    return false;
+  }
+  if (d && !episode_.dialog) {
+    episode_.dialog = d;
+    episode_.before = now;
+  }
+  if (d && !episode_.changed) {
+    // What the dialog shows while the world is as it was when it opened.
+    if (Diff(episode_.before, now).Any()) {
+      episode_.changed = true;
+    } else {
+      ShownFigures s;
+      s.command = pendingCommand_;
+      ReadDialogFigures(d, s);
+      if (pendingCommand_ == kCmdTraining)
+        if (auto* cmd = dynamic_cast<CVMenuSLG_CmdBase*>(d)) s.chosen = cmd->GetResult(slgdlg::training::kMemberCount);
+      std::vector<int32_t> marked;
+      map->GetMarkedBusyoList(marked);
+      s.highlighted.assign(marked.begin(), marked.end());
+      episode_.shown = s;
+    }
+  }
+  figures_ = std::move(now);
+  return true;
+}
+
 bool AutoPlayer::Observe() {
   steps_ = g_LogicSteps.load();
   if (!session_.Boxes().empty()) {
@@ -369,6 +481,7 @@ bool AutoPlayer::Observe() {
     EndCommand();
   }
   if (GameMode != game_mode::kSlg) lastDialog_ = nullptr;
+  if (!CheckTruth()) return false;
 
   // The story: messages and the runs from the title.
   if (CVSceneADV* a = StoryScene(); a && a->Window() && cur == kSceneStory) {
@@ -738,6 +851,7 @@ void AutoPlayer::Perform(const Action& a) {
       if (pendingCommand_ != -1) EndCommand();
       CVMenuSLGMain* m = MapNow();
       pendingCommand_ = a.command;
+      lastCommand_ = a.command;
       pendingTable_ = m ? m->CurrentTable() : -1;
       pendingWorld_ = WorldHash();
       pendingSaves_ = SaveFingerprint(true);
@@ -746,6 +860,9 @@ void AutoPlayer::Perform(const Action& a) {
       if (a.command != 15) ++commandsThisPhase_;
     }
   }
+  if (a.command == kCmdQuickLoad || a.command == kCmdLoad || cur == kSceneLoad || cur == kSceneTitle ||
+      (cur == kSceneStory && (a.id == CVMenuADV::kBtnQuickLoad || a.id == CVMenuADV::kBtnLoad)))
+    reloadMaybe_ = true;
   if (cur == kSceneStory && a.id >= 10100 && a.id <= 10103) ++choices_;
   if (cur == kSceneLoad && a.id >= 10100 && a.id <= 10109) ++loads_;
   if (cur == kSceneTitle && opt_.story &&

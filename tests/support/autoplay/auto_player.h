@@ -12,6 +12,7 @@
 
 #include "tests/support/autoplay/game_session.h"
 #include "tests/support/autoplay/step_budget.h"
+#include "tests/support/autoplay/truth_check.h"
 
 class CVMenuBase;
 class CVMenuBtn;
@@ -85,6 +86,9 @@ class AutoPlayer {
   uint64_t SaveFingerprint(bool withSystem = false);
   void NoteMessage(const std::string& text);
   void EndCommand();
+  // The truth checks after every action: false when a command did other than its dialog showed, or
+  // a clan's CP or money rose within a phase (failure_ says how).
+  bool CheckTruth();
   void SeasonLine();
   void Summary(const char* how);
   void StoryLine(const char* how);
@@ -133,6 +137,21 @@ class AutoPlayer {
   uint64_t pendingWorld_ = 0, pendingSaves_ = 0;
   int pendingDialogs_ = 0;
   bool quitSeen_ = false;
+
+  // Truth checks: the world's figures at the last observation; a load may have replaced the world
+  // (the next idle map gives the figures again); the command dialog open, with the world when it
+  // opened and what it showed last before the world changed.
+  WorldFigures figures_;
+  bool reloadMaybe_ = true;
+  int lastCommand_ = -1;
+  struct Episode {
+    const void* dialog = nullptr;
+    WorldFigures before;
+    ShownFigures shown;
+    bool changed = false;
+  };
+  Episode episode_;
+  ShownFigures lastShown_;  // an episode's figures that changed nothing (a question may follow)
 };
 
 }  // namespace v4play

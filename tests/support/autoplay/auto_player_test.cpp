@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,9 @@
 #include "tests/support/autoplay/auto_player.h"
 #include "tests/support/autoplay/game_session.h"
 #include "tests/support/autoplay/step_budget.h"
+#include "tests/support/autoplay/truth_check.h"
+#include "world/turn/command_check.h"
+#include "world/world_tables.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -240,6 +244,191 @@ TEST(AutoPlayer, ATerminatedRunPrintsItsSummary) {
   EXPECT_NE(out.find("\ncommand "), std::string::npos) << "the command lines\n" << out;
   EXPECT_NE(out.find("autoplay terminated seed 2 seasons "), std::string::npos) << out;
   EXPECT_EQ(out.find("autoplay ok"), std::string::npos);
+}
+
+// The truth checks on crafted changes of a small world: the player's clan 0 with three generals,
+// another clan's general, a castle. Each case is a step of play as the dialog showed it and as the
+// world took it; the check names the breach or finds none.
+TEST(TruthCheck, ACommandMustDoWhatItsDialogShowed) {
+  constexpr int kA = 10, kB = 11, kC = 12, kOther = 20, kCastle = 3;
+  v4play::WorldFigures base;
+  base.phaseKey = 0x010202;
+  base.player = 0;
+  base.money.assign(kDaimyoInPlay, 500);
+  base.cp.assign(kDaimyoInPlay, 10);
+  base.allies.assign(kDaimyoInPlay * 5, 255);
+  base.generals.assign(kBusyoCount, BusyoRecord{});
+  base.clan.assign(kBusyoCount, kNoDaimyo);
+  base.castles.assign(kSiroCount, SiroRecord{});
+  for (int g : {kA, kB, kC}) base.clan[g] = 0;
+  base.clan[kOther] = 1;
+  for (int g : {kA, kB, kC, kOther}) base.generals[g].siro = kCastle;
+  for (int g : {kA, kB, kC}) base.generals[g].soldiers = 8;
+
+  struct Case {
+    const char* name;
+    v4play::ShownFigures shown;
+    std::function<void(v4play::WorldFigures&)> play;
+    const char* breach;  // a piece of the breach's words; "" none
+  };
+  auto soldiers = [](int g, int n, int money) {
+    return [=](v4play::WorldFigures& w) {
+      w.generals[g].soldiers = static_cast<uint8_t>(w.generals[g].soldiers + n);
+      w.money[0] = static_cast<uint16_t>(w.money[0] - money);
+    };
+  };
+  const Case cases[] = {
+      {"recruit as shown", {kCmdRecruit, 0, 1, 42, 42, {kA}}, soldiers(kA, 42, 42), ""},
+      // The recruit's fault: the dialog priced the first general picked while the table highlights
+      // the second; the first one gets the soldiers.
+      {"recruit on a general not highlighted",
+       {kCmdRecruit, 0, 1, 42, 42, {kB}},
+       soldiers(kA, 42, 42),
+       "a general changed who is not the one highlighted"},
+      {"recruit charging other than the number chosen",
+       {kCmdRecruit, 0, 1, 42, 30, {kA}},
+       soldiers(kA, 42, 42),
+       "money charged differs from the cost shown"},
+      {"two rows highlighted in a command for one general",
+       {kCmdRecruit, 0, 1, 42, 42, {kA, kB}},
+       soldiers(kA, 42, 42),
+       "more than one general highlighted"},
+      {"guns at the price of one gun times the number",
+       {kCmdGuns, 3, 2, 12, 5, {kC}},
+       [](v4play::WorldFigures& w) {
+         w.generals[kC].guns = 5;
+         w.money[0] -= 60;
+       },
+       ""},
+      {"reward charging the large price after showing the small one",
+       {kCmdReward, 2, 0, 5, 1, {kA}},
+       [](v4play::WorldFigures& w) {
+         w.generals[kA].loyalty = 9;
+         w.money[0] -= 15;
+       },
+       "money charged differs"},
+      {"flood control charging its CP and cost",
+       {kCmdFloodControl, 31, 2, 40, -1, {kA}},
+       [](v4play::WorldFigures& w) {
+         w.generals[kA].cmdFlags = 1;
+         w.cp[0] -= 2;
+         w.money[0] -= 40;
+       },
+       ""},
+      {"flood control charging more CP than shown",
+       {kCmdFloodControl, 31, 2, 40, -1, {kA}},
+       [](v4play::WorldFigures& w) {
+         w.generals[kA].cmdFlags = 1;
+         w.cp[0] -= 3;
+         w.money[0] -= 40;
+       },
+       "CP charged differs from the CP shown"},
+      // The plot shows its base price and charges it less the general's share (PlotCost): never
+      // more than the base.
+      {"a plot charging more than its base price",
+       {kCmdPlot, 32, 2, 50, -1, {}},
+       [](v4play::WorldFigures& w) {
+         w.cp[0] -= 2;
+         w.money[0] -= 60;
+       },
+       "money charged differs"},
+      {"a plot charging its base price or less",
+       {kCmdPlot, 32, 2, 50, -1, {}},
+       [](v4play::WorldFigures& w) {
+         w.cp[0] -= 2;
+         w.money[0] -= 44;
+       },
+       ""},
+      {"an alliance refused gives half back, as the message says",
+       {kCmdAlliance, 33, 1, 20, -1, {kB}},
+       [](v4play::WorldFigures& w) {
+         w.generals[kB].cmdFlags = 1;
+         w.cp[0] -= 1;
+         w.money[0] -= 10;
+       },
+       ""},
+      {"castle works on another castle than the general's too",
+       {kCmdCastleWorks, 0, 1, 30, 2, {kA}},
+       [](v4play::WorldFigures& w) {
+         w.cp[0] -= 1;
+         w.money[0] -= 30;
+         w.castles[kCastle].level = 5;
+         w.castles[kCastle + 1].level = 5;
+       },
+       "castles changed that the command did not pick"},
+      {"a question charging the label's CP",
+       {kCmdRecruit, -1, -1, -1, -1, {}, 1},
+       [](v4play::WorldFigures& w) { w.cp[0] -= 1; },
+       ""},
+      {"a question charging money",
+       {kCmdRecruit, -1, -1, -1, -1, {}, 1},
+       [](v4play::WorldFigures& w) {
+         w.cp[0] -= 1;
+         w.money[0] -= 1;
+       },
+       "money charged differs"},
+      {"nothing done costs nothing", {kCmdRecruit, 0, 1, 42, 42, {kB}}, [](v4play::WorldFigures&) {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    v4play::WorldFigures after = base;
+    c.play(after);
+    const std::string why = v4play::CheckCommandChange(c.shown, v4play::Diff(base, after), base);
+    if (*c.breach)
+      EXPECT_NE(why.find(c.breach), std::string::npos) << why;
+    else
+      EXPECT_EQ(why, "");
+  }
+}
+
+// Within a phase no clan's CP or money rises: the visit's scene handing the phase's CP back is a
+// breach; the levy raises the player's money (its amount told); a new phase starts afresh.
+TEST(TruthCheck, NoClansCpOrMoneyRisesWithinAPhaseButByARuleThatTellsIt) {
+  v4play::WorldFigures base;
+  base.phaseKey = 0x010202;
+  base.player = 0;
+  base.money.assign(kDaimyoInPlay, 500);
+  base.cp.assign(kDaimyoInPlay, 5);
+  base.allies.assign(kDaimyoInPlay * 5, 255);
+  base.generals.assign(kBusyoCount, BusyoRecord{});
+  base.clan.assign(kBusyoCount, kNoDaimyo);
+  base.castles.assign(kSiroCount, SiroRecord{});
+  struct Case {
+    const char* name;
+    int command;
+    std::function<void(v4play::WorldFigures&)> play;
+    const char* breach;
+  } cases[] = {
+      {"the player's CP set back up after a visit", kCmdVisit, [](v4play::WorldFigures& w) { w.cp[0] = 17; },
+       "(0): CP rose 5 -> 17 within the politics phase (the player's command "},
+      {"another clan's money rising", -1, [](v4play::WorldFigures& w) { w.money[7] = 600; },
+       "(7): money rose 500 -> 600"},
+      {"the levy raising the player's money", kCmdLevy, [](v4play::WorldFigures& w) { w.money[0] = 700; }, ""},
+      {"the player's money rising after another command", kCmdPoach, [](v4play::WorldFigures& w) { w.money[0] = 510; },
+       "money rose 500 -> 510"},
+      {"spending", kCmdPoach,
+       [](v4play::WorldFigures& w) {
+         w.money[0] = 400;
+         w.cp[0] = 2;
+       },
+       ""},
+      {"a new phase", -1,
+       [](v4play::WorldFigures& w) {
+         w.phaseKey = 0x010203;
+         w.cp[0] = 20;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    v4play::WorldFigures after = base;
+    c.play(after);
+    const std::string why = v4play::CheckPhaseRises(base, after, c.command);
+    if (*c.breach)
+      EXPECT_NE(why.find(c.breach), std::string::npos) << why;
+    else
+      EXPECT_EQ(why, "");
+  }
 }
 
 }  // namespace
