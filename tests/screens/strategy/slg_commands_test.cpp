@@ -730,10 +730,16 @@ TEST_F(SlgCommands, TheAllianceViewColoursWhatItsLegendSays) {
     EXPECT_EQ(legend.find("緑") != std::string::npos, c.allied) << "a colour is named only when one is drawn";
     int green = 0;
     for (int k = 0; k < kKuniCount; ++k) green += coloured(k);
-    if (!c.allied) EXPECT_EQ(green, 0);
-    if (c.allied) EXPECT_EQ(map->KuniAnime(0, alone), 6) << "the ally's own province, green";
-    for (int k = 0; k < kKuniCount; ++k)
-      if (!coloured(k)) EXPECT_EQ(map->KuniAnime(0, k), 13) << "province " << k << " is dimmed";
+    if (!c.allied) {
+      EXPECT_EQ(green, 0);
+    } else {
+      EXPECT_EQ(map->KuniAnime(0, alone), 6) << "the ally's own province, green";
+    }
+    for (int k = 0; k < kKuniCount; ++k) {
+      if (!coloured(k)) {
+        EXPECT_EQ(map->KuniAnime(0, k), 13) << "province " << k << " is dimmed";
+      }
+    }
   }
   Hover({60, 580});
 }
