@@ -249,11 +249,9 @@ TEST_P(DamagedDataTest, RunsOrEndsWithAFailureButNeverCrashes) {
   // A required data file ends the game with its box; the box's text is in the log.
   if (NeedOf(c) == Need::kRequired) {
     EXPECT_FALSE(ran) << "ran on without " << c.file << "\n" << log;
-    std::string programPath = c.file;
-    for (char& ch : programPath)
-      if (ch == '/') ch = '\\';
-    EXPECT_NE(log.find("Vornakest 4: " + programPath + " "), std::string::npos)
-        << "no box naming " << programPath << "\n"
+    // The log names the file as the file system does ('/', not the program's own '\\').
+    EXPECT_NE(log.find("Vornakest 4: " + std::string(c.file) + " "), std::string::npos)
+        << "no box naming " << c.file << "\n"
         << log;
   }
   // A program that goes on says what it refused.

@@ -182,6 +182,9 @@ TEST(WiringTest, SystemFilesAreWrittenOnceEach) {
   ASSERT_TRUE(GetAdvScript().LoadScriptFiles(0));
   ScopedServices<GameServices> game;
   InstallGameSubsystems();
+  // As at start: the files are read (here: missing, so fresh ones are taken) before shutdown may write them.
+  ASSERT_NE(GetStartupSteps().loadSystemData, nullptr);
+  GetStartupSteps().loadSystemData();
   const int fd = inotify_init1(IN_NONBLOCK);
   ASSERT_GE(fd, 0);
   ASSERT_GE(inotify_add_watch(fd, (dir.Path() + "/SaveData/sys").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);

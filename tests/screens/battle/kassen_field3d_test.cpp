@@ -300,6 +300,7 @@ TEST_F(KassenField3DTest, SkillsPlayTheCutinAndTheActorIsMarked) {
 
 TEST_F(KassenField3DTest, TogglesAreKeptInThePlayRecord) {
   ASSERT_TRUE(StartNull());
+  ClearPlayRecord();  // a fresh record, as the game takes at start when it has none: it may be written
   PlayRecordBlock.optionFlags = 1;
   field_ = std::make_unique<KassenField3D>(mgr_);
   field_->Setup(0, g_Battle, PlayRecordBlock.optionFlags);

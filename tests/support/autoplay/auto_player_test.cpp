@@ -71,7 +71,10 @@ TEST(AutoPlayer, ABattleThatStopsProgressingOrDoesNotEndStopsTheRunWithItsOwnLim
     std::string out;
     ASSERT_EQ(Play(o, &out), 1) << out;
     EXPECT_NE(out.find(c.expected), std::string::npos) << out;
-    EXPECT_NE(out.find("scene 8, stack"), std::string::npos) << "stopped in the battle\n" << out;
+    // In the battle scene, or in a question the battle asked over it.
+    const bool inBattle =
+        out.find("scene 8, stack") != std::string::npos || out.find("scene 10, stack [ 3 8 ]") != std::string::npos;
+    EXPECT_TRUE(inBattle) << "stopped in the battle\n" << out;
   }
 }
 

@@ -150,6 +150,9 @@ GameSession::~GameSession() {
     if (s.shutdownMovieManager) s.shutdownMovieManager();
     if (FrameSceneManager* scenes = s.sceneManager) scenes->DeleteAllScenes();
     if (s.deleteMenuRoots) s.deleteMenuRoots();
+    // A run that stopped under a question leaves its depth bound; the next run in this process
+    // starts from the title as a fresh program does.
+    GetMenuMgr().SetDepthBound(0);
     if (s.purgeTextures) s.purgeTextures();
     if (s.endStreamThreads) s.endStreamThreads();
   }
