@@ -67,6 +67,7 @@ void SetUpSampleGame() {
 bool MakeSlots() {
   g_root = v4fuzz::ModuleFolder({"Data/sys", "Data/scenario"});
   SetDefaultSysConfig();
+  ClearPlayRecord();  // fresh settings and record, as a first start takes them: both may be written
   if (!SaveGameSlot(0, 0) || !SaveSysData() || !SavePlcData()) std::abort();
   if (const char* out = std::getenv("V4_FUZZ_SEED_OUT")) {
     std::filesystem::create_directories(out);
