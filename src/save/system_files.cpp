@@ -174,7 +174,7 @@ ReadOver ReadScrambledOver(SystemFile which, const char* relative, uint8_t* buff
   }
   // A file taken without a check value (there was no sum.dat) gets one now.
   g_sums[which] = {sum, sum};
-  std::memcpy(buffer, raw.data(), static_cast<size_t>(std::min(n, size)));
+  if (n > 0) std::memcpy(buffer, raw.data(), static_cast<size_t>(std::min(n, size)));  // an empty file has no data()
   if (n != size) plat::Log("save", "%s: %d bytes instead of %d", relative, n, size);
   return ReadOver::kRead;
 }
