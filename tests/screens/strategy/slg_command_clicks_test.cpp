@@ -317,16 +317,7 @@ TEST_F(SlgCommandClicks, ScenesComeBackWithTheCpTheyLeft) {
   ASSERT_TRUE(StartNull());
   ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
   ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
-  struct Rules {
-    Rules() {
-      GetSlgCommandRules().quickSave = [] { return QuickSave(GameMode); };
-      GetSlgCommandRules().quickLoad = [] { return QuickLoad(-1); };
-    }
-    ~Rules() {
-      GetSlgCommandRules().quickSave = [] { return false; };
-      GetSlgCommandRules().quickLoad = [] { return false; };
-    }
-  } rules;
+  RealQuickSlots rules;
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
   const int base = BaseCommandPoints(clan);

@@ -22,6 +22,18 @@
 
 namespace {
 
+// The map's quick save and quick load as the program wires them, for one test's span.
+struct RealQuickSlots {
+  RealQuickSlots() {
+    GetSlgCommandRules().quickSave = [] { return QuickSave(GameMode); };
+    GetSlgCommandRules().quickLoad = [] { return QuickLoad(-1); };
+  }
+  ~RealQuickSlots() {
+    GetSlgCommandRules().quickSave = [] { return false; };
+    GetSlgCommandRules().quickLoad = [] { return false; };
+  }
+};
+
 class SlgCommands : public SlgPlay {
  protected:
   // The story engine as the program wires it: the strategy game's events run their scripts (the

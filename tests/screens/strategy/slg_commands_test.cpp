@@ -170,16 +170,7 @@ TEST_F(SlgCommands, SecretContactWithAGeneralOfANeighbourCastleByClicks) {
 // without the start choice's hint box.
 TEST_F(SlgCommands, AGameLoadedFromTheTitleShowsNoStartChoiceHint) {
   ASSERT_TRUE(StartNull());
-  struct Rules {
-    Rules() {
-      GetSlgCommandRules().quickSave = [] { return QuickSave(GameMode); };
-      GetSlgCommandRules().quickLoad = [] { return QuickLoad(-1); };
-    }
-    ~Rules() {
-      GetSlgCommandRules().quickSave = [] { return false; };
-      GetSlgCommandRules().quickLoad = [] { return false; };
-    }
-  } rules;
+  RealQuickSlots rules;
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   EXPECT_FALSE(Map()->SidePanel()->IsShown()) << "the hint left with the start choice";
   auto yes = [&] {
