@@ -1,0 +1,168 @@
+// The command panel after a look at another country: 情報 → 国情報 → a country → back to the map.
+// Every command button is drawn as the command then acts: an available one starts its command
+// and takes a general of the player's current country; a greyed one starts nothing and says why.
+// Clicked on the real map and its dialogs, on the built sample data, as the clan of 摂津.
+#include "tests/screens/strategy/slg_commands_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "battle/battle_services.h"
+#include "tests/support/scoped_services.h"
+#include "world/slg_dialog_contract.h"
+#include "world/world_services.h"
+
+namespace {
+
+class SlgCommandOffer : public SlgCommands {
+ protected:
+  static int KuniNamed(const char* name) {
+    for (int k = 0; k < kKuniCount; ++k)
+      if (std::strcmp(GetKuniName(static_cast<uint32_t>(k)), name) == 0) return k;
+    return -1;
+  }
+  // The panel's button that shows the command (null when none does).
+  CVMenuBtn* ButtonOf(int command) {
+    for (int32_t id = 10000; id <= 10014; ++id) {
+      CVMenuBtn* b = Map()->FindButtonById(id);
+      if (b && b->TestFlag(kWfShown) && static_cast<int>(b->GetRefParam(2)) == command) return b;
+    }
+    return nullptr;
+  }
+  bool Waiting() { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }
+  bool CommandsShown() {
+    return (Map()->StateFlags() & CVMenuSLGMain::kCommandMenu) && !Waiting() && SlgCommandCode == 255;
+  }
+  // 情報 → 国情報 → the country (its price confirmed) → 全国地図へ → a right click out of the pick.
+  void LookAtCountry(int kuni) {
+    Click(CommandAt(kCmdInfo));
+    Driver().Ticks(4);
+    const Pt info = CommandAt(kCmdKuniInfo);
+    ASSERT_GE(info.x, 0) << "the information submenu shows 国情報";
+    Click(info);
+    Driver().Ticks(10);
+    ASSERT_EQ(SlgCommandCode, kCmdKuniInfo) << Map()->MessageText();
+    Click(PointInKuni(kuni));
+    Driver().Ticks(4);
+    if (CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kLevy, 20)) Click(ButtonCentre(d, 1000));
+    ASSERT_TRUE(Driver().TicksUntil(100, [&] { return Map()->IsKuniFocused() && CurrentKuniId == kuni; }))
+        << "the country's view opens";
+    Driver().Ticks(20);
+    Click(ButtonCentre(Map(), 750));
+    Driver().Ticks(20);
+    EXPECT_FALSE(Map()->IsKuniFocused()) << "全国地図へ goes back to the pick on the whole map";
+    for (int i = 0; i < 5 && SlgCommandCode != 255; ++i) {
+      Click({60, 580}, true);
+      Driver().Ticks(10);
+    }
+    ASSERT_TRUE(Driver().TicksUntil(100, [&] { return CommandsShown(); })) << "the command panel is back";
+  }
+  // Each command as its button is drawn: an available button starts its command without a
+  // refusal, and a row of an unordered general of the current country opens its dialog (when one
+  // is given); a greyed button starts nothing and says its reason.
+  struct Expect {
+    int command;
+    int dialog;  // the dialog a general's pick opens; -1: the command is only started
+  };
+  void ExpectActsAsDrawn(const std::vector<Expect>& commands, const char* when) {
+    for (const Expect& e : commands) {
+      SCOPED_TRACE(std::string(when) + ", command " + std::to_string(e.command));
+      ASSERT_TRUE(CommandsShown());
+      CVMenuBtn* b = ButtonOf(e.command);
+      ASSERT_NE(b, nullptr) << "the panel shows the command";
+      const bool drawnAvailable = b->TestFlag(kWfEnabled);
+      const std::string drawnWhy = Map()->RefusalOf(b->firstId);
+      const uint8_t clan = PlayerDaimyoId;
+      const int cp = DaimyoTable[clan].cp, money = DaimyoTable[clan].money;
+      Click(ButtonCentre(Map(), b->firstId));
+      Driver().Ticks(10);
+      if (!drawnAvailable) {
+        EXPECT_NE(SlgCommandCode, e.command) << "a greyed command starts nothing";
+        EXPECT_FALSE(drawnWhy.empty());
+        EXPECT_EQ(Map()->MessageText(), drawnWhy) << "the click says the button's reason";
+        Driver().Ticks(200);
+        continue;
+      }
+      EXPECT_EQ(SlgCommandCode, e.command) << "an available command starts: " << Map()->MessageText();
+      EXPECT_FALSE(Waiting()) << "no refusal waits: " << Map()->MessageText();
+      if (SlgCommandCode == e.command && e.dialog >= 0) {
+        // The first row drawn available is what a player clicks: its pick opens the dialog. A row
+        // drawn greyed says why when clicked (another force's general in the country is one).
+        int row = -1;
+        for (int i = 0; i < 6; ++i) {
+          CVMenuBtn* r = Map()->Row(i);
+          if (!r || !r->TestFlag(kWfShown) || Map()->RowValue(i) == 0xFFFF) continue;
+          if (!r->TestFlag(kWfEnabled)) {
+            const int g = Map()->RowValue(i);
+            EXPECT_FALSE(Map()->RefusalOf(500 + i).empty()) << "a greyed row says why";
+            if (GetBusyoDaimyo(static_cast<uint32_t>(g)) != clan) {
+              EXPECT_EQ(Map()->RefusalOf(500 + i), cmd::kOtherClansGeneral);
+            }
+            continue;
+          }
+          if (row < 0) row = i;
+        }
+        ASSERT_GE(row, 0) << "a row drawn available";
+        const int g = Map()->RowValue(row);
+        EXPECT_EQ(GetBusyoKuni(static_cast<uint32_t>(g)), CurrentKuniId) << "the rows are the current country's";
+        Click(ButtonCentre(Map(), 500 + row));
+        EXPECT_NE(AwaitDialog(e.dialog, 60), nullptr)
+            << "the general's pick opens the dialog; message: " << Map()->MessageText();
+        EXPECT_EQ(Scene()->GetMarkedBusyo(), g);
+      }
+      LeaveCommand();
+      Driver().TicksUntil(200, [&] { return CommandsShown(); });
+      EXPECT_EQ(DaimyoTable[clan].cp, cp) << "left before anything was paid";
+      EXPECT_EQ(DaimyoTable[clan].money, money);
+    }
+  }
+};
+
+TEST_F(SlgCommandOffer, ButtonsAfterALookAtAnotherCountryAreDrawnAsTheCommandsAct) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  // The start choice's last row is the clan of 摂津 (the six highest ranks, ties by id).
+  ASSERT_NO_FATAL_FAILURE(PlayToMap(5));
+  const int settsu = KuniNamed("摂津"), yamashiro = KuniNamed("山城"), kaga = KuniNamed("加賀");
+  ASSERT_TRUE(settsu >= 0 && yamashiro >= 0 && kaga >= 0);
+  const uint8_t clan = PlayerDaimyoId;
+  ASSERT_EQ(GetDaimyoHomeKuni(clan), settsu);
+  ASSERT_NE(KuniTable[yamashiro].holder, clan) << "山城 is another clan's";
+  DaimyoTable[clan].cp = 30;
+  DaimyoTable[clan].money = 5000;
+  ASSERT_TRUE(ToPhase(1));
+
+  // Military phase: a look at 山城, then the commands as drawn on the country the map is left on.
+  ASSERT_NO_FATAL_FAILURE(LookAtCountry(yamashiro));
+  const std::vector<Expect> military = {{kCmdReward, slgdlg::kReward}, {kCmdGuns, -1}, {kCmdRecruit, -1}};
+  ExpectActsAsDrawn(military, "after 山城");
+  // 摂津 selected on the map: its commands are drawn available and act.
+  if (CurrentKuniId != settsu) {
+    Click(PointInKuni(settsu));
+    Driver().Ticks(10);
+  }
+  ASSERT_EQ(CurrentKuniId, settsu);
+  for (const Expect& e : military) EXPECT_TRUE(ButtonOf(e.command) && ButtonOf(e.command)->TestFlag(kWfEnabled));
+  ExpectActsAsDrawn(military, "摂津 selected");
+
+  // Politics phase: a look at 加賀, then the country's commands act for the current country (no
+  // general of it has an order).
+  ASSERT_TRUE(ToPhase(2));
+  DaimyoTable[clan].cp = 30;
+  DaimyoTable[clan].money = 5000;
+  ASSERT_NO_FATAL_FAILURE(LookAtCountry(kaga));
+  const std::vector<Expect> politics = {
+      {kCmdFloodControl, slgdlg::kFlood}, {kCmdLevy, slgdlg::kLevy}, {kCmdFreeMarket, slgdlg::kMarket}};
+  ExpectActsAsDrawn(politics, "after 加賀");
+  if (CurrentKuniId != settsu) {
+    Click(PointInKuni(settsu));
+    Driver().Ticks(10);
+  }
+  ASSERT_EQ(CurrentKuniId, settsu);
+  ExpectActsAsDrawn(politics, "摂津 selected");
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
