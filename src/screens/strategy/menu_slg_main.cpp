@@ -415,6 +415,7 @@ int32_t CVMenuSLGMain::SetState(int32_t s, int32_t force) {
     default:
       break;
   }
+  RefreshMapBackButton();
   return 1;
 }
 
@@ -621,7 +622,7 @@ void CVMenuSLGMain::HandleDecided(int32_t btnId) {
     }
     FillRows();
   } else if (btnId == 750) {
-    ClearKuniFocus();
+    if (MapBackOffered()) ClearKuniFocus();
   } else if (btnId == 11000) {
     ToggleLegend();
   } else if (btnId == 1) {

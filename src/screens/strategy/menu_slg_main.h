@@ -233,6 +233,10 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // The availability of a button: enables it, and keeps the refusal text of one refused by a check
   // of the rules (checked: ok is the answer of the check made last).
   bool CheckButton(CVMenuBtn* b, int32_t id, bool ok, bool checked = true);
+  // 全国地図へ (750) is offered while no command runs, and inside a command that picks on the
+  // whole map (map states 3 and 4), where it goes back to that pick.
+  bool MapBackOffered() { return commandInProgress_ == -1 || GetState() == 3 || GetState() == 4; }
+  void RefreshMapBackButton();
   void ShowKuniTooltip(int32_t kuni, int32_t x, int32_t y);
   void ShowCastleTooltip(int32_t siro, int32_t x, int32_t y);
   void SetText(CVMenuBase* parent, int index, const std::string& text);

@@ -22,6 +22,18 @@ void CVMenuSLGMain::SetCommandInProgress(int32_t command) {
   RebuildCommandMenu();
   RefreshCommandTitle();
   FillRows();
+  RefreshMapBackButton();
+}
+
+void CVMenuSLGMain::RefreshMapBackButton() {
+  // Inside a command whose picks are in the province view, leaving the view would leave the
+  // command waiting there with no panel: the button is drawn refused and the right click, the
+  // command's own way back, says so.
+  CVMenuBtn* b = FindButtonById(750);
+  if (!b) return;
+  const bool offered = MapBackOffered();
+  CheckButton(b, 750, offered, false);
+  if (!offered) refusals_[750] = "命令の途中です。右クリックで命令をやめます";
 }
 
 void CVMenuSLGMain::RefreshCommandTitle() {

@@ -166,3 +166,51 @@ TEST_F(SlgCommandOffer, ButtonsAfterALookAtAnotherCountryAreDrawnAsTheCommandsAc
 }
 
 }  // namespace
+
+namespace {
+
+// 全国地図へ inside a command whose picks are in the province view is drawn refused and does
+// nothing but say so: the view, the command and its pick stay (it left the map on the whole
+// country without its command panel until a right click). The right click leaves the command,
+// the panel comes back and the button is offered again; inside 国情報 (whose pick is on the whole
+// map) it goes back to that pick, as LookAtCountry clicks it.
+TEST_F(SlgCommandOffer, ToTheWholeMapInsideACommandIsDrawnRefusedAndKeepsTheCommand) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap(5));
+  const int settsu = KuniNamed("摂津");
+  DaimyoTable[PlayerDaimyoId].cp = 30;
+  CVMenuBtn* back = Map()->FindButtonById(750);
+  ASSERT_NE(back, nullptr);
+  const struct { int phase, command; } cases[] = {{1, kCmdReward}, {2, kCmdFloodControl}, {2, kCmdMove}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(ToPhase(c.phase));
+    for (int i = 0; i < 3 && !(Map()->IsKuniFocused() && CurrentKuniId == settsu); ++i) {
+      Click(PointInKuni(settsu));
+      Driver().Ticks(20);
+    }
+    ASSERT_TRUE(Map()->IsKuniFocused() && CurrentKuniId == settsu);
+    EXPECT_TRUE(back->TestFlag(kWfEnabled)) << "offered with no command";
+    Click(CommandAt(c.command));
+    Driver().Ticks(10);
+    ASSERT_EQ(SlgCommandCode, c.command) << Map()->MessageText();
+    EXPECT_FALSE(back->TestFlag(kWfEnabled)) << "drawn refused inside the command";
+    Click(ButtonCentre(Map(), 750));
+    Driver().Ticks(20);
+    EXPECT_TRUE(Map()->IsKuniFocused()) << "the province view stays";
+    EXPECT_EQ(SlgCommandCode, c.command) << "the command still waits for its pick";
+    EXPECT_EQ(Map()->MessageText(), Map()->RefusalOf(750));
+    EXPECT_FALSE(Map()->RefusalOf(750).empty());
+    LeaveCommand();
+    ASSERT_TRUE(Driver().TicksUntil(100, [&] { return CommandsShown(); })) << "the panel is back";
+    EXPECT_TRUE(back->TestFlag(kWfEnabled)) << "offered again";
+    Click(ButtonCentre(Map(), 750));
+    Driver().Ticks(20);
+    EXPECT_FALSE(Map()->IsKuniFocused()) << "the whole map";
+    EXPECT_TRUE(CommandsShown()) << "with its command panel";
+  }
+}
+
+}  // namespace
