@@ -71,9 +71,9 @@ TEST(AutoPlayer, ABattleThatStopsProgressingOrDoesNotEndStopsTheRunWithItsOwnLim
     std::string out;
     ASSERT_EQ(Play(o, &out), 1) << out;
     EXPECT_NE(out.find(c.expected), std::string::npos) << out;
-    // In the battle scene, or in a question the battle asked over it.
+    // In the battle scene, or in what the battle shows over it (a question, a unit's general page).
     const bool inBattle =
-        out.find("scene 8, stack") != std::string::npos || out.find("scene 10, stack [ 3 8 ]") != std::string::npos;
+        out.find("scene 8, stack") != std::string::npos || out.find(", stack [ 3 8 ]") != std::string::npos;
     EXPECT_TRUE(inBattle) << "stopped in the battle\n" << out;
   }
 }
