@@ -521,9 +521,10 @@ TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
-// The province view closed (全国地図へ) while the result is still shown, before the marker starts:
-// the marker's icon goes with the view, so the marker cannot play, and the map must not wait for it
-// (its buttons stayed locked and the command open for good).
+// The province view closed while the result is still shown, before the marker starts: the marker's
+// icon goes with the view, so the marker cannot play, and the map must not wait for it (its buttons
+// stayed locked and the command open for good). 全国地図へ is refused inside the plot; the view is
+// closed as a flow may close it.
 TEST_F(SlgCommandClicks, PlotMarkerOnAClosedViewDoesNotHoldTheMap) {
   ASSERT_TRUE(StartNull());
   ScopedServices<WorldServices> scopedWorld7([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
@@ -534,7 +535,8 @@ TEST_F(SlgCommandClicks, PlotMarkerOnAClosedViewDoesNotHoldTheMap) {
   ASSERT_GE(target, 0) << "a plot on a castle of another force in a province of the player's";
   ASSERT_EQ(Map()->MessageText(), "計略に成功しました");
   ASSERT_FALSE(Scene()->IsIconMarkerAnimating(target)) << "the result is still shown";
-  Click(ButtonCentre(Map(), 750));
+  EXPECT_FALSE(Map()->FindButtonById(750)->TestFlag(kWfEnabled)) << "全国地図へ is refused inside the command";
+  Scene()->ClearKuniFocus();
   ASSERT_FALSE(Map()->IsKuniFocused());
   CVMenuBtn* legend = Map()->FindButtonById(11000);
   ASSERT_NE(legend, nullptr);
