@@ -132,6 +132,37 @@ const char* PickRefusal(int command, int busyo, uint16_t siro) {
   return why && *why ? why : kNoMore;
 }
 
+namespace {
+// The commands whose general picks give an order to a general of the player's clan (the secret
+// contact's second pick, id 37, takes another force's general; the information views order none).
+constexpr uint8_t kOrderingCommands[] = {
+    kCmdReward, kCmdRecruit, kCmdGuns,     kCmdCastleWorks, kCmdFloodControl, kCmdFreeMarket,   kCmdLevy,
+    kCmdMove,   kCmdPlot,    kCmdAlliance, kCmdPoach,       kCmdInvade,       kCmdSecretContact};
+// Why the map's last check refused when it was not the availability check's own reason.
+const char* mapRefusal = nullptr;
+}  // namespace
+
+bool MapOffers(int command, int busyo, int siro, int marked) {
+  mapRefusal = nullptr;
+  // A panel button (no general, castle or marked general asked of) is offered as the command's
+  // flow checks it when it starts: a grey reason counts.
+  if (busyo == 0xFFFF && siro == 0xFFFF && marked == 0xFFFF) return IsCommandOfferedNow(command, MapSelection());
+  // A row of another force's general is drawn refused, for that reason, as his pick is refused.
+  if (busyo >= 0 && busyo < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(busyo)) != PlayerDaimyoId &&
+      std::find(std::begin(kOrderingCommands), std::end(kOrderingCommands), command) != std::end(kOrderingCommands)) {
+    mapRefusal = kOtherClansGeneral;
+    return false;
+  }
+  return CheckCommandAvailable(command, static_cast<uint16_t>(busyo), static_cast<uint16_t>(siro), PlayerDaimyoId,
+                               static_cast<uint16_t>(marked), MapSelection()) == 0;
+}
+
+const char* MapRefusal() {
+  if (mapRefusal) return mapRefusal;
+  const char* text = GetCommandReasonText();
+  return text ? text : "";
+}
+
 void ClearPicks() {
   if (!keepPick) MapView().ClearMarkedBusyo();
   keepPick = false;

@@ -116,6 +116,11 @@ int ChooseBusyo(int command, int selMode, const char* prompt);
 // of this frame (a refused general is unmarked and the reason shown).
 enum class Pick { kBack, kNone, kRefused, kChosen };
 Pick TakeMarkedBusyo(int command);
+// The map's check of a command button (no general, castle nor mark given), a general's row or a
+// castle for the command in progress: the availability check, and a general of another force
+// refused for the commands that order the player's generals. MapRefusal: why it last refused.
+bool MapOffers(int command, int busyo, int siro, int marked);
+const char* MapRefusal();
 // The marks a pick step starts from: cleared, unless a later pick is being taken up (RetakePick,
 // once).
 void ClearPicks();
