@@ -504,6 +504,69 @@ TEST_F(SlgCommandTargets, TheGroupShownIsTheGroupThatGoes) {
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
+// A general picked while a command tells what it did with the one before is the next general it
+// takes: his mark stays when the command asks again, and the reward's dialog opens for him.
+TEST_F(SlgCommandTargets, AGeneralPickedWhileTheResultIsToldIsTheNextOneTaken) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  {
+    SCOPED_TRACE("reward");
+    int kuni = -1, siro = -1;
+    for (int k = 0; k < kKuniCount && kuni < 0; ++k)
+      if (KuniTable[k].holder == clan && PointInKuni(k).x >= 0 && (siro = CastleWithTwoGenerals(clan, k)) >= 0)
+        kuni = k;
+    ASSERT_GE(kuni, 0);
+    ::CTenkaList_Busyo ids;
+    ListSiroBusyo(static_cast<uint32_t>(siro), clan, ids);
+    for (int32_t g : ids) BusyoTable[g].loyalty = 8;
+    const std::vector<int> takers = Takers(siro, kCmdReward);
+    ASSERT_GE(takers.size(), 2u);
+    const int a = takers[0], b = takers[1];
+    ASSERT_TRUE(Begin(1, kCmdReward, siro));
+    ASSERT_TRUE(ClickRow(siro, a));
+    CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kReward);
+    ASSERT_NE(d, nullptr);
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(6);
+    ASSERT_TRUE(Scene()->IsNoDialog()) << "the result is told";
+    ASSERT_TRUE(ClickRow(siro, b));
+    Driver().Ticks(2);
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), b);
+    d = AwaitDialog(slgdlg::kReward, 400);
+    EXPECT_NE(d, nullptr) << "B's reward; message: " << Map()->MessageText();
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), b);
+    LeaveCommand();
+  }
+  {
+    SCOPED_TRACE("attack orders");
+    const Against t = FindAgainst(kCmdInvade, false);
+    ASSERT_GE(t.target, 0);
+    const int a = t.takers[0], b = t.takers[1];
+    ASSERT_TRUE(Begin(3, kCmdInvade, t.source));
+    ASSERT_TRUE(ClickRow(t.source, a));
+    Driver().Ticks(4);
+    CVMenuSLG_CmdBase* d = nullptr;
+    for (int i = 0; i < 4 && !d; ++i) {
+      ASSERT_TRUE(ClickIcon(t.target));
+      d = AwaitDialog(slgdlg::kMarch, 20);
+    }
+    ASSERT_NE(d, nullptr);
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(6);
+    ASSERT_EQ(BusyoTable[a].siro2, t.target);
+    ASSERT_TRUE(ClickRow(t.source, b));
+    Driver().Ticks(2);
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), b);
+    Driver().Ticks(kResultWait + 20);
+    EXPECT_EQ(Marked(), std::vector<int32_t>{b}) << "B is the next general; message: " << Map()->MessageText();
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
 // A pick list of the map shows generals the command cannot take: another force's (listed by a
 // castle under the pointer) and one of the clan's with his order given. Their rows are drawn
 // refused with the reason a click on them shows, and a click marks nobody.

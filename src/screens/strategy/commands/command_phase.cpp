@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 #include <algorithm>
+#include <vector>
 
 #include "core/frame_wait.h"
 #include "core/question_kind.h"
@@ -64,6 +65,9 @@ namespace cmd {
 namespace {
 // A pick step's first pass keeps the marks (a later pick is being taken up).
 bool keepPick = false;
+// The marks as a command's result was told (KeepLaterPicks); marks changed since then are kept.
+bool afterResult = false;
+std::vector<int32_t> resultMarks;
 }  // namespace
 
 CommandSelection MapSelection() {
@@ -112,7 +116,7 @@ bool DialogConfirmed(int backStep) {
 void LeaveCommand(bool reselect) {
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  keepPick = false;
+  keepPick = afterResult = false;
   view.ClearMarkedBusyo();
   s.SetSelMode(0);
   s.FinishDialog();
@@ -164,8 +168,21 @@ const char* MapRefusal() {
 }
 
 void ClearPicks() {
-  if (!keepPick) MapView().ClearMarkedBusyo();
-  keepPick = false;
+  SlgMapView& view = MapView();
+  bool keep = keepPick;
+  if (afterResult) {
+    std::vector<int32_t> now;
+    view.GetMarkedBusyoList(now);
+    keep = keep || (!now.empty() && now != resultMarks);
+  }
+  if (!keep) view.ClearMarkedBusyo();
+  keepPick = afterResult = false;
+}
+
+void KeepLaterPicks() {
+  afterResult = true;
+  resultMarks.clear();
+  MapView().GetMarkedBusyoList(resultMarks);
 }
 
 void RetakePick(int step) {

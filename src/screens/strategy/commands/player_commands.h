@@ -124,6 +124,10 @@ const char* MapRefusal();
 // The marks a pick step starts from: cleared, unless a later pick is being taken up (RetakePick,
 // once).
 void ClearPicks();
+// A command's result is being told before it asks for its next general: a general marked from now
+// on (the player may click one while the result shows, or skip its wait by doing so) is the next
+// pick, which the next ClearPicks keeps; the marks as they stand now are still cleared.
+void KeepLaterPicks();
 // The command goes back to its pick at `step`, whose ClearPicks keeps the marks as they stand: the
 // general marked on the map meanwhile is the one taken.
 void RetakePick(int step);
