@@ -569,7 +569,8 @@ TEST_F(SlgCommandTargets, AGeneralPickedWhileTheResultIsToldIsTheNextOneTaken) {
 
 // A pick list of the map shows generals the command cannot take: another force's (listed by a
 // castle under the pointer) and one of the clan's with his order given. Their rows are drawn
-// refused with the reason a click on them shows, and a click marks nobody.
+// refused, a click on one says why and marks nobody (nor another general whose row the list would
+// show there if it went back to the selected castle's).
 TEST_F(SlgCommandPicks, AGeneralTheCommandCannotTakeIsDrawnRefusedAndSaysWhy) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
@@ -620,6 +621,11 @@ TEST_F(SlgCommandPicks, AGeneralTheCommandCannotTakeIsDrawnRefusedAndSaysWhy) {
   ASSERT_GE(row, 0) << "the castle lists another force's general";
   EXPECT_FALSE(Map()->Row(row)->TestFlag(kWfEnabled)) << "another force's general is drawn refused";
   EXPECT_EQ(Map()->RefusalOf(500 + row), cmd::kOtherClansGeneral) << "his refusal says why";
+  const int stranger = Map()->RowValue(row);
+  Click(ButtonCentre(Map(), 500 + row));
+  Driver().Ticks(2);
+  EXPECT_EQ(Map()->RowValue(row), stranger) << "the list under the pointer stays";
+  EXPECT_EQ(Map()->MessageText(), cmd::kOtherClansGeneral) << "the click says why";
   EXPECT_EQ(Scene()->GetMarkedBusyo(), 0xFFFF);
   EXPECT_TRUE(Scene()->IsNoDialog());
   Driver().Ticks(150);
