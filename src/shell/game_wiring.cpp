@@ -206,17 +206,9 @@ void InstallGameSubsystems() {
   // command menus ask the turn's availability rules.
   SlgCommandRules& commands = GetSlgCommandRules();
   commands.checkAvailable = [](int cmd, int busyo, int siro, int, int marked) {
-    // A panel button (no general, castle or marked general asked of) is offered as the command's
-    // flow checks it when it starts: a grey reason counts.
-    if (busyo == 0xFFFF && siro == 0xFFFF && marked == 0xFFFF) return IsCommandOfferedNow(cmd, cmd::MapSelection());
-    return CheckCommandAvailable(cmd, static_cast<uint16_t>(busyo), static_cast<uint16_t>(siro),
-                                 static_cast<uint8_t>(PlayerDaimyoId), static_cast<uint16_t>(marked),
-                                 cmd::MapSelection()) == 0;
+    return cmd::MapOffers(cmd, busyo, siro, marked);
   };
-  commands.reasonText = [](int) {
-    const char* text = GetCommandReasonText();
-    return std::string(text ? text : "");
-  };
+  commands.reasonText = [](int) { return std::string(cmd::MapRefusal()); };
   commands.label = [](int cmd) {
     char text[80];
     FormatCommandLabel(cmd, text, sizeof text);

@@ -6,14 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/menu_slg_main_internal.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_list.h"
 #include "ui/widgets/menu_text.h"
 #include "world/record_lists.h"
 #include "world/slg_util.h"
-#include "world/turn/command_check.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -179,13 +177,6 @@ void CVMenuSLGMain::FillRows() {
     if (commandInProgress_ == -1) {
       const bool single = (selMask_ & 0x0004) && !(selMask_ & 0x0108);
       enabled = IsBusyoSelectable(g) || single || (selMask_ & 0x0104) == 0;
-    } else if (clan != PlayerDaimyoId && !marked_.count(g) && commandInProgress_ != kCmdContactChosen) {
-      // A command's pick takes the player's own generals only (another force's, such as an
-      // independent castle's in the same country, is refused as such): his row is drawn so. The
-      // secret contact's second pick is the one that takes another clan's general.
-      CheckButton(row, 500 + i, false, false);
-      refusals_[500 + i] = cmd::kOtherClansGeneral;
-      continue;
     } else {
       enabled = rules.checkAvailable(commandInProgress_, g, 0xFFFF, 255, GetMarkedBusyo());
     }

@@ -5,6 +5,7 @@
 // as he was. Clicked on the real map and its dialogs, on the built sample data.
 #include "tests/screens/strategy/slg_commands_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -146,6 +147,489 @@ TEST_F(SlgCommandPicks, TheGeneralPickedLastIsTheOneTheCommandChanges) {
     LeaveCommand();
   }
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// A general of the castle and a castle of another force next to it, with two generals of that
+// castle who may take the command against it.
+struct Against {
+  int source = -1, target = -1;
+  std::vector<int> takers;
+};
+
+class SlgCommandTargets : public SlgCommandPicks {
+ protected:
+  Against FindAgainst(int command, bool targetHasGenerals) {
+    const uint8_t clan = PlayerDaimyoId;
+    for (int s = 0; s < kSiroCount; ++s) {
+      if (!IsSiroInUse(s) || SiroTable[s].owner != clan || !OnMap(s)) continue;
+      ::CTenkaList_Busyo ids;
+      ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
+      for (int i = 0; i < 5; ++i) {
+        const uint16_t n = SiroTable[s].neighbours[i];
+        if (n >= kSiroCount || SiroTable[n].owner == clan || !OnMap(n)) continue;
+        if (targetHasGenerals && CountSiroBusyo(n) < 2) continue;
+        Against a{s, n, {}};
+        for (int32_t g : ids)
+          if (g != DaimyoTable[clan].head &&
+              CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, clan, 0xFFFF) == 0 &&
+              CheckCommandAvailable(command, static_cast<uint16_t>(g), n, clan, 0xFFFF) == 0)
+            a.takers.push_back(g);
+        if (a.takers.size() >= 2) return a;
+      }
+    }
+    return {};
+  }
+  // Begins the command of the phase with the source castle's generals listed.
+  bool Begin(int phase, int command, int listed) {
+    if (!ToPhase(phase)) return false;
+    DaimyoTable[PlayerDaimyoId].cp = 20;
+    DaimyoTable[PlayerDaimyoId].money = 3000;
+    if (!ListCastle(listed)) return false;
+    RefreshCommandMenus(phase);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    const Pt at = CommandAt(command);
+    if (at.x < 0) return false;
+    Click(at);
+    Driver().Ticks(10);
+    return SlgCommandCode == command;
+  }
+  std::vector<int32_t> Marked() {
+    std::vector<int32_t> m;
+    Scene()->GetMarkedBusyoList(m);
+    return m;
+  }
+};
+
+// Commands whose general goes with a target (a castle, a general of another force): a general
+// refused first, or picked and then taken back, leaves the command to the general picked after him;
+// a target refused first leaves it to the target picked after it. The dialog names what is picked
+// last and its confirmation changes that, and nothing of what was picked before.
+TEST_F(SlgCommandTargets, TheGeneralAndTargetPickedLastAreTheOnesTheCommandTakes) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+
+  {
+    SCOPED_TRACE("poaching: A refused as ordered, then B; B's dialog backed out of, then A");
+    ASSERT_TRUE(ToPhase(2));
+    int kuni = -1, siro = -1;
+    std::vector<int> takers;
+    for (int k = 0; k < kKuniCount && kuni < 0; ++k) {
+      if (PointInKuni(k).x < 0) continue;
+      const uint8_t saved = CurrentKuniId;
+      CurrentKuniId = static_cast<uint8_t>(k);
+      const bool open = CheckCommandAvailable(kCmdPoach, kNoBusyo, kNoSiro, clan, 0xFFFF) == 0;
+      for (int s = 0; open && s < kSiroCount && kuni < 0; ++s) {
+        if (!IsSiroInUse(s) || SiroTable[s].owner != clan || GetSiroKuni(static_cast<uint32_t>(s)) != k || !OnMap(s))
+          continue;
+        takers = Takers(s, kCmdPoach);
+        if (takers.size() >= 2) kuni = k, siro = s;
+      }
+      CurrentKuniId = saved;
+    }
+    ASSERT_GE(kuni, 0) << "a country with another force's generals and two generals who may poach";
+    const int a = takers[0], b = takers[1];
+    BusyoTable[a].cmdFlags |= 1;
+    ASSERT_TRUE(Begin(2, kCmdPoach, siro));
+    ASSERT_TRUE(ClickRow(siro, a));
+    Driver().Ticks(4);
+    EXPECT_TRUE(Scene()->IsNoDialog()) << "A is not taken";
+    ASSERT_TRUE(ClickRow(siro, b));
+    auto* d = dynamic_cast<CVMenuSLG_hikinuki*>(AwaitDialog(slgdlg::kPoach));
+    ASSERT_NE(d, nullptr) << "B's poaching list";
+    Driver().Ticks(20);
+    Click({640, 360}, true);
+    Driver().Ticks(20);
+    ASSERT_TRUE(Scene()->IsNoDialog()) << "backed out to the general";
+    BusyoTable[a].cmdFlags &= static_cast<uint8_t>(~1u);
+    const BusyoRecord beforeB = BusyoTable[b];
+    ASSERT_TRUE(ClickRow(siro, a));
+    d = dynamic_cast<CVMenuSLG_hikinuki*>(AwaitDialog(slgdlg::kPoach));
+    ASSERT_NE(d, nullptr) << "A's poaching list";
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), a);
+    Driver().Ticks(20);
+    ASSERT_GT(d->List().Count(), 0);
+    Click(ButtonCentre(d, 2100));
+    Driver().Ticks(4);
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(200);
+    EXPECT_TRUE(BusyoTable[a].cmdFlags & 1) << "A, picked last, went";
+    EXPECT_TRUE(SameRecord(BusyoTable[b], beforeB)) << "B, picked before, is left as he was";
+    Driver().Ticks(400);
+    LeaveCommand();
+  }
+
+  {
+    SCOPED_TRACE("plot: A refused as ordered, then B; then B taken back by a right click, then A");
+    ASSERT_TRUE(ToPhase(3));
+    const Against t = FindAgainst(kCmdPlot, false);
+    ASSERT_GE(t.target, 0) << "a castle of another force next to two generals who may plot";
+    const int a = t.takers[0], b = t.takers[1];
+    BusyoTable[a].cmdFlags |= 1;
+    ASSERT_TRUE(Begin(3, kCmdPlot, t.source));
+    ASSERT_TRUE(ClickRow(t.source, a));
+    Driver().Ticks(4);
+    EXPECT_TRUE(Marked().empty()) << "A is not taken";
+    ASSERT_TRUE(ClickRow(t.source, b));
+    Driver().Ticks(4);
+    EXPECT_EQ(Map()->MessageText(), "どの城にしますか？");
+    Click({640, 360}, true);  // back to the general
+    Driver().Ticks(6);
+    BusyoTable[a].cmdFlags &= static_cast<uint8_t>(~1u);
+    const BusyoRecord beforeB = BusyoTable[b];
+    ASSERT_TRUE(ClickRow(t.source, a));
+    Driver().Ticks(4);
+    EXPECT_EQ(Marked(), std::vector<int32_t>{a});
+    ASSERT_TRUE(ClickIcon(t.target));
+    CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kPlot);
+    ASSERT_NE(d, nullptr) << Map()->MessageText();
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), a);
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(10);
+    EXPECT_TRUE(BusyoTable[a].cmdFlags & 1) << "A, picked last, plotted";
+    EXPECT_TRUE(SameRecord(BusyoTable[b], beforeB)) << "B, taken back, is left as he was";
+    Driver().Ticks(400);
+    LeaveCommand();
+  }
+
+  {
+    SCOPED_TRACE("secret contact: A refused as ordered, then B; target T1 refused, then T2");
+    ASSERT_TRUE(ToPhase(3));
+    const Against t = FindAgainst(kCmdSecretContact, true);
+    ASSERT_GE(t.target, 0) << "a castle of another force with two generals, next to two generals of the clan";
+    const int a = t.takers[0], b = t.takers[1];
+    ::CTenkaList_Busyo held;
+    ListSiroBusyoAll(static_cast<uint32_t>(t.target), held);
+    std::vector<int> targets;
+    for (int32_t g : held)
+      if (CheckCommandAvailable(kCmdContactChosen, static_cast<uint16_t>(g), kNoSiro, clan, static_cast<uint16_t>(b)) ==
+          0)
+        targets.push_back(g);
+    ASSERT_GE(targets.size(), 2u) << "two generals there who may be contacted";
+    const int t1 = targets[0], t2 = targets[1];
+    BusyoTable[a].cmdFlags |= 1;
+    ASSERT_TRUE(Begin(3, kCmdSecretContact, t.source));
+    ASSERT_TRUE(ClickRow(t.source, a));
+    Driver().Ticks(4);
+    ASSERT_TRUE(ClickRow(t.source, b));
+    Driver().Ticks(4);
+    EXPECT_EQ(Marked(), std::vector<int32_t>{b}) << "B is the general";
+    BusyoTable[a].cmdFlags &= static_cast<uint8_t>(~1u);
+    BusyoTable[t1].cmdFlags |= 8;  // contacted this turn already
+    const BusyoRecord beforeA = BusyoTable[a], beforeT1 = BusyoTable[t1];
+    ASSERT_TRUE(ClickIcon(t.target));
+    Driver().Ticks(4);
+    ASSERT_TRUE(ClickRow(t.target, t1));
+    Driver().Ticks(4);
+    EXPECT_TRUE(Scene()->IsNoDialog()) << "T1 is not taken";
+    ASSERT_TRUE(ClickRow(t.target, t2));
+    CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kSecretContact);
+    ASSERT_NE(d, nullptr) << Map()->MessageText();
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(10);
+    EXPECT_TRUE(BusyoTable[b].cmdFlags & 1) << "B, picked last, went";
+    EXPECT_TRUE(BusyoTable[t2].cmdFlags & 8) << "T2, picked last, was contacted";
+    EXPECT_TRUE(SameRecord(BusyoTable[a], beforeA));
+    EXPECT_TRUE(SameRecord(BusyoTable[t1], beforeT1));
+    Driver().Ticks(400);
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// Commands that take a group of generals (moving, attack orders, stationing, training): a general
+// picked and then taken off again does not go; the dialog shows the group that goes, and the
+// confirmation takes exactly that group.
+TEST_F(SlgCommandTargets, TheGroupShownIsTheGroupThatGoes) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  auto shown = [](CVMenuSLG_CmdBase* d) {
+    std::vector<int32_t> out;
+    if (auto* m = dynamic_cast<CVMenuSLG_shutsujin*>(d))
+      for (int i = 0; i < m->Chosen().Count(); ++i) out.push_back(m->Chosen().At(i));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+
+  {
+    SCOPED_TRACE("training: A and B picked, A taken off");
+    DaimyoTable[clan].cp = 20;
+    RefreshCommandMenus(1);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    Click(CommandAt(kCmdTraining));
+    Driver().Ticks(20);
+    auto* d = dynamic_cast<CVMenuSLG_tanren*>(Scene()->DialogMenu());
+    ASSERT_NE(d, nullptr);
+    ASSERT_GE(d->List().Count(), 2);
+    const int32_t a = d->List().At(0), b = d->List().At(1);
+    const BusyoRecord beforeA = BusyoTable[a];
+    const int grownB = BusyoTable[b].stage * 1000 + BusyoTable[b].progress;
+    Click(ButtonCentre(d, 3000));
+    Click(ButtonCentre(d, 3001));
+    Click(ButtonCentre(d, 3000));
+    ASSERT_EQ(d->Members(), std::vector<int32_t>{b}) << "A is taken off";
+    Click(ButtonCentre(d, 1000));
+    for (int i = 0; i < 400 && d->GetState() != 3; ++i) Driver().Tick();
+    ASSERT_EQ(d->GetState(), 3) << "the result page";
+    Click(ButtonCentre(d, CVMenuSLG_tanren::kClosePageId));
+    Driver().Ticks(10);
+    EXPECT_GT(BusyoTable[b].stage * 1000 + BusyoTable[b].progress, grownB) << "B trained";
+    EXPECT_TRUE(SameRecord(BusyoTable[a], beforeA)) << "A, taken off, did not";
+    EXPECT_EQ(DaimyoTable[clan].cp, 19) << "one general's point";
+  }
+
+  {
+    SCOPED_TRACE("move: A and B marked, A taken off; then C marked while the dialog is open");
+    ASSERT_TRUE(ToPhase(2));
+    int source = -1, dest = -1;
+    std::vector<int> takers;
+    for (int s = 0; s < kSiroCount && dest < 0; ++s) {
+      if (!IsSiroInUse(s) || SiroTable[s].owner != clan || !OnMap(s)) continue;
+      takers = Takers(s, kCmdMove);
+      if (takers.size() < 3) continue;
+      for (int t = 0; t < kSiroCount && dest < 0; ++t)
+        if (t != s && IsSiroInUse(t) && SiroTable[t].owner == clan && SiroTable[t].kuni == SiroTable[s].kuni &&
+            OnMap(t) && CountSiroBusyo(t) <= 3 && IsSiroConnected(static_cast<uint32_t>(s), static_cast<uint32_t>(t)) &&
+            CanMoveBusyoTo(static_cast<uint32_t>(takers[0]), static_cast<uint32_t>(t)) == 1)
+          source = s, dest = t;
+    }
+    ASSERT_GE(dest, 0) << "two castles of the clan in a province, three generals who may move";
+    const int a = takers[0], b = takers[1], c = takers[2];
+    const BusyoRecord beforeA = BusyoTable[a];
+    ASSERT_TRUE(Begin(2, kCmdMove, source));
+    ASSERT_TRUE(ClickRow(source, a));
+    Driver().Ticks(4);
+    ASSERT_TRUE(ClickRow(source, b));
+    Driver().Ticks(4);
+    ASSERT_TRUE(ClickRow(source, a));
+    Driver().Ticks(4);
+    EXPECT_EQ(Marked(), std::vector<int32_t>{b}) << "A is taken off";
+    ASSERT_TRUE(ClickIcon(dest));
+    CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kMove);
+    ASSERT_NE(d, nullptr) << Map()->MessageText();
+    EXPECT_EQ(shown(d), std::vector<int32_t>{b});
+    // A row clicked while the dialog is open.
+    if (RowOf(c) >= 0) Click(ButtonCentre(Map(), 500 + RowOf(c)));
+    Driver().Ticks(4);
+    std::vector<int32_t> goes =
+        shown(Scene()->DialogMenu() ? dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu()) : nullptr);
+    std::vector<int32_t> marks = Marked();
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, goes) << "the map's marks and the dialog agree";
+    d = dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu());
+    ASSERT_NE(d, nullptr);
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(10);
+    for (int g : {a, b, c})
+      EXPECT_EQ(BusyoTable[g].siro == dest, std::find(goes.begin(), goes.end(), g) != goes.end()) << "general " << g;
+    EXPECT_EQ(BusyoTable[a].siro, beforeA.siro) << "A, taken off, stays";
+    LeaveCommand();
+  }
+
+  {
+    SCOPED_TRACE("stationing: A and B ticked, A taken off");
+    ASSERT_GE(CountDaimyoKakuuBusyo(clan), 2) << "the clan has generals in reserve";
+    int castle = -1;
+    for (int s = 0; s < kSiroCount && castle < 0; ++s)
+      if (IsSiroInUse(s) && SiroTable[s].owner == clan && GetSiroKuni(static_cast<uint32_t>(s)) == CurrentKuniId &&
+          OnMap(s) && CountSiroBusyo(static_cast<uint32_t>(s)) <= kSiroListLen - 2 &&
+          CheckCommandAvailable(kCmdReserve, kNoBusyo, static_cast<uint16_t>(s), clan, 0xFFFF) == 0)
+        castle = s;
+    ASSERT_GE(castle, 0) << "a castle of the selected country with room for two";
+    DaimyoTable[clan].cp = 20;
+    RefreshCommandMenus(2);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    Click(CommandAt(kCmdReserve));
+    Driver().Ticks(10);
+    ASSERT_TRUE(ClickCastleIcon(castle));
+    auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(slgdlg::kGeneralTable));
+    ASSERT_NE(table, nullptr);
+    Driver().Ticks(30);
+    ASSERT_GE(table->List().Count(), 2);
+    const int32_t a = table->List().At(0), b = table->List().At(1);
+    const BusyoRecord beforeA = BusyoTable[a];
+    Click(ButtonCentre(table, 3000));
+    Click(ButtonCentre(table, 3001));
+    Click(ButtonCentre(table, 3000));
+    EXPECT_FALSE(table->IsPicked(a));
+    EXPECT_TRUE(table->IsPicked(b));
+    Click(ButtonCentre(table, 2505));
+    CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kMove, 120);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(shown(d), std::vector<int32_t>{b});
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(10);
+    EXPECT_EQ(BusyoTable[b].siro, castle) << "B is stationed";
+    EXPECT_TRUE(SameRecord(BusyoTable[a], beforeA)) << "A, taken off, stays in reserve";
+    LeaveCommand();
+  }
+
+  {
+    SCOPED_TRACE("attack: A and B marked, A taken off");
+    ASSERT_TRUE(ToPhase(3));
+    const Against t = FindAgainst(kCmdInvade, false);
+    ASSERT_GE(t.target, 0);
+    const int a = t.takers[0], b = t.takers[1];
+    const BusyoRecord beforeA = BusyoTable[a];
+    ASSERT_TRUE(Begin(3, kCmdInvade, t.source));
+    ASSERT_TRUE(ClickRow(t.source, a));
+    Driver().Ticks(4);
+    ASSERT_TRUE(ClickRow(t.source, b));
+    Driver().Ticks(4);
+    ASSERT_TRUE(ClickRow(t.source, a));
+    Driver().Ticks(4);
+    EXPECT_EQ(Marked(), std::vector<int32_t>{b}) << "A is taken off";
+    CVMenuSLG_CmdBase* d = nullptr;
+    for (int i = 0; i < 4 && !d; ++i) {
+      ASSERT_TRUE(ClickIcon(t.target));
+      d = AwaitDialog(slgdlg::kMarch, 20);
+    }
+    ASSERT_NE(d, nullptr) << Map()->MessageText();
+    EXPECT_EQ(shown(d), std::vector<int32_t>{b});
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(10);
+    EXPECT_EQ(BusyoTable[b].siro2, t.target) << "B marches";
+    EXPECT_TRUE(SameRecord(BusyoTable[a], beforeA)) << "A, taken off, stays";
+    Driver().Ticks(300);
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// A general picked while a command tells what it did with the one before is the next general it
+// takes: his mark stays when the command asks again, and the reward's dialog opens for him.
+TEST_F(SlgCommandTargets, AGeneralPickedWhileTheResultIsToldIsTheNextOneTaken) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  {
+    SCOPED_TRACE("reward");
+    int kuni = -1, siro = -1;
+    for (int k = 0; k < kKuniCount && kuni < 0; ++k)
+      if (KuniTable[k].holder == clan && PointInKuni(k).x >= 0 && (siro = CastleWithTwoGenerals(clan, k)) >= 0)
+        kuni = k;
+    ASSERT_GE(kuni, 0);
+    ::CTenkaList_Busyo ids;
+    ListSiroBusyo(static_cast<uint32_t>(siro), clan, ids);
+    for (int32_t g : ids) BusyoTable[g].loyalty = 8;
+    const std::vector<int> takers = Takers(siro, kCmdReward);
+    ASSERT_GE(takers.size(), 2u);
+    const int a = takers[0], b = takers[1];
+    ASSERT_TRUE(Begin(1, kCmdReward, siro));
+    ASSERT_TRUE(ClickRow(siro, a));
+    CVMenuSLG_CmdBase* d = AwaitDialog(slgdlg::kReward);
+    ASSERT_NE(d, nullptr);
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(6);
+    ASSERT_TRUE(Scene()->IsNoDialog()) << "the result is told";
+    ASSERT_TRUE(ClickRow(siro, b));
+    Driver().Ticks(2);
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), b);
+    d = AwaitDialog(slgdlg::kReward, 400);
+    EXPECT_NE(d, nullptr) << "B's reward; message: " << Map()->MessageText();
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), b);
+    LeaveCommand();
+  }
+  {
+    SCOPED_TRACE("attack orders");
+    const Against t = FindAgainst(kCmdInvade, false);
+    ASSERT_GE(t.target, 0);
+    const int a = t.takers[0], b = t.takers[1];
+    ASSERT_TRUE(Begin(3, kCmdInvade, t.source));
+    ASSERT_TRUE(ClickRow(t.source, a));
+    Driver().Ticks(4);
+    CVMenuSLG_CmdBase* d = nullptr;
+    for (int i = 0; i < 4 && !d; ++i) {
+      ASSERT_TRUE(ClickIcon(t.target));
+      d = AwaitDialog(slgdlg::kMarch, 20);
+    }
+    ASSERT_NE(d, nullptr);
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(6);
+    ASSERT_EQ(BusyoTable[a].siro2, t.target);
+    ASSERT_TRUE(ClickRow(t.source, b));
+    Driver().Ticks(2);
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), b);
+    Driver().Ticks(kResultWait + 20);
+    EXPECT_EQ(Marked(), std::vector<int32_t>{b}) << "B is the next general; message: " << Map()->MessageText();
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// A pick list of the map shows generals the command cannot take: another force's (listed by a
+// castle under the pointer) and one of the clan's with his order given. Their rows are drawn
+// refused, a click on one says why and marks nobody (nor another general whose row the list would
+// show there if it went back to the selected castle's).
+TEST_F(SlgCommandPicks, AGeneralTheCommandCannotTakeIsDrawnRefusedAndSaysWhy) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  int own = -1, other = -1;
+  for (int s = 0; s < kSiroCount && other < 0; ++s) {
+    if (!IsSiroInUse(s) || SiroTable[s].owner != clan || !OnMap(s) || CountSiroBusyo(s) < 2) continue;
+    for (int t = 0; t < kSiroCount && other < 0; ++t)
+      if (IsSiroInUse(t) && SiroTable[t].owner != clan && SiroTable[t].kuni == SiroTable[s].kuni && OnMap(t) &&
+          CountSiroBusyo(t) > 0)
+        own = s, other = t;
+  }
+  ASSERT_GE(other, 0) << "a province with a castle of the clan's and one of another force";
+  DaimyoTable[clan].cp = 20;
+  DaimyoTable[clan].money = 3000;
+  ::CTenkaList_Busyo ids;
+  ListSiroBusyo(static_cast<uint32_t>(own), clan, ids);
+  const int ordered = ids[0];
+  for (int32_t g : ids) BusyoTable[g].loyalty = 8;
+  BusyoTable[ordered].cmdFlags |= 1;
+  ASSERT_TRUE(ListCastle(own));
+  RefreshCommandMenus(1);
+  Map()->RebuildCommandMenu();
+  Driver().Ticks(2);
+  Click(CommandAt(kCmdReward));
+  Driver().Ticks(10);
+  ASSERT_EQ(SlgCommandCode, kCmdReward);
+  // His own order given.
+  if (RowOf(ordered) < 0) ClickCastleIcon(own);
+  ASSERT_GE(RowOf(ordered), 0);
+  EXPECT_FALSE(Map()->Row(RowOf(ordered))->TestFlag(kWfEnabled)) << "the ordered general's row is refused";
+  Click(ButtonCentre(Map(), 500 + RowOf(ordered)));
+  Driver().Ticks(2);
+  EXPECT_EQ(Map()->MessageText(), "命令済み武将です");
+  EXPECT_EQ(Scene()->GetMarkedBusyo(), 0xFFFF);
+  Driver().Ticks(150);
+  // Another force's generals, listed by his castle under the pointer.
+  int icon = -1;
+  for (int i = 0; i < CVMenuSLGMain::kCastleIcons; ++i)
+    if (Map()->CastleIconValue(i) == other) icon = i;
+  ASSERT_GE(icon, 0);
+  Hover(ButtonCentre(Map(), 300 + icon));
+  int row = -1;
+  for (int i = 0; i < 6 && row < 0; ++i) {
+    const int g = Map()->RowValue(i);
+    if (g != 0xFFFF && GetBusyoDaimyo(static_cast<uint32_t>(g)) != clan) row = i;
+  }
+  ASSERT_GE(row, 0) << "the castle lists another force's general";
+  EXPECT_FALSE(Map()->Row(row)->TestFlag(kWfEnabled)) << "another force's general is drawn refused";
+  EXPECT_EQ(Map()->RefusalOf(500 + row), cmd::kOtherClansGeneral) << "his refusal says why";
+  const int stranger = Map()->RowValue(row);
+  Click(ButtonCentre(Map(), 500 + row));
+  Driver().Ticks(2);
+  EXPECT_EQ(Map()->RowValue(row), stranger) << "the list under the pointer stays";
+  EXPECT_EQ(Map()->MessageText(), cmd::kOtherClansGeneral) << "the click says why";
+  EXPECT_EQ(Scene()->GetMarkedBusyo(), 0xFFFF);
+  EXPECT_TRUE(Scene()->IsNoDialog());
+  Driver().Ticks(150);
+  LeaveCommand();
 }
 
 std::string RowText(CVMenuBtn* row, int i) {

@@ -158,16 +158,9 @@ class SlgPlay : public SlgRun {
   static void InstallCommandRules() {
     SlgCommandRules& r = GetSlgCommandRules();
     r.checkAvailable = [](int cmd, int busyo, int siro, int, int marked) {
-      // A panel button (no general, castle or marked general asked of) is offered as the command's
-      // flow checks it when it starts: a grey reason counts.
-      if (busyo == 0xFFFF && siro == 0xFFFF && marked == 0xFFFF) return IsCommandOfferedNow(cmd, cmd::MapSelection());
-      return CheckCommandAvailable(cmd, static_cast<uint16_t>(busyo), static_cast<uint16_t>(siro), PlayerDaimyoId,
-                                   static_cast<uint16_t>(marked), cmd::MapSelection()) == 0;
+      return cmd::MapOffers(cmd, busyo, siro, marked);
     };
-    r.reasonText = [](int) {
-      const char* text = GetCommandReasonText();
-      return std::string(text ? text : "");
-    };
+    r.reasonText = [](int) { return std::string(cmd::MapRefusal()); };
     r.label = [](int cmd) {
       char text[80];
       FormatCommandLabel(cmd, text, sizeof text);

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 #include <algorithm>
+#include <vector>
 
 #include "core/frame_wait.h"
 #include "core/question_kind.h"
@@ -64,6 +65,9 @@ namespace cmd {
 namespace {
 // A pick step's first pass keeps the marks (a later pick is being taken up).
 bool keepPick = false;
+// The marks as a command's result was told (KeepLaterPicks); marks changed since then are kept.
+bool afterResult = false;
+std::vector<int32_t> resultMarks;
 }  // namespace
 
 CommandSelection MapSelection() {
@@ -112,7 +116,7 @@ bool DialogConfirmed(int backStep) {
 void LeaveCommand(bool reselect) {
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  keepPick = false;
+  keepPick = afterResult = false;
   view.ClearMarkedBusyo();
   s.SetSelMode(0);
   s.FinishDialog();
@@ -132,9 +136,53 @@ const char* PickRefusal(int command, int busyo, uint16_t siro) {
   return why && *why ? why : kNoMore;
 }
 
+namespace {
+// The commands whose general picks give an order to a general of the player's clan (the secret
+// contact's second pick, id 37, takes another force's general; the information views order none).
+constexpr uint8_t kOrderingCommands[] = {
+    kCmdReward, kCmdRecruit, kCmdGuns,     kCmdCastleWorks, kCmdFloodControl, kCmdFreeMarket,   kCmdLevy,
+    kCmdMove,   kCmdPlot,    kCmdAlliance, kCmdPoach,       kCmdInvade,       kCmdSecretContact};
+// Why the map's last check refused when it was not the availability check's own reason.
+const char* mapRefusal = nullptr;
+}  // namespace
+
+bool MapOffers(int command, int busyo, int siro, int marked) {
+  mapRefusal = nullptr;
+  // A panel button (no general, castle or marked general asked of) is offered as the command's
+  // flow checks it when it starts: a grey reason counts.
+  if (busyo == 0xFFFF && siro == 0xFFFF && marked == 0xFFFF) return IsCommandOfferedNow(command, MapSelection());
+  // A row of another force's general is drawn refused, for that reason, as his pick is refused.
+  if (busyo >= 0 && busyo < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(busyo)) != PlayerDaimyoId &&
+      std::find(std::begin(kOrderingCommands), std::end(kOrderingCommands), command) != std::end(kOrderingCommands)) {
+    mapRefusal = kOtherClansGeneral;
+    return false;
+  }
+  return CheckCommandAvailable(command, static_cast<uint16_t>(busyo), static_cast<uint16_t>(siro), PlayerDaimyoId,
+                               static_cast<uint16_t>(marked), MapSelection()) == 0;
+}
+
+const char* MapRefusal() {
+  if (mapRefusal) return mapRefusal;
+  const char* text = GetCommandReasonText();
+  return text ? text : "";
+}
+
 void ClearPicks() {
-  if (!keepPick) MapView().ClearMarkedBusyo();
-  keepPick = false;
+  SlgMapView& view = MapView();
+  bool keep = keepPick;
+  if (afterResult) {
+    std::vector<int32_t> now;
+    view.GetMarkedBusyoList(now);
+    keep = keep || (!now.empty() && now != resultMarks);
+  }
+  if (!keep) view.ClearMarkedBusyo();
+  keepPick = afterResult = false;
+}
+
+void KeepLaterPicks() {
+  afterResult = true;
+  resultMarks.clear();
+  MapView().GetMarkedBusyoList(resultMarks);
 }
 
 void RetakePick(int step) {

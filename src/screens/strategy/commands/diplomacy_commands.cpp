@@ -147,6 +147,7 @@ int CmdDiplomacy() {
       RefreshCommandMenus(2);
       SetFrameWait(kResultWait);
       s.FinishDialog();
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }
@@ -273,6 +274,7 @@ int CmdPoach() {
       RecalcDaimyoTotals(0);
       RefreshSlgMainMap(1, -1, 1);
       SetFrameWait(kResultWait);
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }

@@ -132,8 +132,8 @@ int RunKuniCommand(KuniCmd kind) {
   if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
+      // The marks are cleared by the pick (step 2), which keeps a general picked meanwhile.
       s.ShowMessage(kAskBusyo, 7, false);
-      view.ClearMarkedBusyo();
       StepNext();
       return kStepRunning;
     case 2: {
@@ -168,6 +168,7 @@ int RunKuniCommand(KuniCmd kind) {
       if (kind == KuniCmd::kLevy) CarryOutLevy(w.busyo, w.kuni);
       RefreshCommandMenus(2);
       SetFrameWait(kResultWait);
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }
@@ -184,7 +185,7 @@ bool MapChoicePending(const char* prompt, int selMode) {
   SlgMapView& view = MapView();
   if (cmd::FirstPass()) {
     s.FinishDialog();
-    view.ClearMarkedBusyo();
+    cmd::ClearPicks();
     s.ShowMessage(prompt, 0, false);
     s.SetSelMode(selMode);
     return true;
@@ -324,6 +325,7 @@ int CmdExtendCastle() {
         s.ShowMessage(text, 7, false);
         SetFrameWait(kResultWait);
       }
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }
@@ -429,6 +431,7 @@ int CmdMoveBusyo() {
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(2);
       view.SetSelectedCastle(w.target);
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }

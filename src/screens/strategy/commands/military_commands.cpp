@@ -167,6 +167,7 @@ int CmdRecruitSoldiers() {
       ApplyRecruit(w.busyo, w.kuni, v);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }
@@ -186,7 +187,7 @@ int CmdDistributeGuns() {
   DaimyoRecord& p = P();
   switch (StepGet()) {
     case 1:
-      view.ClearMarkedBusyo();
+      // The marks are cleared by the pick (step 3), which keeps a general picked meanwhile.
       StepNext();
       return kStepRunning;
     case 2:
@@ -251,6 +252,7 @@ int CmdDistributeGuns() {
       ApplyGuns(w.busyo, std::clamp(chosen < 0 ? w.count : chosen, 0, w.count), price);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }
@@ -351,6 +353,7 @@ int CmdReward() {
         s.ShowMessage(text, 7, false);
         SetFrameWait(kRefusalWait);
       }
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }

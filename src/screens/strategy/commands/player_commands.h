@@ -116,9 +116,18 @@ int ChooseBusyo(int command, int selMode, const char* prompt);
 // of this frame (a refused general is unmarked and the reason shown).
 enum class Pick { kBack, kNone, kRefused, kChosen };
 Pick TakeMarkedBusyo(int command);
+// The map's check of a command button (no general, castle nor mark given), a general's row or a
+// castle for the command in progress: the availability check, and a general of another force
+// refused for the commands that order the player's generals. MapRefusal: why it last refused.
+bool MapOffers(int command, int busyo, int siro, int marked);
+const char* MapRefusal();
 // The marks a pick step starts from: cleared, unless a later pick is being taken up (RetakePick,
 // once).
 void ClearPicks();
+// A command's result is being told before it asks for its next general: a general marked from now
+// on (the player may click one while the result shows, or skip its wait by doing so) is the next
+// pick, which the next ClearPicks keeps; the marks as they stand now are still cleared.
+void KeepLaterPicks();
 // The command goes back to its pick at `step`, whose ClearPicks keeps the marks as they stand: the
 // general marked on the map meanwhile is the one taken.
 void RetakePick(int step);

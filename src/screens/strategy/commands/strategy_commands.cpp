@@ -170,7 +170,7 @@ int CmdInvade() {
     case 2: {
       if (cmd::FirstPass()) {
         s.FinishDialog();
-        view.ClearMarkedBusyo();
+        cmd::ClearPicks();
         s.SetSelMode(2);
         s.ShowMessage(kAskBusyo, 0, false);
         sw.accepted.clear();
@@ -259,6 +259,7 @@ int CmdInvade() {
         s.ShowMessage(text, 7, false);
         SetFrameWait(kResultWait);
       }
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }
@@ -345,6 +346,7 @@ int CmdPlot() {
       s.FinishDialog();
       view.SetSelectedCastle(sw.source);
       s.SetSelMode(1);
+      cmd::KeepLaterPicks();
       StepNext();
       return kStepRunning;
     }
@@ -462,6 +464,7 @@ int CmdSecretContact() {
       view.SetSelectedCastle(sw.source);
       s.SetSelMode(1);
       SetFrameWait(MessageTime());
+      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }
