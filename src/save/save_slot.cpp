@@ -312,8 +312,9 @@ bool LoadGameSlot(int slot) {
   RunId = static_cast<int32_t>(h.runId);
   SetRunCleared(h.cleared);
   // The map shows the loaded world: what an event of the game left running on it (a clan's
-  // thinking colour, a placing mark) goes, its standing colours come back.
-  ResetKuniColors();
+  // thinking colour, a placing mark) goes, its standing colours come back, and the command panel
+  // of the game before waits for the loaded game's phase of the player.
+  SlgScene().ShowLoadedWorld();
   return true;
 }
 

@@ -35,6 +35,9 @@ class SlgScenePort {
   // Map colours of the countries (new-game colouring and event effects).
   virtual void SetKuniColor(int kuni, int color) {}
   virtual void ResetKuniColors() {}
+  // A game was loaded: the map shows the loaded world, nothing the game before it left (its
+  // colours and marks, the player's command panel, which his phase opens again).
+  virtual void ShowLoadedWorld() { ResetKuniColors(); }
   // Messages: kind is not read; immediate shows the text at once.
   virtual void ShowMessage(const char* text, int kind, bool immediate) {}
   virtual void ShowMessageMode2(const char* text, int kind, bool immediate) {}

@@ -352,6 +352,26 @@ case $case_name in
     [ "$(count_log "scene scene (10)")" -eq "$questions" ] || fail "the box's click opened a question"
     [ ! -e "$tmp/game/SaveData/d02" ] || fail "the box's click saved into slot 003"
     [ -f "$tmp/game/SaveData/d06" ] || fail "the unwritable slot changed"
+    # A player quicker than the box: a press on the place of its OK before it shows, let go once it
+    # shows. The window beneath holds that press and gets the release while the game waits on the
+    # box (its events queue unread); answered, the box takes them along with its own click.
+    ok_x=$((box_x + box_w / 2))
+    ok_y=$((box_y + box_h - 28))
+    answered=$(count_log "message box answered: button 0")
+    click_until 640 449 "scene scene (10)" $((questions + 1)) || fail "no overwrite question the second time"
+    sleep 1
+    xdotool mousemove 530 434 click 1 sleep 0.3 mousemove "$ok_x" "$ok_y" mousedown 1 # はい, then the press
+    wait_box "CVMenuSAVE::Save" 60 || { xdotool mouseup 1; fail "no box for the second failed save"; }
+    sleep 0.5
+    xdotool mouseup 1
+    questions=$(count_log "scene scene (10)")
+    click_box only
+    wait_log "message box answered: button 0" 30 $((answered + 1)) || fail "the second box was not answered"
+    box_closed "CVMenuSAVE::Save" || fail "the second box stayed"
+    sleep 3
+    [ "$(count_log "scene scene (10)")" -eq "$questions" ] || fail "the press held over the box opened a question"
+    [ ! -e "$tmp/game/SaveData/d02" ] || fail "the press held over the box saved into slot 003"
+    [ -f "$tmp/game/SaveData/d06" ] || fail "the unwritable slot changed"
     # The list takes clicks again: an empty row saves at once.
     deadline=$((SECONDS + 60))
     while [ $SECONDS -le $deadline ] && [ ! -f "$tmp/game/SaveData/d01/slg.dat" ]; do

@@ -662,7 +662,20 @@ int RunBoxModeIfAsked(int argc, char** argv) {
 int Window::ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8,
                            const std::vector<std::string>& buttonsUtf8, bool errorIcon, int defaultButton,
                            int escapeButton) const {
-  return ShowBox(titleUtf8, textUtf8, buttonsUtf8, errorIcon, defaultButton, escapeButton);
+  const int answer = ShowBox(titleUtf8, textUtf8, buttonsUtf8, errorIcon, defaultButton, escapeButton);
+  DropInputOfTheBox();
+  return answer;
+}
+
+void Window::DropInputOfTheBox() const {
+  // This thread read no events while the box was up: a click or key that reached this window then
+  // (before the box showed, while it took the focus, a press held across its closing) waits in the
+  // queue and would be taken as the game's once the box is gone. Everything queued now belongs to
+  // the box's time; so does a press taken from the queue before the box was asked for.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL);
+  impl_->leftPressed = impl_->rightPressed = false;
 }
 
 int ShowStandaloneMessageBox(const std::string& titleUtf8, const std::string& textUtf8, bool errorIcon) {

@@ -109,6 +109,8 @@ class Window {
 
  private:
   Window() = default;
+  // After a box: the clicks and keys queued for this window while it was up are dropped.
+  void DropInputOfTheBox() const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -302,6 +302,14 @@ void CVSceneSLG::ResetKuniColors() {
   if (map_) map_->ResetKuniColors();
 }
 
+void CVSceneSLG::ShowLoadedWorld() {
+  if (!map_) return;
+  // The command panel of the game before the load stays away until the loaded game's own phase
+  // of the player opens it: left up, the map counted the other clans' phases as the player's.
+  map_->HideCommandMenu();
+  map_->ResetKuniColors();
+}
+
 void CVSceneSLG::LockMapButtons(bool on) {
   if (map_) map_->LockMapButtons(on);
 }

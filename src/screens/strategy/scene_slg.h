@@ -56,6 +56,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void SetLoadFlag(int flag) override { loadFlag_ = static_cast<uint8_t>(flag); }
   void SetKuniColor(int kuni, int color) override;
   void ResetKuniColors() override;
+  void ShowLoadedWorld() override;
   void ShowMessage(const char* text, int kind, bool immediate) override;
   void ShowMessageMode2(const char* text, int kind, bool immediate) override;
   void ShowClickWait(bool on) override;

@@ -1,0 +1,282 @@
+// The map after a load: a game saved in the new-game event, at a phase's start or before a battle,
+// and loaded from a later point of the same game shows the map the game without the load shows at
+// the same point: every province's colour and mark on both maps, the tints, the legend, the
+// province view, its castle and road icons, the panels and the list; and its colours follow the
+// holding clans as the province panel names them. The load is made from the map of the later
+// point, a province of another clan in view, so what that game left on the map is there to be
+// wrongly kept.
+#include "tests/screens/strategy/slg_commands_fixture.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "screens/scenario/menu_adv.h"
+#include "ui/widgets/menu_text.h"
+#include "world/turn/turn_loop.h"
+#include "world/turn/world_hash.h"
+
+namespace {
+
+class SlgMapAfterLoad : public SlgCommands {
+ protected:
+  // The turn rules with the saves, as the program wires them (the quick load asks for a quick save).
+  struct SavingRules : TurnRulesPort {
+    bool LoadGameSlot(int slot) override { return ::LoadGameSlot(slot); }
+    bool HasQuickSave() override { return ::HasQuickSave(); }
+  };
+  void UseSavingRules() {
+    worldServices_.Change([this](WorldServices& s) { s.slgRules = &rules_; });
+  }
+  SavingRules rules_;
+
+  // Whether the widget is drawn: it and every widget above it shown.
+  static bool OnScreen(const CVMenuBase* w) {
+    for (; w; w = w->GetParent())
+      if (!w->TestFlag(kWfShown)) return false;
+    return true;
+  }
+  // The texts drawn under the widget, in tree order.
+  static std::string ShownTexts(CVMenuBase* w) { return OnScreen(w) ? TextsBelow(w) : std::string(); }
+  static std::string TextsBelow(CVMenuBase* w) {
+    std::string out;
+    if (!w->TestFlag(kWfShown)) return out;
+    if (auto* t = dynamic_cast<CVMenuText*>(w)) out += t->ShownText() + "|";
+    ForEachChild(w, [&](CVMenuBase* c) { out += TextsBelow(c); });
+    return out;
+  }
+  // What the map draws from the world, one line per thing (a difference names its line).
+  std::vector<std::string> Drawn() {
+    std::vector<std::string> out;
+    CVMenuSLGMain* m = Map();
+    char line[200];
+    for (int k = 0; k < CVMenuSLGMain::kKuni; ++k) {
+      CVMenuBase* t = m->Tint(k);
+      Color c;
+      if (t) t->GetColour(c);
+      std::snprintf(line, sizeof line, "province %d: mark %d/%d, tint %s %.0f,%.0f,%.0f,%.0f", k, m->KuniAnime(0, k),
+                    m->KuniAnime(1, k), t && OnScreen(t) ? "shown" : "hidden", c.r, c.g, c.b, c.a);
+      out.emplace_back(line);
+    }
+    const uint16_t f = m->StateFlags();
+    std::snprintf(line, sizeof line, "map: state %d, clan %d, selected %d, view %d, legend %d, commands %d",
+                  m->MapState(), m->CurrentDaimyo(), m->SelectedKuni(), (f & CVMenuSLGMain::kFocused) != 0,
+                  (f & CVMenuSLGMain::kLegend) != 0, (f & CVMenuSLGMain::kCommandMenu) != 0);
+    out.emplace_back(line);
+    out.push_back("legend: " + ShownTexts(m->Legend()));
+    out.push_back("province panel: " + ShownTexts(m->InfoPanel()));
+    out.push_back("clan panel: " + ShownTexts(m->ClanPanel()));
+    for (int i = 0; i < CVMenuSLGMain::kCastleIcons; ++i) {
+      CVMenuBtn* icon = m->CastleIcon(i);
+      const bool shown = icon && OnScreen(icon);
+      std::snprintf(line, sizeof line, "castle icon %d: castle %d, %s", i, shown ? m->CastleIconValue(i) : -1,
+                    shown && icon->TestFlag(kWfEnabled) ? "open" : "closed");
+      out.push_back(line + std::string(" ") + ShownTexts(icon));
+    }
+    for (int i = 0; i < CVMenuSLGMain::kContactIcons; ++i) {
+      CVMenuBtn* icon = m->ContactIcon(i);
+      const bool shown = icon && OnScreen(icon);
+      std::snprintf(line, sizeof line, "road icon %d: castle %d ", i, shown ? m->ContactIconValue(i) : -1);
+      out.push_back(line + ShownTexts(icon));
+    }
+    for (int i = 0; i < CVMenuSLGMain::kRows; ++i)
+      out.push_back("row " + std::to_string(i) + ": " + ShownTexts(m->Row(i)));
+    return out;
+  }
+  // The pointer on the sea, the map settled.
+  void Settle() { Hover({60, 580}, 40); }
+  void Yes() {
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "the question";
+    Click(ButtonCentre(GetSceneById(10)->FindMenu(0), 1));
+    Driver().Ticks(4);
+  }
+  void QuickSave() {
+    Click(CommandAt(kCmdQuickSave));
+    ASSERT_NO_FATAL_FAILURE(Yes());
+    ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 3; }));
+  }
+  void QuickLoad() {
+    const Pt at = CommandAt(kCmdQuickLoad);
+    ASSERT_GE(at.x, 0);
+    Click(at);
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10)
+        << "the question; the map says " << Map()->MessageText() << ", refusal " << Map()->RefusalOf(10012);
+    ASSERT_NO_FATAL_FAILURE(Yes());
+  }
+  void EndPhase() {
+    const int now = TurnSubPhase;
+    Click(CommandAt(kCmdEndPhase));
+    for (int i = 0; i < 3000 && TurnSubPhase == now; ++i) Answer();
+  }
+  // A province of another clan looked at in its view: marks of the later game for the load to clear.
+  void LookElsewhere() {
+    for (int k = 0; k < CVMenuSLGMain::kKuni; ++k) {
+      if (KuniTable[k].holder == PlayerDaimyoId || KuniTable[k].holder >= kDaimyoInPlay) continue;
+      const Pt p = PointInKuni(k);
+      if (p.x < 0) continue;
+      if (Map()->IsKuniFocused()) Click(ButtonCentre(Map(), 750));
+      for (int i = 0; i < 3 && !Map()->IsKuniFocused(); ++i) Click(p);
+      if (Map()->IsKuniFocused()) return;
+    }
+  }
+  // The map's colour and the province panel follow one rule: a province is its holding clan's. It
+  // is blue (its tint hidden) exactly when the player's clan holds it, and provinces of one holding
+  // clan share one tint.
+  void ExpectColoursFollowTheHolders(const char* where) {
+    CVMenuSLGMain* m = Map();
+    std::map<int, std::string> tints;
+    for (int k = 0; k < CVMenuSLGMain::kKuni; ++k) {
+      const int holder = KuniTable[k].holder;
+      const bool blue = (m->KuniAnime(0, k) == 2 || m->KuniAnime(0, k) == 3);
+      EXPECT_EQ(blue, holder == PlayerDaimyoId) << where << ": province " << k << ", held by " << holder;
+      CVMenuBase* t = m->Tint(k);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->IsShown(), !blue) << where << ": province " << k << "'s tint";
+      if (blue || holder >= kDaimyoInPlay) continue;
+      Color c;
+      t->GetColour(c);
+      char colour[64];
+      std::snprintf(colour, sizeof colour, "%.0f,%.0f,%.0f,%.0f", c.r, c.g, c.b, c.a);
+      const auto [it, first] = tints.emplace(holder, colour);
+      EXPECT_TRUE(first || it->second == colour) << where << ": province " << k << " of clan " << holder;
+    }
+  }
+  // Title -> strategy -> the first clan -> yes -> no bonus -> the new-game event's page holding
+  // `text`, waiting for a click (as PlayToMap, stopped in the event).
+  void PlayNewGameEventTo(const char* text) {
+    ASSERT_NO_FATAL_FAILURE(StartScenes());
+    Driver().TicksUntil(200, [] { return GetSceneById(1) && GetSceneById(1)->GetStepValue() == 2; });
+    Click({640, 320 + 140 + 32});  // the strategy button
+    Driver().Ticks(3);
+    ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the start choice";
+    Click(ButtonCentre(Map(), 12500));
+    ASSERT_TRUE(Driver().TicksUntil(100, [&] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+    Click(ButtonCentre(Map(), 2));
+    Driver().Ticks(4);
+    auto* options = dynamic_cast<CVMenuSLG_CmdBase*>(Scene()->DialogMenu());
+    ASSERT_NE(options, nullptr);
+    Click(ButtonCentre(options, 1100));
+    const auto there = [text] {
+      auto* a = dynamic_cast<CVSceneADV*>(GetSceneMgr().GetCurrentScene());
+      return a && a->WaitAdvance() && a->Window() && !a->Window()->IsMessageBusy() &&
+             std::string(a->Window()->PageText()).find(text) != std::string::npos;
+    };
+    for (int i = 0; i < 3000 && !there(); ++i) {
+      auto* a = dynamic_cast<CVSceneADV*>(GetSceneMgr().GetCurrentScene());
+      if (a && a->WaitAdvance())
+        Click({640, 200});
+      else
+        Driver().Tick();
+    }
+    ASSERT_TRUE(there()) << "the page with " << text;
+  }
+  static void ExpectSame(const std::vector<std::string>& played, const std::vector<std::string>& loaded) {
+    ASSERT_EQ(played.size(), loaded.size());
+    for (size_t i = 0; i < played.size(); ++i) EXPECT_EQ(loaded[i], played[i]) << "after the load";
+  }
+};
+
+// Saved in the new-game event (the message window's quick save) and loaded from the first
+// commands' map: the event's marks on the map (the clan shown for its phase, a placing) give way to
+// the loaded game's standing colours.
+TEST_F(SlgMapAfterLoad, ASaveInTheNewGameEventLoadsTheSameMap) {
+  ASSERT_TRUE(StartNull());
+  RealQuickSlots slots;
+  UseSavingRules();
+  ASSERT_NO_FATAL_FAILURE(PlayNewGameEventTo("北の鷲尾"));
+  Click(ButtonCentre(GetSceneById(2)->FindMenu(0), CVMenuADV::kBtnQuickSave));
+  ASSERT_NO_FATAL_FAILURE(Yes());
+  ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 2; }));
+  ASSERT_TRUE(PlayUntilCommands(1)) << "the first commands";
+  Settle();
+  const std::vector<std::string> played = Drawn();
+  ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("played"));
+  LookElsewhere();
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
+  ASSERT_TRUE(PlayUntilCommands(1)) << "the loaded game's first commands";
+  Settle();
+  ExpectSame(played, Drawn());
+  ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("loaded"));
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// The season's phases, each saved at its start and loaded from the next phase's map (the strategy
+// phase's from the next season's military phase, past the wars), then a march saved before its
+// battle: the map after the battle with and without the load.
+TEST_F(SlgMapAfterLoad, ASaveAtEachPhaseStartAndBeforeABattleLoadsTheSameMap) {
+  ASSERT_TRUE(StartNull());
+  RealQuickSlots slots;
+  UseSavingRules();
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  StartBattles();
+  const uint8_t clan = PlayerDaimyoId;
+  for (const int phase : {1, 2, 3}) {
+    SCOPED_TRACE("the phase " + std::to_string(phase) + "'s start");
+    ASSERT_TRUE(ToPhase(phase)) << "the phase's commands";
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(QuickSave());
+    Settle();
+    const std::vector<std::string> played = Drawn();
+    ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("saved"));
+    const uint64_t world = WorldHash();
+    // On to the next phase's commands, a province of another clan in view.
+    ASSERT_NO_FATAL_FAILURE(EndPhase());
+    ASSERT_TRUE(PlayUntilCommands(phase == 3 ? 1 : phase + 1, 40000)) << "the next phase";
+    LookElsewhere();
+    ASSERT_NO_FATAL_FAILURE(QuickLoad());
+    ASSERT_TRUE(PlayUntilCommands(phase)) << "the loaded phase's commands";
+    Settle();
+    ASSERT_EQ(WorldHash(), world) << "the loaded world is the saved one";
+    ExpectSame(played, Drawn());
+    ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("loaded"));
+  }
+  // The strategy phase again (loaded): a march on a neighbour, saved before the phase ends.
+  const March m = FindMarch(clan, [&](int s) { return OnMap(s); });
+  ASSERT_GE(m.target, 0) << "a castle of the player's next to another clan's";
+  ASSERT_TRUE(ListCastle(m.source));
+  Click(CommandAt(kCmdInvade));
+  Driver().Ticks(10);
+  if (RowOf(m.busyo) < 0) {
+    ASSERT_TRUE(ClickCastleIcon(m.source));
+  }
+  ASSERT_GE(RowOf(m.busyo), 0);
+  Click(ButtonCentre(Map(), 500 + RowOf(m.busyo)));
+  Driver().Ticks(10);
+  CVMenuSLG_CmdBase* march = nullptr;
+  for (int i = 0; i < 6 && !march; ++i) {
+    ClickIcon(m.target);
+    march = AwaitDialog(slgdlg::kMarch, 20);
+  }
+  ASSERT_NE(march, nullptr) << "the march dialog opened";
+  Click(ButtonCentre(march, 1000));
+  Driver().Ticks(10);
+  ASSERT_EQ(BusyoTable[m.busyo].marchFlag, 1);
+  ASSERT_NO_FATAL_FAILURE(LeaveCommand());
+  ASSERT_TRUE(PlayUntilCommands(3, 200));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
+  // The battle, then the next military phase's map.
+  auto battleToMap = [&](std::vector<std::string>& drawn, uint64_t& world) {
+    battleSeen_ = false;
+    ASSERT_NO_FATAL_FAILURE(EndPhase());
+    ASSERT_TRUE(PlayUntilCommands(1, 40000)) << "the next military phase";
+    ASSERT_TRUE(battleSeen_) << "the battle was fought in the battle scene";
+    Settle();
+    drawn = Drawn();
+    world = WorldHash();
+    ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("after the battle"));
+  };
+  std::vector<std::string> played, loaded;
+  uint64_t worldPlayed = 0, worldLoaded = 0;
+  ASSERT_NO_FATAL_FAILURE(battleToMap(played, worldPlayed));
+  LookElsewhere();
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
+  ASSERT_TRUE(PlayUntilCommands(3)) << "the loaded strategy phase";
+  ASSERT_NO_FATAL_FAILURE(battleToMap(loaded, worldLoaded));
+  ASSERT_EQ(worldLoaded, worldPlayed) << "the same battle was fought";
+  ExpectSame(played, loaded);
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
