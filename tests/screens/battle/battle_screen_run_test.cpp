@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text/cp932.h"
 #include "battle/battle_orders.h"
 #include "core/app_state.h"
 #include "core/debug_words.h"
@@ -1522,6 +1523,37 @@ TEST_P(BattleStartQuestion, ABattleLeftUnderItsQuestionLeavesTheNextItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(YesAndNo, BattleStartQuestion, testing::Values(1, 2));
+
+// Every command button's round mark is a letter of the label its hover line shows (the hold's
+// 篭, not the variant 籠), save the two marks that name the arm: 銃 for 鉄砲, 替 for 部隊交代.
+TEST(BattleCommandMarks, EachMarkIsALetterOfItsLabel) {
+  std::ifstream in(std::string(V4_TEST_SOURCE_DIR) + "/data/image/kassen.json");
+  const nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> marks;
+  for (const nlohmann::json& p : d.value("pictures", nlohmann::json::array()))
+    if (p.value("file", "") == "kassen/cmd_icon.png")
+      for (const nlohmann::json& cell : p["cells"]) {
+        std::string text;
+        for (const nlohmann::json& shape : cell) text += shape.value("text", "");
+        marks.push_back(text);
+      }
+  ASSERT_FALSE(marks.empty());
+  int checked = 0;
+  for (int set = 0; set < kKassenCommandSets; ++set)
+    for (int i = 0; i < kKassenCommandButtons; ++i) {
+      const KassenCommandEntry e = KassenCommandSet(set, i);
+      if (e.code < 0 || e.code == 17 || e.code == 20) continue;
+      ASSERT_LT(e.picture, static_cast<int>(marks.size()));
+      const char* label = KassenCommandLabel(e.code);  // the game's own text, CP932
+      ASSERT_NE(label, nullptr) << e.code;
+      const std::string& mark = marks[e.picture];
+      const std::string words = plat::Cp932ToUtf8(label);
+      EXPECT_FALSE(mark.empty()) << "command " << e.code;
+      EXPECT_NE(words.find(mark), std::string::npos) << "command " << e.code << ": " << mark << " / " << words;
+      ++checked;
+    }
+  EXPECT_GT(checked, 20);
+}
 
 // A battle the player loses, commanded by hand or run by itself: after the battle the map tells
 // what the battle cost his side, exactly the difference between his generals' figures before and
