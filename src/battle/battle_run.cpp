@@ -500,6 +500,7 @@ int BattleRun(int castle) {
   BattleState& b = B();
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
+    BattleScreen().BeginBattle();
     Setup(castle);
     return kStepRunning;
   }
@@ -507,6 +508,7 @@ int BattleRun(int castle) {
     // The war phase's own castle is the one this battle is fought for.
     if (IsSiroInUse(castle)) b.targetSiro = static_cast<uint16_t>(castle);
     RederiveBattleState();
+    BattleScreen().BeginBattle();
     g_deployed = false;
     // No save is taken once deployment has begun, so a loaded battle always deploys from the start,
     // and every later routine starts afresh too, whatever the battle it replaced had reached.

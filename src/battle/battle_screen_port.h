@@ -8,6 +8,9 @@ class BattleScreenPort {
   virtual ~BattleScreenPort() = default;
   // True when the player's side is commanded by hand through this screen.
   virtual bool FightsByHand() const { return false; }
+  // A battle begins (set up anew, or taken from a load): what the screen asked of the battle before
+  // belongs to that battle and goes with it.
+  virtual void BeginBattle() {}
   virtual void EnterBattleScene(int mode) {}
   virtual void LeaveBattleScene(int mode) {}
   virtual void ShowMessage(const char* text) {}

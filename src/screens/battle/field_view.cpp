@@ -100,10 +100,13 @@ KassenCameraKey Key(float x, float y, float z, float pitch, float yaw, float dis
 }
 
 // The fixed views: 1 and 2 the whole field, 3 and 4 one side's half each, 5..8 side 0 and 9..12
-// side 1 from close to far.
+// side 1 from close to far. At their distances no pitch both keeps five lanes between the screen's
+// panels and keeps each lane's figures clear of the next lane's: the resting view 1 keeps the field
+// between the panels (figures behind one another, as seen from a hill); the overview 2 looks down
+// steeply enough that the figures of neighbouring lanes stand apart.
 KassenCameraKey FixedPreset(int preset, bool closeUp) {
   if (preset == 1) return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 17.0f, 0, 4125.86f, 16.8f);
-  if (preset == 2) return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 28.0f, 0, 3019.1f, 18.5f);
+  if (preset == 2) return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 40.0f, 0, 3019.1f, 18.5f);
   if (preset == 3 || preset == 4) {
     const bool side0 = preset == 3 || closeUp;  // the close-up of the group is side 0's front
     const float along = side0 ? -2.0f * kColumnSpacing : -5.0f * kColumnSpacing;

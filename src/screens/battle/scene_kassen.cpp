@@ -1159,6 +1159,11 @@ void CloseInfoPageOverBattle() {
 
 }  // namespace
 
+void KassenScreenPort::BeginBattle() {
+  asking_ = false;
+  surrenderAsked_ = -1;
+}
+
 void KassenScreenPort::EnterBattleScene(int mode) {
   orders_.Reset();
   if (mode != 2) return;

@@ -189,6 +189,7 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
 class KassenScreenPort : public BattleScreenPort {
  public:
   bool FightsByHand() const override { return true; }
+  void BeginBattle() override;
   void EnterBattleScene(int mode) override;
   void LeaveBattleScene(int mode) override;
   void ShowMessage(const char* text) override;
@@ -245,6 +246,8 @@ class KassenScreenPort : public BattleScreenPort {
   };
   SceneLink link_{*this};
   PlayerOrders orders_{link_};
+  // The battle-start question is up for the battle under way (cleared as each battle begins: one
+  // left under its question must not take the next one's answer).
   bool asking_ = false;
   int surrenderAsked_ = -1;  // the general the surrender question is up for
   // Polls left before a fade or an effect that never ends stops holding the battle.

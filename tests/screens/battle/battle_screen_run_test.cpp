@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text/cp932.h"
 #include "battle/battle_orders.h"
 #include "core/app_state.h"
 #include "core/debug_words.h"
@@ -1459,7 +1460,100 @@ TEST_P(BattleStartQuestion, TheAnswerDoesWhatTheFormSays) {
   ExpectClean();
 }
 
+// A battle left while its start question stands (the player loads a game taken on the map before
+// it: the loaded turn holds no battle, the map is back on top) takes its question with it: the next
+// battle asks its own, and its answer does what the form says.
+TEST_P(BattleStartQuestion, ABattleLeftUnderItsQuestionLeavesTheNextItsOwn) {
+  const int answer = GetParam();
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20}, {40, 40, 30});
+  BeginPlayerBattle();
+  g_BattleConfig.startOption = 2;  // ask each time
+  StepMap map;
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  auto question = [] {
+    auto* dlg = dynamic_cast<CVSceneDlg*>(GetSceneMgr().GetCurrentScene());
+    return dlg && dlg->GetKind() == question_kind::kAutoBattle && dlg->GetPhase() == question_kind::kAutoBattle
+               ? dlg
+               : nullptr;
+  };
+  ASSERT_TRUE(driver_->TicksUntil(3000, [&] { return question() != nullptr; })) << "battle 1 asks";
+  // The load: the question goes with the map it stood over, and the loaded turn has no battle.
+  ASSERT_TRUE(GetSceneMgr().PopScene());
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 1);
+  g_battleDone = true;
+  driver_->Ticks(5);
+  BeginPlayerBattle();
+  g_BattleConfig.startOption = 2;
+  map.messages.clear();
+  bool asked = false, opened = false;
+  for (int i = 0; i < 30000 && !g_battleDone; ++i) {
+    if (CVSceneDlg* dlg = question()) {
+      asked = true;
+      CVMenuBase* panel = dlg->GetKindWindow() ? dlg->GetKindWindow()->GetParent() : nullptr;
+      CVMenuBtn* b = panel ? panel->FindButtonById(answer) : nullptr;
+      if (b && b->TestFlag(kWfShown) && !b->TestFlag(kWfNoHit))
+        driver_->Click(v4test::ButtonCentre(panel, answer), false, {1, 1, 2});
+      else
+        driver_->Ticks(1);
+      continue;
+    }
+    if (dynamic_cast<CVSceneDlg*>(GetSceneMgr().GetCurrentScene()) && !asked) {
+      driver_->Ticks(1);
+      continue;
+    }
+    opened |= GetSceneMgr().GetCurrentSceneId() == 8;
+    Play();
+  }
+  EXPECT_TRUE(asked) << "battle 2 asks its own question";
+  ASSERT_TRUE(g_battleDone) << "scene " << GetSceneMgr().GetCurrentSceneId() << " step " << g_StepMachine.step[0] << "."
+                            << g_StepMachine.subStep[0];
+  std::string told;
+  for (const StepMap::Told& t : map.messages) told += t.text + " / ";
+  if (answer == 1) {
+    EXPECT_FALSE(opened) << "yes: battle 2 ran by itself";
+    EXPECT_EQ(g_Battle.mode, 1);
+    EXPECT_NE(told.find("自動戦闘を行います"), std::string::npos) << told;
+  } else {
+    EXPECT_TRUE(opened) << "no: the player commands battle 2";
+    EXPECT_EQ(g_Battle.mode, 2);
+    EXPECT_NE(told.find("合戦を開始します"), std::string::npos) << told;
+  }
+  ExpectClean();
+}
+
 INSTANTIATE_TEST_SUITE_P(YesAndNo, BattleStartQuestion, testing::Values(1, 2));
+
+// Every command button's round mark is a letter of the label its hover line shows (the hold's
+// 篭, not the variant 籠), save the two marks that name the arm: 銃 for 鉄砲, 替 for 部隊交代.
+TEST(BattleCommandMarks, EachMarkIsALetterOfItsLabel) {
+  std::ifstream in(std::string(V4_TEST_SOURCE_DIR) + "/data/image/kassen.json");
+  const nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> marks;
+  for (const nlohmann::json& p : d.value("pictures", nlohmann::json::array()))
+    if (p.value("file", "") == "kassen/cmd_icon.png")
+      for (const nlohmann::json& cell : p["cells"]) {
+        std::string text;
+        for (const nlohmann::json& shape : cell) text += shape.value("text", "");
+        marks.push_back(text);
+      }
+  ASSERT_FALSE(marks.empty());
+  int checked = 0;
+  for (int set = 0; set < kKassenCommandSets; ++set)
+    for (int i = 0; i < kKassenCommandButtons; ++i) {
+      const KassenCommandEntry e = KassenCommandSet(set, i);
+      if (e.code < 0 || e.code == 17 || e.code == 20) continue;
+      ASSERT_LT(e.picture, static_cast<int>(marks.size()));
+      const char* label = KassenCommandLabel(e.code);  // the game's own text, CP932
+      ASSERT_NE(label, nullptr) << e.code;
+      const std::string& mark = marks[e.picture];
+      const std::string words = plat::Cp932ToUtf8(label);
+      EXPECT_FALSE(mark.empty()) << "command " << e.code;
+      EXPECT_NE(words.find(mark), std::string::npos) << "command " << e.code << ": " << mark << " / " << words;
+      ++checked;
+    }
+  EXPECT_GT(checked, 20);
+}
 
 // A battle the player loses, commanded by hand or run by itself: after the battle the map tells
 // what the battle cost his side, exactly the difference between his generals' figures before and

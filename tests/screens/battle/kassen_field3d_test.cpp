@@ -417,6 +417,63 @@ TEST_F(KassenField3DTest, UnitsStandOnTheirLanesOnRealGl) {
   }
 }
 
+// On real GL: from the overview camera (preset 2) the figures of neighbouring lanes stand apart,
+// each drawn over none of the next lane's (same column, the nearest they come). Each figure's pixels
+// are those a render with it alone changes. V4_FIELD3D_LANES_DUMP=<prefix> writes the view with
+// every lane filled.
+TEST_F(KassenField3DTest, NeighbouringLanesFiguresStandApartInTheOverviewOnRealGl) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context offscreen";
+  constexpr int kAllLanes = 9;
+  const char* dump = std::getenv("V4_FIELD3D_LANES_DUMP");
+  auto render = [&](int preset, int lane) {
+    PlaceArmies(2, 5);
+    for (int side = 0; side < 2; ++side)
+      for (int i = 0; i < kBattleUnits; ++i) {
+        if (lane == kAllLanes || (side == 0 && i == lane)) continue;
+        ClearBattleUnit(g_Battle.sides[side].units[i]);
+        g_Battle.slots[side][i] = BattleFieldSlot{255, 255, 0, 0};
+      }
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    Run(2);
+    field_->MoveCamera(preset, 0);
+    Run(1);
+    field_->Draw();
+    mgr_->SwapRenderQueues();
+    std::vector<uint8_t> px;
+    if (!mgr_->RenderFrame() || !mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px)) px.clear();
+    if (lane == kAllLanes) {
+      plat::Canvas c(1280, 720);
+      c.pixels() = px;
+      plat::WriteCanvasPng((std::string(dump) + std::to_string(preset) + ".png").c_str(), c, nullptr);
+    }
+    return px;
+  };
+  for (int preset : {2}) {
+    if (dump) render(preset, kAllLanes);
+    const std::vector<uint8_t> empty = render(preset, -1);
+    ASSERT_EQ(empty.size(), 1280u * 720u * 4u);
+    std::vector<std::vector<bool>> figure(5);
+    for (int lane = 0; lane < 5; ++lane) {
+      const std::vector<uint8_t> px = render(preset, lane);
+      ASSERT_EQ(px.size(), empty.size());
+      figure[lane].resize(1280 * 720);
+      int n = 0;
+      for (size_t i = 0; i < figure[lane].size(); ++i) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(px[i * 4 + c] - empty[i * 4 + c]));
+        n += figure[lane][i] = d > 24;
+      }
+      EXPECT_GT(n, 200) << "preset " << preset << ": the figure of lane " << lane + 1 << " shows";
+    }
+    for (int lane = 0; lane + 1 < 5; ++lane) {
+      int both = 0;
+      for (size_t i = 0; i < figure[lane].size(); ++i) both += figure[lane][i] && figure[lane + 1][i];
+      EXPECT_EQ(both, 0) << "preset " << preset << ": pixels of lanes " << lane + 1 << " and " << lane + 2;
+    }
+  }
+}
+
 // On real GL: the close-up of a cell (the attack presentation's camera) shows the unit standing in
 // it whole, its head inside the frame.
 TEST_F(KassenField3DTest, TheCellCloseUpShowsTheWholeFigureOnRealGl) {
