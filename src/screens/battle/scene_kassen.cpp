@@ -1005,9 +1005,18 @@ void CVSceneKassen::RefreshSiegeCost() {
     t->SetText("", true);
     return;
   }
-  // What one round of besieging costs, beside the money the clan has to pay it with.
-  char text[96];
-  std::snprintf(text, sizeof text, "包囲の費用 %d（所持金 %d）", SiegeEndurance(side), SideClanMoney(side));
+  // What one round of besieging costs, beside the money the clan has to pay it with. When the
+  // player defends, the money is the besieger's: the line names him, so it is never read as the
+  // player's own.
+  char text[128];
+  const uint8_t clan = g_Battle.sides[side].clan;
+  if (clan == PlayerDaimyoId) {
+    std::snprintf(text, sizeof text, "包囲の費用 %d（所持金 %d）", SiegeEndurance(side), SideClanMoney(side));
+  } else {
+    const char* name = ForceName(clan);
+    while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+    std::snprintf(text, sizeof text, "%sの包囲の費用 %d（所持金 %d）", name, SiegeEndurance(side), SideClanMoney(side));
+  }
   t->SetText(text, true);
 }
 

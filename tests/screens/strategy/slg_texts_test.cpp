@@ -303,6 +303,7 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
   bool markGoesWithTheClick = true;
   int strengthBefore = -1, lastStrength = -1, lastMorale = -1;
   std::vector<std::string> wrong;
+  std::string costLine;  // the siege panel's cost and money, as it stood last
   bool ctrl = false, inBattle = false, ended = false;
   auto moraleOf = [](const BattleSide& side) {
     int sum = 0;
@@ -367,6 +368,9 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
       }
       lastStrength = g_Battle.siroLevel;
       lastMorale = moraleOf(def);
+      if (CVMenuBase* panel = kassen->SiegePanel(); panel && panel->TestFlag(kWfShown))
+        if (auto* t = dynamic_cast<CVMenuText*>(panel->FindChild(kWidgetText, 2)); t && t->Text()[0])
+          costLine = t->Text();
       Driver().Tick();
       if (++lines.back().frames == 12) dump("line");
       continue;
@@ -385,6 +389,10 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
   for (const Line& l : lines) all += l.text + " [" + std::to_string(l.frames) + (l.ctrl ? " ctrl" : "") + "] / ";
   RecordProperty("lines", all);
   EXPECT_TRUE(wrong.empty()) << (wrong.empty() ? "" : wrong.front()) << " — " << all;
+  // The siege's cost and money are the besieger's: the line names him, never reads as the player's.
+  std::string besieger = ForceName(attacker);
+  besieger.erase(0, besieger.find_first_not_of(' '));
+  EXPECT_EQ(costLine.rfind(besieger + "の包囲の費用 ", 0), 0u) << costLine;
   EXPECT_LT(announceMark, 200) << "the mark after the announcement";
   EXPECT_LT(endMark, 200) << "the mark after the battle's end";
   EXPECT_TRUE(markGoesWithTheClick);
