@@ -1,7 +1,6 @@
 // Text drawn with the installed Japanese font on the real OpenGL device offscreen: cells, line
 // gaps, outline, vertical writing, bitmap fonts, world text through the flat camera, and a changed
 // text presented into a kept drawable.
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,18 +228,21 @@ TEST_F(TextPresentGlTest, ATextWhoseContentAloneChangesIsPresented) {
   line->SetAxes(Vector3(-1, 0, 0), Vector3(0, -1, 0), false);
   dev->SetDrawableKept(true);
   const plat::Rect whole{0, 0, kW, kH};
+  plat::Rect area;
   auto present = [&](const char* text) {
     EXPECT_TRUE(line->SetText(text, true));
     dev->Clear(true, true, 0xFF203040u, 1.0f);
     line->Draw(false, false, false);
     dev->Flush();
     EXPECT_TRUE(dev->Present(whole, whole, kW, kH));
-    std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // The window shows the back buffer's part the present names: the picture there is the text's
+    // new one, and a change names a part around the line.
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(dev->ReadBackBuffer(whole, &px));
+    EXPECT_TRUE(dev->PresentedArea(&area));
     return px;
   };
+  auto around = [&] { return area.x <= 40 && area.y <= 30 && area.y + area.h >= 54 && area.x + area.w >= 300; };
   const char* question = "弐の部隊は、誰にしますか？";
   const char* reason = "二郎はすでに列1に配置されています";
   present(question);
@@ -251,8 +253,11 @@ TEST_F(TextPresentGlTest, ATextWhoseContentAloneChangesIsPresented) {
                            "壱の部隊は、誰にしますか？", "大将が配置されていません"}) {
     const std::vector<uint8_t> shown = present(text);
     EXPECT_TRUE(shown != asked) << text;
+    EXPECT_TRUE(around()) << text;
     EXPECT_TRUE(present(text) == shown) << text << ": a repeated frame shows the same";
+    EXPECT_EQ(area.w * area.h, 0) << text << ": and presents nothing";
     EXPECT_TRUE(present(question) == asked) << text << ": the question again";
+    EXPECT_TRUE(around()) << text << ": the question again";
   }
   line->Release();
   TextTextureManagerInstance().ReleaseAll();
