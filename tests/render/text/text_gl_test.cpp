@@ -1,5 +1,6 @@
 // Text drawn with the installed Japanese font on the real OpenGL device offscreen: cells, line
-// gaps, outline, vertical writing, bitmap fonts, and world text through the flat camera.
+// gaps, outline, vertical writing, bitmap fonts, world text through the flat camera, and a changed
+// text presented into a kept drawable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,6 +209,59 @@ TEST_F(TextGlTest, WorldTextThroughTheFlatCameraLandsAtItsScreenPosition) {
   EXPECT_EQ(InkIn(370, 370, 400, 440), 0);
   EXPECT_EQ(InkIn(426, 370, 460, 440), 0);
   EXPECT_EQ(InkIn(370, 370, 460, 399), 0);
+}
+
+// Frames presented into a kept drawable, as the game's window keeps it: a text whose content alone
+// changes (same place, nothing else moving) is presented with its new content, and the old one
+// again when it comes back.
+class TextPresentGlTest : public v4test::OffscreenGlSuite<kW, kH> {};
+
+TEST_F(TextPresentGlTest, ATextWhoseContentAloneChangesIsPresented) {
+  ASSERT_NE(Context(), nullptr) << "no offscreen OpenGL context";
+  auto* mgr = new CDGManager();
+  ASSERT_TRUE(mgr->CreateDeviceWith([](int w, int h) { return plat::CreateGlDevice(w, h); }, true, kW, kH));
+  mgr->SetCameraByDistance(100000.0f, Vector3(0, 0, -1), Vector3(0, 0, 0), 0.0f, 1.0f, 200000.0f,
+                           CDGManager::kOrthographic);
+  mgr->SetDefaultRenderStates(true);
+  plat::GfxDevice* dev = mgr->Device();
+  auto* line = new CDGTextRenderer(mgr, 640 - 40, 360 - 30, 0, "", "", 24, 0, 0, 1, 0xFFFFFFFF);
+  line->SetAxes(Vector3(-1, 0, 0), Vector3(0, -1, 0), false);
+  dev->SetDrawableKept(true);
+  const plat::Rect whole{0, 0, kW, kH};
+  plat::Rect area;
+  auto present = [&](const char* text) {
+    EXPECT_TRUE(line->SetText(text, true));
+    dev->Clear(true, true, 0xFF203040u, 1.0f);
+    line->Draw(false, false, false);
+    dev->Flush();
+    EXPECT_TRUE(dev->Present(whole, whole, kW, kH));
+    // The window shows the back buffer's part the present names: the picture there is the text's
+    // new one, and a change names a part around the line.
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(dev->ReadBackBuffer(whole, &px));
+    EXPECT_TRUE(dev->PresentedArea(&area));
+    return px;
+  };
+  auto around = [&] { return area.x <= 40 && area.y <= 30 && area.y + area.h >= 54 && area.x + area.w >= 300; };
+  const char* question = "弐の部隊は、誰にしますか？";
+  const char* reason = "二郎はすでに列1に配置されています";
+  present(question);
+  const std::vector<uint8_t> asked = present(question);
+  // Twice: the second time every glyph stands on the line's sheet already, and a text of the
+  // question's length differs from it only in where its quads read the sheet.
+  for (const char* text : {reason, "壱の部隊は、誰にしますか？", "大将が配置されていません", reason,
+                           "壱の部隊は、誰にしますか？", "大将が配置されていません"}) {
+    const std::vector<uint8_t> shown = present(text);
+    EXPECT_TRUE(shown != asked) << text;
+    EXPECT_TRUE(around()) << text;
+    EXPECT_TRUE(present(text) == shown) << text << ": a repeated frame shows the same";
+    EXPECT_EQ(area.w * area.h, 0) << text << ": and presents nothing";
+    EXPECT_TRUE(present(question) == asked) << text << ": the question again";
+    EXPECT_TRUE(around()) << text << ": the question again";
+  }
+  line->Release();
+  TextTextureManagerInstance().ReleaseAll();
+  mgr->Release();
 }
 
 }  // namespace
