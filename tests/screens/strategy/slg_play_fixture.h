@@ -7,7 +7,6 @@
 #include "battle/battle_rules.h"
 #include "battle/battle_run.h"
 #include "battle/battle_state.h"
-#include "core/game_rand.h"
 #include "screens/battle/scene_kassen.h"
 #include "world/commands/command_costs.h"
 #include "screens/strategy/commands/player_commands.h"
@@ -40,18 +39,6 @@ March FindMarch(uint8_t clan, OnMapFn onMap) {
 
 class SlgPlay : public SlgRun {
  protected:
-  // The game seeds its random numbers from the calendar when a scenario loads: a fixed clock makes
-  // every run play the same world, battles and AI phases (a test may choose another seed first).
-  void SetUp() override {
-    SlgRun::SetUp();
-    SetGameRandSeedClock([this] { return seed_; });
-  }
-  void TearDown() override {
-    SetGameRandSeedClock(nullptr);
-    SlgRun::TearDown();
-  }
-  uint32_t seed_ = 1765500000u;
-
   // The game's own battle wiring: the rules' battle port and the battle scene's screen port.
   void StartBattles() {
     RegisterBattleScenes(GetSceneMgr());

@@ -205,6 +205,7 @@ struct PlayersBattle {
   uint32_t seed;  // the game's clock when the scenario loads: which battle is fought
   bool castleFalls;
 };
+void PrintTo(const PlayersBattle& b, std::ostream* os) { *os << b.name; }
 class SlgTextsBattle : public SlgTexts, public ::testing::WithParamInterface<PlayersBattle> {};
 
 TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
