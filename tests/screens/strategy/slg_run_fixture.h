@@ -18,6 +18,7 @@
 #include "core/frame_services.h"
 #include "core/frame_wait.h"
 #include "core/game_file.h"
+#include "core/game_rand.h"
 #include "core/step_machine.h"
 #include "movie/movie_mgr.h"
 #include "platform/gl/null_device.h"
@@ -101,9 +102,13 @@ class SlgRun : public ::testing::Test {
     ResetTitlePorts();
     ShowOpeningFlag = 0;
     GameMode = 1;
+    // The game seeds its random numbers from the calendar when a scenario loads: a fixed clock
+    // makes every run play the same world, battles and AI phases (a test may set seed_ first).
+    SetGameRandSeedClock([this] { return seed_; });
   }
 
   void TearDown() override {
+    SetGameRandSeedClock(nullptr);
     GetSceneMgr().Reset();
     GetMenuMgr().DeleteAllRoots();
     if (dg_) {
@@ -240,6 +245,7 @@ class SlgRun : public ::testing::Test {
   v4test::RecordingBoxes boxes_;
   int chosenClan_ = -1;
   bool gl_ = false;
+  uint32_t seed_ = 1765500000u;  // the game's clock when it seeds its random numbers
   // The ports a test installs (the strategy scene's, the AI's, the battles'); the defaults come
   // back after the test.
   ScopedServices<WorldServices> worldServices_;

@@ -195,9 +195,21 @@ TEST_F(SlgTexts, AiPhasesPaceByTheirWaits) {
   RecordProperty("steps", steps);
 }
 
-// A march of the player's is fought in the battle scene; back on the map the battle's result lines
-// stay in the message line, and the war phase waits for the player's click before it goes on.
-TEST_F(SlgTexts, BattleOfThePlayerEndsWithItsResultOnTheMap) {
+// The player marches on a castle, and his clan's first battle of the war phase is fought in the
+// battle scene (his march, or a clan's on him); back on the map the battle's result lines (how it
+// ended and the player's losses, told together) stay in the message line, and the war phase waits
+// for the player's click before it goes on: after a battle the castle withstands, and after one
+// that takes it, before the fates of its defenders are told.
+struct PlayersBattle {
+  const char* name;
+  uint32_t seed;  // the game's clock when the scenario loads: which battle is fought
+  bool castleFalls;
+};
+void PrintTo(const PlayersBattle& b, std::ostream* os) { *os << b.name; }
+class SlgTextsBattle : public SlgTexts, public ::testing::WithParamInterface<PlayersBattle> {};
+
+TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
+  seed_ = GetParam().seed;
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   StartBattles();
@@ -236,9 +248,14 @@ TEST_F(SlgTexts, BattleOfThePlayerEndsWithItsResultOnTheMap) {
     else
       Answer();
   }
-  ASSERT_TRUE(seen) << "the battle's result on the map; scene " << GetSceneMgr().GetCurrentSceneId();
+  ASSERT_TRUE(seen) << "the battle's result on the map; scene " << GetSceneMgr().GetCurrentSceneId()
+                    << ", message: " << Map()->MessageText();
   const std::string result = BattleResultText();
   EXPECT_NE(result.find("しました"), std::string::npos) << result;
+  // The seed gives the battle the case is for: one of the player's clan, the castle taken or not.
+  EXPECT_TRUE(g_Battle.attackerClan == clan || g_Battle.defenderClan == clan);
+  EXPECT_EQ(g_Battle.outcome == 1, GetParam().castleFalls);
+  EXPECT_EQ(result.rfind("落城しました\n", 0) == 0, GetParam().castleFalls) << result;
   // Held: the war phase does not go on while the player has not clicked.
   Driver().Ticks(300);
   EXPECT_EQ(Map()->MessageText(), result);
@@ -247,6 +264,10 @@ TEST_F(SlgTexts, BattleOfThePlayerEndsWithItsResultOnTheMap) {
   Driver().Ticks(30);
   EXPECT_NE(Map()->MessageText(), result) << "the click lets the war phase go on";
 }
+INSTANTIATE_TEST_SUITE_P(Seeds, SlgTextsBattle,
+                         ::testing::Values(PlayersBattle{"CastleWithstands", 2, false},
+                                           PlayersBattle{"CastleFalls", 1, true}),
+                         [](const ::testing::TestParamInfo<PlayersBattle>& p) { return std::string(p.param.name); });
 
 // Another clan marches on a castle of the player's, who holds it from the formation question: on the
 // map the announcement and the end wait for his click with the message line's wait mark blinking;
