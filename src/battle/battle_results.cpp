@@ -402,17 +402,6 @@ bool BattleResultsStep() {
     Stage().told = false;
     Stage().confirm = false;
     Stage().stage = ResultsWriteBack() ? kFlights : kFinish;
-    // Before the fates of a fallen castle's defenders, a battle of the player's clan tells how it
-    // ended on the map, its result lines together (the castle taken and his losses), held until he
-    // confirms: the losses told alone would replace the castle's line.
-    const bool own = b.attackerClan == PlayerDaimyoId || b.defenderClan == PlayerDaimyoId;
-    if (Stage().stage == kFlights && own && b.mode != 0 && !BattleResultText().empty()) {
-      BattleMessage(BattleResultText().c_str());
-      BattleWait();
-      Stage().told = true;
-      YieldAfterTelling();
-      return false;
-    }
     // A watched battle tells the fates from the next frame, on the map.
     if (Stage().stage == kFlights && b.mode == 2) return false;
   }

@@ -198,8 +198,8 @@ TEST_F(SlgTexts, AiPhasesPaceByTheirWaits) {
 // The player marches on a castle, and his clan's first battle of the war phase is fought in the
 // battle scene (his march, or a clan's on him); back on the map the battle's result lines (how it
 // ended and the player's losses, told together) stay in the message line, and the war phase waits
-// for the player's click before it goes on: after a battle the castle withstands, and after one
-// that takes it, before the fates of its defenders are told.
+// for the player's click before it goes on. (A battle that takes the castle tells its defenders'
+// fates first and the result lines after them: not a case here.)
 struct PlayersBattle {
   const char* name;
   uint32_t seed;  // the game's clock when the scenario loads: which battle is fought
@@ -264,9 +264,7 @@ TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
   Driver().Ticks(30);
   EXPECT_NE(Map()->MessageText(), result) << "the click lets the war phase go on";
 }
-INSTANTIATE_TEST_SUITE_P(Seeds, SlgTextsBattle,
-                         ::testing::Values(PlayersBattle{"CastleWithstands", 2, false},
-                                           PlayersBattle{"CastleFalls", 1, true}),
+INSTANTIATE_TEST_SUITE_P(Seeds, SlgTextsBattle, ::testing::Values(PlayersBattle{"CastleWithstands", 2, false}),
                          [](const ::testing::TestParamInfo<PlayersBattle>& p) { return std::string(p.param.name); });
 
 // Another clan marches on a castle of the player's, who holds it from the formation question: on the
