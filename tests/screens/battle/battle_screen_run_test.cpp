@@ -1404,7 +1404,32 @@ TEST_F(BattleScreenRun, WaitingForAnOrderLeavesMostFramesUndrawn) {
 // The battle-start question (設定 → 合戦の開始 = 確認): its form says what a yes does, and the
 // answers do what it says: yes lets the battle run by itself (the battle screen never opens), no
 // opens the battle screen for the player to command.
-class BattleStartQuestion : public BattleScreenRun, public testing::WithParamInterface<int> {};
+class BattleStartQuestion : public BattleScreenRun, public testing::WithParamInterface<int> {
+ protected:
+  // Clicks the answer on the form's own panel (every panel has buttons 1 and 2) once it shows.
+  void ClickAnswer(CVSceneDlg* dlg, int answer) {
+    CVMenuBase* panel = dlg->GetKindWindow() ? dlg->GetKindWindow()->GetParent() : nullptr;
+    CVMenuBtn* b = panel ? panel->FindButtonById(answer) : nullptr;
+    if (b && b->TestFlag(kWfShown) && !b->TestFlag(kWfNoHit))
+      driver_->Click(v4test::ButtonCentre(panel, answer), false, {1, 1, 2});
+    else
+      driver_->Ticks(1);
+  }
+  // Yes ran the battle by itself; no opened the battle screen; the map told which.
+  static void ExpectTheAnswerActed(int answer, bool opened, const StepMap& map) {
+    std::string told;
+    for (const StepMap::Told& t : map.messages) told += t.text + " / ";
+    if (answer == 1) {
+      EXPECT_FALSE(opened) << "yes: the battle ran by itself";
+      EXPECT_EQ(g_Battle.mode, 1);
+      EXPECT_NE(told.find("自動戦闘を行います"), std::string::npos) << told;
+    } else {
+      EXPECT_TRUE(opened) << "no: the player commands the battle";
+      EXPECT_EQ(g_Battle.mode, 2);
+      EXPECT_NE(told.find("合戦を開始します"), std::string::npos) << told;
+    }
+  }
+};
 
 TEST_P(BattleStartQuestion, TheAnswerDoesWhatTheFormSays) {
   const int answer = GetParam();
@@ -1430,13 +1455,7 @@ TEST_P(BattleStartQuestion, TheAnswerDoesWhatTheFormSays) {
       ASSERT_FALSE(form.empty());
     }
     if (dlg && dlg->GetKind() == question_kind::kAutoBattle) {
-      // The form's own panel (every panel has buttons 1 and 2), once the question shows.
-      CVMenuBase* panel = dlg->GetKindWindow() ? dlg->GetKindWindow()->GetParent() : nullptr;
-      CVMenuBtn* b = panel ? panel->FindButtonById(answer) : nullptr;
-      if (b && b->TestFlag(kWfShown) && !b->TestFlag(kWfNoHit))
-        driver_->Click(v4test::ButtonCentre(panel, answer), false, {1, 1, 2});
-      else
-        driver_->Ticks(1);
+      ClickAnswer(dlg, answer);
       continue;
     }
     opened |= GetSceneMgr().GetCurrentSceneId() == 8;
@@ -1446,17 +1465,7 @@ TEST_P(BattleStartQuestion, TheAnswerDoesWhatTheFormSays) {
                             << g_StepMachine.step[0] << " form " << form.size();
   ASSERT_FALSE(form.empty()) << "the battle-start question was asked";
   EXPECT_NE(form.find(reinterpret_cast<const char*>(u8"自動戦闘にしますか")), std::string::npos) << form;
-  std::string told;
-  for (const StepMap::Told& t : map.messages) told += t.text + " / ";
-  if (answer == 1) {
-    EXPECT_FALSE(opened) << "yes: the battle ran by itself";
-    EXPECT_EQ(g_Battle.mode, 1);
-    EXPECT_NE(told.find("自動戦闘を行います"), std::string::npos) << told;
-  } else {
-    EXPECT_TRUE(opened) << "no: the player commands the battle";
-    EXPECT_EQ(g_Battle.mode, 2);
-    EXPECT_NE(told.find("合戦を開始します"), std::string::npos) << told;
-  }
+  ExpectTheAnswerActed(answer, opened, map);
   ExpectClean();
 }
 
@@ -1490,12 +1499,7 @@ TEST_P(BattleStartQuestion, ABattleLeftUnderItsQuestionLeavesTheNextItsOwn) {
   for (int i = 0; i < 30000 && !g_battleDone; ++i) {
     if (CVSceneDlg* dlg = question()) {
       asked = true;
-      CVMenuBase* panel = dlg->GetKindWindow() ? dlg->GetKindWindow()->GetParent() : nullptr;
-      CVMenuBtn* b = panel ? panel->FindButtonById(answer) : nullptr;
-      if (b && b->TestFlag(kWfShown) && !b->TestFlag(kWfNoHit))
-        driver_->Click(v4test::ButtonCentre(panel, answer), false, {1, 1, 2});
-      else
-        driver_->Ticks(1);
+      ClickAnswer(dlg, answer);
       continue;
     }
     if (dynamic_cast<CVSceneDlg*>(GetSceneMgr().GetCurrentScene()) && !asked) {
@@ -1508,17 +1512,7 @@ TEST_P(BattleStartQuestion, ABattleLeftUnderItsQuestionLeavesTheNextItsOwn) {
   EXPECT_TRUE(asked) << "battle 2 asks its own question";
   ASSERT_TRUE(g_battleDone) << "scene " << GetSceneMgr().GetCurrentSceneId() << " step " << g_StepMachine.step[0] << "."
                             << g_StepMachine.subStep[0];
-  std::string told;
-  for (const StepMap::Told& t : map.messages) told += t.text + " / ";
-  if (answer == 1) {
-    EXPECT_FALSE(opened) << "yes: battle 2 ran by itself";
-    EXPECT_EQ(g_Battle.mode, 1);
-    EXPECT_NE(told.find("自動戦闘を行います"), std::string::npos) << told;
-  } else {
-    EXPECT_TRUE(opened) << "no: the player commands battle 2";
-    EXPECT_EQ(g_Battle.mode, 2);
-    EXPECT_NE(told.find("合戦を開始します"), std::string::npos) << told;
-  }
+  ExpectTheAnswerActed(answer, opened, map);
   ExpectClean();
 }
 
