@@ -113,33 +113,43 @@ void SendHome(uint16_t target, const SiroBusyoRef r) {
   BusyoTable[g].siro2 = kNoSiro;
 }
 
-// What the battle cost the player's side, before the units' figures go back to his generals: the
-// map shows those figures from now on, so the difference goes with how the battle ended, which the
-// map holds until the player confirms (also after a battle that ran by itself, or one lost).
-void TellPlayersLosses() {
-  BattleState& b = B();
-  if (b.mode == 0) return;
-  int side = -1;
-  for (int s = 0; s < 2; ++s)
-    if (b.sides[s].clan == PlayerDaimyoId) side = s;
-  if (side < 0) return;
-  int soldiers = 0, guns = 0;
-  for (const BattleUnit& u : b.sides[side].units) {
-    const uint16_t g = u.firstGeneral;
-    if (g >= kBusyoCount || u.copyMark) continue;
-    soldiers += BusyoTable[g].soldiers - u.soldiers;
-    guns += BusyoTable[g].guns - u.guns;
-  }
-  if (soldiers <= 0 && guns <= 0) return;
-  const char* name = ForceName(b.sides[side].clan);
+// The player's generals and what they led before the battle's figures go back to them.
+void NotePlayersForcesBefore() {
+  BattleStages::Results& st = Stage();
+  st.playersBefore.reset();
+  st.soldiersBefore = st.gunsBefore = 0;
+  for (int g = 0; g < kBusyoCount; ++g)
+    if (GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId) {
+      st.playersBefore.set(static_cast<size_t>(g));
+      st.soldiersBefore += BusyoTable[g].soldiers;
+      st.gunsBefore += BusyoTable[g].guns;
+    }
+}
+
+}  // namespace
+
+// What the battle cost the player's side: the soldiers and guns his generals led before it less
+// what those still his lead once every fate is settled (a general lost takes his men with him, a
+// fled one keeps one), so the line says exactly what the map's figures lost. Empty when the
+// battle was not his or cost nothing.
+std::string PlayersLossLine() {
+  const BattleState& b = B();
+  const BattleStages::Results& st = Stage();
+  if (b.mode == 0 || (b.attackerClan != PlayerDaimyoId && b.defenderClan != PlayerDaimyoId)) return {};
+  int soldiers = st.soldiersBefore, guns = st.gunsBefore;
+  for (int g = 0; g < kBusyoCount; ++g)
+    if (st.playersBefore.test(static_cast<size_t>(g)) && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId) {
+      soldiers -= BusyoTable[g].soldiers;
+      guns -= BusyoTable[g].guns;
+    }
+  if (soldiers <= 0 && guns <= 0) return {};
+  const char* name = ForceName(PlayerDaimyoId);
   while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
   char text[128];
   std::snprintf(text, sizeof text, "%sの損害　兵%d　鉄砲%d", name, std::max(soldiers, 0) * 100,
                 std::max(guns, 0) * 100);
-  BattleResultMessage(text);
+  return text;
 }
-
-}  // namespace
 
 int BusyoGainExperience2(uint32_t busyo) {
   if (busyo >= kBusyoCount) return 0;
@@ -170,12 +180,12 @@ bool ResultsWriteBack() {
   BattleSide& att = b.sides[b.attackerSide];
   uint16_t target = b.targetSiro;
   SiroRecord* siro = SiroPtr(target);
+  NotePlayersForcesBefore();
   BattleScreen().LeaveBattleScene(b.mode);
   // The fates that follow are told on the map: the battle scene has gone.
   BattleSceneLeft();
   // The castle keeps half of the strength it lost.
   siro->level = static_cast<uint8_t>(CastleLevelAfterSiege(siro->level, b.siroLevel));
-  TellPlayersLosses();
   int attackersLeft = 0;
   for (int side = 0; side < 2; ++side)
     for (BattleUnit& u : b.sides[side].units) {
@@ -395,15 +405,27 @@ bool BattleResultsStep() {
   BattleState& b = B();
   if (!SiroPtr(b.targetSiro)) return true;
   if (AwaitingConfirm()) return false;
-  enum { kWriteBack, kFlights, kFates, kWithdrawals, kFinish };
+  enum { kWriteBack, kFallTold, kFlights, kFates, kWithdrawals, kFinish };
   if (Stage().stage == kWriteBack) {
     Stage().fateUnit = 0;
     Stage().fateDecided = false;
     Stage().told = false;
     Stage().confirm = false;
-    Stage().stage = ResultsWriteBack() ? kFlights : kFinish;
+    Stage().stage = ResultsWriteBack() ? kFallTold : kFinish;
     // A watched battle tells the fates from the next frame, on the map.
-    if (Stage().stage == kFlights && b.mode == 2) return false;
+    if (Stage().stage == kFallTold && b.mode == 2) return false;
+  }
+  if (Stage().stage == kFallTold) {
+    Stage().stage = kFlights;
+    // The player learns that the castle fell before he learns what became of its defenders; the
+    // map tells it again, with what it cost him, once the fates are settled.
+    const bool own = b.attackerClan == PlayerDaimyoId || b.defenderClan == PlayerDaimyoId;
+    if (own && b.mode != 0 && !BattleResultText().empty()) {
+      BattleMessage(BattleResultText().c_str());
+      BattleWait();
+      Stage().told = true;
+      if (YieldAfterTelling()) return false;
+    }
   }
   if (Stage().stage == kFlights) {
     while (Stage().fateUnit < 2 * kBattleUnits) {

@@ -979,7 +979,7 @@ static bool CloseFieldBattle() {
     int clan = attackerOut ? att.clan : def.clan;
     std::snprintf(text, sizeof text, "%sは全滅しました", ForceName(clan));
     BattleResultMessage(text);
-    BattleWait();
+    BattleResultWait();
     (attackerOut ? att : def).status = 1;
     return true;
   }
@@ -1050,7 +1050,7 @@ bool FinishBattleRounds() {
   b.outcome = 0;
   Stage().closeStage = 0;
   BattleResultMessage(text);
-  BattleWait();
+  BattleResultWait();
   return true;
 }
 

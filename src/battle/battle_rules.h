@@ -143,8 +143,14 @@ void BattleMessage(const char* text);
 void BattleResultMessage(const char* text);
 // The last two result lines of the current battle, one a line (empty before any).
 const std::string& BattleResultText();
+// "<clan>の損害　兵…　鉄砲…": what the player's battle cost his generals once every fate is
+// settled; empty when the battle was not his or cost nothing.
+std::string PlayersLossLine();
 void BattleWait();
 // The wait of a line with figures for the player to read (the announcement's wait).
 void BattleReadWait();
+// The wait after a result line: in the battle scene it stands as long as a line to read (the scene
+// goes after it); elsewhere the battle's wait.
+void BattleResultWait();
 // The battle scene has been left: later messages of the battle go to the map.
 void BattleSceneLeft();

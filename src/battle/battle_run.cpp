@@ -70,13 +70,19 @@ void BattleMessage(const char* text) {
 
 void BattleSceneLeft() { g_inScene = false; }
 
-void BattleResultMessage(const char* text) {
-  BattleMessage(text);
+namespace {
+void KeepResultLine(const char* text) {
   if (!text || !*text) return;
   const size_t lf = g_resultText.find('\n');
   if (lf != std::string::npos) g_resultText.erase(0, lf + 1);
   if (!g_resultText.empty()) g_resultText += '\n';
   g_resultText += text;
+}
+}  // namespace
+
+void BattleResultMessage(const char* text) {
+  BattleMessage(text);
+  KeepResultLine(text);
 }
 
 const std::string& BattleResultText() { return g_resultText; }
@@ -87,6 +93,13 @@ void BattleWait() {
 
 void BattleReadWait() {
   if (B().mode != 0) SetFrameWaitHalf(AnnounceWaitParam());
+}
+
+void BattleResultWait() {
+  if (B().mode == 2 && g_inScene)
+    BattleReadWait();
+  else
+    BattleWait();
 }
 
 // ---- Set-up ----
@@ -265,7 +278,7 @@ bool BattleDeploy(int& stage) {
     std::snprintf(text, sizeof text, def.status == 1 ? "%sは、篭城しました" : "%8sは、退却しました",
                   ForceName(def.clan));
     BattleResultMessage(text);
-    BattleWait();
+    BattleResultWait();
   }
   return true;
 }
@@ -439,6 +452,8 @@ bool AftermathStep() {
         // A battle of the player's clan ends on the map with how it ended (the scene's last lines
         // went by in a moment), held until the player confirms.
         const bool own = b.attackerClan == PlayerDaimyoId || b.defenderClan == PlayerDaimyoId;
+        const std::string losses = PlayersLossLine();
+        KeepResultLine(losses.c_str());
         const bool tell = own && !g_resultText.empty();
         if (tell) SlgScene().ShowMessage(g_resultText.c_str(), 7, false);
         SubStepSet(b.playerRole >= 0 || tell ? 1 : 2);

@@ -255,7 +255,7 @@ void SiegeSurrenderAnswer() {
   }
   PlayBattleVoice(b.attackerSide, CommanderUnit(b.attackerSide), 20);
   if (BattleShownInScene()) BattleScreen().ShowSurrender();
-  BattleWait();
+  BattleResultWait();
   def.status = 1;
   b.outcome = 1;
 }
@@ -391,14 +391,14 @@ bool FinishBattleSiege() {
       b.defendersLeft = 6;
       // Also in the battle scene: the player learns that his castle fell before the scene goes.
       BattleResultMessage("落城しました");
-      BattleWait();
+      BattleResultWait();
       b.outcome = 1;
     } else if (att.status == 0) {
       // The defenders surrendered.
     } else {
       b.outcome = 0;
       BattleResultMessage(att.clan != PlayerDaimyoId ? "城を守りました" : "城は落ちませんでした");
-      BattleWait();
+      BattleResultWait();
       st.finishStage = 2;
       if (paced) return false;
     }
@@ -408,7 +408,7 @@ bool FinishBattleSiege() {
     std::snprintf(text, sizeof text, att.soldiers == 0 ? "%sは全滅しました" : "%sは、退却しました",
                   ForceName(att.clan));
     BattleResultMessage(text);
-    BattleWait();
+    BattleResultWait();
   }
   st.finishStage = 0;
   // A fallen or surrendered castle's gate swings open.

@@ -3,6 +3,7 @@
 // layout is fixed (little-endian, offsets checked below).
 #pragma once
 #include <cstddef>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -211,6 +212,10 @@ struct BattleStages {
     bool confirm = false;  // a fate told in the player's battle stands until he confirms it
     // The garrison list as it stood when the withdrawals of those the battle did not place began.
     SiroBusyoRef leaving[kSiroListLen] = {};
+    // The player's generals and their figures before the battle's were written back: what the
+    // battle cost him is told against them once every fate is settled.
+    std::bitset<kBusyoCount> playersBefore;
+    int soldiersBefore = 0, gunsBefore = 0;
   };
   Tactical tactical;
   Rounds rounds;

@@ -78,6 +78,17 @@ class StepMap : public SlgScenePort {
   std::vector<Told> messages;
 };
 
+// A message told on the map holds the line, alone or as one of its lines.
+bool ALineOfAMessageIs(const StepMap& map, const std::string& line) {
+  for (const StepMap::Told& t : map.messages)
+    for (size_t from = 0; from <= t.text.size();) {
+      const size_t lf = std::min(t.text.find('\n', from), t.text.size());
+      if (t.text.compare(from, lf - from, line) == 0) return true;
+      from = lf + 1;
+    }
+  return false;
+}
+
 // Game mode 11 runs the war phase's battle step as the turn loop would.
 class BattleHooks : public FrameGameHooks {
  public:
@@ -387,16 +398,23 @@ TEST_F(BattleScreenRun, ThePlayerSwapsSendsTheDetachedForceAndBrowses) {
 
 // The defending player holds the castle from the formation question: the battle says so, goes on
 // to the siege in its scene, shows every round's attack and how the siege ended, and the castle
-// changes hands exactly as the outcome says.
-TEST_F(BattleScreenRun, HoldingTheCastleAtDeploymentGoesOnToTheSiege) {
+// changes hands exactly as the outcome says. With a castle of his next to it his defenders flee
+// there; without, they are lost or give themselves up, taking their men with them.
+class HoldingTheCastle : public BattleScreenRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
+  const bool wayOut = GetParam();
   ASSERT_TRUE(Start(false));
   Build({40, 40, 40, 30}, {10, 10});
   SiroTable[target].level = 20;
+  if (!wayOut) SiroTable[refuge].owner = static_cast<uint8_t>(clanP);
   BeginPlayerBattle();
   PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player defends
   holdsCastle_ = true;
   StepMap map;
   worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  int soldiersBefore = 0, gunsBefore = 0;
+  for (int g : def) soldiersBefore += BusyoTable[g].soldiers, gunsBefore += BusyoTable[g].guns;
   std::vector<std::string> messages;
   bool siegeShown = false;
   std::set<std::string> siegePanels;  // the player's unit panels while the siege is under way
@@ -446,8 +464,31 @@ TEST_F(BattleScreenRun, HoldingTheCastleAtDeploymentGoesOnToTheSiege) {
   }
   for (size_t i = 1; i < map.messages.size(); ++i)
     EXPECT_NE(map.messages[i].step, map.messages[i - 1].step) << map.messages[i].text << " / " << told;
+  // A fallen castle is told on the map before the first fate of its defenders.
+  if (g_Battle.outcome == 1) {
+    size_t fall = map.messages.size(), firstFate = map.messages.size();
+    for (size_t i = 0; i < map.messages.size(); ++i) {
+      if (fall == map.messages.size() && map.messages[i].text.find("落城しました") != std::string::npos) fall = i;
+      for (int g : def)
+        if (firstFate == map.messages.size() && map.messages[i].text.find(GetBusyoName(g)) == 0) firstFate = i;
+    }
+    EXPECT_LT(fall, firstFate) << told;
+  }
+  // What the battle cost the player is what his generals lost, those who fled or were lost included.
+  int soldiersAfter = 0, gunsAfter = 0;
+  for (int g : def)
+    if (GetBusyoDaimyo(g) == clanD) soldiersAfter += BusyoTable[g].soldiers, gunsAfter += BusyoTable[g].guns;
+  ASSERT_GT(soldiersBefore, soldiersAfter);
+  std::string name = ForceName(clanD);
+  name.erase(0, name.find_first_not_of(' '));
+  char cost[128];
+  std::snprintf(cost, sizeof cost, "%sの損害　兵%d　鉄砲%d", name.c_str(), (soldiersBefore - soldiersAfter) * 100,
+                (gunsBefore - gunsAfter) * 100);
+  EXPECT_TRUE(ALineOfAMessageIs(map, cost)) << cost << " in: " << told;
   ExpectClean();
 }
+
+INSTANTIATE_TEST_SUITE_P(WayOutOrNot, HoldingTheCastle, testing::Bool());
 
 // A battle in rain plays the rain's loop while the battle scene shows and not after it; in debug
 // mode Space turns the field's free camera on and off through the scene's own input.
@@ -1588,9 +1629,7 @@ TEST_P(LostBattle, ThePlayersLossesAreTold) {
   char cost[128];
   std::snprintf(cost, sizeof cost, "%sの損害　兵%d　鉄砲%d", name.c_str(), (soldiersBefore - soldiersAfter) * 100,
                 (gunsBefore - gunsAfter) * 100);
-  bool told = false;
-  for (const StepMap::Told& t : map.messages) told |= t.text == cost;
-  EXPECT_TRUE(told) << cost << " in: " << all;
+  EXPECT_TRUE(ALineOfAMessageIs(map, cost)) << cost << " in: " << all;
   ExpectClean();
 }
 

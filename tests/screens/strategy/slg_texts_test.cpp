@@ -198,8 +198,8 @@ TEST_F(SlgTexts, AiPhasesPaceByTheirWaits) {
 // The player marches on a castle, and his clan's first battle of the war phase is fought in the
 // battle scene (his march, or a clan's on him); back on the map the battle's result lines (how it
 // ended and the player's losses, told together) stay in the message line, and the war phase waits
-// for the player's click before it goes on. (A battle that takes the castle tells its defenders'
-// fates first and the result lines after them: not a case here.)
+// for the player's click before it goes on. A battle that takes the castle tells that it fell
+// first, held the same way, then its defenders' fates, then the result lines with the losses.
 struct PlayersBattle {
   const char* name;
   uint32_t seed;  // the game's clock when the scenario loads: which battle is fought
@@ -234,37 +234,70 @@ TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
   BusyoTable[busyo].siro2 = static_cast<uint16_t>(target);
   Click(ButtonCentre(Map(), 10014));
 
-  // Play the battle; on the map afterwards only wait (no click) until the result is told.
+  // Play the battle; on the map afterwards only wait (no click) until the result is told. The
+  // messages the map shows after the battle, in order.
+  std::vector<std::string> onMap;
   auto told = [&] {
     return battleSeen_ && GetSceneMgr().GetCurrentSceneId() == 3 && !BattleResultText().empty() &&
            Map()->MessageText() == BattleResultText();
   };
-  bool seen = false;
-  for (int i = 0; i < 40000 && !seen; ++i) {
-    seen = told();
-    if (seen) break;
-    if (battleSeen_ && GetSceneMgr().GetCurrentSceneId() == 3 && !(Map()->StateFlags() & CVMenuSLGMain::kWaiting))
-      Driver().Tick();
-    else
-      Answer();
-  }
-  ASSERT_TRUE(seen) << "the battle's result on the map; scene " << GetSceneMgr().GetCurrentSceneId()
-                    << ", message: " << Map()->MessageText();
-  const std::string result = BattleResultText();
-  EXPECT_NE(result.find("しました"), std::string::npos) << result;
+  // Until the result is told; after a first telling, until it is told again after other messages.
+  auto playUntilTold = [&](bool again) {
+    bool otherShown = !again;
+    for (int i = 0; i < 40000; ++i) {
+      const bool onTheMap = battleSeen_ && GetSceneMgr().GetCurrentSceneId() == 3;
+      const std::string m = onTheMap ? Map()->MessageText() : std::string();
+      if (!m.empty() && (onMap.empty() || onMap.back() != m)) onMap.push_back(m);
+      otherShown |= !m.empty() && m != BattleResultText();
+      if (told() && otherShown) return true;
+      // A fate stands under the click mark until the player clicks.
+      if (onTheMap && Map()->ClickWaitMarkShown())
+        Click({60, 580});
+      else if (onTheMap && !(Map()->StateFlags() & CVMenuSLGMain::kWaiting))
+        Driver().Tick();
+      else
+        Answer();
+    }
+    return false;
+  };
+  // Held: the war phase does not go on while the player has not clicked.
+  auto expectHeldUntilClicked = [&](const std::string& text) {
+    const int subPhase = TurnSubPhase;
+    Driver().Ticks(300);
+    EXPECT_EQ(Map()->MessageText(), text);
+    EXPECT_EQ(TurnSubPhase, subPhase);
+    Click({60, 580});
+    Driver().Ticks(30);
+    EXPECT_NE(Map()->MessageText(), text) << "the click lets the war phase go on";
+  };
+  ASSERT_TRUE(playUntilTold(false)) << "the battle's result on the map; scene " << GetSceneMgr().GetCurrentSceneId()
+                                    << ", message: " << Map()->MessageText();
   // The seed gives the battle the case is for: one of the player's clan, the castle taken or not.
   EXPECT_TRUE(g_Battle.attackerClan == clan || g_Battle.defenderClan == clan);
   EXPECT_EQ(g_Battle.outcome == 1, GetParam().castleFalls);
-  EXPECT_EQ(result.rfind("落城しました\n", 0) == 0, GetParam().castleFalls) << result;
-  // Held: the war phase does not go on while the player has not clicked.
-  Driver().Ticks(300);
-  EXPECT_EQ(Map()->MessageText(), result);
   EXPECT_EQ(TurnSubPhase, 4);
-  Click({60, 580});
-  Driver().Ticks(30);
-  EXPECT_NE(Map()->MessageText(), result) << "the click lets the war phase go on";
+  std::string result = BattleResultText();
+  if (GetParam().castleFalls) {
+    // The fall, before anything else is told on the map.
+    EXPECT_NE(result.find("落城しました"), std::string::npos) << result;
+    EXPECT_EQ(onMap.size(), 1u) << onMap.front();
+    expectHeldUntilClicked(result);
+    const bool toldAfter = playUntilTold(true);
+    std::string seenOnMap;
+    for (const std::string& m : onMap) seenOnMap += m + " / ";
+    ASSERT_TRUE(toldAfter) << "the result after the fates; seen: " << seenOnMap;
+    result = BattleResultText();
+    EXPECT_NE(result.find("落城しました"), std::string::npos) << result;
+    EXPECT_GT(onMap.size(), 2u) << "the defenders' fates in between: " << seenOnMap;
+  } else {
+    EXPECT_NE(result.find("しました\n"), std::string::npos) << result;
+    EXPECT_NE(result.find("の損害"), std::string::npos) << "a failed attack costs soldiers: " << result;
+  }
+  expectHeldUntilClicked(result);
 }
-INSTANTIATE_TEST_SUITE_P(Seeds, SlgTextsBattle, ::testing::Values(PlayersBattle{"CastleWithstands", 2, false}),
+INSTANTIATE_TEST_SUITE_P(Seeds, SlgTextsBattle,
+                         ::testing::Values(PlayersBattle{"CastleWithstands", 2, false},
+                                           PlayersBattle{"CastleFalls", 1, true}),
                          [](const ::testing::TestParamInfo<PlayersBattle>& p) { return std::string(p.param.name); });
 
 // Another clan marches on a castle of the player's, who holds it from the formation question: on the
