@@ -682,7 +682,7 @@ static void AfterTurnChecks() {
       if (u.commander) {
         if (s.status == 0 || s.status == 4) s.status = 3;
         BattleMessage("大将が敗走しました");
-        BattleWait();
+        BattleResultWait();
         continue;
       }
       if (u.lane < kBattleUnits && b.slots[side][u.lane].unit == i) {
@@ -957,7 +957,7 @@ static bool LeaveTheField() {
     else
       std::snprintf(text, sizeof text, "%sは敗れて兵%dを失いました", name, soldiersLost * 100);
     BattleMessage(text);
-    BattleWait();
+    BattleResultWait();
     return b.mode != 0;
   }
   return false;

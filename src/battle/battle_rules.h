@@ -149,8 +149,8 @@ std::string PlayersLossLine();
 void BattleWait();
 // The wait of a line with figures for the player to read (the announcement's wait).
 void BattleReadWait();
-// The wait after a result line: in the battle scene it stands as long as a line to read (the scene
-// goes after it); elsewhere the battle's wait.
+// The wait after a closing line (a result, the commander's rout, the beaten side's losses): in the battle scene it
+// stands as long as a line to read (the scene goes after it); elsewhere the battle's wait.
 void BattleResultWait();
 // The battle scene has been left: later messages of the battle go to the map.
 void BattleSceneLeft();
