@@ -106,6 +106,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // The message waits for the player's click: the wait mark blinks after it once it is typed out
   // (until the next message, or until it is turned off).
   void ShowClickWait(bool on) { clickWait_ = on; }
+  bool ClickWaitAsked() const { return clickWait_; }
   bool ClickWaitMarkShown() const;
   // The refusal text of a greyed button ("" when it is not refused).
   std::string RefusalOf(int32_t buttonId) const {

@@ -242,7 +242,8 @@ void CVSceneSLG::ShowMapMenu(bool on) {
   // Only the map's own flag: showing the whole tree would also show the layers the map keeps hidden
   // (the start choice, the province view, tooltips) when the map comes back.
   map_->SetFlag(kWfShown, on);
-  LockMapButtons(!on);
+  // The map's own lock (a dialog covering it), not the rules' lock before what they tell.
+  map_->LockMapButtons(!on);
 }
 
 void CVSceneSLG::SetMapStateNormal() {
@@ -303,6 +304,8 @@ void CVSceneSLG::ResetKuniColors() {
 }
 
 void CVSceneSLG::ShowLoadedWorld() {
+  // A page of the world before the load shows a general as he no longer is.
+  CloseCoveringPage();
   if (!map_) return;
   // The command panel of the game before the load stays away until the loaded game's own phase
   // of the player opens it: left up, the map counted the other clans' phases as the player's.
@@ -311,6 +314,8 @@ void CVSceneSLG::ShowLoadedWorld() {
 }
 
 void CVSceneSLG::LockMapButtons(bool on) {
+  // The rules lock the map before they run something on it (a battle, a plot's marker).
+  if (on) CloseCoveringPage();
   if (map_) map_->LockMapButtons(on);
 }
 
@@ -321,10 +326,12 @@ void CVSceneSLG::ShowMessage(const char* text, int, bool immediate) {
 }
 
 void CVSceneSLG::ShowMessageMode2(const char* text, int, bool immediate) {
+  CloseCoveringPage();  // the question waits for its answer on the map's own buttons
   if (map_) map_->ShowMessage(text, immediate || IsFastForward() ? 3 : 2);
 }
 
 void CVSceneSLG::ShowClickWait(bool on) {
+  if (on) CloseCoveringPage();
   if (map_) map_->ShowClickWait(on);
 }
 
@@ -391,6 +398,7 @@ void CVSceneSLG::ClearSelectedKuni() {
 
 bool CVSceneSLG::OpenDialog(int dialogId, int a, int b, int c) {
   if (dialog_) return false;
+  CloseCoveringPage();
   const int32_t kind = GetDialogKind(dialogId);
   auto* menu = dynamic_cast<CVMenuSLG_CmdBase*>(FindMenu(kind));
   if (!menu) {
@@ -430,7 +438,10 @@ void CVSceneSLG::SetDialogKey(const char* text) {
   if (dialog_) dialog_->SetMessage(text);
 }
 
-bool CVSceneSLG::OpenDialogScene(int kind, int flags) { return ::OpenDialogScene(kind, flags); }
+bool CVSceneSLG::OpenDialogScene(int kind, int flags) {
+  CloseCoveringPage();
+  return ::OpenDialogScene(kind, flags);
+}
 
 int CVSceneSLG::GetDialogSceneResult() { return ::GetDialogResult(); }
 
@@ -455,6 +466,16 @@ void CVSceneSLG::OpenInfoDetail(int32_t busyo, int32_t ownClan, const slgui::CTe
   mgr.RequestChange(kInfoDetailScene, 1);
 }
 
+// The map tells the player something he must read or answer, or hands over to another scene, only
+// with nothing of his over it: a general's page left open hid the lines (and a battle was pushed
+// over it and came back to it, and the lines held for his click went by unread). The page closes
+// as if he had closed it; he opens it again when the map waits for him.
+void CVSceneSLG::CloseCoveringPage() {
+  CVSceneMgr& mgr = GetSceneMgr();
+  const auto& stack = mgr.GetStack();
+  if (mgr.GetCurrentSceneId() == kInfoDetailScene && !stack.empty() && stack.back() == GetSceneId()) mgr.PopScene();
+}
+
 bool CVSceneSLG::IsBattleSceneReady(bool request, int32_t battleMode) {
   const int32_t dialogId = battleMode == 2 ? 8 : 9;
   if (CVScene* s = GetSceneById(dialogId)) {
@@ -462,7 +483,10 @@ bool CVSceneSLG::IsBattleSceneReady(bool request, int32_t battleMode) {
     ReturnToPreviousScene();
     return true;
   }
-  if (request) GetSceneMgr().RequestChange(dialogId, 1);
+  if (request) {
+    CloseCoveringPage();
+    GetSceneMgr().RequestChange(dialogId, 1);
+  }
   return false;
 }
 

@@ -147,6 +147,8 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void OpenInfoDetail(int32_t busyo, int32_t ownClan, const slgui::CTenkaList_Busyo* list);
   // The battle scene: 8 when the player fights (battle mode 2), else 9.
   bool IsBattleSceneReady(bool request, int32_t battleMode);
+  // Closes a general's information page the player left open over the map (nothing else).
+  void CloseCoveringPage();
   bool IsFastForward() const;
   void ShowIconMarker(int32_t siro, int32_t mode) override;
   void HideIconMarker(int32_t siro) override;

@@ -17,6 +17,7 @@
 #include "ui/widgets/menu_window_group.h"
 #include "world/commands/command_rules.h"
 #include "world/record_lists.h"
+#include "world/turn/command_check.h"
 #include "screens/strategy/slg_dialog_selectors.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -85,8 +86,35 @@ CVMenuBtn* CVMenuSLG_infoall::MarkButton(CVMenuBase* row) {
   return dynamic_cast<CVMenuBtn*>(Child(RowInner(row), kWidgetBtn, 0));
 }
 
+// ---- the title line ----
+
+void DialogTitleLine::Find(CVMenuText* text) {
+  if (text == text_) return;
+  text_ = text;
+  title_ = text && text->Text() ? text->Text() : "";
+  saying_ = false;
+}
+
+void DialogTitleLine::Say(const char* why) {
+  if (!text_ || !why) return;
+  text_->SetText(why, true);
+  saying_ = true;
+}
+
+void DialogTitleLine::Restore() {
+  if (!text_ || !saying_) return;
+  text_->SetText(title_.c_str(), true);
+  saying_ = false;
+}
+
+namespace {
+// Said when a pick would take more than a command allows and the rules have no text of their own.
+constexpr const char* kTrainingFull = "一度に鍛錬できる武将は10人までです";
+}  // namespace
+
 void CVMenuSLG_infoall::FindWidgets() {
   frame_ = FindChild(kWidgetSprite, 0);
+  title_.Find(TextOf(frame_, 0));
   CVMenuBase* panel = Child(frame_, kWidgetSprite, 1);
   Collect(Child(Child(panel, kWidgetWindow, 0), kWidgetBtn, 0), buttons_, kButtons);
   listPanel_ = Child(panel, kWidgetWindow, 2);
@@ -122,6 +150,7 @@ void CVMenuSLG_infoall::Open(int32_t a, int32_t b, int32_t c) {
   // Six places at most: a larger count would pick past the places there are.
   capacity_ = std::clamp(c, 0, kMaxPicked);
   FindWidgets();
+  title_.Restore();
   if (frame_) frame_->SetFlag(kWfAnimRunning, true);
   choice_.clear();
   lastSortId_ = -1;
@@ -421,6 +450,7 @@ void CVMenuSLG_infoall::PickRow(int32_t btnId) {
         *slot = kNone;
         --count_;
         SetText(country, " --- ");
+        title_.Restore();
       } else if (count_ < capacity_) {
         int32_t* free = std::find(pickedIds_, pickedIds_ + capacity_, kNone);
         if (free != pickedIds_ + capacity_) {
@@ -428,7 +458,11 @@ void CVMenuSLG_infoall::PickRow(int32_t btnId) {
           ++count_;
           if (target_ >= 0 && target_ < kSiroCount)
             SetText(country, KuniName(GetSiroKuni(static_cast<uint32_t>(target_))));
+          title_.Restore();
         }
+      } else {
+        // The castle's free places are taken: the pick is refused, and says so.
+        title_.Say(CommandRefusalReason(kReasonCastleFull));
       }
       SetNum(countGroup_, count_);
       break;
@@ -514,6 +548,7 @@ void CVMenuSLG_infoall::Finish() {
 void CVMenuSLG_tanren::FindWidgets() {
   frame1_ = FindChild(kWidgetSprite, 0);
   frame2_ = FindChild(kWidgetSprite, 1);
+  title_.Find(TextOf(frame1_, 0));
   CVMenuBase* panel = Child(frame1_, kWidgetSprite, 1);
   CVMenuBtn* b = dynamic_cast<CVMenuBtn*>(Child(Child(panel, kWidgetWindow, 0), kWidgetBtn, 0));
   Collect(b, confirm_, 2);
@@ -559,6 +594,7 @@ void CVMenuSLG_tanren::Open(int32_t a, int32_t b, int32_t c) {
   state_ = 0;
   a_ = a, b_ = b, c_ = c;
   FindWidgets();
+  title_.Restore();
   CVMenuBase::SetState(tr::kPicking, 1);
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < kMaxMembers; ++i) shown_[k][i] = kNone;
@@ -891,10 +927,16 @@ void CVMenuSLG_tanren::Update(int32_t x, int32_t y, uint32_t click) {
     // A row past the list (the list shrank under a stale click) is no pick.
     if (index >= 0 && index < list_.Count()) {
       const int32_t g = list_.At(index);
-      if (MemberIndex(g) >= 0)
+      if (MemberIndex(g) >= 0) {
         RemoveMember(g);
-      else
-        AddMember(g);
+        title_.Restore();
+      } else if (AddMember(g)) {
+        title_.Restore();
+      } else if (ValidBusyo(g)) {
+        // One CP per member: with the points or the places used up the pick is refused, and says so.
+        const bool places = static_cast<int32_t>(members_.size()) >= kMaxMembers && capacity_ > kMaxMembers;
+        title_.Say(places ? kTrainingFull : CommandRefusalReason(kReasonNoCp));
+      }
       refill = true;
     }
   } else if (curState == tr::kPicking && decided >= 2000 && decided <= 2003) {

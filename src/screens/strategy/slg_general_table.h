@@ -4,6 +4,7 @@
 // (docs/layouts.md, "Command dialogs") and answer the rules' selectors.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "screens/strategy/slg_dialogs.h"
@@ -14,6 +15,21 @@ class CVMenuBtn;
 class CVMenuSBar;
 class CVMenuText;
 class CVMenuWindowGroup;
+
+// The title line of a dialog that covers the map (and its message line): it says why a pick was
+// refused, until a pick is taken or the dialog opens again.
+class DialogTitleLine {
+ public:
+  void Find(CVMenuText* text);
+  void Say(const char* why);
+  void Restore();
+  CVMenuText* Text() const { return text_; }
+
+ private:
+  CVMenuText* text_ = nullptr;
+  std::string title_;
+  bool saying_ = false;
+};
 
 // Menu type 42: a sortable table of clan a's generals. States: 0 pick one general (information),
 // 1 pick one to dismiss, 2 pick up to c (at most six) reserve generals for a castle, 3 a dismissal
@@ -59,6 +75,7 @@ class CVMenuSLG_infoall : public CVMenuSLG_CmdBase {
   int32_t PickedCount() const { return count_; }
   int32_t PickedGeneral() const { return picked_; }
   bool ShowAll() const { return showAll_; }
+  CVMenuText* TitleText() const { return title_.Text(); }
   bool HandOverArmed() const { return handOver_; }
   bool Descending() const { return descending_; }
   int32_t ChoiceCount() const { return static_cast<int32_t>(choice_.size()); }
@@ -102,6 +119,7 @@ class CVMenuSLG_infoall : public CVMenuSLG_CmdBase {
   int32_t listCount_ = 0;
   bool showAll_ = true;
   bool handOver_ = false;
+  DialogTitleLine title_;
 };
 
 // Menu type 44: training. Up to ten of clan a's generals (not in reserve, below stage 3, no more than
@@ -146,6 +164,7 @@ class CVMenuSLG_tanren : public CVMenuSLG_CmdBase {
   }
   int32_t ResultValue(int i) const { return i >= 0 && i < kMaxMembers ? results_[i] : 0; }
   bool Descending() const { return descending_; }
+  CVMenuText* TitleText() const { return title_.Text(); }
 
  private:
   void FindWidgets();
@@ -188,6 +207,7 @@ class CVMenuSLG_tanren : public CVMenuSLG_CmdBase {
   // Per window of chains 1 and 3: the general shown; chain 1 also the general to show next.
   int32_t shown_[2][kMaxMembers] = {};
   int32_t next_[kMaxMembers] = {};
+  DialogTitleLine title_;
 };
 
 void RegisterGeneralTableTypes();

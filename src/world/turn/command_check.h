@@ -50,6 +50,8 @@ inline constexpr int kReasonListCapacity = 16;
 inline constexpr uint8_t kReasonCastleAtMaximum = 16;
 // Reason codes used outside the check.
 inline constexpr uint8_t kReasonNotHead = 4;
+inline constexpr uint8_t kReasonNoCp = 1;         // "ＣＰが足りません"
+inline constexpr uint8_t kReasonCastleFull = 25;  // "武将でいっぱいです"
 
 extern uint8_t CommandReasonList[kReasonListCapacity];
 extern uint8_t CommandReasonCount;

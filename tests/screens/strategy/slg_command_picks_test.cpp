@@ -16,6 +16,7 @@
 #include "screens/strategy/slg_dialog_selectors.h"
 #include "tests/support/scoped_services.h"
 #include "world/commands/command_costs.h"
+#include "world/placement.h"
 #include "world/world_services.h"
 
 namespace {
@@ -689,6 +690,94 @@ TEST_F(SlgCommandPicks, RowsShowANewLoyaltyAtOnceAndTheWorksRefusalNamesTheCastl
   EXPECT_EQ(Map()->MessageText(), said);
   Driver().Ticks(200);
   if (SlgCommandCode != 255) LeaveCommand();
+}
+
+// A pick past what a command can still take is refused with its reason, never in silence: training
+// with the clan's CP used up by the generals picked, stationing with the castle's free places
+// taken. The dialogs cover the map (and its message line): their title line says why until a pick
+// is taken again (a general taken off), and the refused general is not picked.
+TEST_F(SlgCommandPicks, APickPastTheCommandsPointsOrPlacesSaysWhy) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  struct Case {
+    const char* command;
+    int phase;
+    const char* why;
+  } cases[] = {{"training (CP 2)", 1, "ＣＰが足りません"}, {"stationing (one free place)", 2, "武将でいっぱいです"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(ToPhase(c.phase));
+    CVMenuSLG_CmdBase* d = nullptr;
+    int picks = 0;  // what the command can take
+    std::function<int()> taken;
+    if (c.phase == 1) {
+      DaimyoTable[clan].cp = 2;
+      picks = 2;
+      RefreshCommandMenus(1);
+      Map()->RebuildCommandMenu();
+      Driver().Ticks(2);
+      Click(CommandAt(kCmdTraining));
+      Driver().Ticks(20);
+      auto* t = dynamic_cast<CVMenuSLG_tanren*>(Scene()->DialogMenu());
+      ASSERT_NE(t, nullptr);
+      ASSERT_GE(t->List().Count(), 3);
+      taken = [t] { return static_cast<int>(t->Members().size()); };
+      d = t;
+    } else {
+      ASSERT_GE(CountDaimyoKakuuBusyo(clan), 2) << "the clan has generals in reserve";
+      int castle = -1;
+      for (int s = 0; s < kSiroCount && castle < 0; ++s)
+        if (IsSiroInUse(s) && SiroTable[s].owner == clan && GetSiroKuni(static_cast<uint32_t>(s)) == CurrentKuniId &&
+            OnMap(s) && CheckCommandAvailable(kCmdReserve, kNoBusyo, static_cast<uint16_t>(s), clan, 0xFFFF) == 0)
+          castle = s;
+      ASSERT_GE(castle, 0) << "a castle of the selected country the reserve may go to";
+      // Generals of the clan's other castles fill it to one free place.
+      for (int s = 0; s < kSiroCount && SiroBusyoRoom(static_cast<uint16_t>(castle)) > 1; ++s) {
+        if (s == castle || !IsSiroInUse(s) || SiroTable[s].owner != clan) continue;
+        ::CTenkaList_Busyo ids;
+        ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
+        for (int32_t g : ids)
+          if (g != DaimyoTable[clan].head && ids.size() > 1 && SiroBusyoRoom(static_cast<uint16_t>(castle)) > 1)
+            MoveVassalToSiro(static_cast<uint32_t>(g), clan, static_cast<uint32_t>(castle));
+      }
+      ASSERT_EQ(SiroBusyoRoom(static_cast<uint16_t>(castle)), 1);
+      picks = 1;
+      DaimyoTable[clan].cp = 20;
+      RefreshCommandMenus(2);
+      Map()->RebuildCommandMenu();
+      Driver().Ticks(2);
+      Click(CommandAt(kCmdReserve));
+      Driver().Ticks(10);
+      ASSERT_TRUE(ClickCastleIcon(castle));
+      auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(slgdlg::kGeneralTable));
+      ASSERT_NE(table, nullptr);
+      Driver().Ticks(30);
+      ASSERT_GE(table->List().Count(), 2);
+      taken = [table] { return table->PickedCount(); };
+      d = table;
+    }
+    auto title = [&] {
+      CVMenuText* t = c.phase == 1 ? dynamic_cast<CVMenuSLG_tanren*>(d)->TitleText()
+                                   : dynamic_cast<CVMenuSLG_infoall*>(d)->TitleText();
+      return std::string(t && t->Text() ? t->Text() : "");
+    };
+    const std::string heading = title();
+    ASSERT_FALSE(heading.empty());
+    for (int i = 0; i < picks; ++i) Click(ButtonCentre(d, 3000 + i));
+    ASSERT_EQ(taken(), picks);
+    EXPECT_EQ(title(), heading) << "nothing refused yet";
+    Click(ButtonCentre(d, 3000 + picks));
+    EXPECT_EQ(taken(), picks) << "the pick past the command's room is refused";
+    EXPECT_EQ(title(), c.why) << "and says why";
+    Click(ButtonCentre(d, 3000));
+    EXPECT_EQ(taken(), picks - 1);
+    EXPECT_EQ(title(), heading) << "a general taken off: the title again";
+    Click(ButtonCentre(d, 1001));
+    Driver().Ticks(30);
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
 }  // namespace
