@@ -428,6 +428,7 @@ bool PlayerOrders::Deploy() {
       if (a == 1) {
         side.status = static_cast<uint8_t>(pendingCode_ == 40 ? 1 : 2);
         if (oldCommander_ >= 0) SetCommander(oldCommander_);
+        TellPick(pendingCode_);
         return true;
       }
       link_.SetPhase(5);
@@ -518,6 +519,8 @@ bool PlayerOrders::Deploy() {
       if (a == -1) return false;
       if (a == 1) {
         link_.SetPhase(6);
+        // The question is answered: it does not stand over the battle it began.
+        link_.ShowMessage("");
         stage_ = 7;
         return true;
       }
@@ -540,6 +543,19 @@ int PlayerOrders::SimpleQuestion(int phase, const char* text) {
     return -1;
   }
   return link_.TakeResult();
+}
+
+void PlayerOrders::TellPick(int code, int target) {
+  // The question is over: phase 2 offers no command (its buttons, the back button and the unit
+  // picks would stand clickable through the action and after it), and the line says what is
+  // carried out now, as the command's label stood in it when its button was clicked; a target
+  // names the order it belongs to.
+  link_.SetPhase(2);
+  const char* label = KassenCommandLabel(code);
+  const char* way = target >= 0 ? KassenCommandLabel(target) : nullptr;
+  char text[96];
+  std::snprintf(text, sizeof text, way ? "%s（%s）" : "%s", label ? label : "", way ? way : "");
+  link_.ShowMessage(text);
 }
 
 void PlayerOrders::BackToOrderMenu() {
@@ -610,6 +626,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
           return -1;
         default:
           stage_ = 0;
+          TellPick(r);
           return r;
       }
     }
@@ -618,6 +635,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
       if (r == 1) backToMenu();
       if ((r == 15 || r == 19) && IsBattleCommandEnabled(r)) {
         stage_ = 0;
+        TellPick(r);
         return r;
       }
       return -1;
@@ -627,6 +645,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
       if (r == 1) backToMenu();
       if (((r >= 27 && r <= 29) || (r >= 33 && r <= 35)) && IsBattleCommandEnabled(r)) {
         stage_ = 0;
+        TellPick(pendingCode_, r);
         return pendingCode_ == 18 ? r + 3 : r;
       }
       return -1;
@@ -636,6 +655,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
       if (a == -1) return -1;
       if (a == 1) {
         stage_ = 0;
+        TellPick(pendingCode_);
         return pendingCode_;
       }
       backToMenu();
@@ -676,6 +696,13 @@ int PlayerOrders::UnitOrder(int side, int unit) {
       pickUnit_ = unit;
       pick_ = pick;
       stage_ = 0;
+      // Back from the detached force sends none: the question goes, nothing is told.
+      if (pick >= 0) {
+        TellPick(order);
+      } else {
+        link_.SetPhase(2);
+        link_.ShowMessage("");
+      }
       return order;
     }
     default:
@@ -688,6 +715,7 @@ int PlayerOrders::DefenderChoice() {
   int r = SimpleQuestion(16, "退却か篭城を選択して下さい");
   if (r == 40 || r == 41) {
     stage_ = 0;
+    TellPick(r);
     return r;
   }
   return -1;
@@ -699,7 +727,10 @@ int PlayerOrders::SiegeOrder() {
     int a = link_.QuestionAnswer();
     if (a == -1) return -1;
     stage_ = 0;
-    if (a == 1) return 41;
+    if (a == 1) {
+      TellPick(41);
+      return 41;
+    }
     return SiegeOrder();
   }
   int r = SimpleQuestion(18, kOrderQuestion);
@@ -710,6 +741,7 @@ int PlayerOrders::SiegeOrder() {
   }
   if ((r == 50 || r == 51) && IsBattleCommandEnabled(r)) {
     stage_ = 0;
+    TellPick(r);
     return r;
   }
   return -1;

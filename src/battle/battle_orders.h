@@ -91,6 +91,9 @@ class PlayerOrders {
   int SimpleQuestion(int phase, const char* text);
   bool ReservePick(int unit) const;
   void BackToOrderMenu();
+  // The answered question leaves the screen: no command offered (phase 2), and the message line
+  // shows the pick's label (a target with its order's).
+  void TellPick(int code, int target = -1);
 
   KassenSceneLink& link_;
   int stage_ = 0;

@@ -1,5 +1,6 @@
 // The command enable table and the player's deployment and order questions, driven by scripted
 // picks through a fake scene link.
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -328,8 +329,11 @@ TEST_F(PlayerPickTest, TheSwapBringsInThePlayersPick) {
   // Units in a lane, missing units and the actor himself are no picks; the reserve unit is.
   link.picks = {20, 300 + UnitOf(0, 10), 305, 300 + pick};
   ASSERT_EQ(Poll([&] { return orders.UnitOrder(0, actor); }), 20);
-  EXPECT_EQ(link.phases.back(), 9);
-  EXPECT_EQ(link.messages.back(), "どの部隊と交換しますか？");
+  EXPECT_NE(std::find(link.phases.begin(), link.phases.end(), 9), link.phases.end());
+  EXPECT_NE(std::find(link.messages.begin(), link.messages.end(), "どの部隊と交換しますか？"), link.messages.end());
+  // Answered, the question leaves: no command offered, and the line tells the order.
+  EXPECT_EQ(link.phases.back(), 2);
+  EXPECT_EQ(link.messages.back(), "部隊交代");
   UnitAction(0, actor, 20);
   const int lane0 = UnitOf(0, 11);
   EXPECT_EQ(g_Battle.sides[0].units[lane0].lane, kNoLane);
@@ -357,12 +361,17 @@ TEST_F(PlayerPickTest, TheDetachedForceIsThePlayersPickOrNone) {
   };
   for (const Case& c : {Case{{300 + UnitOf(0, 13)}, 13}, Case{{1}, 0}}) {
     SetUp();
+    link.phases.clear();
+    link.messages.clear();
     const int cmd = UnitOf(0, 10);
     ActAs(0, cmd);
     link.picks = {26, 21};
     link.picks.insert(link.picks.end(), c.after.begin(), c.after.end());
     ASSERT_EQ(Poll([&] { return orders.UnitOrder(0, cmd); }), 21);
-    EXPECT_EQ(link.messages.back(), "誰を別動隊にしますか？");
+    EXPECT_NE(std::find(link.messages.begin(), link.messages.end(), "誰を別動隊にしますか？"), link.messages.end());
+    // Answered, the question leaves: the line tells the force sent, or nothing when none was.
+    EXPECT_EQ(link.phases.back(), 2);
+    EXPECT_EQ(link.messages.back(), c.sent ? "別働隊" : "");
     UnitAction(0, cmd, 21);
     const BattleFieldSlot& d = g_Battle.slots[0][g_Battle.laneCount];
     if (c.sent) {
@@ -458,12 +467,17 @@ TEST(PlayerUnitOrder, RetreatingInAUnitsTurnSaysSo) {
   for (const Case& c : {Case{{41}, 1, 41}, Case{{41}, 2, -1}, Case{{26, 41}, 1, 41}}) {
     orders.Reset();
     link.questions.clear();
+    link.phases.clear();
+    link.messages.clear();
     link.picks = c.picks;
     link.answers = {c.answer};
     EXPECT_EQ(Poll([&] { return orders.UnitOrder(0, 0); }), c.want) << c.picks.size() << " " << c.answer;
     ASSERT_EQ(link.questions.size(), 1u) << c.picks.size();
     EXPECT_EQ(link.questions.back(), "退却します。");
-    EXPECT_EQ(link.phases.back(), c.want == -1 ? 12 : 19);
+    EXPECT_NE(std::find(link.phases.begin(), link.phases.end(), 19), link.phases.end());
+    // A yes ends the question (phase 2, the line tells the retreat); a no is back at the menu.
+    EXPECT_EQ(link.phases.back(), c.want == -1 ? 12 : 2);
+    if (c.want != -1) EXPECT_EQ(link.messages.back(), "退却");
   }
 }
 

@@ -1195,7 +1195,12 @@ void KassenScreenPort::ShowEnemyTurn(const char* text) {
   CVSceneKassen* s = Scene();
   if (!s) return;
   // Phase 2 offers no command: the player's last order menu does not stand through the enemy's turn.
-  if (s->GetPhase() != 2) s->SetPhase(2);
+  // The phase change shows the order row as it stands now; in phase 2 already (the player's last
+  // pick left his question) the row is shown afresh all the same.
+  if (s->GetPhase() != 2)
+    s->SetPhase(2);
+  else
+    s->RefreshPanels();
   s->ShowMessage(text);
 }
 

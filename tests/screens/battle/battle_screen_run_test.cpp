@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 #include <memory>
@@ -143,6 +144,7 @@ class BattleScreenRun : public BattleWorldTest {
     CVMenuBase* menu = scene ? scene->FindMenu(0) : nullptr;
     CVMenuBtn* b = menu ? menu->FindButtonById(id) : nullptr;
     if (!b || !b->TestFlag(kWfShown) || b->TestFlag(kWfNoHit)) return false;
+    phaseFrames_ = 0;  // the player sees what his click did before he clicks again
     driver_->Click(v4test::ButtonCentre(menu, id), false, {1, 1, 2});
     ++clicks_;
     return true;
@@ -203,6 +205,14 @@ class BattleScreenRun : public BattleWorldTest {
     // it too; a pick made meanwhile would only be replaced by the next one).
     if (scene->IsActionPlaying()) {
       ++watched_;
+      driver_->Ticks(1);
+      return;
+    }
+    if (scene->GetPhase() != seenPhase_) {
+      seenPhase_ = scene->GetPhase();
+      phaseFrames_ = 0;
+    }
+    if (++phaseFrames_ <= settleFrames_) {
       driver_->Ticks(1);
       return;
     }
@@ -289,6 +299,9 @@ class BattleScreenRun : public BattleWorldTest {
     driver_->Ticks(1);
   }
 
+  // Frames the player looks at a new question, or at what his last click did, before he clicks.
+  int settleFrames_ = 0;
+  int seenPhase_ = -1, phaseFrames_ = 0;
   RulesBattlePort rulesPort_;
   v4test::GameDataFolder folder_{"v4_kassen"};
   CDGManager* dg_ = nullptr;
@@ -1766,6 +1779,60 @@ TEST_F(BattleScreenRun, TheDetachedForceTellsWhatItWaitsFor) {
     const std::string label = TextIn(panel, 0);
     EXPECT_NE(label.find(c.reads), std::string::npos) << c.countdown << ": " << label;
   }
+}
+
+// A question leaves the message line once it is answered: it never stands outside the phase that
+// asks it (or its confirmation's) — through the attack it chose, the swap or the detached force it
+// picked, the enemy's turn — and while the player's own attack plays the line says what he ordered.
+TEST_F(BattleScreenRun, AnAnsweredQuestionLeavesTheMessageLine) {
+  struct Question {
+    const char* text;
+    std::set<int> phases;
+  };
+  const Question questions[] = {
+      {"どの命令をあたえますか？", {12, 15, 18}},
+      {"どの方向を攻撃しますか？", {13}},
+      {"どの方向に移動しますか？", {14}},
+      {"どの部隊と交換しますか？", {9}},
+      {"誰を別動隊にしますか？", {10}},
+      {"退却か篭城を選択して下さい", {16}},
+      {"合戦を開始します。", {7}},
+      {"籠城します。", {19}},
+      {"退却します。", {18, 19}},
+  };
+  ASSERT_TRUE(Start(false));
+  Build({25, 25, 20, 20, 15, 15}, {40, 40, 30});
+  BeginPlayerBattle();
+  tryAll_ = true;
+  settleFrames_ = 40;
+  std::map<std::string, int> stale;  // frames a question stood outside its phases
+  int ownAttackFrames = 0, told = 0;
+  for (int i = 0; i < 30000 && !g_battleDone; ++i) {
+    Play();
+    CVSceneKassen* s = Scene();
+    if (!s || !s->Field()) continue;
+    const std::string m = s->Message();
+    for (const Question& q : questions)
+      if (m == q.text && !q.phases.count(s->GetPhase())) ++stale[m + " in phase " + std::to_string(s->GetPhase())];
+    // A sub-question's phase (its buttons or unit picks) stands only while it is asked: after the
+    // pick they are not offered through the move, swap or send they chose.
+    for (const Question& q : questions)
+      if (q.phases.size() == 1 && q.phases.count(s->GetPhase()) && m != q.text && !s->RefusalShown() &&
+          std::set<int>{9, 10, 13, 14, 16}.count(s->GetPhase()))
+        ++stale["phase " + std::to_string(s->GetPhase()) + " under " + m];
+    if (g_Battle.fieldBattle != 0 && s->Field()->ActionStep() != 0 && s->Field()->CurrentAttack().side == 0) {
+      ++ownAttackFrames;
+      told += m.rfind("攻撃（", 0) == 0 || m.rfind("突撃（", 0) == 0 || m == "鉄砲";
+    }
+  }
+  ASSERT_TRUE(g_battleDone);
+  std::string all;
+  for (const auto& [text, frames] : stale) all += text + ": " + std::to_string(frames) + " frames / ";
+  EXPECT_TRUE(stale.empty()) << all;
+  EXPECT_GT(ownAttackFrames, 0) << "the player attacked";
+  EXPECT_EQ(told, ownAttackFrames) << "frames of the player's attack that said what he ordered";
+  EXPECT_GE(swapped_, 0) << "the player swapped a unit in";
+  EXPECT_GE(detached_, 0) << "and sent the detached force";
 }
 
 // The line that tells the enemy's turn after the player's question stays long enough to read (it
