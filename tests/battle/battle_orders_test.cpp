@@ -477,7 +477,9 @@ TEST(PlayerUnitOrder, RetreatingInAUnitsTurnSaysSo) {
     EXPECT_NE(std::find(link.phases.begin(), link.phases.end(), 19), link.phases.end());
     // A yes ends the question (phase 2, the line tells the retreat); a no is back at the menu.
     EXPECT_EQ(link.phases.back(), c.want == -1 ? 12 : 2);
-    if (c.want != -1) EXPECT_EQ(link.messages.back(), "退却");
+    if (c.want != -1) {
+      EXPECT_EQ(link.messages.back(), "退却");
+    }
   }
 }
 
