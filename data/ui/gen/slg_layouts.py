@@ -943,8 +943,9 @@ def dlg_infoall():
     t_digits(ok, 130, 9, 1)   # picked
     t_btn(cmd, 420, 540, 2501, "詳細", 130, 44)
     t_btn(cmd, 560, 540, 2502, "解雇", 130, 44)
-    t_btn(cmd, 700, 540, 2503, "控えのみ", 150, 44)
-    t_btn(cmd, 700, 540, 2504, "全武将", 150, 44)
+    # One place, one of the two shown: each names the list shown; a click shows the other list.
+    t_btn(cmd, 700, 540, 2503, "表示：全武将", 150, 44)
+    t_btn(cmd, 700, 540, 2504, "表示：控えのみ", 150, 44)
     # Sort buttons 2000-2012 (found by id), over their columns.
     sorts = group(panel, 0, 56, 4)
     for bid, x, w, label in [(2000, 16, 40, "印"), (2004, 60, 66, "種"), (2001, 132, 150, "名前"), (2002, 286, 80, "国"),

@@ -73,6 +73,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   static constexpr int kCastleIcons = 8;
   static constexpr int kContactIcons = 10;
   static constexpr int32_t kFocusedMark = 9;  // the small map's mark of the province the view shows
+  // Why a general of another castle than the marked group's is refused (a group goes from one castle).
+  static constexpr const char* kOtherCastleGeneral = "一緒に選べるのは同じ城の武将だけです";
 
   CVMenuSLGMain();
   ~CVMenuSLGMain() override;

@@ -180,7 +180,12 @@ void CVMenuSLGMain::FillRows() {
     } else {
       enabled = rules.checkAvailable(commandInProgress_, g, 0xFFFF, 255, GetMarkedBusyo());
     }
-    CheckButton(row, 500 + i, enabled || marked_.count(g) != 0, commandInProgress_ != -1);
+    // A group goes from one castle: once its first general is marked, a general of another castle
+    // is refused (the click took nobody, in silence, on a row drawn available).
+    const bool otherCastle = enabled && !marked_.count(g) && !IsBusyoSelectable(g) && (selMask_ & 0x0008) &&
+                             (selMask_ & 0x0104) && !marked_.empty();
+    CheckButton(row, 500 + i, (enabled && !otherCastle) || marked_.count(g) != 0, commandInProgress_ != -1);
+    if (otherCastle) refusals_[500 + i] = kOtherCastleGeneral;
   }
 }
 

@@ -196,12 +196,13 @@ struct ButtonFlags {
   int8_t shown, enabled, noHit, rest;
 };
 constexpr int8_t _ = -1;
-// Buttons 1-6 by state (button 0, the way back, is enabled in states 0-2 only).
+// Buttons 1-6 by state (button 0, the way back, is enabled in states 0-2 only). Which of buttons 5
+// and 6 shows follows the list (ShowListToggle), not the state: both lie at one place.
 constexpr ButtonFlags kStateButtons[4][6] = {
-    {{1, 0, 0, _}, {0, _, _, _}, {_, 0, 0, _}, {_, _, 0, 0}, {1, 1, _, _}, {0, 1, _, _}},
-    {{_, 0, _, _}, {_, 0, _, _}, {_, 0, _, _}, {_, _, _, 1}, {1, _, _, _}, {0, _, _, _}},
+    {{1, 0, 0, _}, {0, _, _, _}, {_, 0, 0, _}, {_, _, 0, 0}, {_, 1, _, _}, {_, 1, _, _}},
+    {{_, 0, _, _}, {_, 0, _, _}, {_, 0, _, _}, {_, _, _, 1}, {_, _, _, _}, {_, _, _, _}},
     {{0, _, _, _}, {1, 1, 0, _}, {_, _, 0, _}, {_, 1, 0, 0}, {_, 0, _, _}, {_, 0, _, _}},
-    {{_, _, 1, _}, {0, _, 1, _}, {_, _, 1, _}, {_, _, 0, 1}, {1, _, _, _}, {0, _, _, _}},
+    {{_, _, 1, _}, {0, _, 1, _}, {_, _, 1, _}, {_, _, 0, 1}, {_, _, _, _}, {_, _, _, _}},
 };
 }  // namespace
 
@@ -219,19 +220,27 @@ void CVMenuSLG_infoall::ApplyButtons(int32_t tableState) {
   // In the reserve group the dismissal state has no way to the map.
   if (tableState == gt::kPickDismissal && GroupIsReserve()) Show(buttons_[1], false);
   Enable(buttons_[0], tableState != gt::kPickForcedDismissal);
+  ShowListToggle();
+}
+
+void CVMenuSLG_infoall::ShowListToggle() {
+  // Buttons 5 (all generals listed) and 6 (the reserve only) lie at one place: exactly one shows,
+  // the one that names the list shown. Left to the layout, both showed, one label over the other.
+  Show(buttons_[5], showAll_);
+  Show(buttons_[6], !showAll_);
 }
 
 int32_t CVMenuSLG_infoall::SetState(int32_t newState, int32_t force) {
   const bool changed = GetState() != newState;
   const int32_t r = CVMenuSLG_CmdBase::SetState(newState, force);
   if (!changed && !force) return r;
-  ApplyButtons(newState);
   if (newState == gt::kPickOne || newState == gt::kPickForcedDismissal) showAll_ = true;
   if (newState == gt::kPickDismissal) showAll_ = !GroupIsReserve();
   if (newState == gt::kPickReserves) {
     showAll_ = false;
     ShowPickCounts();
   }
+  ApplyButtons(newState);
   Reload(a_, LastSortColumn(), descending_);
   handOver_ = false;
   return 1;
@@ -506,8 +515,7 @@ void CVMenuSLG_infoall::Update(int32_t x, int32_t y, uint32_t click) {
     refill = true;
   } else if (decided == 2503 || decided == 2504) {
     showAll_ = decided == 2504;
-    Show(buttons_[5], showAll_);
-    Show(buttons_[6], !showAll_);
+    ShowListToggle();
     Enable(buttons_[1], false);
     Enable(buttons_[3], false);
     Reload(a_, LastSortColumn(), descending_);

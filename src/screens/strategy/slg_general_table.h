@@ -84,6 +84,7 @@ class CVMenuSLG_infoall : public CVMenuSLG_CmdBase {
  private:
   void FindWidgets();
   void ApplyButtons(int32_t state);
+  void ShowListToggle();
   void WatchAnimations();
   void PickRow(int32_t id);
   void Sort(int32_t id);

@@ -633,6 +633,66 @@ TEST_F(SlgCommandPicks, AGeneralTheCommandCannotTakeIsDrawnRefusedAndSaysWhy) {
   LeaveCommand();
 }
 
+// A move takes its group of generals from one castle: with a general of one castle marked, a general
+// of another castle of the clan (listed by his castle's icon under the pointer, a destination) is
+// drawn refused, says why on the pointer and on a click, and is not marked. His row was drawn
+// available and the click took nobody, in silence.
+TEST_F(SlgCommandTargets, AGeneralOfAnotherCastleThanTheGroupsIsDrawnRefusedAndSaysWhy) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  ASSERT_TRUE(ToPhase(2));
+  DaimyoTable[clan].cp = 20;
+  DaimyoTable[clan].money = 3000;
+  // A castle with a general who may move (A), and another castle of the clan in its province he may
+  // move to (its icon, a destination, lists its generals under the pointer) with a general (B) who
+  // may move too.
+  int a = -1, b = -1, icon = -1;
+  for (int s = 0; s < kSiroCount && icon < 0; ++s) {
+    if (!IsSiroInUse(s) || SiroTable[s].owner != clan || !OnMap(s)) continue;
+    const std::vector<int> takers = Takers(s, kCmdMove);
+    if (takers.empty()) continue;
+    bool near = false;  // another castle of the clan in the province, with a general
+    for (int t = 0; t < kSiroCount; ++t)
+      near = near || (t != s && IsSiroInUse(t) && SiroTable[t].owner == clan &&
+                      SiroTable[t].kuni == SiroTable[s].kuni && OnMap(t) && CountSiroBusyo(t) > 0);
+    if (!near) continue;
+    ASSERT_TRUE(Begin(2, kCmdMove, s));
+    ASSERT_TRUE(ClickRow(s, takers[0]));
+    Driver().Ticks(4);
+    ASSERT_EQ(Marked(), std::vector<int32_t>{takers[0]}) << Map()->MessageText();
+    for (int i = 0; i < CVMenuSLGMain::kCastleIcons && icon < 0; ++i) {
+      const int t = Map()->CastleIconValue(i);
+      if (t == s || t < 0 || t >= kSiroCount || SiroTable[t].owner != clan ||
+          !Map()->FindButtonById(300 + i)->TestFlag(kWfEnabled))
+        continue;
+      ::CTenkaList_Busyo ids;
+      ListSiroBusyo(static_cast<uint32_t>(t), clan, ids);
+      for (int32_t g : ids)
+        if (icon < 0 && CheckCommandAvailable(kCmdMove, static_cast<uint16_t>(g), kNoSiro, clan,
+                                              static_cast<uint16_t>(takers[0])) == 0)
+          a = takers[0], b = g, icon = i;
+    }
+    if (icon < 0) LeaveCommand();
+  }
+  ASSERT_GE(icon, 0) << "two castles of the clan in one province, each with a general who may move";
+  Hover(ButtonCentre(Map(), 300 + icon));
+  const int row = RowOf(b);
+  ASSERT_GE(row, 0) << "the castle under the pointer lists its generals";
+  EXPECT_FALSE(Map()->Row(row)->TestFlag(kWfEnabled)) << "a general of another castle is drawn refused";
+  EXPECT_EQ(Map()->RefusalOf(500 + row), CVMenuSLGMain::kOtherCastleGeneral) << "his refusal says why";
+  Click(ButtonCentre(Map(), 500 + row));
+  Driver().Ticks(2);
+  EXPECT_EQ(Map()->MessageText(), CVMenuSLGMain::kOtherCastleGeneral) << "the click says why";
+  EXPECT_EQ(Marked(), std::vector<int32_t>{a}) << "nobody else is marked";
+  EXPECT_TRUE(Scene()->IsNoDialog());
+  Driver().Ticks(150);
+  LeaveCommand();
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
 std::string RowText(CVMenuBtn* row, int i) {
   auto* t = dynamic_cast<CVMenuText*>(row ? row->FindChild(kWidgetText, i) : nullptr);
   return t && t->Text() ? t->Text() : "";

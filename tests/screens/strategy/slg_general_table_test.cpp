@@ -154,6 +154,44 @@ TEST_F(TableDialogs, GeneralTableButtonsFollowTheStateMatrix) {
   ExpectFinished(21);
 }
 
+// The list toggle's two buttons (2503, 2504) lie at one place: exactly one shows, and its label names
+// the list shown (every general of the clan, or the reserve alone), in every group and state, before
+// and after a click on it. Both showed in the reserve table, one label over the other.
+TEST_F(TableDialogs, OneListToggleShowsAndNamesTheListShown) {
+  auto toggleLabel = [&](CVMenuSLG_infoall* d) {
+    std::string label;
+    int shown = 0;
+    for (int i : {5, 6})
+      if (d->Button(i)->TestFlag(kWfShown)) ++shown, label = TextOf(d->Button(i)->FindChild(kWidgetText, 0));
+    return shown == 1 ? label : std::to_string(shown) + " shown";
+  };
+  auto listed = [&](CVMenuSLG_infoall* d) {
+    for (int32_t g : d->List().Items())
+      if (BusyoTable[g].siro != KakuuSiroId) return std::string("表示：全武将");
+    return std::string("表示：控えのみ");
+  };
+  const struct {
+    const char* name;
+    int group;
+    std::vector<int> clicks;  // decided ids in turn, the toggle read after each
+  } cases[] = {
+      {"reserve for a castle", slgdlg::general_table::kReserve, {2502, 2502}},
+      {"information", 0, {2503, 2504, 2503}},
+      {"forced dismissal", slgdlg::general_table::kForcedDismissal, {2503, 2504}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* d = Open<CVMenuSLG_infoall>(slgdlg::kGeneralTable, 0, c.group, 2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(toggleLabel(d), listed(d)) << "opened in state " << d->GetState();
+    for (int id : c.clicks) {
+      Decide(d, id);
+      EXPECT_EQ(toggleLabel(d), listed(d)) << "after " << id << ", state " << d->GetState();
+    }
+    ExpectFinished(21);
+  }
+}
+
 TEST_F(TableDialogs, GeneralTableListsSortsMarksAndShowsItemBonuses) {
   ItemTable[0].cls = 2;
   ItemTable[0].statKind = 1;
