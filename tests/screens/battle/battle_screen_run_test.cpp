@@ -79,6 +79,27 @@ class StepMap : public SlgScenePort {
   std::vector<Told> messages;
 };
 
+// The soldiers and guns the generals lead who still serve the clan.
+struct Led {
+  int soldiers = 0, guns = 0;
+};
+Led LedBy(const std::vector<int>& generals, int clan) {
+  Led led;
+  for (int g : generals)
+    if (GetBusyoDaimyo(g) == clan) led.soldiers += BusyoTable[g].soldiers, led.guns += BusyoTable[g].guns;
+  return led;
+}
+
+// The loss line the map tells after a battle of the clan, the figures in hundreds.
+std::string LossLine(int clan, const Led& before, const Led& after) {
+  std::string name = ForceName(clan);
+  name.erase(0, name.find_first_not_of(' '));
+  char cost[128];
+  std::snprintf(cost, sizeof cost, "%sの損害　兵%d　鉄砲%d", name.c_str(), (before.soldiers - after.soldiers) * 100,
+                (before.guns - after.guns) * 100);
+  return cost;
+}
+
 // A message told on the map holds the line, alone or as one of its lines.
 bool ALineOfAMessageIs(const StepMap& map, const std::string& line) {
   for (const StepMap::Told& t : map.messages)
@@ -426,8 +447,7 @@ TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
   holdsCastle_ = true;
   StepMap map;
   worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
-  int soldiersBefore = 0, gunsBefore = 0;
-  for (int g : def) soldiersBefore += BusyoTable[g].soldiers, gunsBefore += BusyoTable[g].guns;
+  const Led before = LedBy(def, clanD);
   std::vector<std::string> messages;
   bool siegeShown = false;
   std::set<std::string> siegePanels;  // the player's unit panels while the siege is under way
@@ -488,15 +508,9 @@ TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
     EXPECT_LT(fall, firstFate) << told;
   }
   // What the battle cost the player is what his generals lost, those who fled or were lost included.
-  int soldiersAfter = 0, gunsAfter = 0;
-  for (int g : def)
-    if (GetBusyoDaimyo(g) == clanD) soldiersAfter += BusyoTable[g].soldiers, gunsAfter += BusyoTable[g].guns;
-  ASSERT_GT(soldiersBefore, soldiersAfter);
-  std::string name = ForceName(clanD);
-  name.erase(0, name.find_first_not_of(' '));
-  char cost[128];
-  std::snprintf(cost, sizeof cost, "%sの損害　兵%d　鉄砲%d", name.c_str(), (soldiersBefore - soldiersAfter) * 100,
-                (gunsBefore - gunsAfter) * 100);
+  const Led after = LedBy(def, clanD);
+  ASSERT_GT(before.soldiers, after.soldiers);
+  const std::string cost = LossLine(clanD, before, after);
   EXPECT_TRUE(ALineOfAMessageIs(map, cost)) << cost << " in: " << told;
   ExpectClean();
 }
@@ -1616,8 +1630,7 @@ TEST_P(LostBattle, ThePlayersLossesAreTold) {
   g_BattleConfig.startOption = option;
   StepMap map;
   worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
-  int soldiersBefore = 0, gunsBefore = 0;
-  for (int g : att) soldiersBefore += BusyoTable[g].soldiers, gunsBefore += BusyoTable[g].guns;
+  const Led before = LedBy(att, clanA);
   std::vector<std::string> shown;
   for (int i = 0; i < 40000 && !g_battleDone; ++i) {
     Play();
@@ -1633,15 +1646,9 @@ TEST_P(LostBattle, ThePlayersLossesAreTold) {
   for (const StepMap::Told& t : map.messages) shown.push_back(t.text);
   std::string all;
   for (const std::string& m : shown) all += m + " / ";
-  int soldiersAfter = 0, gunsAfter = 0;
-  for (int g : att)
-    if (GetBusyoDaimyo(g) == clanA) soldiersAfter += BusyoTable[g].soldiers, gunsAfter += BusyoTable[g].guns;
-  ASSERT_GT(soldiersBefore, soldiersAfter);
-  std::string name = ForceName(clanA);
-  name.erase(0, name.find_first_not_of(' '));
-  char cost[128];
-  std::snprintf(cost, sizeof cost, "%sの損害　兵%d　鉄砲%d", name.c_str(), (soldiersBefore - soldiersAfter) * 100,
-                (gunsBefore - gunsAfter) * 100);
+  const Led after = LedBy(att, clanA);
+  ASSERT_GT(before.soldiers, after.soldiers);
+  const std::string cost = LossLine(clanA, before, after);
   EXPECT_TRUE(ALineOfAMessageIs(map, cost)) << cost << " in: " << all;
   ExpectClean();
 }

@@ -45,6 +45,19 @@ class SlgCommandPicks : public SlgCommands {
         out.push_back(g);
     return out;
   }
+  // Begins stationing with points to spare and picks the castle: its general table once open.
+  CVMenuSLG_infoall* OpenReserveTable(int castle) {
+    DaimyoTable[PlayerDaimyoId].cp = 20;
+    RefreshCommandMenus(2);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    Click(CommandAt(kCmdReserve));
+    Driver().Ticks(10);
+    if (!ClickCastleIcon(castle)) return nullptr;
+    auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(slgdlg::kGeneralTable));
+    if (table) Driver().Ticks(30);
+    return table;
+  }
   // Clicks the general's row of the castle's list (the list shown again when another shows).
   bool ClickRow(int siro, int busyo) {
     if (RowOf(busyo) < 0) ClickCastleIcon(siro);
@@ -444,16 +457,8 @@ TEST_F(SlgCommandTargets, TheGroupShownIsTheGroupThatGoes) {
           CheckCommandAvailable(kCmdReserve, kNoBusyo, static_cast<uint16_t>(s), clan, 0xFFFF) == 0)
         castle = s;
     ASSERT_GE(castle, 0) << "a castle of the selected country with room for two";
-    DaimyoTable[clan].cp = 20;
-    RefreshCommandMenus(2);
-    Map()->RebuildCommandMenu();
-    Driver().Ticks(2);
-    Click(CommandAt(kCmdReserve));
-    Driver().Ticks(10);
-    ASSERT_TRUE(ClickCastleIcon(castle));
-    auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(slgdlg::kGeneralTable));
+    auto* table = OpenReserveTable(castle);
     ASSERT_NE(table, nullptr);
-    Driver().Ticks(30);
     ASSERT_GE(table->List().Count(), 2);
     const int32_t a = table->List().At(0), b = table->List().At(1);
     const BusyoRecord beforeA = BusyoTable[a];
@@ -803,16 +808,8 @@ TEST_F(SlgCommandPicks, APickPastTheCommandsPointsOrPlacesSaysWhy) {
       }
       ASSERT_EQ(SiroBusyoRoom(static_cast<uint16_t>(castle)), 1);
       picks = 1;
-      DaimyoTable[clan].cp = 20;
-      RefreshCommandMenus(2);
-      Map()->RebuildCommandMenu();
-      Driver().Ticks(2);
-      Click(CommandAt(kCmdReserve));
-      Driver().Ticks(10);
-      ASSERT_TRUE(ClickCastleIcon(castle));
-      auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(slgdlg::kGeneralTable));
+      auto* table = OpenReserveTable(castle);
       ASSERT_NE(table, nullptr);
-      Driver().Ticks(30);
       ASSERT_GE(table->List().Count(), 2);
       taken = [table] { return table->PickedCount(); };
       d = table;

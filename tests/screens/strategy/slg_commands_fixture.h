@@ -104,6 +104,26 @@ class SlgCommands : public SlgPlay {
     for (int i = 0; i < 10 && SlgCommandCode != 255; ++i) Click({60, 580}, true);
     EXPECT_EQ(SlgCommandCode, 255) << "the right click left the command";
   }
+  // The march as the player gives it: the command, the general's row, the target's icon, confirm.
+  bool MarchByClicks(const March& m) {
+    if (!ListCastle(m.source)) return false;
+    Click(CommandAt(kCmdInvade));
+    Driver().Ticks(10);
+    if (RowOf(m.busyo) < 0) ClickCastleIcon(m.source);
+    if (RowOf(m.busyo) < 0) return false;
+    Click(ButtonCentre(Map(), 500 + RowOf(m.busyo)));
+    Driver().Ticks(10);
+    CVMenuSLG_CmdBase* march = nullptr;
+    for (int i = 0; i < 6 && !march; ++i) {
+      ClickIcon(m.target);
+      march = AwaitDialog(slgdlg::kMarch, 20);
+    }
+    if (!march) return false;
+    Click(ButtonCentre(march, 1000));
+    Driver().Ticks(10);
+    LeaveCommand();
+    return BusyoTable[m.busyo].marchFlag == 1 && BusyoTable[m.busyo].siro2 == m.target;
+  }
 };
 
 }  // namespace

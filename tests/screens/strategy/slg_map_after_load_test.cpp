@@ -234,25 +234,7 @@ TEST_F(SlgMapAfterLoad, ASaveAtEachPhaseStartAndBeforeABattleLoadsTheSameMap) {
   // The strategy phase again (loaded): a march on a neighbour, saved before the phase ends.
   const March m = FindMarch(clan, [&](int s) { return OnMap(s); });
   ASSERT_GE(m.target, 0) << "a castle of the player's next to another clan's";
-  ASSERT_TRUE(ListCastle(m.source));
-  Click(CommandAt(kCmdInvade));
-  Driver().Ticks(10);
-  if (RowOf(m.busyo) < 0) {
-    ASSERT_TRUE(ClickCastleIcon(m.source));
-  }
-  ASSERT_GE(RowOf(m.busyo), 0);
-  Click(ButtonCentre(Map(), 500 + RowOf(m.busyo)));
-  Driver().Ticks(10);
-  CVMenuSLG_CmdBase* march = nullptr;
-  for (int i = 0; i < 6 && !march; ++i) {
-    ClickIcon(m.target);
-    march = AwaitDialog(slgdlg::kMarch, 20);
-  }
-  ASSERT_NE(march, nullptr) << "the march dialog opened";
-  Click(ButtonCentre(march, 1000));
-  Driver().Ticks(10);
-  ASSERT_EQ(BusyoTable[m.busyo].marchFlag, 1);
-  ASSERT_NO_FATAL_FAILURE(LeaveCommand());
+  ASSERT_TRUE(MarchByClicks(m)) << "the march given by clicks";
   ASSERT_TRUE(PlayUntilCommands(3, 200));
   Settle();
   ASSERT_NO_FATAL_FAILURE(QuickSave());
