@@ -14,6 +14,7 @@ pkgs=(
   libimgui-dev  # the debug window (its SDL2 and OpenGL 3 backends are compiled from the package's examples)
   libx11-dev  # the close request of the real-window tests
   xvfb xdotool x11-apps x11-utils  # the real-window tests and scripts/pace.sh: X server, input, xwd, xwininfo
+  python3  # the picture and layout generators under data/ui/gen and the suite's check of them
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -12,7 +12,7 @@ OUT = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspa
 FORM, MOVE, FIGHT, SIDE, SIEGE = "#36508C", "#2C6A34", "#8A2C24", "#6A4A1C", "#4A2C6A"
 ICONS = {0: ("横", FORM), 1: ("鶴", FORM), 2: ("魚", FORM), 3: ("右", FORM), 4: ("左", FORM),
          5: ("移", MOVE), 6: ("前", MOVE), 7: ("後", MOVE), 8: ("攻", FIGHT), 9: ("突", FIGHT),
-         10: ("攻", FIGHT), 11: ("突", FIGHT), 12: ("籠", SIDE), 13: ("戻", "#505050"), 14: ("強", SIEGE),
+         10: ("攻", FIGHT), 11: ("突", FIGHT), 12: ("篭", SIDE), 13: ("戻", "#505050"), 14: ("強", SIEGE),
          15: ("囲", SIEGE), 32: ("退", SIDE), 33: ("右", FIGHT), 34: ("正", FIGHT), 35: ("左", FIGHT),
          36: ("右", SIEGE), 37: ("正", SIEGE), 38: ("左", SIEGE), 39: ("銃", FIGHT), 40: ("替", MOVE),
          41: ("待", MOVE), 42: ("特", SIEGE), 43: ("将", SIDE), 44: ("別", SIEGE)}

@@ -93,7 +93,7 @@ pics.append({"file": "slg/new.png", "width": 40, "height": 28, "shapes": [
     {"text": "新", "box": [0, 0, 40, 28], "size": 18, "color": "#FFF4D8", "align": "center"}]})
 pics.append({"file": "slg/visit_state.png", "width": 120, "height": 28, "grid": [2, 1], "cells": [
     [{"panel": [0, 0, 60, 28], "radius": 6, "color": c}, {"text": t, "box": [0, 0, 60, 28], "size": 16, "color": "#FFF4D8", "align": "center"}]
-    for t, c in [("可", "#36508CF0"), ("不可", "#6A1C28F0")]]})
+    for t, c in [("無料", "#36508CF0"), ("ＣＰ１", "#6A1C28F0")]]})
 # A clear picture for the inner panels of the dialogs (a window's own colour alpha would fade its
 # children with it).
 pics.append({"file": "slg/clear.png", "width": 8, "height": 8, "shapes": [{"rect": [0, 0, 8, 8], "color": "#00000000"}]})
