@@ -170,6 +170,45 @@ SaveSlotKind GetSaveSlotKind(int slot) {
   return SaveSlotKind::kNone;
 }
 
+ListedSlotName GetListedSlotName(int slot) {
+  ListedSlotName out{};
+  switch (GetSaveSlotKind(slot)) {
+    case SaveSlotKind::kOrdinary:
+      std::snprintf(out.text, sizeof out.text, "%03d", slot + 1);
+      break;
+    case SaveSlotKind::kQuick:
+      std::snprintf(out.text, sizeof out.text, "Q-%02d", slot - kQuickSlotBase + 1);
+      break;
+    case SaveSlotKind::kAuto:
+      std::snprintf(out.text, sizeof out.text, "A-%02d", slot - kAutoSlotBase + 1);
+      break;
+    case SaveSlotKind::kNone:
+      break;
+  }
+  return out;
+}
+
+int FindListedSlot(const char* name) {
+  if (!name) return -1;
+  int base = 0, count = kQuickSlotBase;
+  if ((name[0] == 'Q' || name[0] == 'q') && name[1] == '-') {
+    base = kQuickSlotBase;
+    count = kSaveRingSize;
+    name += 2;
+  } else if ((name[0] == 'A' || name[0] == 'a') && name[1] == '-') {
+    base = kAutoSlotBase;
+    count = kSaveRingSize;
+    name += 2;
+  }
+  int n = 0, digits = 0;
+  for (; name[digits] >= '0' && name[digits] <= '9'; ++digits) {
+    if (digits == 3) return -1;
+    n = n * 10 + (name[digits] - '0');
+  }
+  if (digits == 0 || name[digits] != '\0' || n < 1 || n > count) return -1;
+  return base + n - 1;
+}
+
 bool GetSlotFilePath(int slot, const char* fileName, FixedPath& out) {
   char rel[64];
   switch (GetSaveSlotKind(slot)) {
@@ -249,10 +288,10 @@ bool LoadGameSlot(int slot) {
   if (GetSaveSlotKind(slot) == SaveSlotKind::kNone) return Refuse("slot", slot, "out of range");
   SlotHeader h;
   FixedPath headPath;
-  plat::FileInfo headInfo;
-  if (!ReadablePath(slot, kHeadFile, headPath) || !plat::StatPath(headPath.CStr(), headInfo))
-    return Refuse(kHeadFile, slot, "empty slot");
-  if (!ReadSlotHeader(slot, h)) return false;
+  if (!ReadablePath(slot, kHeadFile, headPath)) return Refuse(kHeadFile, slot, "empty slot");
+  // Nothing there is an empty slot; what the screens list as damaged (the slot's folder a file, a
+  // header of the wrong size) was refused with its reason.
+  if (!ReadSlotHeader(slot, h)) return g_lastRefusal.empty() ? Refuse(kHeadFile, slot, "empty slot") : false;
   if (!CheckSaveVersion(h)) return Refuse(kHeadFile, slot, "not a save of this version");
   SlotExt ext;
   bool hasExt = false;

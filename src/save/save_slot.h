@@ -28,6 +28,15 @@ inline constexpr int kSaveRingSize = 10;
 
 enum class SaveSlotKind { kOrdinary, kQuick, kAuto, kNone };
 SaveSlotKind GetSaveSlotKind(int slot);
+// A slot's name as the save and load screens list it: "001".."100", "Q-01".."Q-10", "A-01".."A-10"
+// (empty for a slot outside 0..119).
+struct ListedSlotName {
+  char text[8];
+};
+ListedSlotName GetListedSlotName(int slot);
+// The slot of a listed name (the leading zeros may be left out, the letter may be small); -1 for
+// none.
+int FindListedSlot(const char* name);
 
 // "%sSaveData\d%02d\<file>" etc.; false (out empty) for a slot outside 0..119.
 bool GetSlotFilePath(int slot, const char* fileName, FixedPath& out);

@@ -105,12 +105,11 @@ bool ParseArgs(const std::vector<std::string>& args, SimOptions& o) {
     } else if (a == "--seed") {
       if (!value(0, 0xFFFFFFFFll)) return false;
       o.seed = static_cast<uint32_t>(v);
-    } else if (a == "--save-slot") {
-      if (!value(0, kSaveSlotCount - 1)) return false;
-      o.saveSlot = static_cast<int>(v);
-    } else if (a == "--load-slot") {
-      if (!value(0, kSaveSlotCount - 1)) return false;
-      o.loadSlot = static_cast<int>(v);
+    } else if (a == "--save-slot" || a == "--load-slot") {
+      // Slots go by the names the save screens list them by.
+      const int slot = i + 1 < args.size() ? FindListedSlot(args[++i].c_str()) : -1;
+      if (slot < 0) return false;
+      (a == "--save-slot" ? o.saveSlot : o.loadSlot) = slot;
     } else if (a == "--messages") {
       o.messages = true;
     } else if (!a.empty() && a[0] != '-' && o.gameDir.empty()) {
@@ -185,7 +184,8 @@ int RunSim(const std::vector<std::string>& args) {
   if (!ParseArgs(args, o)) {
     std::fprintf(stderr,
                  "usage: v4data sim <game-dir> [--scenario N] [--turns T] [--seed S] [--save-slot K] [--load-slot K]\n"
-                 "                  [--messages]\n");
+                 "                  [--messages]\n"
+                 "  K: a slot as the save screens list it, 001..100, Q-01..Q-10 or A-01..A-10\n");
     return 2;
   }
   // The battles are fought by the battle rules, as in the game (hidden battles: no screen); the
@@ -216,10 +216,25 @@ int RunSim(const std::vector<std::string>& args) {
   GameMode = game_mode::kSlg;
   SetGameSpeedParams(true);
   if (o.loadSlot >= 0) {
-    if (!LoadGameSlot(o.loadSlot)) {
-      std::printf("sim: slot %d could not be loaded: %s\n", o.loadSlot, LastSlotRefusal());
+    const ListedSlotName listed = GetListedSlotName(o.loadSlot);
+    const char* name = listed.text;
+    // Told as the load screen lists the slot: 空き (nothing saved) or 破損 (damaged).
+    SlotHeader header;
+    if (!ReadSlotHeader(o.loadSlot, header) && IsSlotHeaderDamaged(o.loadSlot)) {
+      std::printf("sim: slot %s is damaged (listed as %s): %s\n", name, Utf8("破損").c_str(), LastSlotRefusal());
       return 1;
     }
+    if (!CheckSaveVersion(header)) {
+      std::printf("sim: slot %s is empty (listed as %s)\n", name, Utf8("空き").c_str());
+      return 1;
+    }
+    if (!LoadGameSlot(o.loadSlot)) {
+      std::printf("sim: slot %s could not be loaded: %s\n", name, LastSlotRefusal());
+      return 1;
+    }
+    // A slot is loaded into the player's hand, his phase handed back to him; the runner plays on
+    // as it played before the save, every clan acting (the acting side is always set in a run).
+    ActingSideFlag = 1;
     GameMode = game_mode::kSlg;
   } else {
     ScenarioNumber = o.scenario;
@@ -275,9 +290,18 @@ int RunSim(const std::vector<std::string>& args) {
       break;
     }
   }
-  if (rc == 0 && o.saveSlot >= 0 && !SaveGameSlot(o.saveSlot, game_mode::kSlg)) {
-    std::printf("sim: the game could not be saved into slot %d\n", o.saveSlot);
-    rc = 1;
+  if (rc == 0 && o.saveSlot >= 0) {
+    // The run's auto-run is the tool's: the slot loads with the player's clan in the player's
+    // hand, its phases opening their command menus.
+    SetAutoRun(false);
+    const bool saved = SaveGameSlot(o.saveSlot, game_mode::kSlg);
+    SetAutoRun(true);
+    if (saved) {
+      std::printf("saved: slot %s\n", GetListedSlotName(o.saveSlot).text);
+    } else {
+      std::printf("sim: the game could not be saved into slot %s\n", GetListedSlotName(o.saveSlot).text);
+      rc = 1;
+    }
   }
   std::printf("world-hash %016" PRIx64 "\n", WorldHash());
   CoreServices::Install({});

@@ -155,20 +155,7 @@ void CVMenuSAVE::ShowRow(int32_t row, int32_t slot, bool selected) {
   CVMenuBase* b = RowButton(row);
   if (!b) return;
   b->SetFlag(kWfRest4, selected);
-  char number[48];
-  const int32_t index = IndexInKind(slot);
-  switch (GetSaveSlotKind(slot)) {
-    case SaveSlotKind::kQuick:
-      std::snprintf(number, sizeof number, "Q-%02d", index + 1);
-      break;
-    case SaveSlotKind::kAuto:
-      std::snprintf(number, sizeof number, "A-%02d", index + 1);
-      break;
-    default:
-      std::snprintf(number, sizeof number, "%03d", index + 1);
-      break;
-  }
-  SetRowText(b, 0, number);
+  SetRowText(b, 0, GetListedSlotName(slot).text);
   CVMenuBase* face = b->FindChild(kWidgetSprite, 0);
   if (face) face->SetFlagAll(kWfShown, IsSlotValid(slot));
   if (!IsSlotValid(slot)) {

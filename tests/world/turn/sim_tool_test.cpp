@@ -13,7 +13,10 @@
 
 #include "core/game_file.h"
 #include "platform/text/log.h"
+#include "save/play_state.h"
+#include "save/save_slot_internal.h"
 #include "save/system_files.h"
+#include "world/turn/turn_state.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -66,9 +69,12 @@ TEST_F(SimToolTest, SameSeedSameGameAndTheLineFormat) {
 }
 
 TEST_F(SimToolTest, SavedGameLoadsBackToTheSameHash) {
-  SimRun saved = Sim(Game() + " --turns 5 --seed 9 --save-slot 3");
+  // Slots go by the save screens' numbers: the third row, 003, is the folder d02.
+  SimRun saved = Sim(Game() + " --turns 5 --seed 9 --save-slot 003");
   ASSERT_EQ(saved.exitCode, 0);
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Game()) / "SaveData" / "d03" / "slg.dat"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Game()) / "SaveData" / "d02" / "slg.dat"));
+  ASSERT_GE(saved.lines.size(), 2u);
+  EXPECT_EQ(saved.lines[saved.lines.size() - 2], "saved: slot 003");
   SimRun loaded = Sim(Game() + " --load-slot 3 --turns 0");
   ASSERT_EQ(loaded.exitCode, 0);
   EXPECT_EQ(Hash(loaded), Hash(saved));
@@ -188,7 +194,7 @@ TEST_F(SimToolTest, SavingASlotLeavesEverySystemFileAsItWas) {
   };
   const auto before = files();
   ASSERT_TRUE(before.count("sys.dat") && before.count("plc.dat") && before.count("sum.dat")) << before.size();
-  SimRun r = Sim(Game() + " --turns 1 --seed 3 --save-slot 1");
+  SimRun r = Sim(Game() + " --turns 1 --seed 3 --save-slot 2");
   ASSERT_EQ(r.exitCode, 0) << Hash(r);
   EXPECT_TRUE(fs::exists(fs::path(Game()) / "SaveData" / "d01" / "head.dat"));
   const auto after = files();
@@ -199,10 +205,65 @@ TEST_F(SimToolTest, SavingASlotLeavesEverySystemFileAsItWas) {
   }
 }
 
+// A slot the tool writes is the player's game: it loads with the player's clan in the player's
+// hand (auto-run off), however the tool played it.
+TEST_F(SimToolTest, ASavedSlotLoadsUnderThePlayersHand) {
+  SimRun saved = Sim(Game() + " --turns 3 --seed 5 --save-slot 004");
+  ASSERT_EQ(saved.exitCode, 0) << Hash(saved);
+  ASSERT_TRUE(SetModuleDirFromHost(Game()));
+  save_slot::SlotExt ext;
+  bool present = false;
+  ASSERT_TRUE(save_slot::ReadSlotExt(3, ext, present));
+  ASSERT_EQ(CheckPlayState(ext.playState), nullptr);
+  SetAutoRun(true);
+  LoadPlayState(ext.playState);
+  EXPECT_FALSE(IsAutoRun());
+}
+
+// What the load screen lists a slot as is what the tool says of it: 空き is empty, 破損 is damaged
+// (never "empty"), a slot of another kind is named as listed.
+TEST_F(SimToolTest, LoadingSaysWhatTheLoadScreenListsTheSlotAs) {
+  namespace fs = std::filesystem;
+  const fs::path saves = fs::path(Game()) / "SaveData";
+  ASSERT_EQ(Sim(Game() + " --turns 1 --seed 3 --save-slot 006").exitCode, 0);
+  // 007: a file where the slot's folder belongs; 008: a header cut short.
+  {
+    std::ofstream(saves / "d06", std::ios::binary) << "not a folder";
+    ASSERT_EQ(Sim(Game() + " --turns 1 --seed 3 --save-slot 008").exitCode, 0);
+    fs::resize_file(saves / "d07" / "head.dat", 100);
+  }
+  struct Case {
+    const char* slot;
+    const char* says;  // the line's start
+  } cases[] = {
+      {"006", "world-hash "},  // loads
+      {"045", "sim: slot 045 is empty"},
+      {"Q-02", "sim: slot Q-02 is empty"},
+      {"007", "sim: slot 007 is damaged"},
+      {"008", "sim: slot 008 is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    SimRun r = Sim(Game() + " --turns 0 --load-slot " + c.slot);
+    EXPECT_EQ(r.exitCode == 0, std::string(c.says) == "world-hash ");
+    ASSERT_FALSE(r.lines.empty());
+    bool found = false;
+    for (const std::string& l : r.lines) {
+      found = found || l.rfind(c.says, 0) == 0;
+      EXPECT_EQ(l.find("empty slot"), std::string::npos) << l;
+    }
+    EXPECT_TRUE(found) << r.lines.back();
+  }
+}
+
 TEST_F(SimToolTest, BadArgumentsAndFoldersAreRefused) {
   EXPECT_EQ(Sim("").exitCode, 2);
   EXPECT_EQ(Sim(Game() + " --turns -1").exitCode, 2);
-  EXPECT_EQ(Sim(Game() + " --save-slot 120").exitCode, 2);
+  // Slots are named as the save screens list them: 001..100, Q-01..Q-10, A-01..A-10.
+  for (const char* slot : {"0", "101", "120", "Q-11", "A-00", "B-01", "1x", "", "0001"}) {
+    EXPECT_EQ(Sim(Game() + " --save-slot '" + slot + "'").exitCode, 2) << slot;
+    EXPECT_EQ(Sim(Game() + " --load-slot '" + slot + "'").exitCode, 2) << slot;
+  }
   EXPECT_EQ(Sim(Game() + " --bogus").exitCode, 2);
   EXPECT_NE(Sim(game_.File("nothing-here")).exitCode, 0);
   EXPECT_NE(Sim(Game() + " --load-slot 44 --turns 0").exitCode, 0);  // an empty slot
