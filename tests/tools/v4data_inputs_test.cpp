@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,18 @@ TEST_F(V4DataInputs, MovieInfoRefusesWhatDoesNotReallyDecode) {
       {"400 KB of '['", std::vector<uint8_t>(400000, '[')},
       {"a WAVE header with false sizes", wav},
       {"random bytes", std::vector<uint8_t>(3000, 0x9D)},
+      // Frames whose headers say MPEG audio and whose bodies are noise: the decoder complains of
+      // each in a line of its own.
+      {"noise in MPEG audio frames",
+       [] {
+         std::vector<uint8_t> v;
+         uint32_t x = 12345;
+         for (int frame = 0; frame < 40; ++frame) {
+           for (uint8_t b : {0xFF, 0xFB, 0x90, 0x64}) v.push_back(b);
+           for (int i = 0; i < 413; ++i) v.push_back(static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16));
+         }
+         return v;
+       }()},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -313,6 +327,17 @@ TEST_F(V4DataInputs, MovieInfoRefusesWhatDoesNotReallyDecode) {
     EXPECT_NE(status, 0) << c.what << ": " << said;
     EXPECT_NE(status, -1) << c.what;
     EXPECT_NE(said.find("movie info: " + file + ": "), std::string::npos) << c.what << ": " << said;
+    // Only the tool's own lines (what it read, then one refusal): no decoder's own line (those name
+    // an object by its address).
+    std::istringstream lines(said);
+    int refusals = 0;
+    for (std::string l; std::getline(lines, l);) {
+      refusals += l.rfind("movie info: ", 0) == 0;
+      EXPECT_TRUE(l.rfind("movie info: ", 0) == 0 || l.rfind("video ", 0) == 0 || l.rfind("audio ", 0) == 0 ||
+                  l.rfind("duration ", 0) == 0)
+          << c.what << ": " << l;
+    }
+    EXPECT_EQ(refusals, 1) << c.what << ": " << said;
   }
 }
 
@@ -328,23 +353,41 @@ TEST_F(V4DataInputs, JsonErrorsNameTheFileAndWhatIsWrong) {
   const std::string notes = text("notes.json", R"({"voices": [{"notes": [["one", 1, 60]]}]})");
   const std::string cut = text("cut.json", "{\n  \"voices\": [\n");
   const std::string shots = text("shots.json", R"({"shots": [{"seconds": 3}]})");
+  const std::string numberVoice = text("number-voice.json", R"({"voices": [5]})");
+  const std::string number = text("number.json", "5");
+  const std::string badNote = text("bad-note.json", R"({"voices": [{"notes": [[0, 1, "H4"]]}]})");
+  const std::string shortNote = text("short-note.json", R"({"voices": [{"notes": [[0]]}]})");
+  const std::string numberShot = text("number-shot.json", R"({"shots": [7]})");
+  const std::string numberPicture = text("number-picture.json", R"({"shots": [{"picture": 3}]})");
+  const std::string shotsNumber = text("shots-number.json", R"({"shots": 7})");
   text("map/provinces.json", R"({"sea_links": []})");
   text("map/castles.json", R"({"castles": [], "roads": []})");
   text("sys/system.json", R"({"basic_words": [1, 2], "extras_scenes": [{"scene": 1}]})");
+  int outputs = 0;
+  auto out = [&](const char* ext) { return "'" + folder_.File("out" + std::to_string(outputs++) + ext) + "'"; };
+  auto Synth = [&](const std::string& in) { return "synth '" + in + "' " + out(".wav"); };
+  auto Shots = [&](const std::string& in) {
+    return "movie shots '" + in + "' '" + folder_.File("pics") + "' " + out(".mdm");
+  };
   struct Case {
     const char* what;
     std::string args;
     std::string file;  // named in the message
     std::string says;  // what is wrong
   } cases[] = {
-      {"a missing list", "synth '" + synth + "' '" + folder_.File("a.wav") + "'", synth,
-       "at the top: the field \"voices\" is missing"},
-      {"a text for a number", "synth '" + notes + "' '" + folder_.File("b.wav") + "'", notes,
-       "at /voices/0/notes/0/0: must be a number, not a string"},
-      {"a document cut off", "synth '" + cut + "' '" + folder_.File("c.wav") + "'", cut, "not valid JSON: at line 3"},
-      {"a shot without its picture",
-       "movie shots '" + shots + "' '" + folder_.File("pics") + "' '" + folder_.File("d.mdm") + "'", shots,
-       "at /shots/0: the field \"picture\" is missing"},
+      {"a missing list", Synth(synth), synth, "at the top: the field \"voices\" is missing"},
+      {"a text for a number", Synth(notes), notes, "at /voices/0/notes/0/0: must be a number, not a string"},
+      {"a document cut off", Synth(cut), cut, "not valid JSON: at line 3, column 1"},
+      {"a number for a voice", Synth(numberVoice), numberVoice, "at /voices/0: must be an object, not a number"},
+      {"a number for the description", Synth(number), number, "at the top: must be an object, not a number"},
+      {"a pitch that is no note", Synth(badNote), badNote, "at /voices/0/notes/0/2: \"H4\" is no note"},
+      {"a note without its length", Synth(shortNote), shortNote,
+       "at /voices/0/notes/0: the list has no item 1 (counted from 0)"},
+      {"a number for a shot", Shots(numberShot), numberShot, "at /shots/0: must be an object, not a number"},
+      {"a number for a picture", Shots(numberPicture), numberPicture,
+       "at /shots/0/picture: must be a string, not a number"},
+      {"a number for the shot list", Shots(shotsNumber), shotsNumber, "at /shots: must be a list, not a number"},
+      {"a shot without its picture", Shots(shots), shots, "at /shots/0: the field \"picture\" is missing"},
       {"a map source without its provinces", "slgmap '" + folder_.File("map") + "' '" + folder_.File("mapout") + "'",
        folder_.File("map/provinces.json"), "the field \"provinces\" is missing"},
       {"an extras scene without its label",
@@ -358,7 +401,27 @@ TEST_F(V4DataInputs, JsonErrorsNameTheFileAndWhatIsWrong) {
     EXPECT_NE(status, -1) << c.what;
     EXPECT_NE(said.find(c.file + ": "), std::string::npos) << c.what << ": " << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+    // Said once, in the tool's words: not the JSON library's.
     EXPECT_EQ(said.find("json.exception"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(said.find("cannot use"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(said.find("type must be"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+  }
+}
+
+// Asked for the usage, the tool prints it and succeeds; without a command or with an unknown one it
+// prints it as an error.
+TEST_F(V4DataInputs, TheUsageIsPrintedWhenAskedFor) {
+  struct Case {
+    const char* args;
+    int status;
+  } cases[] = {{"--help", 0}, {"-h", 0}, {"help", 0}, {"", 2}, {"--bogus", 2}};
+  for (const Case& c : cases) {
+    std::string said;
+    EXPECT_EQ(Run(c.args, &said), c.status) << c.args << ": " << said;
+    EXPECT_NE(said.find("usage: v4data <command>"), std::string::npos) << c.args << ": " << said;
+    EXPECT_NE(said.find("  sim <game-dir>"), std::string::npos) << c.args << ": " << said;
+    EXPECT_EQ(said.find("unknown command") != std::string::npos, c.status != 0 && *c.args) << c.args << ": " << said;
   }
 }
 

@@ -46,8 +46,9 @@ int MakeFont(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: v4data font <font.json> <out.fnt>\n");
     return 2;
   }
-  nlohmann::json description;
-  if (!ReadToolJson("font", args[0], description)) return 1;
+  ToolJsonDocument document;
+  if (!ReadToolJson("font", args[0], document)) return 1;
+  const JsonAt description = document.Top();
   // The picture's file name as written on disk (UTF-8) and as the key file names it (Shift-JIS,
   // the way the game reads every name).
   const std::string picture = description.value("picture", std::string());
@@ -155,8 +156,8 @@ int MakeFont(const std::vector<std::string>& args) {
 int RunFont(const std::vector<std::string>& args) {
   try {
     return MakeFont(args);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "font: %s\n", ToolJsonError(e).c_str());
+  } catch (const ToolJsonFault& e) {
+    std::fprintf(stderr, "font: %s\n", e.what());
     return 1;
   }
 }

@@ -27,7 +27,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,13 +37,11 @@
 
 namespace {
 
-using nlohmann::json;
-
 struct V3 {
   float x = 0, y = 0, z = 0;
 };
 
-V3 Vec(const json& j, const char* key, V3 def) {
+V3 Vec(const JsonAt& j, const char* key, V3 def) {
   if (!j.contains(key) || !j[key].is_array() || j[key].size() != 3) return def;
   return V3{j[key][0].get<float>(), j[key][1].get<float>(), j[key][2].get<float>()};
 }
@@ -121,7 +118,7 @@ void AddFace(Shape& s, const std::vector<V3>& corners, V3 n, const std::vector<s
 }
 
 // Faces are wound clockwise seen from outside (the file's convention).
-bool MakeShape(const json& j, Shape* s, std::string* error) {
+bool MakeShape(const JsonAt& j, Shape* s, std::string* error) {
   const std::string type = j.value("type", "");
   const V3 size = Vec(j, "size", V3{1, 1, 1}), c = Vec(j, "center", V3{});
   const float hx = size.x / 2, hy = size.y / 2, hz = size.z / 2;
@@ -162,12 +159,12 @@ struct Writer {
 
   void Indent(int d) { o << std::string(static_cast<size_t>(d) * 2, ' '); }
 
-  bool Mesh(const json& frame, int d) {
-    const json& shapes = frame["shapes"];
+  bool Mesh(const JsonAt& frame, int d) {
+    const JsonAt shapes = frame["shapes"];
     Shape all;
     std::vector<int> faceMaterial;
     std::vector<std::array<float, 4>> colors;
-    for (const json& sj : shapes) {
+    for (const JsonAt& sj : shapes.Items()) {
       Shape s;
       if (!MakeShape(sj, &s, &error)) return false;
       const int mat = sj.value("material", 0);
@@ -242,7 +239,7 @@ struct Writer {
     return true;
   }
 
-  bool Frame(const json& f, int d) {
+  bool Frame(const JsonAt& f, int d) {
     if (!f.is_object() || !f.contains("name") || !f["name"].is_string()) {
       error = "every frame needs a name";
       return false;
@@ -256,40 +253,41 @@ struct Writer {
     Indent(d + 1), o << "}\n";
     if (f.contains("shapes") && f["shapes"].is_array() && !f["shapes"].empty() && !Mesh(f, d + 1)) return false;
     if (f.contains("children"))
-      for (const json& c : f["children"])
+      for (const JsonAt& c : f["children"].Items())
         if (!Frame(c, d + 1)) return false;
     Indent(d), o << "}\n";
     return true;
   }
 };
 
-void CollectFrames(const json& f, std::map<std::string, const json*>* out) {
+void CollectFrames(const JsonAt& f, std::map<std::string, JsonAt>* out) {
   if (!f.is_object()) return;
-  if (f.contains("name") && f["name"].is_string()) (*out)[f["name"].get<std::string>()] = &f;
+  if (f.contains("name") && f["name"].is_string()) out->insert_or_assign(f["name"].get<std::string>(), f);
   if (f.contains("children"))
-    for (const json& c : f["children"]) CollectFrames(c, out);
+    for (const JsonAt& c : f["children"].Items()) CollectFrames(c, out);
 }
 
 int Build(const std::string& src, const std::string& dst, const std::string& only, const float* tint) {
   std::string text;
   if (!ReadToolText("model", src, text)) return 1;
-  const json d = json::parse(text, nullptr, false);
-  NoteToolJson(src, d);
-  if (d.is_discarded() || !d.is_object() || !d.contains("frames") || !d["frames"].is_array()) {
+  ToolJsonDocument document;
+  if (!ParseToolJson(src, text, document, nullptr) || !document.root.is_object() || !document.root.contains("frames") ||
+      !document.root["frames"].is_array()) {
     std::fprintf(stderr, "model: %s is not a model description\n", src.c_str());
     return 1;
   }
   Writer w;
   for (int k = 0; k < 3; ++k) w.tint[k] = tint[k];
   w.o << "xof 0303txt 0032\n\n";
-  const json mats = d.value("materials", json::array());
+  const JsonAt d = document.Top();
+  const std::vector<JsonAt> mats = d.contains("materials") ? d.at("materials").Items() : std::vector<JsonAt>();
   w.materialCount = mats.size();
   if (w.materialCount == 0) {
     std::fprintf(stderr, "model: %s has no materials\n", src.c_str());
     return 1;
   }
   for (size_t i = 0; i < mats.size(); ++i) {
-    const json& m = mats[i];
+    const JsonAt& m = mats[i];
     auto arr = [&](const char* k, size_t n, float def) {
       std::vector<float> v(n, def);
       if (m.contains(k) && m[k].is_array() && m[k].size() == n)
@@ -304,8 +302,8 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
       w.o << "  TextureFilename {\n    \"" << m["texture"].get<std::string>() << "\";\n  }\n";
     w.o << "}\n\n";
   }
-  std::map<std::string, const json*> frames;
-  for (const json& f : d["frames"]) {
+  std::map<std::string, JsonAt> frames;
+  for (const JsonAt& f : d["frames"].Items()) {
     if (!w.Frame(f, 0)) {
       std::fprintf(stderr, "model: %s: %s\n", src.c_str(), w.error.c_str());
       return 1;
@@ -314,7 +312,8 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
   }
   if (!only.empty()) {
     bool found = false;
-    for (const json& a : d.value("animations", json::array())) found = found || a.value("name", "") == only;
+    if (d.contains("animations"))
+      for (const JsonAt& a : d.at("animations").Items()) found = found || a.value("name", "") == only;
     if (!found) {
       std::fprintf(stderr, "model: %s has no animation \"%s\"\n", src.c_str(), only.c_str());
       return 1;
@@ -322,14 +321,14 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
   }
   if (d.contains("animations") && !d["animations"].empty()) {
     w.o << "\nAnimTicksPerSecond {\n  " << d.value("ticksPerSecond", 4800) << ";\n}\n";
-    for (const json& a : d["animations"]) {
+    for (const JsonAt& a : d["animations"].Items()) {
       if (!only.empty() && a.value("name", "") != only) continue;
-      std::map<std::string, std::vector<const json*>> byFrame;
+      std::map<std::string, std::vector<JsonAt>> byFrame;
       if (!a.is_object() || !a.contains("keys") || !a["keys"].is_array()) {
         std::fprintf(stderr, "model: %s: an animation needs its keys\n", src.c_str());
         return 1;
       }
-      for (const json& k : a["keys"]) byFrame[k.value("frame", "")].push_back(&k);
+      for (const JsonAt& k : a["keys"].Items()) byFrame[k.value("frame", "")].push_back(k);
       w.o << "\nAnimationSet " << a.value("name", "Anim") << " {\n";
       for (auto& [name, keys] : byFrame) {
         auto it = frames.find(name);
@@ -337,14 +336,14 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
           std::fprintf(stderr, "model: %s: key for unknown frame \"%s\"\n", src.c_str(), name.c_str());
           return 1;
         }
-        const json& f = *it->second;
+        const JsonAt& f = it->second;
         std::stable_sort(keys.begin(), keys.end(),
-                         [](const json* x, const json* y) { return x->value("time", 0) < y->value("time", 0); });
+                         [](const JsonAt& x, const JsonAt& y) { return x.value("time", 0) < y.value("time", 0); });
         w.o << "  Animation {\n    {" << name << "}\n";
         for (int type : {0, 1, 2}) {
           w.o << "    AnimationKey {\n      " << type << ";\n      " << keys.size() << ";\n";
           for (size_t i = 0; i < keys.size(); ++i) {
-            const json& k = *keys[i];
+            const JsonAt& k = keys[i];
             w.o << "      " << k.value("time", 0) << ";";
             if (type == 0) {
               float q[4];

@@ -20,8 +20,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <nlohmann/json.hpp>
-
 #include "command.h"
 #include "tool_io.h"
 #include "platform/audio/wave.h"
@@ -29,6 +27,7 @@
 #include "platform/movie/movie_decoder.h"
 #include "platform/movie/movie_encoder.h"
 #include "platform/png/png_image.h"
+#include "platform/text/log.h"
 
 namespace {
 
@@ -210,9 +209,9 @@ int Shots(const std::vector<std::string>& args) {
   };
   std::vector<Shot> shots;
   try {
-    nlohmann::json j;
-    if (!ReadToolJson("movie shots", files[0], j)) return fail("no shot list");
-    for (const nlohmann::json& s : j.at("shots")) {
+    ToolJsonDocument document;
+    if (!ReadToolJson("movie shots", files[0], document)) return fail("no shot list");
+    for (const JsonAt& s : document.Top().at("shots").Items()) {
       Shot shot;
       const std::string picture = files[1] + "/" + s.at("picture").get<std::string>();
       std::vector<uint8_t> bytes;
@@ -230,8 +229,8 @@ int Shots(const std::vector<std::string>& args) {
         return fail("a shot of " + picture + " has a bad length or zoom");
       shots.push_back(std::move(shot));
     }
-  } catch (const std::exception& e) {
-    return fail(ToolJsonError(e));
+  } catch (const ToolJsonFault& e) {
+    return fail(e.what());
   }
   if (shots.empty()) return fail("no shots");
   std::vector<int16_t> pcm;
@@ -278,6 +277,8 @@ int Shots(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Inspect(const std::string& file);
+
 int Info(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: v4data movie info <file>\n");
@@ -290,10 +291,18 @@ int Info(const std::vector<std::string>& args) {
     std::fprintf(stderr, "movie info: %s: not a regular file\n", args[0].c_str());
     return 1;
   }
+  // The decoder's own log lines are no part of the answer: what is wrong is said once, below.
+  plat::SetLogEnabled(false);
+  const int rc = Inspect(args[0]);
+  plat::SetLogEnabled(true);
+  return rc;
+}
+
+int Inspect(const std::string& file) {
   plat::MovieDecoder dec;
   std::string error;
-  if (!dec.Open(args[0], 0, &error)) {
-    std::fprintf(stderr, "movie info: %s: %s\n", args[0].c_str(), error.c_str());
+  if (!dec.Open(file, 0, &error)) {
+    std::fprintf(stderr, "movie info: %s: %s\n", file.c_str(), error.c_str());
     return 1;
   }
   const plat::MovieInfo i = dec.Info();
@@ -333,7 +342,7 @@ int Info(const std::vector<std::string>& args) {
     std::snprintf(why, sizeof why, "the streams end at %.3f s of a stated %.3f s: cut short", played, i.duration);
   }
   if (why[0]) {
-    std::fprintf(stderr, "movie info: %s: %s\n", args[0].c_str(), why);
+    std::fprintf(stderr, "movie info: %s: %s\n", file.c_str(), why);
     return 1;
   }
   return 0;

@@ -117,14 +117,13 @@ bool ParseSources(const json& root, std::vector<v4fmt::SceneSource>& out, std::s
 int Build(const std::vector<std::string>& args) {
   std::string text;
   if (!ReadToolText("scenes build", args[1], text)) return 1;
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "scenes build: %s: %s\n", args[1].c_str(), DescribeJsonError(e.what()).c_str());
+  ToolJsonDocument document;
+  std::string why;
+  if (!ParseToolJson(args[1], text, document, &why)) {
+    std::fprintf(stderr, "scenes build: %s: %s\n", args[1].c_str(), why.c_str());
     return 1;
   }
-  NoteToolJson(args[1], root);
+  const json& root = document.root;
   std::vector<v4fmt::SceneSource> sources;
   std::string error;
   v4fmt::SceneFlowTable table;

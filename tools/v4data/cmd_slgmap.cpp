@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "command.h"
 #include "tool_io.h"
 #include "formats/scramble/scramble.h"
@@ -25,7 +23,6 @@
 #include "platform/image/png_file.h"
 #include "world/world_tables.h"
 
-using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
@@ -206,28 +203,39 @@ void PaintMap(plat::Canvas& c, const std::vector<uint8_t>& code, const std::vect
     }
 }
 
+int Build(const JsonAt& prov, const JsonAt& cas, const std::string& outDir);
+
 int Run(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: v4data slgmap <world-source-dir> <data-dir>\n");
     return 2;
   }
-  json prov, cas;
-  if (!ReadToolJson("slgmap", args[0] + "/provinces.json", prov) ||
-      !ReadToolJson("slgmap", args[0] + "/castles.json", cas))
+  ToolJsonDocument provinces, castles;
+  if (!ReadToolJson("slgmap", args[0] + "/provinces.json", provinces) ||
+      !ReadToolJson("slgmap", args[0] + "/castles.json", castles))
     return 1;
+  try {
+    return Build(provinces.Top(), castles.Top(), args[1]);
+  } catch (const ToolJsonFault& e) {
+    std::fprintf(stderr, "slgmap: %s\n", e.what());
+    return 1;
+  }
+}
+
+int Build(const JsonAt& prov, const JsonAt& cas, const std::string& outDir) {
   std::vector<std::vector<Pt>> polys;
   std::vector<int> region;
   std::map<std::string, int> byName;
   double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
-  for (const json& p : prov.at("provinces")) {
+  for (const JsonAt& p : prov.at("provinces").Items()) {
     std::vector<Pt> poly;
-    for (const json& q : p.at("polygon")) {
+    for (const JsonAt& q : p.at("polygon").Items()) {
       Pt pt{q.at(0).get<double>(), q.at(1).get<double>()};
       minx = std::min(minx, pt.x), miny = std::min(miny, pt.y), maxx = std::max(maxx, pt.x),
       maxy = std::max(maxy, pt.y);
       poly.push_back(pt);
     }
-    byName[p.at("name")] = static_cast<int>(polys.size());
+    byName[p.at("name").get<std::string>()] = static_cast<int>(polys.size());
     polys.push_back(poly);
     region.push_back(p.at("region").get<int>());
   }
@@ -235,7 +243,7 @@ int Run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "slgmap: provinces.json must hold 67 provinces\n");
     return 1;
   }
-  const fs::path out(args[1]);
+  const fs::path out(outDir);
   const Fit country = FitInto(minx, miny, maxx, maxy, kCountry, 6);
   const Fit small = FitInto(minx, miny, maxx, maxy, kSmall, 3);
   const std::vector<uint8_t> codeZ = Rasterise(polys, country, kCountry);
@@ -267,8 +275,10 @@ int Run(const std::vector<std::string>& args) {
   // Province views: the province fitted into the castle area, castles at their map positions.
   std::vector<int> castleKuni;
   std::vector<Pt> castlePos;
-  for (const json& c : cas.at("castles")) {
-    castleKuni.push_back(byName.at(c.at("province").get<std::string>()));
+  for (const JsonAt& c : cas.at("castles").Items()) {
+    const auto province = byName.find(c.at("province").get<std::string>());
+    if (province == byName.end()) c.at("province").Fail("no province of that name in provinces.json");
+    castleKuni.push_back(province->second);
     castlePos.push_back({c.at("pos").at(0).get<double>(), c.at("pos").at(1).get<double>()});
   }
   // The view has eight castle slots: a province with more castles would leave some unpickable.
@@ -281,8 +291,8 @@ int Run(const std::vector<std::string>& args) {
     }
   }
   std::vector<std::set<int>> roads(castleKuni.size());
-  for (const json& r : cas.at("roads")) {
-    const int a = r.at(0), b = r.at(1);
+  for (const JsonAt& r : cas.at("roads").Items()) {
+    const int a = r.at(0).get<int>(), b = r.at(1).get<int>();
     if (a < 0 || b < 0 || a >= static_cast<int>(roads.size()) || b >= static_cast<int>(roads.size())) continue;
     roads[a].insert(b), roads[b].insert(a);
   }

@@ -205,17 +205,21 @@ int RunSpl(const std::vector<std::string>& args) {
 
 // --- synth: notes, tones and envelopes from JSON ---
 
-double NoteFrequency(const nlohmann::json& n) {
-  if (n.is_number()) return 440.0 * std::pow(2.0, (n.get<double>() - 69.0) / 12.0);
+double NoteFrequency(const JsonAt& n) {
+  if (n.Raw().is_number()) return 440.0 * std::pow(2.0, (n.get<double>() - 69.0) / 12.0);
   const std::string s = n.get<std::string>();  // e.g. "A4", "C#5", "Eb3"
   static const std::map<char, int> base{{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
-  if (s.empty() || !base.count(char(std::toupper(s[0])))) throw std::runtime_error("bad note " + s);
+  auto bad = [&] { n.Fail("\"" + s + "\" is no note (a MIDI number, or a letter, # or b, and an octave: \"C#5\")"); };
+  if (s.empty() || !base.count(char(std::toupper(s[0])))) bad();
   int semis = base.at(char(std::toupper(s[0])));
   size_t i = 1;
   if (i < s.size() && s[i] == '#')
     semis++, i++;
   else if (i < s.size() && s[i] == 'b')
     semis--, i++;
+  if (i >= s.size() || s.size() - i > 2 ||
+      !std::all_of(s.begin() + static_cast<long>(i), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    bad();
   const int octave = std::stoi(s.substr(i));
   const int midi = (octave + 1) * 12 + semis;
   return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
@@ -238,29 +242,30 @@ int RunSynth(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: v4data synth <description.json> <out.wav>\n");
     return 2;
   }
-  nlohmann::json d;
+  ToolJsonDocument document;
   try {
-    if (!ReadToolJson("synth", args[0], d)) return 1;
+    if (!ReadToolJson("synth", args[0], document)) return 1;
+    const JsonAt d = document.Top();
     const int rate = d.value("rate", 44100);
     const int channels = d.value("channels", 2);
     const double tempo = d.value("tempo", 120.0);  // beats per minute
     const double beat = 60.0 / tempo;
     // A looping track: its length is exact and tails that run past the end continue at its start.
     const bool wrap = d.value("loop", false);
-    const double seconds = d.contains("beats") ? d["beats"].get<double>() * beat : d.value("seconds", 1.0);
+    const double seconds = d.contains("beats") ? d.at("beats").get<double>() * beat : d.value("seconds", 1.0);
     const size_t frames = size_t(std::llround(seconds * rate));
     if (rate <= 0 || (channels != 1 && channels != 2) || frames == 0 || frames > size_t(rate) * 600)
       throw std::runtime_error("bad rate, channels or length");
     std::vector<double> mix(frames * size_t(channels), 0.0);
     uint32_t noise = 12345;
-    for (const auto& v : d.at("voices")) {
+    for (const JsonAt& v : d.at("voices").Items()) {
       const std::string wave = v.value("wave", "sine");
       const double gain = v.value("gain", 0.3), pan = v.value("pan", 0.0);
       const double a = v.value("attack", 0.005), dc = v.value("decay", 0.05), s = v.value("sustain", 0.8),
                    r = v.value("release", 0.05);
       const double sweep = v.value("sweep", 0.0);  // frequency change per second (octaves)
       const double gl = gain * std::min(1.0, 1.0 - pan), gr = gain * std::min(1.0, 1.0 + pan);
-      for (const auto& n : v.at("notes")) {
+      for (const JsonAt& n : v.at("notes").Items()) {
         // [start beat, length in beats, pitch]
         const double start = n.at(0).get<double>() * beat, len = n.at(1).get<double>() * beat;
         const double f0 = NoteFrequency(n.at(2));
@@ -304,7 +309,7 @@ int RunSynth(const std::vector<std::string>& args) {
     if (!WriteFileBytes(args[1], plat::BuildWaveImage(channels, rate, 16, bytes.data(), bytes.size())))
       throw std::runtime_error("cannot write " + args[1]);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "synth: %s\n", ToolJsonError(e).c_str());
+    std::fprintf(stderr, "synth: %s\n", e.what());
     return 1;
   }
   return 0;

@@ -10,16 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/file_io.h"
 #include "save/omake_tables.h"
 #include "save/system_files.h"
 #include "command.h"
 #include "tool_io.h"
 #include "platform/text/cp932.h"
-
-using json = nlohmann::json;
 
 namespace {
 
@@ -34,10 +30,10 @@ void WriteOut(const std::string& root, const std::string& rel, const std::vector
   }
 }
 
-std::vector<uint8_t> BuildBasicDat(const json& src) {
+std::vector<uint8_t> BuildBasicDat(const JsonAt& src) {
   std::vector<uint8_t> out(kBasicDataBytes, 0);
-  const json& words = src.at("basic_words");
-  if (!words.is_array() || words.size() * 4 > out.size()) throw BuildError{"basic_words: at most 20 words"};
+  const JsonAt words = src.at("basic_words");
+  if (!words.Raw().is_array() || words.size() * 4 > out.size()) throw BuildError{"basic_words: at most 20 words"};
   for (size_t i = 0; i < words.size(); ++i) {
     uint32_t v = words[i].get<uint32_t>();
     for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<uint8_t>(v >> (8 * b));
@@ -52,27 +48,25 @@ void Put16(uint8_t* at, int value, const char* what) {
 }
 
 // A Shift-JIS text into a fixed field, always with its terminator.
-void PutText(uint8_t* at, size_t field, const json& v, const char* what) {
+void PutText(uint8_t* at, size_t field, const JsonAt& v, const char* what) {
   const std::string text = plat::Utf8ToCp932(v.get<std::string>());
   if (text.size() >= field) throw BuildError{std::string(what) + ": text too long: " + v.get<std::string>()};
   std::memcpy(at, text.data(), text.size());
 }
 
-int Int(const json& rec, const char* key, int fallback = 0) {
-  return rec.contains(key) ? rec.at(key).get<int>() : fallback;
-}
+int Int(const JsonAt& rec, const char* key, int fallback = 0) { return rec.value(key, fallback); }
 
 // Extras scenes: the scene number and label, then (optional) the title at 34, the replay category
 // at 66, the thumbnail picture at 68, the event-gallery place at 70, the replay highlight at 72,
 // hidden at 74 and always-open at 76. A record with a title keeps its label within 32 bytes.
-std::vector<uint8_t> BuildEventTable(const json& src) {
+std::vector<uint8_t> BuildEventTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("extras_scenes")) return out;
-  const json& scenes = src.at("extras_scenes");
+  const JsonAt scenes = src.at("extras_scenes");
   if (scenes.size() > kOmakeEventRecords) throw BuildError{"extras_scenes: too many records"};
   out.resize(scenes.size() * kOmakeEventRecordBytes);
   for (size_t i = 0; i < scenes.size(); ++i) {
-    const json& rec = scenes[i];
+    const JsonAt rec = scenes[i];
     uint8_t* r = &out[i * kOmakeEventRecordBytes];
     int scene = rec.at("scene").get<int>();
     std::string label = plat::Utf8ToCp932(rec.at("label").get<std::string>());
@@ -94,15 +88,15 @@ std::vector<uint8_t> BuildEventTable(const json& src) {
 }
 
 // Gallery pictures: number, variant count, category, page, place, movie flag, hidden flag.
-std::vector<uint8_t> BuildCgTable(const json& src) {
+std::vector<uint8_t> BuildCgTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("cg")) return out;
-  const json& cg = src.at("cg");
+  const JsonAt cg = src.at("cg");
   if (cg.size() > kOmakeCgRecords) throw BuildError{"cg: too many records"};
   out.resize(cg.size() * kOmakeCgRecordBytes);
   for (size_t i = 0; i < cg.size(); ++i) {
     uint8_t* r = &out[i * kOmakeCgRecordBytes];
-    const json& rec = cg[i];
+    const JsonAt rec = cg[i];
     Put16(r + 0, rec.at("number").get<int>(), "cg number");
     Put16(r + 2, Int(rec, "variants", 1), "cg variants");
     Put16(r + 4, Int(rec, "category"), "cg category");
@@ -115,10 +109,10 @@ std::vector<uint8_t> BuildCgTable(const json& src) {
 }
 
 // Music player tracks: file and title, 32 bytes each.
-std::vector<uint8_t> BuildBgmTable(const json& src) {
+std::vector<uint8_t> BuildBgmTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("bgm")) return out;
-  const json& bgm = src.at("bgm");
+  const JsonAt bgm = src.at("bgm");
   if (bgm.size() > kOmakeBgmRecords) throw BuildError{"bgm: too many records"};
   out.resize(bgm.size() * kOmakeBgmRecordBytes);
   for (size_t i = 0; i < bgm.size(); ++i) {
@@ -130,14 +124,14 @@ std::vector<uint8_t> BuildBgmTable(const json& src) {
 
 // The lines gallery's generals' lines (sf.bin): general (1..1999), line text (256 bytes), voice
 // file (32), grid page (0..6), seen category in the play record (0..9), hidden flag.
-std::vector<uint8_t> BuildLinesTable(const json& src) {
+std::vector<uint8_t> BuildLinesTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("lines")) return out;
-  const json& lines = src.at("lines");
+  const JsonAt lines = src.at("lines");
   if (lines.size() > kOmakeSoundRecords) throw BuildError{"lines: too many records"};
   out.resize(lines.size() * kOmakeSoundRecordBytes);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const json& rec = lines[i];
+    const JsonAt rec = lines[i];
     uint8_t* r = &out[i * kOmakeSoundRecordBytes];
     const int general = rec.at("general").get<int>();
     if (general < 1 || general >= kGalleryGenerals) throw BuildError{"lines: general out of range"};
@@ -155,14 +149,14 @@ std::vector<uint8_t> BuildLinesTable(const json& src) {
 
 // Lines of the scenario scripts (sf_scr.dat): general, text (160 bytes), voice file (64) and the
 // line category 1..5 at 228.
-std::vector<uint8_t> BuildScriptLinesTable(const json& src) {
+std::vector<uint8_t> BuildScriptLinesTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("script_lines")) return out;
-  const json& lines = src.at("script_lines");
+  const JsonAt lines = src.at("script_lines");
   if (lines.size() > kOmakeSoundScriptRecords) throw BuildError{"script_lines: too many records"};
   out.resize(lines.size() * kOmakeSoundScriptRecordBytes);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const json& rec = lines[i];
+    const JsonAt rec = lines[i];
     uint8_t* r = &out[i * kOmakeSoundScriptRecordBytes];
     const int general = rec.at("general").get<int>();
     const int category = rec.at("category").get<int>();
@@ -177,8 +171,9 @@ std::vector<uint8_t> BuildScriptLinesTable(const json& src) {
 }
 
 int RunBuild(const std::string& srcDir, const std::string& root) {
-  json src;
-  if (!ReadToolJson("system", srcDir + "/system.json", src)) return 1;  // said why
+  ToolJsonDocument document;
+  if (!ReadToolJson("system", srcDir + "/system.json", document)) return 1;  // said why
+  const JsonAt src = document.Top();
   WriteOut(root, "Data/sys/basic.dat", BuildBasicDat(src));
   WriteOut(root, "Data/sys/ev.bin", BuildEventTable(src));
   WriteOut(root, "Data/sys/cg.bin", BuildCgTable(src));
@@ -194,8 +189,8 @@ int RunSystem(const std::vector<std::string>& args) {
   } catch (const BuildError& e) {
     std::fprintf(stderr, "v4data system: %s/system.json: %s\n", args[1].c_str(), e.what.c_str());
     return 1;
-  } catch (const json::exception& e) {
-    std::fprintf(stderr, "v4data system: %s\n", ToolJsonError(e).c_str());
+  } catch (const ToolJsonFault& e) {
+    std::fprintf(stderr, "v4data system: %s\n", e.what());
     return 1;
   }
   std::fprintf(stderr, "usage: v4data system build <source-dir> <out-root>\n");

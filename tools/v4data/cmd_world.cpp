@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/core_services.h"
 #include "core/error_box.h"
@@ -28,8 +27,6 @@
 #include "world/world_file.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
-
-using json = nlohmann::json;
 
 namespace {
 
@@ -50,17 +47,21 @@ struct Rng {
   int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
 };
 
-json LoadJson(const std::string& path) {
+ToolJsonDocument LoadJson(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!plat::ReadHostFile(path, bytes, &error)) throw BuildError{path + ": " + error};
-  try {
-    json doc = json::parse(bytes.begin(), bytes.end());
-    NoteToolJson(path, doc);
-    return doc;
-  } catch (const std::exception& e) {
-    throw BuildError{path + ": " + DescribeJsonError(e.what())};
-  }
+  ToolJsonDocument doc;
+  if (!ParseToolJson(path, std::string(bytes.begin(), bytes.end()), doc, &error)) throw BuildError{path + ": " + error};
+  return doc;
+}
+
+// A province another table names, by the form the map is keyed with; a fault at the place naming it
+// when there is none.
+int FindProvince(const std::map<std::string, int>& byName, const std::string& key, const JsonAt& at) {
+  const auto it = byName.find(key);
+  if (it == byName.end()) at.Fail("no province is named \"" + at.get<std::string>() + "\" in provinces.json");
+  return it->second;
 }
 
 std::string Sjis(const std::string& utf8) {
@@ -123,21 +124,22 @@ struct Castle {
 struct Sources {
   std::vector<Province> kuni;
   std::vector<Castle> siro;
-  json names, clans, items, skills, system, scenarios;
+  ToolJsonDocument names, clans, items, skills, system, scenarios;
 };
 
 Sources ReadSources(const std::string& dir) {
   Sources src;
-  json prov = LoadJson(dir + "/provinces.json");
+  const ToolJsonDocument provinces = LoadJson(dir + "/provinces.json");
+  const JsonAt prov = provinces.Top();
   std::map<std::string, int> byName;
-  for (const json& p : prov.at("provinces")) {
+  for (const JsonAt& p : prov.at("provinces").Items()) {
     Province k;
     k.name = Sjis(p.at("name"));
     k.region = p.at("region");
     k.land = p.at("land");
     k.town = p.at("town");
-    for (const json& q : p.at("polygon")) k.poly.push_back({q.at(0).get<double>(), q.at(1).get<double>()});
-    byName[p.at("name")] = static_cast<int>(src.kuni.size());
+    for (const JsonAt& q : p.at("polygon").Items()) k.poly.push_back({q.at(0).get<double>(), q.at(1).get<double>()});
+    byName[p.at("name").get<std::string>()] = static_cast<int>(src.kuni.size());
     src.kuni.push_back(k);
   }
   if (src.kuni.size() != kKuniCount) throw BuildError{"provinces.json must hold 67 provinces"};
@@ -148,29 +150,31 @@ Sources ReadSources(const std::string& dir) {
   for (int a = 0; a < kKuniCount; ++a)
     for (int b = a + 1; b < kKuniCount; ++b)
       if (SharedLength(src.kuni[a].poly, src.kuni[b].poly) >= 4) link(a, b);
-  for (const json& l : prov.at("sea_links")) link(byName.at(l.at(0)), byName.at(l.at(1)));
+  for (const JsonAt& l : prov.at("sea_links").Items())
+    link(FindProvince(byName, l.at(0), l.at(0)), FindProvince(byName, l.at(1), l.at(1)));
 
-  json cs = LoadJson(dir + "/castles.json");
-  for (const json& c : cs.at("castles")) {
+  const ToolJsonDocument castles = LoadJson(dir + "/castles.json");
+  const JsonAt cs = castles.Top();
+  for (const JsonAt& c : cs.at("castles").Items()) {
     Castle s;
     s.name = Sjis(c.at("name"));
     // The game's texts add the suffix themselves ("%s城に攻め込みました"). (The sources are UTF-8.)
     const std::string suffix(reinterpret_cast<const char*>(u8"城"));
     if (c.at("name").get<std::string>().ends_with(suffix))
       throw BuildError{"castle " + c.at("name").get<std::string>() + ": a castle name must not end in " + suffix};
-    s.kuni = byName.at(c.at("province"));
+    s.kuni = FindProvince(byName, c.at("province"), c.at("province"));
     s.pos = {c.at("pos").at(0).get<double>(), c.at("pos").at(1).get<double>()};
     s.level = c.at("level");
     s.maxLevel = c.at("max_level");
     s.battlefield = c.at("battlefield");
     s.treasureChance = c.at("treasure_chance");
-    for (const json& t : c.at("treasure")) s.treasure.push_back(t);
+    for (const JsonAt& t : c.at("treasure").Items()) s.treasure.push_back(t.get<int>());
     if (c.at("id").get<int>() != static_cast<int>(src.siro.size()))
       throw BuildError{"castle ids must run 0, 1, 2, ..."};
     src.siro.push_back(s);
   }
   if (src.siro.size() > kSiroCount) throw BuildError{"more than 400 castles"};
-  for (const json& r : cs.at("roads")) {
+  for (const JsonAt& r : cs.at("roads").Items()) {
     int a = r.at(0), b = r.at(1);
     if (a < 0 || b < 0 || a >= static_cast<int>(src.siro.size()) || b >= static_cast<int>(src.siro.size()) || a == b)
       throw BuildError{"road names a missing castle"};
@@ -190,7 +194,7 @@ Sources ReadSources(const std::string& dir) {
     src.kuni[a].neighbours.push_back(b);
     src.kuni[b].neighbours.push_back(a);
   }
-  for (const json& p : prov.at("provinces")) {
+  for (const JsonAt& p : prov.at("provinces").Items()) {
     const Province& k = src.kuni[byName.at(p.at("name"))];
     // The province view has eight castle slots: a ninth castle could never be picked.
     if (k.first >= 0 && k.last - k.first + 1 > kProvinceCastleSlots)
@@ -219,7 +223,7 @@ struct Person {
 std::vector<Person> MakePeople(const Sources& src) {
   auto list = [&](const char* key) {
     std::vector<std::string> v;
-    for (const json& s : src.names.at(key)) v.push_back(Sjis(s));
+    for (const JsonAt& s : src.names.Top().at(key).Items()) v.push_back(Sjis(s));
     return v;
   };
   std::vector<std::string> f1 = list("family_first"), f2 = list("family_second"), g1 = list("given_first"),
@@ -227,7 +231,7 @@ std::vector<Person> MakePeople(const Sources& src) {
   Rng rng(1999);
   std::set<std::string> used;
   std::vector<Person> people;
-  int skillCount = static_cast<int>(src.skills.at("skills").size());
+  int skillCount = static_cast<int>(src.skills.Top().at("skills").size());
   while (people.size() < NullBusyoId) {
     Person p;
     p.family = f1[rng.Next() % f1.size()] + f2[rng.Next() % f2.size()];
@@ -288,7 +292,7 @@ void Append(std::vector<uint8_t>& out, const T& rec) {
 }
 
 // Clans standing in a scenario: all, or the most prestigious `survivors`.
-std::vector<bool> StandingClans(const json& clans, const json& sc) {
+std::vector<bool> StandingClans(const JsonAt& clans, const JsonAt& sc) {
   const int nclans = static_cast<int>(clans.size());
   std::vector<bool> alive(nclans, true);
   if (!sc.contains("survivors")) return alive;
@@ -313,7 +317,7 @@ struct Lands {
   std::vector<int> home;   // per clan, its first castle
 };
 
-Lands GrowLands(const Sources& src, const json& clans, const std::vector<bool>& alive, int perClan, Rng& rng) {
+Lands GrowLands(const Sources& src, const JsonAt& clans, const std::vector<bool>& alive, int perClan, Rng& rng) {
   const int nsiro = static_cast<int>(src.siro.size());
   const int nclans = static_cast<int>(clans.size());
   std::map<std::string, int> kuniByName;
@@ -328,7 +332,7 @@ Lands GrowLands(const Sources& src, const json& clans, const std::vector<bool>& 
   };
   for (int c = 0; c < nclans; ++c) {
     if (!alive[c]) continue;
-    int k = kuniByName.at(Sjis(clans[c].at("home")));
+    const int k = FindProvince(kuniByName, Sjis(clans[c].at("home")), clans[c].at("home"));
     int best = -1;
     for (int s = src.kuni[k].first; s <= src.kuni[k].last; ++s)
       if (lands.owner[s] == kNoDaimyo && (best < 0 || src.siro[s].level > src.siro[best].level)) best = s;
@@ -556,7 +560,7 @@ void WriteSiroTable(const Sources& src, const Lands& lands, ScenarioOut& out) {
 }
 
 // The 64 clan records of the file; slots without a standing clan hold nothing.
-void WriteDaimyoTable(const Sources& src, const std::vector<Person>& people, const json& clans,
+void WriteDaimyoTable(const Sources& src, const std::vector<Person>& people, const JsonAt& clans,
                       const std::vector<bool>& alive, const Lands& lands, const std::vector<int>& head, Rng& rng,
                       ScenarioOut& out) {
   const int nclans = static_cast<int>(clans.size());
@@ -564,7 +568,7 @@ void WriteDaimyoTable(const Sources& src, const std::vector<Person>& people, con
     DaimyoRecord r = EmptyDaimyoRecord();
     r.gunsLeft = 255;
     if (c < nclans && alive[c]) {
-      const json& j = clans[c];
+      const JsonAt& j = clans[c];
       PutName(r.name, sizeof r.name, people[head[c]].family);
       r.head = static_cast<uint16_t>(head[c]);
       r.rank = static_cast<uint8_t>(j.at("rank").get<int>());
@@ -602,10 +606,10 @@ void WriteCarryOver(const std::vector<Person>& people, const std::vector<BusyoRe
   }
 }
 
-ScenarioOut BuildScenario(const Sources& src, const std::vector<Person>& people, const json& sc) {
+ScenarioOut BuildScenario(const Sources& src, const std::vector<Person>& people, const JsonAt& sc) {
   const int year = sc.at("year");
   Rng rng(sc.at("seed").get<uint32_t>());
-  const json& clans = src.clans.at("clans");
+  const JsonAt& clans = src.clans.Top().at("clans");
   if (static_cast<int>(clans.size()) > kDaimyoInPlay) throw BuildError{"more than 60 clans"};
   const std::vector<bool> alive = StandingClans(clans, sc);
   const Lands lands = GrowLands(src, clans, alive, sc.at("castles_per_clan"), rng);
@@ -628,12 +632,12 @@ void BuildCommon(const Sources& src, std::vector<uint8_t>& skill, std::vector<ui
   std::vector<SkillRecord> skills(kSkillCount);
   std::memset(skills.data(), 0, skills.size() * sizeof(SkillRecord));
   int i = 0;
-  for (const json& s : src.skills.at("skills")) {
+  for (const JsonAt& s : src.skills.Top().at("skills").Items()) {
     if (i >= kSkillCount) throw BuildError{"too many skills"};
     SkillRecord& r = skills[i++];
     PutName(r.name, sizeof r.name, Sjis(s.at("name")));
     int slot = 0;
-    for (const json& e : s.at("effects")) {
+    for (const JsonAt& e : s.at("effects").Items()) {
       if (slot >= 7) break;
       r.effects[slot].kind = e.at(0).get<uint16_t>();
       r.effects[slot].value = e.at(1).get<uint16_t>();
@@ -644,11 +648,13 @@ void BuildCommon(const Sources& src, std::vector<uint8_t>& skill, std::vector<ui
   }
   std::vector<SkillDocRecord> docs(kSkillDocCount);
   std::memset(docs.data(), 0, docs.size() * sizeof(SkillDocRecord));
-  for (auto it = src.skills.at("docs").begin(); it != src.skills.at("docs").end(); ++it) {
-    int kind = std::stoi(it.key());
-    if (kind < 1 || kind > kSkillDocCount) throw BuildError{"skill text kind out of range"};
+  for (const auto& [key, texts] : src.skills.Top().at("docs").Fields()) {
+    char* end = nullptr;
+    const long kind = std::strtol(key.c_str(), &end, 10);
+    if (key.empty() || *end != '\0' || kind < 1 || kind > kSkillDocCount)
+      texts.Fail("a skill text kind is a number from 1 to " + std::to_string(kSkillDocCount));
     int slot = 0;
-    for (const json& t : it.value()) {
+    for (const JsonAt& t : texts.Items()) {
       if (slot >= 7) break;
       PutName(docs[kind - 1].text[slot], 33, EscapeText(t));
       ++slot;
@@ -657,7 +663,7 @@ void BuildCommon(const Sources& src, std::vector<uint8_t>& skill, std::vector<ui
   std::vector<ItemRecord> items(kItemCount);
   std::memset(items.data(), 0, items.size() * sizeof(ItemRecord));
   i = 0;
-  for (const json& s : src.items.at("items")) {
+  for (const JsonAt& s : src.items.Top().at("items").Items()) {
     if (i >= kItemCount) throw BuildError{"too many items"};
     ItemRecord& r = items[i++];
     PutName(r.name, sizeof r.name, Sjis(s.at("name")));
@@ -676,24 +682,24 @@ std::vector<uint8_t> BuildSystemDat(const Sources& src) {
   auto put32 = [&](size_t off, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[off + i] = static_cast<uint8_t>(v >> (8 * i));
   };
-  put32(0, src.system.at("growth_threshold").get<uint32_t>());
+  put32(0, src.system.Top().at("growth_threshold").get<uint32_t>());
   size_t off = 4;
-  for (const json& pair : src.system.at("growth")) {
+  for (const JsonAt& pair : src.system.Top().at("growth").Items()) {
     put32(off, pair.at(0).get<uint32_t>());
     put32(off + 4, pair.at(1).get<uint32_t>());
     off += 8;
   }
   off = 52;
-  for (const json& w : src.system.at("parameters")) {
+  for (const JsonAt& w : src.system.Top().at("parameters").Items()) {
     if (off >= 100) break;
     put32(off, w.get<uint32_t>());
     off += 4;
   }
-  uint32_t money = src.system.at("start_money");
+  uint32_t money = src.system.Top().at("start_money");
   out[100] = static_cast<uint8_t>(money);
   out[101] = static_cast<uint8_t>(money >> 8);
   int i = 0;
-  for (const json& pair : src.system.at("start_items")) {
+  for (const JsonAt& pair : src.system.Top().at("start_items").Items()) {
     if (i >= 10) break;
     put32(104 + 4 * i, pair.at(0).get<uint32_t>());
     put32(144 + 4 * i, pair.at(1).get<uint32_t>());
@@ -713,7 +719,7 @@ void WriteOut(const std::string& root, const std::string& rel, const std::vector
 int RunBuild(const std::string& srcDir, const std::string& root) {
   Sources src = ReadSources(srcDir);
   std::vector<Person> people = MakePeople(src);
-  for (const json& sc : src.scenarios.at("scenarios")) {
+  for (const JsonAt& sc : src.scenarios.Top().at("scenarios").Items()) {
     ScenarioOut o = BuildScenario(src, people, sc);
     std::string dir = "Data/scenario/" + std::to_string(sc.at("number").get<int>()) + "/";
     WriteOut(root, dir + "kuni21.bin", o.kuni, true);
@@ -802,8 +808,8 @@ int RunWorld(const std::vector<std::string>& args) {
   } catch (const BuildError& e) {
     std::fprintf(stderr, "world: %s\n", e.what.c_str());
     return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "world: %s\n", ToolJsonError(e).c_str());
+  } catch (const ToolJsonFault& e) {
+    std::fprintf(stderr, "world: %s\n", e.what());
     return 1;
   }
   std::fprintf(stderr, "usage: v4data world build <source-dir> <out-root> | world check <out-root>\n");

@@ -10,15 +10,20 @@
 // Sanitizer builds: fontconfig and the codecs keep allocations of their own until exit.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
-static void Usage() {
-  std::fprintf(stderr, "usage: v4data <command> [args...]\ncommands:\n");
-  for (const V4Command* c : V4Commands()) std::fprintf(stderr, "  %s %s\n", c->name, c->usage);
+static void Usage(FILE* to) {
+  std::fprintf(to, "usage: v4data <command> [args...]\ncommands:\n");
+  for (const V4Command* c : V4Commands()) std::fprintf(to, "  %s %s\n", c->name, c->usage);
 }
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    Usage();
+    Usage(stderr);
     return 2;
+  }
+  // Asked for: the usage is the answer, not an error.
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
+    Usage(stdout);
+    return 0;
   }
   // Two areas claiming one command name would make the tool's behaviour depend on link order.
   for (size_t i = 0; i < V4Commands().size(); ++i) {
@@ -37,11 +42,11 @@ int main(int argc, char** argv) {
     try {
       return c->fn(args);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "v4data %s: %s\n", c->name, ToolJsonError(e).c_str());
+      std::fprintf(stderr, "v4data %s: %s\n", c->name, e.what());
       return 1;
     }
   }
   std::fprintf(stderr, "v4data: unknown command '%s'\n", argv[1]);
-  Usage();
+  Usage(stderr);
   return 2;
 }

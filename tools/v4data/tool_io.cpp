@@ -1,9 +1,6 @@
-// GCC 12 sees the JSON library's diagnostics mode (the parent links it sets after building a value)
-// walk a map inside a value that holds a string, a path no run takes: a false -Warray-bounds.
-#pragma GCC diagnostic ignored "-Warray-bounds"
-
 #include "tool_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,127 +21,92 @@ bool ReadToolText(const char* who, const std::string& path, std::string& out) {
   return true;
 }
 
-bool ReadToolJson(const char* who, const std::string& path, nlohmann::json& out) {
-  std::string text;
-  if (!ReadToolText(who, path, text)) return false;
-  try {
-    out = nlohmann::json::parse(text);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s: %s\n", who, path.c_str(), DescribeJsonError(e.what()).c_str());
-    return false;
-  }
-  NoteToolJson(path, out);
-  return true;
-}
-
 namespace {
 
-struct NotedJson {
-  std::string path;
-  nlohmann::json document;  // a copy: the command's own may move
-};
-std::vector<NotedJson>& Noted() {
-  static std::vector<NotedJson> noted;
-  return noted;
-}
-
-// The library's "[json.exception.<kind>.<id>] (<pointer>) <text>", split.
-struct JsonFault {
-  std::string kind;  // "parse_error.101", "out_of_range.403", ...
-  std::string pointer;
-  bool hasPointer = false;
-  std::string text;
-};
-
-bool SplitJsonFault(const std::string& what, JsonFault& f) {
-  static const std::string kPrefix = "[json.exception.";
-  if (what.compare(0, kPrefix.size(), kPrefix) != 0) return false;
-  const size_t close = what.find("] ");
-  if (close == std::string::npos) return false;
-  f.kind = what.substr(kPrefix.size(), close - kPrefix.size());
-  f.text = what.substr(close + 2);
-  if (!f.text.empty() && f.text[0] == '(') {
-    const size_t end = f.text.find(") ");
-    if (end != std::string::npos) {
-      f.pointer = f.text.substr(1, end - 1);
-      f.hasPointer = true;
-      f.text = f.text.substr(end + 2);
-    }
+const char* KindOf(const nlohmann::json& v) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::array:
+      return "a list";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::boolean:
+      return "true or false";
+    case nlohmann::json::value_t::binary:
+      return "binary data";
+    case nlohmann::json::value_t::discarded:
+      return "nothing";
+    default:
+      return "a number";
   }
-  return true;
-}
-
-// The library's wording of what is wrong, in plain words.
-std::string PlainJsonText(const JsonFault& f) {
-  std::string t = f.text;
-  auto between = [&](const std::string& a, const std::string& b, std::string& out) {
-    const size_t i = t.find(a);
-    if (i == std::string::npos) return false;
-    const size_t j = t.find(b, i + a.size());
-    if (j == std::string::npos) return false;
-    out = t.substr(i + a.size(), j - i - a.size());
-    return true;
-  };
-  std::string x, y;
-  if (f.kind == "out_of_range.403" && between("key '", "' not found", x)) return "the field \"" + x + "\" is missing";
-  if (f.kind == "out_of_range.401" && between("array index ", " is out of range", x))
-    return "the list has no item " + x + " (counted from 0)";
-  if (f.kind == "type_error.302" && between("type must be ", ", but is ", x)) {
-    y = t.substr(t.find(", but is ") + 9);
-    auto article = [](const std::string& w) { return std::string(w == "array" || w == "object" ? "an " : "a ") + w; };
-    return "must be " + article(x) + ", not " + article(y);
-  }
-  if (f.kind.rfind("parse_error.", 0) == 0) {
-    if (t.rfind("parse error ", 0) == 0) t = t.substr(12);
-    return "not valid JSON: " + t;
-  }
-  return t;
 }
 
 }  // namespace
 
-std::string DescribeJsonError(const std::string& what) {
-  JsonFault f;
-  if (!SplitJsonFault(what, f)) return what;
-  return PlainJsonText(f);
+void JsonAt::Fail(const std::string& what) const {
+  const std::string place = at_.empty() ? std::string("at the top") : "at " + at_.to_string();
+  throw ToolJsonFault(*file_ + ": " + place + ": " + what);
 }
 
-void NoteToolJson(const std::string& path, const nlohmann::json& document) { Noted().push_back({path, document}); }
+void JsonAt::FailKind(const char* wanted) const { Fail(std::string("must be ") + wanted + ", not " + KindOf(*v_)); }
 
-std::string ToolJsonError(const std::exception& e) {
-  JsonFault f;
-  if (!SplitJsonFault(e.what(), f)) return e.what();
-  // The noted documents that hold the place (for a missing field, those whose object there lacks
-  // it); several when the place cannot tell them apart.
-  std::vector<std::string> holders;
-  if (f.hasPointer || f.kind == "out_of_range.403") {
-    std::string key;
-    const size_t k = f.text.find("key '");
-    if (f.kind == "out_of_range.403" && k != std::string::npos)
-      key = f.text.substr(k + 5, f.text.find('\'', k + 5) - k - 5);
-    for (auto it = Noted().rbegin(); it != Noted().rend(); ++it) {
-      try {
-        const nlohmann::json::json_pointer at(f.pointer);
-        if (!it->document.contains(at)) continue;
-        const nlohmann::json& v = it->document.at(at);
-        if (!key.empty() && (!v.is_object() || v.contains(key))) continue;
-        holders.push_back(it->path);
-      } catch (const std::exception&) {
-        continue;
-      }
-    }
+bool JsonAt::Field(const std::string& key) const {
+  if (!v_->is_object()) FailKind("an object");
+  return v_->contains(key);
+}
+
+JsonAt JsonAt::at(const std::string& key) const {
+  if (!Field(key)) Fail("the field \"" + key + "\" is missing");
+  return JsonAt(*this, (*v_)[key], at_ / key);
+}
+
+JsonAt JsonAt::at(size_t index) const {
+  if (!v_->is_array()) FailKind("a list");
+  if (index >= v_->size()) Fail("the list has no item " + std::to_string(index) + " (counted from 0)");
+  return JsonAt(*this, (*v_)[index], at_ / index);
+}
+
+std::vector<JsonAt> JsonAt::Items() const {
+  if (!v_->is_array()) FailKind("a list");
+  std::vector<JsonAt> out;
+  out.reserve(v_->size());
+  for (size_t i = 0; i < v_->size(); ++i) out.push_back(JsonAt(*this, (*v_)[i], at_ / i));
+  return out;
+}
+
+std::vector<std::pair<std::string, JsonAt>> JsonAt::Fields() const {
+  if (!v_->is_object()) FailKind("an object");
+  std::vector<std::pair<std::string, JsonAt>> out;
+  for (auto it = v_->begin(); it != v_->end(); ++it)
+    out.emplace_back(it.key(), JsonAt(*this, it.value(), at_ / it.key()));
+  return out;
+}
+
+bool ParseToolJson(const std::string& path, const std::string& text, ToolJsonDocument& out, std::string* why) {
+  out.file = path;
+  try {
+    out.root = nlohmann::json::parse(text);
+    return true;
+  } catch (const nlohmann::json::parse_error& e) {
+    // The byte the parser stopped at (counted from 1), told as a line and column.
+    const size_t at = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    const size_t lastBreak = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    const size_t column = lastBreak == std::string::npos ? at + 1 : at - lastBreak;
+    if (why) *why = "not valid JSON: at line " + std::to_string(line) + ", column " + std::to_string(column);
   }
-  std::string out;
-  if (holders.size() == 1) {
-    out = holders[0] + ": " + (f.pointer.empty() ? "at the top: " : "at " + f.pointer + ": ");
-  } else if (holders.size() > 1) {
-    out = "one of";
-    for (const std::string& h : holders) out += " " + h;
-    out += ": " + (f.pointer.empty() ? std::string("at the top: ") : "at " + f.pointer + ": ");
-  } else if (!Noted().empty()) {
-    out = Noted().back().path + ": ";
-  }
-  return out + PlainJsonText(f);
+  return false;
+}
+
+bool ReadToolJson(const char* who, const std::string& path, ToolJsonDocument& out) {
+  std::string text, why;
+  if (!ReadToolText(who, path, text)) return false;
+  if (ParseToolJson(path, text, out, &why)) return true;
+  std::fprintf(stderr, "%s: %s: %s\n", who, path.c_str(), why.c_str());
+  return false;
 }
 
 bool ListToolFolder(const char* who, const std::filesystem::path& dir, bool followLinks,

@@ -17,15 +17,19 @@ namespace plat {
 
 namespace {
 
-// FFmpeg's own messages (errors only) go to our log, so tests can silence them.
+// FFmpeg's own messages (errors only) go to our log, so tests and tools can silence them. Each is
+// named by the part of FFmpeg that said it ("mp3: ..."), never by its object's address.
 void LogFromFfmpeg(void* avcl, int level, const char* fmt, va_list args) {
   if (level > AV_LOG_ERROR) return;
   char line[512];
-  int prefix = 1;
-  av_log_format_line2(avcl, level, fmt, args, line, sizeof line, &prefix);
+  int prefix = 0;
+  av_log_format_line2(nullptr, level, fmt, args, line, sizeof line, &prefix);
   size_t n = std::strlen(line);
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-  if (n > 0) plat::Log("movie", "%s", line);
+  if (n == 0) return;
+  const AVClass* cls = avcl ? *static_cast<const AVClass* const*>(avcl) : nullptr;
+  const char* who = cls && cls->item_name ? cls->item_name(avcl) : nullptr;
+  plat::Log("movie", "%s%s%s", who ? who : "", who ? ": " : "", line);
 }
 
 // Pictures larger than this are refused (a damaged header must not ask for gigabytes).
