@@ -814,6 +814,8 @@ TEST_F(SaveSlotTest, NonFilesWhereASaveWritesAreKeptAsideAndTheSaveGoesOn) {
   plat::InvalidateDirectoryCache();
   EXPECT_TRUE(IsSlotHeaderDamaged(27));
   EXPECT_FALSE(LoadGameSlot(27));
+  // Refused for what it is, as the screens list it: damaged, not empty.
+  EXPECT_EQ(std::string(LastSlotRefusal()), "slot 27 head.dat refused: the slot's folder is not a folder");
 
   const char* names[] = {"swap.dat", "head.dat", "slg.dat", "ext.dat.new", "prg.dat.new"};
   for (const char* name : names) {
