@@ -360,6 +360,8 @@ TEST_F(V4DataInputs, JsonErrorsNameTheFileAndWhatIsWrong) {
   const std::string numberShot = text("number-shot.json", R"({"shots": [7]})");
   const std::string numberPicture = text("number-picture.json", R"({"shots": [{"picture": 3}]})");
   const std::string shotsNumber = text("shots-number.json", R"({"shots": 7})");
+  const std::string hugeRate = text("huge-rate.json", R"({"rate": 1e30, "voices": []})");
+  const std::string halfChannel = text("half-channel.json", R"({"channels": 1.5, "voices": []})");
   text("map/provinces.json", R"({"sea_links": []})");
   text("map/castles.json", R"({"castles": [], "roads": []})");
   text("sys/system.json", R"({"basic_words": [1, 2], "extras_scenes": [{"scene": 1}]})");
@@ -380,6 +382,8 @@ TEST_F(V4DataInputs, JsonErrorsNameTheFileAndWhatIsWrong) {
       {"a document cut off", Synth(cut), cut, "not valid JSON: at line 3, column 1"},
       {"a number for a voice", Synth(numberVoice), numberVoice, "at /voices/0: must be an object, not a number"},
       {"a number for the description", Synth(number), number, "at the top: must be an object, not a number"},
+      {"a whole number far out of range", Synth(hugeRate), hugeRate, "at /rate: the number 1e+30 is out of range"},
+      {"a fraction for a whole number", Synth(halfChannel), halfChannel, "at /channels: must be a whole number"},
       {"a pitch that is no note", Synth(badNote), badNote, "at /voices/0/notes/0/2: \"H4\" is no note"},
       {"a note without its length", Synth(shortNote), shortNote,
        "at /voices/0/notes/0: the list has no item 1 (counted from 0)"},

@@ -1,6 +1,7 @@
 // How every v4data command reads its input files: whole, through the file layer (folders, pipes,
 // devices and oversized files refused), with the reason printed as "<who>: <path>: <reason>".
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -37,7 +38,6 @@ class JsonAt {
   JsonAt(const std::string& file, const json& top) : file_(&file), v_(&top) {}
 
   const json& Raw() const { return *v_; }
-  const json::json_pointer& Place() const { return at_; }
   [[noreturn]] void Fail(const std::string& what) const;
 
   // A field that must be there (the value must be an object) and an item that must be there (the
@@ -68,11 +68,12 @@ class JsonAt {
       if (!v_->is_number()) FailKind("a number");
       const double d = v_->get<double>();
       if constexpr (std::is_integral_v<T>) {
-        if (d != static_cast<double>(static_cast<long long>(d))) Fail("must be a whole number");
-        if (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
-            d > static_cast<double>(std::numeric_limits<T>::max()))
+        // The range first: only a number in it may be converted to test that it is whole.
+        if (!(d >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+              d <= static_cast<double>(std::numeric_limits<T>::max())))
           Fail("the number " + v_->dump() + " is out of range");
-        return static_cast<T>(v_->get<long long>());
+        if (d != std::trunc(d)) Fail("must be a whole number");
+        return v_->is_number_float() ? static_cast<T>(d) : v_->get<T>();
       } else {
         return static_cast<T>(d);
       }
