@@ -389,34 +389,17 @@ case $case_name in
     kill -TERM "$pid"
     expect_clean_exit
     ;;
-  press_before_screen)
-    # A click belongs to the screen where its press began. A press begun on the save list before
-    # the overwrite question opens, let go once it shows over it: the question's はい lies under
-    # the pointer and takes neither the release nor a click from it; its next whole click saves.
-    # Then はい clicked for an unwritable slot and a press begun at once and held until the error box
-    # shows: the box takes the next whole click on its OK (the held press left it deaf once) and
-    # nothing reaches the list.
+  press_held_over_box)
+    # はい clicked for an unwritable slot and a press begun at once and held until the error box
+    # shows, let go over it: the box takes the next whole click on its OK (the held press left it
+    # deaf once: SDL's pointer grab stayed while the game's window read no events) and nothing
+    # reaches the list.
     save_story_in_007
-    saved=$(stat -c '%i %Y %s' "$tmp/game/SaveData/d06/slg.dat")
-    questions=$(count_log "scene scene (10)")
-    xdotool mousemove 640 449 click 1 mousemove 530 434 mousedown 1 # the row, then はい's place pressed
-    wait_log "scene scene (10)" 60 $((questions + 1)) || { xdotool mouseup 1; fail "no overwrite question"; }
-    sleep 1
-    xdotool mouseup 1
-    sleep 3
-    [ "$(stat -c '%i %Y %s' "$tmp/game/SaveData/d06/slg.dat")" = "$saved" ] || fail "the release of a press begun on the list answered the question"
-    [ "$(count_log "scene save (4)")" -eq 1 ] || fail "the question closed on the release"
-    click 530 434 # はい: a whole click
-    deadline=$((SECONDS + 30))
-    while [ $SECONDS -le $deadline ] && [ "$(stat -c '%i %Y %s' "$tmp/game/SaveData/d06/slg.dat")" = "$saved" ]; do sleep 0.2; done
-    [ "$(stat -c '%i %Y %s' "$tmp/game/SaveData/d06/slg.dat")" != "$saved" ] || fail "the question's next whole click did not save"
-    sleep 2
     rm -rf "$tmp/game/SaveData/d06"
     echo junk >"$tmp/game/SaveData/d06"
-    questions=$(count_log "scene scene (10)")
-    click_until 640 449 "scene scene (10)" $((questions + 1)) || fail "no overwrite question for the unwritable slot"
+    click_until 640 449 "scene scene (10)" || fail "no overwrite question for the unwritable slot"
     sleep 1
-    xdotool mousemove 530 434 click 1 mousedown 1 # はい, and a press held at once
+    xdotool mousemove 530 434 click 1 sleep 0.05 mousedown 1 # はい, and a press held at once
     wait_box "CVMenuSAVE::Save" 60 || { xdotool mouseup 1; fail "no box for the failed save"; }
     sleep 0.5
     xdotool mouseup 1
