@@ -47,6 +47,15 @@ void NoteBoxAnswered() {
 
 uint32_t BoxesAnswered() { return g_boxesAnswered.load(std::memory_order_acquire); }
 
+namespace {
+uint32_t g_screensOpened = 0;
+uint32_t g_pressOpenedAt = 0;  // g_screensOpened when the last press began
+}  // namespace
+
+uint32_t NoteScreenOpened() { return ++g_screensOpened; }
+void NotePressBegan() { g_pressOpenedAt = g_screensOpened; }
+bool OpenedUnderPress(uint32_t openedAt) { return openedAt > g_pressOpenedAt; }
+
 void CVInput::Update() {
   // A box came between two polls: what was held before it has no release edge after it.
   const uint32_t boxes = BoxesAnswered();
@@ -58,6 +67,7 @@ void CVInput::Update() {
   uint32_t next = current_ ^ 1u;
   for (int vk : kPolledKeys) tables_[next][vk] = Held(vk) ? 0x80 : 0x00;
   current_ = next;
+  if (IsPressed(VK_LBUTTON) || IsPressed(VK_RBUTTON)) NotePressBegan();
 }
 
 bool CVInput::IsDown(int vk) const { return Bit(tables_[current_], vk); }

@@ -45,6 +45,16 @@ void NoteBoxAnswered();
 // Counts the answered boxes; a reader that keeps click state drops it when the count moved.
 uint32_t BoxesAnswered();
 
+// A click belongs to the screen where its press began. Every screen takes a number when it opens (a
+// scene started or entered, a menu opened); a press takes the number current when it began. A
+// screen opened after the press (under the held button) takes neither its release nor a click or
+// drag from it; it takes the next whole click. Frame thread only.
+uint32_t NoteScreenOpened();
+// A poll saw a mouse button go down (CVInput::Update calls it).
+void NotePressBegan();
+// True when the screen numbered `openedAt` opened after the last press began.
+bool OpenedUnderPress(uint32_t openedAt);
+
 class CVInput {
  public:
   CVInput() = default;

@@ -221,6 +221,23 @@ close_question() {
   wait_box "終了確認" 60 || fail "no close question"
 }
 
+# The game started, the story begun and its first page saved in slot 007 from the save screen,
+# which stays open.
+save_story_in_007() {
+  start_game
+  to_title_menu
+  click_until 640 352 "scene story (2)" || fail "the story did not start"
+  click 606 676 # セーブ
+  wait_log "scene save (4)" 60 || fail "no save screen"
+  local deadline=$((SECONDS + 60))
+  while [ $SECONDS -le $deadline ] && [ ! -f "$tmp/game/SaveData/d06/slg.dat" ]; do
+    click 640 449 # 007
+    sleep 1
+  done
+  [ -f "$tmp/game/SaveData/d06/slg.dat" ] || fail "the save was not written"
+  sleep 2
+}
+
 case $case_name in
   close_ok_click)
     start_game
@@ -325,18 +342,7 @@ case $case_name in
     # A slot that cannot be written (its folder replaced by a plain file): the error box's OK lies
     # over the save list (row 003). The click that answers the box is the box's: no row is taken,
     # no question opens, no slot is written.
-    start_game
-    to_title_menu
-    click_until 640 352 "scene story (2)" || fail "the story did not start"
-    click 606 676 # セーブ
-    wait_log "scene save (4)" 60 || fail "no save screen"
-    deadline=$((SECONDS + 60))
-    while [ $SECONDS -le $deadline ] && [ ! -f "$tmp/game/SaveData/d06/slg.dat" ]; do
-      click 640 449 # 007
-      sleep 1
-    done
-    [ -f "$tmp/game/SaveData/d06/slg.dat" ] || fail "the save was not written"
-    sleep 2
+    save_story_in_007
     rm -rf "$tmp/game/SaveData/d06"
     echo junk >"$tmp/game/SaveData/d06"
     click_until 640 449 "scene scene (10)" || fail "no overwrite question"
@@ -380,6 +386,36 @@ case $case_name in
     done
     [ -f "$tmp/game/SaveData/d01/slg.dat" ] || fail "the list took no click after the box"
     [ ! -e "$tmp/game/SaveData/d02" ] || fail "slot 003 was written"
+    kill -TERM "$pid"
+    expect_clean_exit
+    ;;
+  press_held_over_box)
+    # はい clicked for an unwritable slot and a press begun at once and held until the error box
+    # shows, let go over it: the box takes the next whole click on its OK (the held press left it
+    # deaf once: SDL's pointer grab stayed while the game's window read no events) and nothing
+    # reaches the list.
+    save_story_in_007
+    rm -rf "$tmp/game/SaveData/d06"
+    echo junk >"$tmp/game/SaveData/d06"
+    click_until 640 449 "scene scene (10)" || fail "no overwrite question for the unwritable slot"
+    sleep 1
+    xdotool mousemove 530 434 click 1 sleep 0.05 mousedown 1 # はい, and a press held at once
+    wait_box "CVMenuSAVE::Save" 60 || { xdotool mouseup 1; fail "no box for the failed save"; }
+    sleep 0.5
+    xdotool mouseup 1
+    # Two whole clicks on the OK at most, no retries: the first one the box can read answers it.
+    read -r box_id box_x box_y box_w box_h <<<"$(box_geometry_of "$box_id")"
+    ok_x=$((box_x + box_w / 2))
+    ok_y=$((box_y + box_h - 28))
+    xdotool mousemove "$((ok_x - 3))" "$ok_y" sleep 0.3 mousemove "$ok_x" "$ok_y" sleep 0.3 click 1
+    wait_log "message box answered: button 0" 10 || {
+      xdotool sleep 0.5 click 1
+      wait_log "message box answered: button 0" 10 || fail "the box took no click after the held press"
+    }
+    box_closed "CVMenuSAVE::Save" || fail "the box stayed"
+    sleep 2
+    [ ! -e "$tmp/game/SaveData/d02" ] || fail "a click of the box saved into slot 003"
+    [ -f "$tmp/game/SaveData/d06" ] || fail "the unwritable slot changed"
     kill -TERM "$pid"
     expect_clean_exit
     ;;

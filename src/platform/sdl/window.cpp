@@ -41,6 +41,11 @@ bool InitVideo() {
     // A full-screen window that loses focus (to the close question, an error box or another
     // program) stays where it is rather than being minimised.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // No pointer grab of SDL's own while a button is held: a box shown under a held press (the
+    // window's thread then reads no events, so SDL never sees the release that would end the grab)
+    // would get no click at all. The X server's grab of a press still brings its release, also
+    // outside the window, to the window it began on; the box takes the next whole click.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     g_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!g_videoOk) Log("sdl", "video init failed: %s", SDL_GetError());
   });

@@ -22,6 +22,7 @@
 #include "world/world_tables.h"
 
 namespace {
+SlgDialogWatch* g_dialogWatch = nullptr;
 
 constexpr int32_t kInfoDetailScene = 11;
 
@@ -304,6 +305,7 @@ void CVSceneSLG::ResetKuniColors() {
 }
 
 void CVSceneSLG::ShowLoadedWorld() {
+  ++worldsLoaded_;
   // A page of the world before the load shows a general as he no longer is.
   CloseCoveringPage();
   if (!map_) return;
@@ -409,10 +411,24 @@ bool CVSceneSLG::OpenDialog(int dialogId, int a, int b, int c) {
     return false;
   }
   dialog_ = menu;
+  ++dialogSerial_;
   menu->SetDialogId(dialogId);
   menu->SetGroup(GetDialogGroup(dialogId));
   menu->Open(a, b, c);
+  if (g_dialogWatch) g_dialogWatch->DialogOpened(*menu, dialogSerial_);
   return true;
+}
+
+void SetSlgDialogWatch(SlgDialogWatch* watch) { g_dialogWatch = watch; }
+
+void CVSceneSLG::OnPostUpdate() {
+  if (dialog_ && g_dialogWatch) g_dialogWatch->DialogStep(*dialog_, dialogSerial_);
+}
+
+void CVSceneSLG::DialogGone() {
+  CVMenuSLG_CmdBase* gone = dialog_;
+  dialog_ = nullptr;
+  if (gone && g_dialogWatch) g_dialogWatch->DialogClosed(*gone, dialogSerial_);
 }
 
 void CVSceneSLG::SetDialogState(int state) {

@@ -17,6 +17,18 @@
 class CVMenuSLGMain;
 class CVMenuSLG_CmdBase;
 
+// Follows the command dialogs by the scene's own events (the automatic player's truth check): a
+// dialog opened, each scene step while it is open (its menus updated, before the rules act on
+// them), and its close. The serial counts the openings, so a dialog reopened is a new one.
+struct SlgDialogWatch {
+  virtual ~SlgDialogWatch() = default;
+  virtual void DialogOpened(CVMenuSLG_CmdBase& dialog, uint32_t serial) = 0;
+  virtual void DialogStep(CVMenuSLG_CmdBase& dialog, uint32_t serial) = 0;
+  virtual void DialogClosed(CVMenuSLG_CmdBase& dialog, uint32_t serial) = 0;
+};
+// One watch for every strategy scene; null: none.
+void SetSlgDialogWatch(SlgDialogWatch* watch);
+
 class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, public PlayerQuestions {
  public:
   explicit CVSceneSLG(int32_t sceneId = 3);
@@ -140,10 +152,14 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void SetMapStateNormalMenu();
   void ClearBusyoList();
   void AddBusyoToList(int32_t busyo);
-  void ForgetDialog() { dialog_ = nullptr; }
+  void ForgetDialog() { DialogGone(); }
   void ForgetDialogIf(const CVMenuSLG_CmdBase* menu) {
-    if (dialog_ == menu) dialog_ = nullptr;
+    if (dialog_ == menu) DialogGone();
   }
+  void OnPostUpdate() override;
+  // The command dialogs opened so far, and the loaded worlds the map was given (ShowLoadedWorld).
+  uint32_t DialogSerial() const { return dialogSerial_; }
+  uint32_t WorldsLoaded() const { return worldsLoaded_; }
   void OpenInfoDetail(int32_t busyo, int32_t ownClan, const slgui::CTenkaList_Busyo* list);
   // The battle scene: 8 when the player fights (battle mode 2), else 9.
   bool IsBattleSceneReady(bool request, int32_t battleMode);
@@ -166,9 +182,12 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
 
  private:
   int Choice(int i) const;
+  void DialogGone();
 
   CVMenuSLGMain* map_ = nullptr;
   CVMenuSLG_CmdBase* dialog_ = nullptr;
+  uint32_t dialogSerial_ = 0;
+  uint32_t worldsLoaded_ = 0;
   int32_t currentDaimyo_ = 0;
   slgui::CTenkaList_Busyo listA_;
   slgui::CTenkaList_Busyo listB_;

@@ -21,8 +21,9 @@ bool CVScene::DrawMain() {
 int32_t CVScene::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, int32_t lastHit) {
   if (mainMenu_) {
     mainMenu_->timeStep = frameTime_;
-    mainMenu_->clickState = static_cast<uint32_t>(leftClick);
-    if (mainMenu_->IsShown()) mainMenu_->Update(x, y, leftClick == 1 ? 1u : 0u);
+    const int32_t click = mainMenu_->TakesClick() ? leftClick : 0;
+    mainMenu_->clickState = static_cast<uint32_t>(click);
+    if (mainMenu_->IsShown()) mainMenu_->Update(x, y, click == 1 ? 1u : 0u);
   }
   return lastHit;
 }
@@ -79,6 +80,8 @@ int32_t CVScene::Update(float dt) {
   }
   const int32_t down = GetSceneMgr().GetMouseButton();
   clickState_ = down == 0 ? heldButton_ : 0;
+  // A press begun before the scene came on screen belongs to the screen it began on.
+  if (OpenedUnderPress(openedAt_)) clickState_ = 0;
   if (!flags_.Test(kSceneRunning) || flags_.Test(kSceneStopped)) return -1;
   frameTime_ += static_cast<float>(speed_ * dt);
   heldButton_ = down;
@@ -103,6 +106,7 @@ bool CVScene::Draw() {
 }
 
 bool CVScene::Start() {
+  MarkOpened();
   frameTime_ = 0.0f;
   changeDelay_ = 0;
   for (int bit = 0; bit <= 3; ++bit) flags_.Set(bit, 0);
@@ -170,9 +174,10 @@ int32_t CVScene::UpdateMenus(int32_t x, int32_t y, int32_t click) {
   for (SceneMenu& m : menus_) {
     CVMenuBase* w = m.widget;
     w->timeStep = frameTime_;
-    w->clickState = static_cast<uint32_t>(click);
+    const int32_t own = w->TakesClick() ? click : 0;
+    w->clickState = static_cast<uint32_t>(own);
     if (!w->IsShown()) continue;
-    w->Update(x, y, click == 1 ? 1u : 0u);
+    w->Update(x, y, own == 1 ? 1u : 0u);
     lastHit_ = w->decidedId;
     if (lastHit_ != -1) break;
   }

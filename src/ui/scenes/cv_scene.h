@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cv_flag.h"
+#include "core/cv_input.h"
 #include "core/cv_list.h"
 
 class CVMenuBase;
@@ -66,6 +67,8 @@ class CVScene : public CVListBase {
   };
   const std::vector<SceneMenu>& Menus() const { return menus_; }
   void ResetHit();
+  // The scene comes on screen (started or entered): a press held from before is not its click.
+  void MarkOpened() { openedAt_ = NoteScreenOpened(); }
   // Takes ownership of a widget tree drawn before the menus (the cover); null clears it.
   void SetMainMenu(CVMenuBase* menu);
   CVMenuBase* GetMainMenu() const { return mainMenu_; }
@@ -96,6 +99,7 @@ class CVScene : public CVListBase {
   int32_t clickState_ = 0;
   int32_t heldButton_ = 0;
   uint32_t boxesSeen_ = 0;  // BoxesAnswered when heldButton_ was last read
+  uint32_t openedAt_ = 0;   // NoteScreenOpened when the scene last came on screen
   std::vector<SceneMenu> menus_;
   CVMenuBase* mainMenu_ = nullptr;
   CVFlag flags_;

@@ -111,7 +111,10 @@ void CVSceneMgr::DrainGraveyard() {
 
 bool CVSceneMgr::EnterScene(int32_t id, int32_t push) {
   if (CVScene* current = GetScene(currentId_)) current->OnLeave();
-  if (CVScene* next = GetScene(id)) next->OnEnter();
+  if (CVScene* next = GetScene(id)) {
+    next->OnEnter();
+    next->MarkOpened();
+  }
   if (push == 1) {
     if (InRange(currentId_)) stack_.push_back(static_cast<uint16_t>(currentId_));
     currentId_ = id;

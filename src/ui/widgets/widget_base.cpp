@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/cv_input.h"
 #include "core/game_clock.h"
 #include "ui/menus/menu_mgr.h"
 #include "ui/widgets/menu_button.h"
@@ -58,8 +59,9 @@ void CVMenuBase::Update(int32_t x, int32_t y, uint32_t click) {
   ApplyShaderParams();
   ForEachChild(this, [&](CVMenuBase* c) {
     c->timeStep = timeStep;
-    c->clickState = clickState;
-    c->Update(x, y, click);
+    const bool takes = c->TakesClick();
+    c->clickState = takes ? clickState : 0u;
+    c->Update(x, y, takes ? click : 0u);
   });
   if (flags.Test(kWfActive) && clickState == 2 && cancelId != -1 && decidedId == -1) PressCancel(cancelId);
 }
@@ -74,6 +76,8 @@ bool CVMenuBase::IsDrawable(int32_t) { return flags.Test(kWfShown) && flags.Test
 bool CVMenuBase::IsShown() { return flags.Test(kWfShown) && flags.Test(kWfActive); }
 
 void CVMenuBase::Open(int32_t a, int32_t b, int32_t c) {
+  // Opened now, not opened again while open: a click pressed before this takes no part here.
+  if (!flags.Test(kWfActive)) openedAt = NoteScreenOpened();
   ForEachChild(this, [&](CVMenuBase* ch) { ch->Open(a, b, c); });
   SetFlagAll(kWfActive, true);
   SetFlagAll(kWfOpened, true);
@@ -126,7 +130,9 @@ void CVMenuBase::SetFlagByType(uint32_t type, int bit, bool on) {
   ForEachChild(this, [&](CVMenuBase* c) { c->SetFlagByType(type, bit, on); });
 }
 
-int32_t CVMenuBase::GetMouseButton() const { return GetWidgetInput().GetMouseButton(); }
+int32_t CVMenuBase::GetMouseButton() const { return TakesClick() ? GetWidgetInput().GetMouseButton() : 0; }
+
+bool CVMenuBase::TakesClick() const { return !OpenedUnderPress(openedAt); }
 
 void CVMenuBase::SetSelect(int32_t selId, bool decided) {
   selectedId = selId;

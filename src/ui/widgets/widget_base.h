@@ -90,7 +90,10 @@ class CVMenuBase : public CVListBase {
   virtual void SetFlagByType(uint32_t type, int bit, bool on);
   virtual bool TestFlag(int bit) const { return flags.Test(bit); }
   virtual uint32_t GetClickState() const { return clickState; }
+  // The button held, as this widget may take it: none while a press begun before it opened is held.
   virtual int32_t GetMouseButton() const;
+  // False while the last press began before this widget opened: its release is no click here.
+  bool TakesClick() const;
   virtual void SetSelect(int32_t id, bool decided);
   virtual void SetDisabledClick(int32_t id, bool on);
   virtual void DumpTree();
@@ -207,6 +210,7 @@ class CVMenuBase : public CVListBase {
   float state = 0.0f;
   uint32_t widgetType = kWidgetWindow;
   uint32_t clickState = 0;
+  uint32_t openedAt = 0;  // NoteScreenOpened when last opened
   int32_t selectedId = -1;
   int32_t decidedId = -1;
   int32_t disabledClickId = -1;

@@ -70,10 +70,18 @@ int CountBusyoMarchingTo(uint16_t siro) {
 
 int MarchBusyoRoom(uint16_t siro) { return kSiroListLen - CountBusyoMarchingTo(siro); }
 
+namespace {
+int PlotPrice(int x, int r) { return std::max(0, kPlotBaseCost - x - x * r / 4); }
+}  // namespace
+
 int PlotCost(uint16_t busyo) {
   const int x = GetBusyoStat2(busyo) / 5;
-  const int r = SlgRandom(4);
-  return std::max(0, kPlotBaseCost - x - x * r / 4);
+  return PlotPrice(x, SlgRandom(4));
+}
+
+PriceRange PlotCostRange(uint16_t busyo) {
+  const int x = GetBusyoStat2(busyo) / 5;
+  return {PlotPrice(x, 3), PlotPrice(x, 0)};
 }
 
 bool PlotSucceeds(int x) {

@@ -30,6 +30,11 @@ int CountBusyoMarchingTo(uint16_t siro);
 int MarchBusyoRoom(uint16_t siro);
 // Plot price for a general: 50 - x - x * r / 4 with x = second stat / 5, r drawn 0..3; at least 0.
 int PlotCost(uint16_t busyo);
+// The least and the most PlotCost may charge the general now.
+struct PriceRange {
+  int least = 0, most = 0;
+};
+PriceRange PlotCostRange(uint16_t busyo);
 bool PlotSucceeds(int x);
 // The castle level after a successful plot from level, with the general's skill-34 strength (0
 // none); draws 0..9 without the skill. 0 means the castle falls.

@@ -35,6 +35,8 @@ namespace {
 bool LeftSlg() { return GameMode != game_mode::kSlg; }
 
 bool MouseHeld() { return MouseButtonMask() != 0; }
+// The wait running now as a screen of its own (NoteScreenOpened when it began; 0: none runs).
+uint32_t g_waitOpenedAt = 0;
 
 // A wait this long (timer ticks) holds a message for the player to read, and a click ends it: the
 // map's message line shows its click mark while it runs, as it does for the waits that only a click
@@ -266,9 +268,11 @@ int SlgMainStep() {
       int32_t v = g_FrameWaitCounter.load();
       g_FrameWaitCounter.compare_exchange_strong(v, std::max(0, v - 4));
     }
-    // A press and release of the button ends the wait early.
+    // A press and release of the button ends the wait early; a press held from before the wait
+    // began belongs to what was on screen then.
+    if (!g_waitOpenedAt) g_waitOpenedAt = NoteScreenOpened();
     if (MouseHeld()) {
-      m.pressLatch = 1;
+      if (!OpenedUnderPress(g_waitOpenedAt)) m.pressLatch = 1;
     } else if (m.pressLatch) {
       m.pressLatch = 0;
       g_FrameWaitCounter.store(0);
@@ -277,6 +281,7 @@ int SlgMainStep() {
   }
   MarkReadingWait(false);
   m.pressLatch = 0;
+  g_waitOpenedAt = 0;
   // An ending has run: the chain stays where it stopped until the game leaves for the title or
   // the ending script. A chain started afresh (a new game from the title) runs its reset, which
   // clears the mark.

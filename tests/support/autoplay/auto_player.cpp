@@ -35,6 +35,7 @@
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/menu_window_group.h"
 #include "world/commands/command_table.h"
+#include "world/commands/strategy_rules.h"
 #include "world/turn/world_hash.h"
 #include "world/world_check.h"
 #include "world/world_queries.h"
@@ -320,43 +321,19 @@ void AutoPlayer::EndCommand() {
     ++commands_[c].backed;
 }
 
-bool AutoPlayer::CheckTruth() {
-  CVMenuSLGMain* map = MapNow();
-  if (!map || PlayerDaimyoId >= kDaimyoInPlay) {
-    figures_ = WorldFigures();
-    episode_ = Episode();
-    return true;
-  }
-  WorldFigures now = WorldFigures::Take();
-  if (reloadMaybe_ || figures_.Empty() || figures_.player != now.player) {
-    // A load or a new game: the figures start again from the next idle map.
-    if (MapIdle()) reloadMaybe_ = false;
-    figures_ = std::move(now);
-    episode_ = Episode();
-    return true;
-  }
+bool AutoPlayer::Acting() const {
+  return pendingCommand_ != -1 && GameMode == game_mode::kSlg && IsActingCommand(pendingCommand_);
+}
+
+bool AutoPlayer::CheckSpan(WorldFigures now) {
   const int sub = static_cast<int>(now.phaseKey & 0xFF);
-  if (sub >= 1 && sub <= 4) {
-    const std::string why = CheckPhaseRises(figures_, now, pendingCommand_ != -1 ? pendingCommand_ : lastCommand_);
-    if (!why.empty()) {
-      Fail("truth: " + why);
-      return false;
-    }
-  }
-  // The player's command: its dialog's figures against what it did, or, where no dialog shows a
-  // figure, the label's CP at most.
-  // Only the flows that act on the world: the phase's end, the panels and the screens over the map
-  // hand over to what follows (the other clans' turns, a load).
-  const bool acting = pendingCommand_ != -1 && GameMode == game_mode::kSlg && IsActingCommand(pendingCommand_);
-  CVMenuBase* d = acting ? ShownDialog() : nullptr;
   std::string why;
-  if (episode_.dialog && d != episode_.dialog) {
-    const WorldChange change = Diff(episode_.before, now);
-    why = CheckCommandChange(episode_.shown, change, episode_.before);
-    // The information commands ask their question after their dialog showed the figures.
-    lastShown_ = change.Any() ? ShownFigures() : episode_.shown;
-    episode_ = Episode();
-  } else if (!episode_.dialog && acting) {
+  if (sub >= 1 && sub <= 4)
+    why = CheckPhaseRises(figures_, now, pendingCommand_ != -1 ? pendingCommand_ : lastCommand_, false);
+  // The player's command where no dialog showed a figure: the label's CP at most. Only the flows
+  // that act on the world: the phase's end, the panels and the screens over the map hand over to
+  // what follows (the other clans' turns, a load).
+  if (why.empty() && Acting()) {
     ShownFigures shown;
     if ((pendingCommand_ == kCmdClanInfo || pendingCommand_ == kCmdKuniInfo) && lastShown_.command == pendingCommand_)
       shown = lastShown_;
@@ -366,32 +343,84 @@ bool AutoPlayer::CheckTruth() {
     why = CheckCommandChange(shown, change, figures_);
     if (change.Any()) lastShown_ = ShownFigures();
   }
-  if (!why.empty()) {
-    Fail("truth: " + why);
-    return false;
-  }
-  if (d && !episode_.dialog) {
-    episode_.dialog = d;
-    episode_.before = now;
-  }
-  if (d && !episode_.changed) {
-    // What the dialog shows while the world is as it was when it opened.
-    if (Diff(episode_.before, now).Any()) {
-      episode_.changed = true;
-    } else {
-      ShownFigures s;
-      s.command = pendingCommand_;
-      ReadDialogFigures(d, s);
-      if (pendingCommand_ == kCmdTraining)
-        if (auto* cmd = dynamic_cast<CVMenuSLG_CmdBase*>(d)) s.chosen = cmd->GetResult(slgdlg::training::kMemberCount);
-      std::vector<int32_t> marked;
-      map->GetMarkedBusyoList(marked);
-      s.highlighted.assign(marked.begin(), marked.end());
-      episode_.shown = s;
-    }
-  }
   figures_ = std::move(now);
-  return true;
+  if (why.empty()) return true;
+  Fail("truth: " + why);
+  return false;
+}
+
+void AutoPlayer::DialogOpened(CVMenuSLG_CmdBase&, uint32_t serial) {
+  if (figures_.Empty() || !failure_.empty()) return;
+  // What changed before the dialog opened is the command's own so far.
+  if (!CheckSpan(WorldFigures::Take()) || !Acting()) return;
+  episode_ = Episode();
+  episode_.serial = serial;
+  episode_.command = pendingCommand_;
+  episode_.before = figures_;
+  episode_.shown.command = pendingCommand_;
+}
+
+void AutoPlayer::DialogStep(CVMenuSLG_CmdBase& dialog, uint32_t serial) {
+  if (serial != episode_.serial || episode_.changed) return;
+  // What the dialog shows while the world is as it was when it opened.
+  if (Diff(episode_.before, WorldFigures::Take()).Any()) {
+    episode_.changed = true;
+    return;
+  }
+  ShownFigures s;
+  s.command = episode_.command;
+  ReadDialogFigures(&dialog, s);
+  if (s.command == kCmdTraining) s.chosen = dialog.GetResult(slgdlg::training::kMemberCount);
+  std::vector<int32_t> marked;
+  if (CVMenuSLGMain* map = MapNow()) map->GetMarkedBusyoList(marked);
+  s.highlighted.assign(marked.begin(), marked.end());
+  if (s.command == kCmdPlot && s.highlighted.size() == 1) {
+    const PriceRange r = PlotCostRange(static_cast<uint16_t>(s.highlighted.front()));
+    s.plotLeast = r.least;
+    s.plotMost = r.most;
+  }
+  episode_.shown = s;
+}
+
+void AutoPlayer::DialogClosed(CVMenuSLG_CmdBase&, uint32_t serial) {
+  if (serial != episode_.serial) return;
+  Episode e = std::move(episode_);
+  episode_ = Episode();
+  if (!failure_.empty()) return;
+  WorldFigures now = WorldFigures::Take();
+  const WorldChange change = Diff(e.before, now);
+  std::string why = CheckCommandChange(e.shown, change, e.before);
+  const int sub = static_cast<int>(now.phaseKey & 0xFF);
+  if (why.empty() && sub >= 1 && sub <= 4) why = CheckPhaseRises(e.before, now, e.command, true);
+  // The information commands ask their question after their dialog showed the figures.
+  lastShown_ = change.Any() ? ShownFigures() : e.shown;
+  figures_ = std::move(now);
+  if (!why.empty()) Fail("truth: " + why);
+}
+
+bool AutoPlayer::CheckTruth() {
+  if (!failure_.empty()) return false;
+  CVSceneSLG* scene = SlgSceneNow();
+  CVMenuSLGMain* map = MapNow();
+  // A world to check: the map shows one (not the clan choice of a new game) in the strategy game.
+  if (!scene || !map || GameMode != game_mode::kSlg || map->MapState() == 1 || PlayerDaimyoId >= kDaimyoInPlay) {
+    figures_ = WorldFigures();
+    episode_ = Episode();
+    return true;
+  }
+  WorldFigures now = WorldFigures::Take();
+  if (figures_.Empty() || figuresMap_ != map || figuresLoads_ != scene->WorldsLoaded() || figures_.player != now.player) {
+    // A new game or a load: the figures start again.
+    figuresMap_ = map;
+    figuresLoads_ = scene->WorldsLoaded();
+    figures_ = std::move(now);
+    episode_ = Episode();
+    return true;
+  }
+  // A dialog followed: its change is judged when it closes.
+  if (episode_.serial != 0 && scene->DialogMenu() && episode_.serial == scene->DialogSerial()) return true;
+  episode_ = Episode();
+  return CheckSpan(std::move(now));
 }
 
 bool AutoPlayer::Observe() {
@@ -860,9 +889,6 @@ void AutoPlayer::Perform(const Action& a) {
       if (a.command != 15) ++commandsThisPhase_;
     }
   }
-  if (a.command == kCmdQuickLoad || a.command == kCmdLoad || cur == kSceneLoad || cur == kSceneTitle ||
-      (cur == kSceneStory && (a.id == CVMenuADV::kBtnQuickLoad || a.id == CVMenuADV::kBtnLoad)))
-    reloadMaybe_ = true;
   if (cur == kSceneStory && a.id >= 10100 && a.id <= 10103) ++choices_;
   if (cur == kSceneLoad && a.id >= 10100 && a.id <= 10109) ++loads_;
   if (cur == kSceneTitle && opt_.story &&
@@ -958,6 +984,11 @@ void AutoPlayer::Fail(const std::string& why) {
 void AutoPlayer::RequestTermination() { g_terminate = 1; }
 
 int AutoPlayer::Run() {
+  // The command dialogs are followed from the scene's events while this player runs.
+  struct Watching {
+    explicit Watching(SlgDialogWatch* w) { SetSlgDialogWatch(w); }
+    ~Watching() { SetSlgDialogWatch(nullptr); }
+  } watching(this);
   budget_.StartPeriod(g_LogicSteps.load());
   for (;;) {
     if (!Observe()) return 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/strategy/scene_slg.h"
 #include "tests/support/autoplay/game_session.h"
 #include "tests/support/autoplay/step_budget.h"
 #include "tests/support/autoplay/truth_check.h"
@@ -44,7 +45,7 @@ struct PlayOptions {
   std::vector<int> avoid;
 };
 
-class AutoPlayer {
+class AutoPlayer : private SlgDialogWatch {
  public:
   AutoPlayer(GameSession& session, const PlayOptions& options, std::string* out);
   // Plays to the end; 0 when the run ended as asked, 1 when it stopped (`stuck:` and a dump), 143
@@ -87,8 +88,18 @@ class AutoPlayer {
   void NoteMessage(const std::string& text);
   void EndCommand();
   // The truth checks after every action: false when a command did other than its dialog showed, or
-  // a clan's CP or money rose within a phase (failure_ says how).
+  // a clan's CP or money rose within a phase (failure_ says how). A command dialog is followed by
+  // the scene's own events (SlgDialogWatch): the world when it opened, what it showed while the
+  // world was still so, and the change when it closed, so one that opens and closes within an
+  // action is checked as well.
   bool CheckTruth();
+  // The checks from the last figures to `now` outside a dialog: no rise within the phase, and the
+  // command's change as its label allows; then `now` are the figures. False on a breach.
+  bool CheckSpan(WorldFigures now);
+  bool Acting() const;
+  void DialogOpened(CVMenuSLG_CmdBase& dialog, uint32_t serial) override;
+  void DialogStep(CVMenuSLG_CmdBase& dialog, uint32_t serial) override;
+  void DialogClosed(CVMenuSLG_CmdBase& dialog, uint32_t serial) override;
   void SeasonLine();
   void Summary(const char* how);
   void StoryLine(const char* how);
@@ -138,14 +149,16 @@ class AutoPlayer {
   int pendingDialogs_ = 0;
   bool quitSeen_ = false;
 
-  // Truth checks: the world's figures at the last observation; a load may have replaced the world
-  // (the next idle map gives the figures again); the command dialog open, with the world when it
-  // opened and what it showed last before the world changed.
+  // Truth checks: the world's figures at the last look (none until the map shows a world; a load
+  // the map was given starts them again); the command dialog open, keyed by the scene's count of
+  // openings, with the world when it opened and what it showed last before the world changed.
   WorldFigures figures_;
-  bool reloadMaybe_ = true;
+  const void* figuresMap_ = nullptr;
+  uint32_t figuresLoads_ = 0;
   int lastCommand_ = -1;
   struct Episode {
-    const void* dialog = nullptr;
+    uint32_t serial = 0;  // 0: no dialog followed
+    int command = -1;
     WorldFigures before;
     ShownFigures shown;
     bool changed = false;

@@ -342,6 +342,21 @@ TEST(TruthCheck, ACommandMustDoWhatItsDialogShowed) {
          w.money[0] -= 44;
        },
        ""},
+      // With the general highlighted, the rule's own range for him when the dialog showed.
+      {"a plot charging within the range its rule gave",
+       {kCmdPlot, 32, 2, 50, -1, {kA}, -1, 33, 40},
+       [](v4play::WorldFigures& w) {
+         w.cp[0] -= 2;
+         w.money[0] -= 33;
+       },
+       ""},
+      {"a plot charging less than its rule allows the general",
+       {kCmdPlot, 32, 2, 50, -1, {kA}, -1, 33, 40},
+       [](v4play::WorldFigures& w) {
+         w.cp[0] -= 2;
+         w.money[0] -= 20;
+       },
+       "money charged differs"},
       {"an alliance refused gives half back, as the message says",
        {kCmdAlliance, 33, 1, 20, -1, {kB}},
        [](v4play::WorldFigures& w) {
@@ -385,7 +400,8 @@ TEST(TruthCheck, ACommandMustDoWhatItsDialogShowed) {
 }
 
 // Within a phase no clan's CP or money rises: the visit's scene handing the phase's CP back is a
-// breach; the levy raises the player's money (its amount told); a new phase starts afresh.
+// breach; the levy raises the player's money (its amount told) by its own change only, not later
+// in the phase; a new phase starts afresh.
 TEST(TruthCheck, NoClansCpOrMoneyRisesWithinAPhaseButByARuleThatTellsIt) {
   v4play::WorldFigures base;
   base.phaseKey = 0x010202;
@@ -399,23 +415,28 @@ TEST(TruthCheck, NoClansCpOrMoneyRisesWithinAPhaseButByARuleThatTellsIt) {
   struct Case {
     const char* name;
     int command;
+    bool commandsChange;  // the span is the command's own (its dialog's)
     std::function<void(v4play::WorldFigures&)> play;
     const char* breach;
   } cases[] = {
-      {"the player's CP set back up after a visit", kCmdVisit, [](v4play::WorldFigures& w) { w.cp[0] = 17; },
+      {"the player's CP set back up after a visit", kCmdVisit, false, [](v4play::WorldFigures& w) { w.cp[0] = 17; },
        "(0): CP rose 5 -> 17 within the politics phase (the player's command "},
-      {"another clan's money rising", -1, [](v4play::WorldFigures& w) { w.money[7] = 600; },
+      {"another clan's money rising", -1, false, [](v4play::WorldFigures& w) { w.money[7] = 600; },
        "(7): money rose 500 -> 600"},
-      {"the levy raising the player's money", kCmdLevy, [](v4play::WorldFigures& w) { w.money[0] = 700; }, ""},
-      {"the player's money rising after another command", kCmdPoach, [](v4play::WorldFigures& w) { w.money[0] = 510; },
-       "money rose 500 -> 510"},
-      {"spending", kCmdPoach,
+      {"the levy raising the player's money", kCmdLevy, true, [](v4play::WorldFigures& w) { w.money[0] = 700; }, ""},
+      {"the player's money rising after the levy, outside its dialog", kCmdLevy, false,
+       [](v4play::WorldFigures& w) { w.money[0] = 700; }, "money rose 500 -> 700"},
+      {"another clan's money rising during the levy", kCmdLevy, true, [](v4play::WorldFigures& w) { w.money[3] = 700; },
+       "(3): money rose 500 -> 700"},
+      {"the player's money rising after another command", kCmdPoach, true,
+       [](v4play::WorldFigures& w) { w.money[0] = 510; }, "money rose 500 -> 510"},
+      {"spending", kCmdPoach, true,
        [](v4play::WorldFigures& w) {
          w.money[0] = 400;
          w.cp[0] = 2;
        },
        ""},
-      {"a new phase", -1,
+      {"a new phase", -1, false,
        [](v4play::WorldFigures& w) {
          w.phaseKey = 0x010203;
          w.cp[0] = 20;
@@ -426,7 +447,7 @@ TEST(TruthCheck, NoClansCpOrMoneyRisesWithinAPhaseButByARuleThatTellsIt) {
     SCOPED_TRACE(c.name);
     v4play::WorldFigures after = base;
     c.play(after);
-    const std::string why = v4play::CheckPhaseRises(base, after, c.command);
+    const std::string why = v4play::CheckPhaseRises(base, after, c.command, c.commandsChange);
     if (*c.breach)
       EXPECT_NE(why.find(c.breach), std::string::npos) << why;
     else

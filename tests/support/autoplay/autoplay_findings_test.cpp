@@ -107,9 +107,8 @@ class AutoplayFindings : public ::testing::Test {
     }
   }
   // Title -> strategy button (or the second act, played to its hand-over) -> the first offered
-  // clan -> start bonus -> the player's first commands, clicking through the new-game event and
-  // the season's reports on the way.
-  void PlayNewGameToCommands(int32_t titleButton = CVSceneTitle::kStrategy) {
+  // clan -> yes -> the start options' first button (the bonus), which starts the new-game event.
+  void PlayNewGameThroughStartOptions(int32_t titleButton) {
     ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
     ASSERT_NO_FATAL_FAILURE(Click(1, titleButton));
     Driver().Ticks(3);
@@ -125,6 +124,11 @@ class AutoplayFindings : public ::testing::Test {
     const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
     ASSERT_GE(bonus.x, 0);
     Driver().Click(bonus);
+  }
+  // The same, then on to the player's first commands, clicking through the new-game event and
+  // the season's reports on the way.
+  void PlayNewGameToCommands(int32_t titleButton = CVSceneTitle::kStrategy) {
+    ASSERT_NO_FATAL_FAILURE(PlayNewGameThroughStartOptions(titleButton));
     for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
     ASSERT_TRUE(PlayerCommandsOpen());
   }
@@ -181,24 +185,10 @@ class AutoplayFindings : public ::testing::Test {
     ASSERT_EQ(now.size(), played.size()) << how;
     for (size_t k = 0; k < now.size(); ++k) EXPECT_EQ(now[k], played[k]) << how;
   }
-  // Title -> strategy -> the first offered clan -> yes -> no start bonus -> the new-game event's
-  // page holding `text`, waiting for a click.
+  // Title -> strategy -> the first offered clan -> yes -> the start options -> the new-game
+  // event's page holding `text`, waiting for a click.
   void PlayNewGameEventTo(const char* text) {
-    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
-    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
-    Driver().Ticks(3);
-    ASSERT_NO_FATAL_FAILURE(PlayStoryWhile(2000, [] { return GameMode != game_mode::kSlg; }));
-    Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; });
-    ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
-    ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
-    ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
-    ASSERT_NO_FATAL_FAILURE(ClickMap(2));
-    Driver().Ticks(4);
-    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
-    ASSERT_TRUE(scene && scene->DialogMenu());
-    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
-    ASSERT_GE(bonus.x, 0);
-    Driver().Click(bonus);
+    ASSERT_NO_FATAL_FAILURE(PlayNewGameThroughStartOptions(CVSceneTitle::kStrategy));
     ASSERT_NO_FATAL_FAILURE(PlayEventTo(text));
   }
   // Clicks on until the story's page holding `text` waits for a click.

@@ -80,6 +80,7 @@ WorldFigures WorldFigures::Take() {
     for (uint16_t g : DaimyoTable[c].vassals)
       if (g < kBusyoCount) w.clan[g] = static_cast<uint8_t>(c);
   w.castles.assign(SiroTable, SiroTable + kSiroCount);
+  if (w.player >= 0 && w.player < kDaimyoInPlay) w.infoPrice = GetInfoCost(DaimyoTable[w.player].rank);
   return w;
 }
 
@@ -151,9 +152,8 @@ std::string CheckCommandChange(const ShownFigures& shown, const WorldChange& cha
     if (c == kCmdKuniInfo || c == kCmdClanInfo) {
       // Their dialog showed the figures before the question, each taken or not (once a turn, and
       // only where it suffices): the information's CP and price.
-      const int rank = before.player >= 0 ? DaimyoTable[before.player].rank : 0;
       cpOk = cpFell == 0 || cpFell == kInfoCp;
-      moneyOk = moneyFell == 0 || moneyFell == GetInfoCost(rank);
+      moneyOk = moneyFell == 0 || moneyFell == before.infoPrice;
     }
     generalsChecked = true;
   } else {
@@ -203,32 +203,24 @@ std::string CheckCommandChange(const ShownFigures& shown, const WorldChange& cha
         cpOk = cpFell == n0;
         moneyOk = moneyFell == n1 || moneyFell == n1 - n1 / 2;
         break;
-      case kCmdPlot: {
-        // The dialog shows the base price; the plot charges that less the general's intelligence
-        // share, a quarter of it per draw of 0 to 3 (PlotCost).
+      case kCmdPlot:
+        // The dialog shows the base price; the plot charges that or less, within what its rule
+        // said it may charge the general highlighted (PlotCostRange).
         cpOk = cpFell == n0;
         castlesAllowed = 1;
-        int x = -1;
-        if (shown.highlighted.size() == 1 && !before.Empty()) {
-          const int g = shown.highlighted.front();
-          x = GetBusyoStat2(static_cast<uint32_t>(g)) / 5;
-        }
-        moneyOk = x < 0 ? moneyFell >= 0 && moneyFell <= n1
-                        : moneyFell <= std::max(0, n1 - x) && moneyFell >= std::max(0, n1 - x - x * 3 / 4);
+        moneyOk = moneyFell >= 0 && moneyFell <= n1;
+        if (shown.plotLeast >= 0) moneyOk = moneyOk && moneyFell >= shown.plotLeast && moneyFell <= shown.plotMost;
         break;
-      }
       case kCmdKuniInfo:  // each figure is taken only where it suffices, and once a turn
         cpOk = cpFell == 0 || cpFell == n0;
         moneyOk = moneyFell == 0 || moneyFell == n1;
         generalsChecked = false;
         break;
-      case kCmdClanInfo: {  // the same, its figures being the information's CP and price
-        const int rank = before.player >= 0 ? DaimyoTable[before.player].rank : 0;
+      case kCmdClanInfo:  // the same, its figures being the information's CP and price
         cpOk = cpFell == 0 || cpFell == kInfoCp;
-        moneyOk = moneyFell == 0 || moneyFell == GetInfoCost(rank);
+        moneyOk = moneyFell == 0 || moneyFell == before.infoPrice;
         generalsChecked = false;
         break;
-      }
       case kCmdTraining:  // one CP for each general trained, at most those chosen
         cpOk = cpFell >= 0 && cpFell <= std::max(v, 0);
         moneyOk = moneyFell == 0;
@@ -258,7 +250,7 @@ std::string CheckCommandChange(const ShownFigures& shown, const WorldChange& cha
   return "";
 }
 
-std::string CheckPhaseRises(const WorldFigures& before, const WorldFigures& after, int command) {
+std::string CheckPhaseRises(const WorldFigures& before, const WorldFigures& after, int command, bool commandsChange) {
   if (before.Empty() || after.Empty() || before.phaseKey != after.phaseKey) return "";
   for (int c = 0; c < kDaimyoInPlay; ++c) {
     const bool player = c == after.player;
@@ -272,7 +264,7 @@ std::string CheckPhaseRises(const WorldFigures& before, const WorldFigures& afte
                               (command >= 0 ? " (the player's command " + CommandName(command) + ")" : "");
     if (after.cp[c] > before.cp[c])
       return s.str() + ": CP rose " + std::to_string(before.cp[c]) + " -> " + std::to_string(after.cp[c]) + where;
-    if (after.money[c] > before.money[c] && !(player && command == kCmdLevy))
+    if (after.money[c] > before.money[c] && !(player && command == kCmdLevy && commandsChange))
       return s.str() + ": money rose " + std::to_string(before.money[c]) + " -> " + std::to_string(after.money[c]) +
              where;
   }

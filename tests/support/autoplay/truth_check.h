@@ -1,7 +1,7 @@
 // The automatic player's truth checks: what a command's dialog showed against what the command did
 // to the world, and no clan's CP or money rising within a phase but by a rule that tells it. Pure
-// functions of two snapshots of the world and of what the screen showed, so that a test can hand
-// them a crafted breach.
+// functions of two snapshots of the world and of what the screen showed (each holding what the
+// game's rules answered when it was taken), so that a test can hand them a crafted breach.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,6 +21,7 @@ struct WorldFigures {
   std::vector<BusyoRecord> generals;
   std::vector<uint8_t> clan;  // each general's clan (kNoDaimyo none)
   std::vector<SiroRecord> castles;
+  int infoPrice = -1;  // the information commands' price for the player's clan (GetInfoCost)
   bool Empty() const { return generals.empty(); }
   static WorldFigures Take();
 };
@@ -36,6 +37,8 @@ struct ShownFigures {
   // The CP of the command's label, charged where no dialog shows it (the recruit's and the gun
   // purchase's questions).
   int labelCp = -1;
+  // The plot: the least and the most its rule may charge the general highlighted (-1: not asked).
+  int plotLeast = -1, plotMost = -1;
 };
 
 // What a step of play did to the player's clan.
@@ -55,9 +58,10 @@ WorldChange Diff(const WorldFigures& before, const WorldFigures& after);
 std::string CheckCommandChange(const ShownFigures& shown, const WorldChange& change, const WorldFigures& before);
 
 // "" when no clan's CP rose and no clan's money rose from `before` to `after` within one phase,
-// but the player's money during a levy (its amount told on the screen); otherwise the breach.
+// but the player's money by the levy's own change (`command` is the levy and `commandsChange`: the
+// span is the one its dialog was open for; its amount is told on the screen); otherwise the breach.
 // `command` is the player's command open or last completed (-1 none), named in the breach.
-std::string CheckPhaseRises(const WorldFigures& before, const WorldFigures& after, int command);
+std::string CheckPhaseRises(const WorldFigures& before, const WorldFigures& after, int command, bool commandsChange);
 
 // The command's name as its panel shows it ("徴兵"), in UTF-8; its number when it has none.
 std::string CommandName(int command);

@@ -90,6 +90,57 @@ TEST_F(CVSceneTest, ABoxAnsweredWhileTheButtonWasHeldLeavesNoClick) {
   EXPECT_EQ(scene.GetClickState(), 1);
 }
 
+// A click belongs to the screen where its press began: a menu opened between the press and the
+// release (a command's next dialog under the pointer) takes neither that release nor the held
+// button; the menu open before the press takes the click; the next whole click reaches both. A
+// scene that comes on screen under a held button reports no click for its release.
+TEST_F(CVSceneTest, AClickBelongsToTheScreenWhereItsPressBegan) {
+  struct Case {
+    const char* what;
+    bool reopenOld;     // the old menu is opened again while open (no new screen)
+    bool enterScene;    // the scene itself comes on screen under the press
+    uint32_t oldClick;  // what the menu open before the press saw at the release
+  };
+  const Case cases[] = {
+      {"a dialog opened under the press", false, false, 1},
+      {"an open menu opened again under the press", true, false, 1},
+      {"a scene entered under the press", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    PhaseScene scene;
+    auto* before = new StubMenu();
+    auto* dialog = new StubMenu();
+    scene.AddMenu(before, 0);
+    scene.AddMenu(dialog, 1);
+    scene.Start();
+    dialog->Close();
+    Buttons(false, false);
+    scene.Update(16.0f);
+    Buttons(true, false);
+    scene.Update(16.0f);
+    dialog->Open(0, 0, 0);
+    if (c.reopenOld) before->Open(0, 0, 0);
+    if (c.enterScene) scene.MarkOpened();
+    Buttons(true, false);
+    scene.Update(16.0f);
+    Buttons(false, false);
+    scene.Update(16.0f);
+    EXPECT_EQ(before->lastClickState, c.oldClick) << c.what;
+    EXPECT_EQ(dialog->lastClickState, 0u) << c.what;
+    EXPECT_EQ(dialog->lastClick, 0u) << c.what;
+    EXPECT_FALSE(dialog->TakesClick()) << c.what;
+    // The next whole click is the dialog's.
+    Buttons(true, false);
+    scene.Update(16.0f);
+    EXPECT_TRUE(dialog->TakesClick()) << c.what;
+    Buttons(false, false);
+    scene.Update(16.0f);
+    EXPECT_EQ(scene.GetClickState(), 1) << c.what;
+    EXPECT_EQ(dialog->lastClickState, 1u) << c.what;
+    EXPECT_EQ(dialog->lastClick, 1u) << c.what;
+  }
+}
+
 TEST_F(CVSceneTest, PhasesAtOnceForcedAndDelayedInScaledTime) {
   PhaseScene s;
   s.Start();

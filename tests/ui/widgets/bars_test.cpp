@@ -2,6 +2,8 @@
 // placement, maximum 0, glides and slider clicks.
 #include <gtest/gtest.h>
 
+#include "core/cv_input.h"
+
 #include <cmath>
 
 #include "render/sprite.h"
@@ -97,6 +99,21 @@ TEST(ScrollBar, TrackClickSetsTheValueProportionally) {
   big.bar->SetArea(FRect(0, 0, 20, 100));
   EXPECT_EQ(big.bar->TrackValueAt(0), 0);
   EXPECT_EQ(big.bar->TrackValueAt(100), INT32_MAX);
+}
+
+// A bar that opened under a held press (its dialog came up between the press and the release)
+// does not follow that press; a press begun on it does.
+TEST(ScrollBar, APressBegunBeforeTheBarOpenedDoesNotMoveIt) {
+  NotePressBegan();
+  BarScreen s(4);
+  s.env.input.button = 1;
+  ClearOneShotInput();
+  s.root->timeStep = 10;
+  s.root->clickState = 0;
+  s.root->Update(505, 100 + 20 + 40, 0);
+  EXPECT_EQ(s.bar->value, 0);
+  s.Frame(505, 100 + 20 + 40, true);
+  EXPECT_EQ(s.bar->value, 2);
 }
 
 TEST(ScrollBar, HoldingAStepButtonRepeats) {

@@ -1,5 +1,7 @@
 #include "widget_fixture.h"
 
+#include "core/cv_input.h"
+
 WidgetEnv::WidgetEnv() {
   ButtonClickLatch = 0;
   GetMenuMgr().SetDepthBound(0);
@@ -12,6 +14,8 @@ WidgetEnv::~WidgetEnv() {
 }
 
 void RunFrame(CVMenuBase* root, int32_t x, int32_t y, uint32_t click, float dtMs) {
+  // A click or a held button given here is a press begun now, on the widgets already open.
+  if (click != 0) NotePressBegan();
   ClearOneShotInput();
   root->timeStep = dtMs;
   root->clickState = click;

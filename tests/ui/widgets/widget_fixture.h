@@ -45,7 +45,8 @@ class WidgetEnv {
   }};
 };
 
-// One frame as a scene runs a menu: the latch step, then the root's Update with time and click.
+// One frame as a scene runs a menu: the latch step, then the root's Update with time and click (a
+// click or held button given is a press begun on the widgets open now).
 void RunFrame(CVMenuBase* root, int32_t x, int32_t y, uint32_t click, float dtMs);
 
 // A sprite window or button without a picture: cell w x h of a grid of `rows` rows.

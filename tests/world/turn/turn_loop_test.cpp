@@ -261,6 +261,7 @@ TEST_F(TurnLoopTest, WaitEndsEarlyOnPressAndRelease) {
   Frame();
   EXPECT_EQ(g_FrameWaitCounter.load(), 300);  // the frame timer counts it, not the step
   MouseLeftDown = true;
+  NotePressBegan();  // the input poll's press edge
   Frame();
   EXPECT_EQ(g_FrameWaitCounter.load(), 300);
   MouseLeftDown = false;
@@ -268,6 +269,28 @@ TEST_F(TurnLoopTest, WaitEndsEarlyOnPressAndRelease) {
   EXPECT_EQ(g_FrameWaitCounter.load(), 0);
   EXPECT_EQ(g_TurnWork.main.frames, frames + 3);
   EXPECT_EQ(TurnCounter, 0);  // no turn work while waiting
+  g_InputActive.store(false);
+}
+
+// A press begun before the wait (the click that led to it, a quick double click) belongs to what
+// was on screen then: its release does not end the wait; the next whole click does.
+TEST_F(TurnLoopTest, APressHeldFromBeforeTheWaitDoesNotEndIt) {
+  g_InputActive.store(true);
+  holdWaits = true;
+  StartAtTurn(0);
+  MouseLeftDown = true;
+  NotePressBegan();
+  g_FrameWaitCounter.store(300);
+  Frame();
+  MouseLeftDown = false;
+  Frame();
+  EXPECT_EQ(g_FrameWaitCounter.load(), 300) << "the release of the earlier press";
+  MouseLeftDown = true;
+  NotePressBegan();
+  Frame();
+  MouseLeftDown = false;
+  Frame();
+  EXPECT_EQ(g_FrameWaitCounter.load(), 0) << "the next whole click";
   g_InputActive.store(false);
 }
 
