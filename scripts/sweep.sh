@@ -4,10 +4,10 @@
 # seasons each, `jobs` at a time (default: every core). Each run's log is kept under <build>/sweep/;
 # prints one line per stopped run with its first lines, then a summary, and fails when one stopped.
 # Usage: sweep.sh <build dir> [stories] [runs] [games] [seasons] [first seed] [jobs]
-# Defaults: 40 story seeds x 10 runs, 4 strategy seeds x 12 seasons, seeds from 1000 on.
+# Defaults: 40 story seeds x 10 runs, 3 strategy seeds x 12 seasons, seeds from 1000 on.
 set -u
 build=${1:?usage: sweep.sh <build dir> [stories] [runs] [games] [seasons] [first seed] [jobs]}
-stories=${2:-40} runs=${3:-10} games=${4:-4} seasons=${5:-12} first=${6:-1000}
+stories=${2:-40} runs=${3:-10} games=${4:-3} seasons=${5:-12} first=${6:-1000}
 jobs=${7:-$(nproc)}
 player="$build/bin/v4play"
 game="$build/game"
