@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
+#include <vector>
 
 #include "platform/gl/gl_context.h"
 #include "render/board_renderer.h"
@@ -278,6 +280,66 @@ TEST_F(RenderGlTest, RecreatedDeviceDrawsTheSameTextures) {
   EXPECT_EQ(At(55, 55)[0], 0);
   b->Release();
   tex->Release();
+}
+
+// Many loads in a row with uploads in flight: each round a decoder thread queues texture updates
+// (applied at the next frame), the round's boards are drawn through the streamed vertex buffer,
+// and then everything the round made is freed with its updates still queued, as a load frees the
+// screens of the game before it; a frame runs between rounds. No queued update may reach a freed
+// texture, and the last round's updates land on its own textures.
+TEST_F(RenderGlTest, ManyLoadsInARowWithUploadsInFlight) {
+  constexpr int kRounds = 120, kTextures = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<CDGTexture*> textures;
+    std::vector<CDGBoardRenderer*> boards;
+    for (int i = 0; i < kTextures; ++i) {
+      auto* t = new CDGTexture(mgr);
+      ASSERT_TRUE(t->CreateEmpty(8, 8));
+      textures.push_back(t);
+      CDGBoardRenderer* b = Board(20.0f + 30.0f * i, 20, 0, 20, 20, 0xFFFFFFFFu, true);
+      b->SetTexture(t);
+      b->BuildVertices();
+      boards.push_back(b);
+    }
+    // Red in round order; blue marks the last round.
+    const uint8_t red = static_cast<uint8_t>(1 + round % 200);
+    std::vector<uint8_t> texels(8 * 8 * 4);
+    for (size_t p = 0; p < texels.size(); p += 4) {
+      texels[p] = round == kRounds - 1 ? 255 : 0;
+      texels[p + 1] = 0;
+      texels[p + 2] = red;
+      texels[p + 3] = 255;
+    }
+    const DGRect all{0, 0, 8, 8};
+    std::thread decoder([&] {
+      for (int k = 0; k < 4; ++k)
+        for (CDGTexture* t : textures) EXPECT_TRUE(t->UpdateFromMemory(texels.data(), 32, 8, 8, nullptr, &all, kFmtA8R8G8B8));
+    });
+    decoder.join();
+    if (round % 2 == 0) {
+      // Half the rounds draw first: the updates reach the device and the boards are streamed.
+      for (CDGBoardRenderer* b : boards) b->Queue(true);
+      ASSERT_NO_FATAL_FAILURE(Frame());
+      for (CDGTexture* t : textures) {
+        std::vector<uint8_t> px;
+        ASSERT_TRUE(mgr->Device()->ReadTexture(t->DeviceId(), &px));
+        EXPECT_EQ(px[0], red) << "round " << round;
+      }
+      // And queue again, for the load to find in flight.
+      std::thread([&] {
+        for (CDGTexture* t : textures) t->UpdateFromMemory(texels.data(), 32, 8, 8, nullptr, &all, kFmtA8R8G8B8);
+      }).join();
+    }
+    if (round == kRounds - 1) {
+      for (CDGBoardRenderer* b : boards) b->Queue(true);
+      ASSERT_NO_FATAL_FAILURE(Frame());
+      EXPECT_EQ(At(25, 25)[2], 255) << "the last round's own texels, drawn";
+    }
+    // The load: the round's boards and textures go with updates still queued.
+    for (CDGBoardRenderer* b : boards) b->Release();
+    for (CDGTexture* t : textures) t->Release();
+    ASSERT_NO_FATAL_FAILURE(Frame());
+  }
 }
 
 }  // namespace

@@ -56,7 +56,13 @@ void StartAdvScript(int32_t eventNo) {
   if (StoryEventBlockFlag != 0 && eventNo != 0) return;
   AdvScript& s = GetAdvScript();
   AdvEventNumber = static_cast<uint32_t>(eventNo);
-  if (eventNo == 0) s.LoadScriptFiles(0);
+  if (eventNo == 0) {
+    s.LoadScriptFiles(0);
+    // The story from its top belongs to no strategy game: a turn the step machine still holds from
+    // a game left for the title would be taken up at the story's hand-over (and saved with it)
+    // instead of the new game starting there.
+    AdvSvc().ResetStepMachine();
+  }
   EnsureScriptSet(s);
   AdvSvc().ApplyStorySoundConfig();
   ResetAdvScriptPc();

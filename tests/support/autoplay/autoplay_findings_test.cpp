@@ -16,9 +16,12 @@
 #include "screens/extras/menu_omake_scene.h"
 #include "screens/extras/scene_omake.h"
 #include "screens/front/scene_save.h"
+#include "screens/front/scene_tutorial.h"
+#include "ui/widgets/menu_button.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
 #include "screens/strategy/slg_dialogs.h"
+#include "world/turn/turn_loop.h"
 #include "world/turn/world_hash.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
@@ -420,5 +423,169 @@ TEST_F(AutoplayFindings, ALoadInTheNewGameEventBringsBackTheMapsColours) {
   ExpectSameColours(played, "loaded by Qロード in the event");
   EXPECT_TRUE(session_.Boxes().empty());
 }
+
+}  // namespace
+
+namespace {
+
+// Every way into the strategy map: a save made at a moment of play, loaded from one of the places a
+// load is made (or not loaded at all), after a strategy game was played and left for the title
+// (so a turn of that game is what the step machine last held). The map must come up with the
+// loaded game's turn running: a story save hands over to the new game's clan choice and on to the
+// player's commands, a save of the map goes on to its commands.
+enum class SavedAt { kStoryLastLines, kMapCommands };
+enum class LoadFrom { kNone, kTitle, kStory, kTutorial, kMap };
+struct WayIn {
+  const char* name;
+  SavedAt saved;
+  LoadFrom from;
+};
+void PrintTo(const WayIn& w, std::ostream* os) { *os << w.name; }
+
+class MapWaysIn : public AutoplayFindings, public ::testing::WithParamInterface<WayIn> {
+ protected:
+  static constexpr const char* kLastLines = "ここから先は、殿の采配ひとつにかかっている。";
+
+  // The story (choices answered with their first pick) up to the page holding `text`.
+  void PlayStoryTo(const char* text) {
+    const auto there = [text] {
+      CVSceneADV* a = Story();
+      return a && a->WaitAdvance() && a->Window() && !a->Window()->IsMessageBusy() &&
+             std::string(a->Window()->PageText()).find(text) != std::string::npos;
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayStoryWhile(3000, [&] { return !there() && session_.Boxes().empty(); }));
+    ASSERT_TRUE(there()) << "the page with " << text;
+  }
+  void QuickSaveHere(SavedAt at) {
+    if (at == SavedAt::kStoryLastLines) {
+      ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickSave));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ClickMap(10011));  // クイックセーブ, asked
+      ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+      Driver().Ticks(6);
+    }
+    ASSERT_TRUE(HasQuickSave());
+  }
+  // The map's command button of `command` (-1 when the panel does not show it).
+  static int32_t MapButtonOf(int command) {
+    for (int32_t id = 10000; id <= 10014; ++id) {
+      CVMenuBtn* b = Map()->FindButtonById(id);
+      if (b && b->TestFlag(kWfShown) && Map()->CommandOfButton(id) == command) return id;
+    }
+    return -1;
+  }
+  // The message window's Qロード, answered yes.
+  void StoryQuickLoad() {
+    ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnQuickLoad));
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "the question is open";
+    ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+    Driver().Ticks(10);
+  }
+  void LoadTheQuickSave(LoadFrom from) {
+    switch (from) {
+      case LoadFrom::kNone:
+        return;
+      case LoadFrom::kTitle:
+        ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kLoad));
+        Driver().TicksUntil(30, [] { return GetSceneMgr().GetCurrentSceneId() == 5; });
+        ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
+        ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstRow));
+        Driver().Ticks(10);
+        return;
+      case LoadFrom::kStory:
+        ASSERT_NO_FATAL_FAILURE(PlayToFirstMessage());
+        ASSERT_NO_FATAL_FAILURE(StoryQuickLoad());
+        return;
+      case LoadFrom::kTutorial:
+        ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kTutorial));
+        ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == 12; }));
+        Driver().Ticks(10);
+        ASSERT_NO_FATAL_FAILURE(Click(12, CVSceneTutorial::kFirstChapter));
+        ASSERT_TRUE(Driver().TicksUntil(400, [] { return Story() && Story()->WaitAdvance(); })) << "the chapter";
+        ASSERT_EQ(GameMode, game_mode::kOtherScript);
+        ASSERT_NO_FATAL_FAILURE(StoryQuickLoad());
+        return;
+      case LoadFrom::kMap: {
+        // A later game's commands on the map, with the panel's quick load.
+        ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
+        Driver().Ticks(3);
+        ASSERT_NO_FATAL_FAILURE(ChooseClanToCommands());
+        const int32_t load = MapButtonOf(kCmdQuickLoad);
+        ASSERT_GE(load, 0) << "the panel's クイックロード";
+        ASSERT_NO_FATAL_FAILURE(ClickMap(load));
+        ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "the question is open";
+        ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+        Driver().Ticks(10);
+        return;
+      }
+    }
+  }
+  // The clan choice on the map: the first offered clan, yes, the first start bonus, then the
+  // season's reports clicked through to the player's commands.
+  void ChooseClanToCommands() {
+    Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; });
+    ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
+    ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+    ASSERT_NO_FATAL_FAILURE(ClickMap(2));
+    Driver().Ticks(4);
+    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+    ASSERT_TRUE(scene && scene->DialogMenu());
+    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
+    ASSERT_GE(bonus.x, 0);
+    Driver().Click(bonus);
+    ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
+  }
+};
+
+TEST_P(MapWaysIn, TheMapComesUpWithItsTurnRunning) {
+  const WayIn& c = GetParam();
+  // A strategy game played to its commands and left for the title.
+  ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands());
+  ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
+  if (c.saved == SavedAt::kStoryLastLines) {
+    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStorySecond));
+    ASSERT_NO_FATAL_FAILURE(PlayStoryTo(kLastLines));
+    ASSERT_NO_FATAL_FAILURE(QuickSaveHere(c.saved));
+    if (c.from != LoadFrom::kNone) {
+      ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnTitle));
+      ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+      ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+    }
+  } else {
+    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
+    Driver().Ticks(3);
+    ASSERT_NO_FATAL_FAILURE(ChooseClanToCommands());
+    ASSERT_NO_FATAL_FAILURE(QuickSaveHere(c.saved));
+    ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
+  }
+  ASSERT_NO_FATAL_FAILURE(LoadTheQuickSave(c.from));
+  if (c.saved == SavedAt::kStoryLastLines) {
+    ASSERT_EQ(GameMode, game_mode::kMainScript) << "the story save's mode";
+    ASSERT_NO_FATAL_FAILURE(
+        PlayStoryWhile(400, [&] { return GameMode != game_mode::kSlg && session_.Boxes().empty(); }));
+    ASSERT_EQ(GameMode, game_mode::kSlg) << "the story handed over";
+    EXPECT_EQ(g_StepMachine.step[1] == kSlgStepNewGame || g_StepMachine.step[1] == kStepIdle, true)
+        << "the new game starts, not a turn of the game before (step " << g_StepMachine.step[1] << ")";
+    ASSERT_NO_FATAL_FAILURE(ChooseClanToCommands());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
+  }
+  EXPECT_EQ(GameMode, game_mode::kSlg);
+  EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedAndLoaded, MapWaysIn,
+    ::testing::Values(WayIn{"StoryLastLinesPlayedOn", SavedAt::kStoryLastLines, LoadFrom::kNone},
+                      WayIn{"StoryLastLinesFromTheTitle", SavedAt::kStoryLastLines, LoadFrom::kTitle},
+                      WayIn{"StoryLastLinesFromTheStory", SavedAt::kStoryLastLines, LoadFrom::kStory},
+                      WayIn{"StoryLastLinesFromATutorialChapter", SavedAt::kStoryLastLines, LoadFrom::kTutorial},
+                      WayIn{"StoryLastLinesFromTheMap", SavedAt::kStoryLastLines, LoadFrom::kMap},
+                      WayIn{"MapCommandsFromTheTitle", SavedAt::kMapCommands, LoadFrom::kTitle},
+                      WayIn{"MapCommandsFromTheStory", SavedAt::kMapCommands, LoadFrom::kStory},
+                      WayIn{"MapCommandsFromATutorialChapter", SavedAt::kMapCommands, LoadFrom::kTutorial},
+                      WayIn{"MapCommandsFromTheMap", SavedAt::kMapCommands, LoadFrom::kMap}),
+    [](const ::testing::TestParamInfo<WayIn>& i) { return std::string(i.param.name); });
 
 }  // namespace
