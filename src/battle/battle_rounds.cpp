@@ -971,7 +971,7 @@ static bool CloseFieldBattle() {
   if (wiped(att) || wiped(def)) {
     bool attackerOut = wiped(att);
     int clan = attackerOut ? att.clan : def.clan;
-    std::snprintf(text, sizeof text, "%sは全滅しました", ForceName(clan));
+    std::snprintf(text, sizeof text, "%sは全滅しました", BattleForceName(clan));
     BattleResultMessage(text);
     BattleWait();
     (attackerOut ? att : def).status = 1;
@@ -996,7 +996,7 @@ static bool CloseFieldBattle() {
         if (c > 0 && SlgRandom(100) < (m - sStr + 100) * (c + 1) * k * 5 / 10000) {
           def.cutOff = 1;
           def.cutOffByAssault = 1;
-          std::snprintf(text, sizeof text, "%sは敵大将の退却を阻みました", ForceName(att.clan));
+          std::snprintf(text, sizeof text, "%sは敵大将の退却を阻みました", BattleForceName(att.clan));
           BattleMessage(text);
           BattleWait();
         }
@@ -1040,7 +1040,7 @@ bool FinishBattleRounds() {
   BattleSide& out = att.status != 0 ? att : def;
   const char* fmt = out.status == 1 ? (b.routFlag ? "%sは壊走し、篭城しました" : "%sは、篭城しました")
                                     : (b.routFlag ? "%sは壊走し、退却しました" : "%sは、退却しました");
-  std::snprintf(text, sizeof text, fmt, ForceName(out.clan));
+  std::snprintf(text, sizeof text, fmt, BattleForceName(out.clan));
   b.outcome = 0;
   Stage().closeStage = 0;
   BattleResultMessage(text);

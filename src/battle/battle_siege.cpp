@@ -161,7 +161,7 @@ void SiegeAction(int order) {
       if (att.clan == PlayerDaimyoId)
         std::snprintf(text, sizeof text, "%s城を包囲します", GetSiroName(b.targetSiro, false));
       else
-        std::snprintf(text, sizeof text, "%sに包囲されました", ForceName(att.clan));
+        std::snprintf(text, sizeof text, "%sに包囲されました", BattleForceName(att.clan));
       BattleMessage(text);
       PlayBattleVoice(b.attackerSide, CommanderUnit(b.attackerSide), 19);
       BattleScreen().PlaySoundEffect(18);
@@ -173,7 +173,7 @@ void SiegeAction(int order) {
       if (att.clan == PlayerDaimyoId)
         std::snprintf(text, sizeof text, "%s城を強襲します", GetSiroName(b.targetSiro, false));
       else
-        std::snprintf(text, sizeof text, "%sに強襲されました", ForceName(att.clan));
+        std::snprintf(text, sizeof text, "%sに強襲されました", BattleForceName(att.clan));
       BattleMessage(text);
       const int commander = CommanderUnit(b.attackerSide);
       PlayBattleVoice(b.attackerSide, commander, 19);
@@ -409,7 +409,7 @@ bool FinishBattleSiege() {
   if (st.finishStage == 2) {
     SideSoldierTotal(b.attackerSide);
     std::snprintf(text, sizeof text, att.soldiers == 0 ? "%sは全滅しました" : "%sは、退却しました",
-                  ForceName(att.clan));
+                  BattleForceName(att.clan));
     BattleResultMessage(text);
     BattleWait();
   }
