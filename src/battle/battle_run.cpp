@@ -153,6 +153,8 @@ void BattleBuildRosters() {
   if (!s) return;
   SetUpBattleField(b, *s);
   b.outcome = 0;
+  // A battle's result lines are its own: the last battle's would be told again at its end.
+  g_resultText.clear();
   // The last battle's siege order would read as a siege under way before this one is fought.
   b.siegeOrder = 0;
   b.siegeUnderWay = 0;
@@ -539,6 +541,8 @@ int BattleRun(int castle) {
     RederiveBattleState();
     BattleScreen().BeginBattle();
     g_deployed = false;
+    // The lines told before the load were another battle's.
+    g_resultText.clear();
     // No save is taken once deployment has begun, so a loaded battle always deploys from the start,
     // and every later routine starts afresh too, whatever the battle it replaced had reached.
     b.stages = BattleStages{};
