@@ -283,10 +283,10 @@ void BattleAiSideDecision(int side, int lane) {
   char text[128];
   if (SideRetreatChoice(side, kStanceHoldCastle, kAskBeaten) == kStanceHoldCastle) {
     s.status = 1;
-    std::snprintf(text, sizeof text, "%sは篭城するようです", ForceName(s.clan));
+    std::snprintf(text, sizeof text, "%sは篭城するようです", BattleForceName(s.clan));
   } else {
     s.status = 2;
-    std::snprintf(text, sizeof text, "%sは、退却するようです", ForceName(s.clan));
+    std::snprintf(text, sizeof text, "%sは、退却するようです", BattleForceName(s.clan));
   }
   BattleMessage(text);
   BattleWait();

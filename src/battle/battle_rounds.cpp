@@ -20,11 +20,6 @@ const SkillRecord* Skill(int number) {
   return number >= 1 && number <= kSkillCount ? &SkillTable[number - 1] : nullptr;
 }
 
-bool IsPlayerSide(int side) {
-  const BattleState& b = B();
-  return b.mode == 2 && !g_BattleConfig.turnLimit && b.sides[side].clan == PlayerDaimyoId &&
-         BattleScreen().FightsByHand();
-}
 
 bool UnitPresent(const BattleUnit& u) { return u.general != kNoUnitGeneral; }
 
@@ -682,7 +677,7 @@ static void AfterTurnChecks() {
       if (u.commander) {
         if (s.status == 0 || s.status == 4) s.status = 3;
         BattleMessage("大将が敗走しました");
-        BattleResultWait();
+        BattleWait();
         continue;
       }
       if (u.lane < kBattleUnits && b.slots[side][u.lane].unit == i) {
@@ -837,7 +832,7 @@ bool BattleRoundStep() {
       if (scene) return false;
       continue;
     }
-    const bool player = IsPlayerSide(e.side);
+    const bool player = PlayerCommandsSide(e.side);
     const int lane = u.lane;
     if (Stage().entryStage == 0) {
       BeginUnitTurn(e.side, e.unit);
@@ -950,14 +945,13 @@ static bool LeaveTheField() {
   // The beaten side's losses on leaving the field change the figures the battle showed last: the
   // player is told by how much (the map shows hundreds).
   if (soldiersLost > 0 || gunsLost > 0) {
-    const char* name = ForceName(ls.clan);
-    while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+    const char* name = BattleForceName(ls.clan);
     if (gunsLost > 0)
       std::snprintf(text, sizeof text, "%sは敗れて兵%d、鉄砲%dを失いました", name, soldiersLost * 100, gunsLost * 100);
     else
       std::snprintf(text, sizeof text, "%sは敗れて兵%dを失いました", name, soldiersLost * 100);
     BattleMessage(text);
-    BattleResultWait();
+    BattleWait();
     return b.mode != 0;
   }
   return false;
@@ -977,9 +971,9 @@ static bool CloseFieldBattle() {
   if (wiped(att) || wiped(def)) {
     bool attackerOut = wiped(att);
     int clan = attackerOut ? att.clan : def.clan;
-    std::snprintf(text, sizeof text, "%sは全滅しました", ForceName(clan));
+    std::snprintf(text, sizeof text, "%sは全滅しました", BattleForceName(clan));
     BattleResultMessage(text);
-    BattleResultWait();
+    BattleWait();
     (attackerOut ? att : def).status = 1;
     return true;
   }
@@ -1002,7 +996,7 @@ static bool CloseFieldBattle() {
         if (c > 0 && SlgRandom(100) < (m - sStr + 100) * (c + 1) * k * 5 / 10000) {
           def.cutOff = 1;
           def.cutOffByAssault = 1;
-          std::snprintf(text, sizeof text, "%sは敵大将の退却を阻みました", ForceName(att.clan));
+          std::snprintf(text, sizeof text, "%sは敵大将の退却を阻みました", BattleForceName(att.clan));
           BattleMessage(text);
           BattleWait();
         }
@@ -1046,11 +1040,11 @@ bool FinishBattleRounds() {
   BattleSide& out = att.status != 0 ? att : def;
   const char* fmt = out.status == 1 ? (b.routFlag ? "%sは壊走し、篭城しました" : "%sは、篭城しました")
                                     : (b.routFlag ? "%sは壊走し、退却しました" : "%sは、退却しました");
-  std::snprintf(text, sizeof text, fmt, ForceName(out.clan));
+  std::snprintf(text, sizeof text, fmt, BattleForceName(out.clan));
   b.outcome = 0;
   Stage().closeStage = 0;
   BattleResultMessage(text);
-  BattleResultWait();
+  BattleWait();
   return true;
 }
 

@@ -384,6 +384,9 @@ TEST_F(BattleShownTest, SavedBeforeDeploymentALoadResumesTheSameBattle) {
   ASSERT_NO_FATAL_FAILURE(LoadSave(save));
   EXPECT_TRUE(g_Battle.needsRederive);
   EXPECT_EQ(g_Battle.laneCount, 0) << "the file does not hold the lane count";
+  ASSERT_FALSE(BattleResultText().empty()) << "the battle played before the load told how it ended";
+  ASSERT_FALSE(Frame());
+  EXPECT_EQ(BattleResultText(), "") << "the loaded battle tells none of the other battle's lines";
   std::vector<uint8_t> loaded = PlayToEnd(3000);
   EXPECT_TRUE(loaded == played);
   EXPECT_EQ(g_Battle.laneCount, playedBattle.laneCount);

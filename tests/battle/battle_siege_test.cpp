@@ -83,6 +83,23 @@ TEST_F(BattleSiegeTest, AtMostThreeRoundsThenTheAttackersWithdraw) {
   EXPECT_EQ(g_Battle.round, 4);
 }
 
+// The lines that end a siege name the clan as a line of text does: its padding for the fixed-width
+// announcement read as a stray indent on the screen and on the map.
+TEST_F(BattleSiegeTest, TheLinesThatEndASiegeNameTheClanWithoutPadding) {
+  Build({5, 5}, {50, 50, 50});
+  SiroTable[target].level = 200;
+  DaimyoTable[clanA].money = 60000;
+  Rosters();
+  RunSiege();
+  ASSERT_EQ(g_Battle.outcome, 0u);
+  const std::string& lines = BattleResultText();
+  const size_t lf = lines.find('\n');
+  ASSERT_NE(lf, std::string::npos) << lines;
+  const std::string last = lines.substr(lf + 1);
+  EXPECT_EQ(last, std::string(BattleForceName(clanA)) + "は、退却しました");
+  EXPECT_NE(last.front(), ' ') << last;
+}
+
 TEST_F(BattleSiegeTest, TheSiegeEndsWhenTheCastleHasNoStrengthLeft) {
   // Independents besiege every round and cannot withdraw by money: the castle's fall ends the
   // rounds.
