@@ -134,6 +134,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void GetMarkedBusyoList(std::vector<int32_t>& out) const { out.assign(marked_.begin(), marked_.end()); }
   int32_t CountMarkedBusyo() const { return static_cast<int32_t>(marked_.size()); }
   int32_t GetSelectedCastle() const;
+  // The castle selected on the province view itself (-1 none), whose generals the list shows.
+  int32_t ListedCastle() const { return selectedCastle_; }
   void SelectCastle(int32_t siro);
   void ShowIconMarker(int32_t siro, int32_t mode);
   void HideIconMarker(int32_t siro);
@@ -326,7 +328,6 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t hoveredRefused_ = -1;  // the greyed button whose help text the pointer brought up
   int32_t choice_[6] = {-1, -1, -1, -1, -1, -1};
   int32_t commandInProgress_ = -1;
-  int32_t availabilityKuni_ = -1;  // the current country the command buttons were checked on
   uint8_t kuniEnabled_[kKuni] = {};
   int32_t submenuRequest_ = -1;
   bool highlightsBuilt_ = false;

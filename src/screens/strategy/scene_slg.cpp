@@ -388,6 +388,10 @@ void CVSceneSLG::SetSelectedCastle(uint16_t siro) {
   if (map_) map_->SelectCastle(siro == 0xFFFF ? -1 : siro);
 }
 
+uint16_t CVSceneSLG::GetListedCastle() const {
+  return map_ && map_->ListedCastle() >= 0 ? static_cast<uint16_t>(map_->ListedCastle()) : 0xFFFF;
+}
+
 int CVSceneSLG::GetSelectedKuni() const { return map_ ? map_->SelectedKuni() : -1; }
 
 void CVSceneSLG::ClearSelectedKuni() {

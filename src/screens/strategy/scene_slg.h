@@ -95,6 +95,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void GetMarkedBusyoList(std::vector<int32_t>& out) const override;
   uint16_t GetSelectedCastle() const override;
   void SetSelectedCastle(uint16_t siro) override;
+  uint16_t GetListedCastle() const override;
   int GetSelectedKuni() const override;
   void ClearSelectedKuni() override;
   // The generals the reserve dialog handed over.
