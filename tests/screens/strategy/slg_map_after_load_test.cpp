@@ -7,6 +7,7 @@
 // wrongly kept.
 #include "tests/screens/strategy/slg_commands_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -258,6 +259,55 @@ TEST_F(SlgMapAfterLoad, ASaveAtEachPhaseStartAndBeforeABattleLoadsTheSameMap) {
   ASSERT_NO_FATAL_FAILURE(battleToMap(loaded, worldLoaded));
   ASSERT_EQ(worldLoaded, worldPlayed) << "the same battle was fought";
   ExpectSame(played, loaded);
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
+
+namespace {
+
+// The command buttons are drawn by the clan's points as they stand, also when they change without
+// the panel being rebuilt (it stayed drawn as the map last checked it: 引き抜き, CP 3, available
+// at CP 2, its click refusing), and after a quick load by the loaded game's: saved at CP 2, the
+// points raised to 9, then loaded: 引き抜き is drawn refused again and its click says the reason
+// it is drawn with, starting nothing.
+TEST_F(SlgMapAfterLoad, TheButtonsAreDrawnByThePointsAsTheyStandAlsoAfterALoad) {
+  ASSERT_TRUE(StartNull());
+  RealQuickSlots slots;
+  UseSavingRules();
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(2));
+  const uint8_t clan = PlayerDaimyoId;
+  DaimyoTable[clan].money = 3000;
+  DaimyoTable[clan].rank = std::max<uint8_t>(DaimyoTable[clan].rank, 2);
+  auto poach = [&]() -> CVMenuBtn* {
+    for (int32_t id = 10000; id <= 10014; ++id) {
+      CVMenuBtn* b = Map()->FindButtonById(id);
+      if (b && b->TestFlag(kWfShown) && static_cast<int>(b->GetRefParam(2)) == kCmdPoach) return b;
+    }
+    return nullptr;
+  };
+  DaimyoTable[clan].cp = 2;
+  Settle();
+  ASSERT_NE(poach(), nullptr);
+  EXPECT_FALSE(poach()->TestFlag(kWfEnabled)) << "CP 2 of 3";
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
+  DaimyoTable[clan].cp = 9;
+  Map()->RebuildCommandMenu();
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
+  ASSERT_TRUE(PlayUntilCommands(2)) << "the loaded phase's commands";
+  Settle();
+  ASSERT_EQ(DaimyoTable[clan].cp, 2) << "the saved points";
+  CVMenuBtn* b = poach();
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(b->TestFlag(kWfEnabled)) << "drawn by the loaded points";
+  const std::string why = Map()->RefusalOf(b->firstId);
+  Click(ButtonCentre(Map(), b->firstId));
+  Driver().Ticks(10);
+  EXPECT_NE(SlgCommandCode, kCmdPoach) << "nothing starts";
+  EXPECT_EQ(Map()->MessageText(), why) << "the click says the reason it is drawn with";
+  EXPECT_FALSE(why.empty());
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
