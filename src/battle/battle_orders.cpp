@@ -324,6 +324,13 @@ const char* BattleCommandRefusal(int code) {
 
 // ---- Deployment and orders ----
 
+void PlayerOrders::AskHoldOrRetreat(int code, int stage) {
+  pendingCode_ = code;
+  link_.SetPhase(19);
+  link_.OpenQuestion(code == 40 ? "籠城します。" : "退却します。");
+  stage_ = stage;
+}
+
 void PlayerOrders::Reset() {
   stage_ = 0;
   formation_ = -1;
@@ -415,10 +422,7 @@ bool PlayerOrders::Deploy() {
         return Deploy();
       }
       if ((r == 40 || r == 41) && IsBattleCommandEnabled(r)) {
-        pendingCode_ = r;
-        link_.SetPhase(19);
-        link_.OpenQuestion(r == 40 ? "籠城します。" : "退却します。");
-        stage_ = 2;
+        AskHoldOrRetreat(r, 2);
       }
       return false;
     }
@@ -597,10 +601,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
       switch (r) {
         case 40:
         case 41:
-          pendingCode_ = r;
-          link_.SetPhase(19);
-          link_.OpenQuestion(r == 40 ? "籠城します。" : "退却します。");
-          stage_ = 4;
+          AskHoldOrRetreat(r, 4);
           return -1;
         case 24:
           link_.SetPhase(14);
@@ -671,10 +672,7 @@ int PlayerOrders::UnitOrder(int side, int unit) {
         return -1;
       }
       if ((r == 40 || r == 41) && IsBattleCommandEnabled(r)) {
-        pendingCode_ = r;
-        link_.SetPhase(19);
-        link_.OpenQuestion(r == 40 ? "籠城します。" : "退却します。");
-        stage_ = 4;
+        AskHoldOrRetreat(r, 4);
       }
       return -1;
     }

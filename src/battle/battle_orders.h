@@ -89,6 +89,9 @@ class PlayerOrders {
   void AskLane();
   void SetCommander(int unit);
   int SimpleQuestion(int phase, const char* text);
+  // Hold the castle (40) or retreat (41): the question that confirms it, from the deployment or a
+  // unit's turn; `stage` is where its answer is taken.
+  void AskHoldOrRetreat(int code, int stage);
   bool ReservePick(int unit) const;
   void BackToOrderMenu();
   // The answered question leaves the screen: no command offered (phase 2), and the message line

@@ -56,7 +56,7 @@ void Say(const char* fmt, uint16_t g) {
 bool YieldAfterTelling() {
   const bool yield = Stage().told && g_Battle.mode != 0;
   Stage().told = false;
-  if (yield && (g_Battle.attackerClan == PlayerDaimyoId || g_Battle.defenderClan == PlayerDaimyoId))
+  if (yield && PlayersClanInBattle())
     Stage().confirm = true;
   return yield;
 }
@@ -135,7 +135,7 @@ void NotePlayersForcesBefore() {
 std::string PlayersLossLine() {
   const BattleState& b = B();
   const BattleStages::Results& st = Stage();
-  if (b.mode == 0 || (b.attackerClan != PlayerDaimyoId && b.defenderClan != PlayerDaimyoId)) return {};
+  if (b.mode == 0 || !PlayersClanInBattle()) return {};
   int soldiers = st.soldiersBefore, guns = st.gunsBefore;
   for (int g = 0; g < kBusyoCount; ++g)
     if (st.playersBefore.test(static_cast<size_t>(g)) && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId) {
@@ -143,8 +143,7 @@ std::string PlayersLossLine() {
       guns -= BusyoTable[g].guns;
     }
   if (soldiers <= 0 && guns <= 0) return {};
-  const char* name = ForceName(PlayerDaimyoId);
-  while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+  const char* name = BattleForceName(PlayerDaimyoId);
   char text[128];
   std::snprintf(text, sizeof text, "%sの損害　兵%d　鉄砲%d", name, std::max(soldiers, 0) * 100,
                 std::max(guns, 0) * 100);
@@ -287,6 +286,9 @@ bool SettleFate(BattleUnit& u) {
       int fromClan = u.clan;
       int slot = AddBusyoToDaimyo(g, u.clan, u.slot, target, static_cast<uint32_t>(attClan), target);
       if (slot >= 0) {
+        // He stays in the castle he gave up: the taking clan's holding place (the player's
+        // fictional castle) is only for when the castle has no room for him.
+        if (BusyoTable[g].siro != target) MoveVassalToSiro(g, static_cast<uint32_t>(attClan), target);
         if (wasHead) HandClanToActingHead(fromClan, g, static_cast<uint8_t>(attClan));
         if (freeUnit >= 0) {
           BattleUnit& nu = att.units[freeUnit];
@@ -419,8 +421,7 @@ bool BattleResultsStep() {
     Stage().stage = kFlights;
     // The player learns that the castle fell before he learns what became of its defenders; the
     // map tells it again, with what it cost him, once the fates are settled.
-    const bool own = b.attackerClan == PlayerDaimyoId || b.defenderClan == PlayerDaimyoId;
-    if (own && b.mode != 0 && !BattleResultText().empty()) {
+    if (PlayersClanInBattle() && b.mode != 0 && !BattleResultText().empty()) {
       BattleMessage(BattleResultText().c_str());
       BattleWait();
       Stage().told = true;

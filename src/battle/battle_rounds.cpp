@@ -20,11 +20,6 @@ const SkillRecord* Skill(int number) {
   return number >= 1 && number <= kSkillCount ? &SkillTable[number - 1] : nullptr;
 }
 
-bool IsPlayerSide(int side) {
-  const BattleState& b = B();
-  return b.mode == 2 && !g_BattleConfig.turnLimit && b.sides[side].clan == PlayerDaimyoId &&
-         BattleScreen().FightsByHand();
-}
 
 bool UnitPresent(const BattleUnit& u) { return u.general != kNoUnitGeneral; }
 
@@ -682,7 +677,7 @@ static void AfterTurnChecks() {
       if (u.commander) {
         if (s.status == 0 || s.status == 4) s.status = 3;
         BattleMessage("大将が敗走しました");
-        BattleResultWait();
+        BattleWait();
         continue;
       }
       if (u.lane < kBattleUnits && b.slots[side][u.lane].unit == i) {
@@ -837,7 +832,7 @@ bool BattleRoundStep() {
       if (scene) return false;
       continue;
     }
-    const bool player = IsPlayerSide(e.side);
+    const bool player = PlayerCommandsSide(e.side);
     const int lane = u.lane;
     if (Stage().entryStage == 0) {
       BeginUnitTurn(e.side, e.unit);
@@ -950,14 +945,13 @@ static bool LeaveTheField() {
   // The beaten side's losses on leaving the field change the figures the battle showed last: the
   // player is told by how much (the map shows hundreds).
   if (soldiersLost > 0 || gunsLost > 0) {
-    const char* name = ForceName(ls.clan);
-    while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+    const char* name = BattleForceName(ls.clan);
     if (gunsLost > 0)
       std::snprintf(text, sizeof text, "%sは敗れて兵%d、鉄砲%dを失いました", name, soldiersLost * 100, gunsLost * 100);
     else
       std::snprintf(text, sizeof text, "%sは敗れて兵%dを失いました", name, soldiersLost * 100);
     BattleMessage(text);
-    BattleResultWait();
+    BattleWait();
     return b.mode != 0;
   }
   return false;
@@ -979,7 +973,7 @@ static bool CloseFieldBattle() {
     int clan = attackerOut ? att.clan : def.clan;
     std::snprintf(text, sizeof text, "%sは全滅しました", ForceName(clan));
     BattleResultMessage(text);
-    BattleResultWait();
+    BattleWait();
     (attackerOut ? att : def).status = 1;
     return true;
   }
@@ -1050,7 +1044,7 @@ bool FinishBattleRounds() {
   b.outcome = 0;
   Stage().closeStage = 0;
   BattleResultMessage(text);
-  BattleResultWait();
+  BattleWait();
   return true;
 }
 

@@ -130,6 +130,12 @@ void BuildBattleGroups();
 
 // The battle is fought by hand in its scene (BattleMode 2); with the battle animation setting on.
 bool BattleShownInScene();
+// The player's clan fights in this battle: it attacks or defends the castle.
+bool PlayersClanInBattle();
+// Whether the player gives this side's orders himself (a battle in the scene, fought by hand).
+bool PlayerCommandsSide(int side);
+// A force's name for a line of text: the name without the padding of the fixed-width lines.
+const char* BattleForceName(int clan);
 bool BattleAnimated();
 // The short wait after an action shown without its animation.
 void BattleShortWait();
@@ -146,11 +152,8 @@ const std::string& BattleResultText();
 // "<clan>の損害　兵…　鉄砲…": what the player's battle cost his generals once every fate is
 // settled; empty when the battle was not his or cost nothing.
 std::string PlayersLossLine();
+// The wait after a told line: it stands as long as the announcement's, long enough to read, in the
+// battle scene and on the map alike (fast mode shortens it with the announcement's). A click ends it.
 void BattleWait();
-// The wait of a line with figures for the player to read (the announcement's wait).
-void BattleReadWait();
-// The wait after a closing line (a result, the commander's rout, the beaten side's losses): in the battle scene it
-// stands as long as a line to read (the scene goes after it); elsewhere the battle's wait.
-void BattleResultWait();
 // The battle scene has been left: later messages of the battle go to the map.
 void BattleSceneLeft();

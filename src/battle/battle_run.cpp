@@ -33,9 +33,8 @@ std::string g_resultText;
 
 constexpr const char* kSlgMusic = "Data\\bgm\\M02.voi";
 
-// Frames of the announcement wait and of every other battle wait.
+// Frames of the announcement wait, which every told line of a battle stands for.
 int AnnounceWaitParam() { return GameSpeedParams[4]; }
-int BattleWaitParam() { return GameSpeedParams[0]; }
 
 }  // namespace
 
@@ -70,6 +69,23 @@ void BattleMessage(const char* text) {
 
 void BattleSceneLeft() { g_inScene = false; }
 
+bool PlayersClanInBattle() {
+  const BattleState& b = B();
+  return b.attackerClan == PlayerDaimyoId || b.defenderClan == PlayerDaimyoId;
+}
+
+bool PlayerCommandsSide(int side) {
+  const BattleState& b = B();
+  return side >= 0 && side < kBattleSides && !g_BattleConfig.turnLimit && b.mode == 2 &&
+         b.sides[side].clan == PlayerDaimyoId && BattleScreen().FightsByHand();
+}
+
+const char* BattleForceName(int clan) {
+  const char* name = ForceName(static_cast<uint32_t>(clan));
+  while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+  return name;
+}
+
 namespace {
 void KeepResultLine(const char* text) {
   if (!text || !*text) return;
@@ -88,18 +104,7 @@ void BattleResultMessage(const char* text) {
 const std::string& BattleResultText() { return g_resultText; }
 
 void BattleWait() {
-  if (B().mode != 0) SetFrameWait(BattleWaitParam());
-}
-
-void BattleReadWait() {
   if (B().mode != 0) SetFrameWaitHalf(AnnounceWaitParam());
-}
-
-void BattleResultWait() {
-  if (B().mode == 2 && g_inScene)
-    BattleReadWait();
-  else
-    BattleWait();
 }
 
 // ---- Set-up ----
@@ -234,11 +239,6 @@ void DrawBattleWeather() {
 
 namespace {
 
-bool PlayerCommands(int side) {
-  const BattleState& b = B();
-  return !g_BattleConfig.turnLimit && b.mode == 2 && b.sides[side].clan == PlayerDaimyoId &&
-         BattleScreen().FightsByHand();
-}
 
 // Deployment of both sides; false while the player is still deploying.
 bool BattleDeploy(int& stage) {
@@ -248,16 +248,23 @@ bool BattleDeploy(int& stage) {
   char text[128];
   if (stage == 0) {
     g_deployed = true;
+    // A battle that ends before its deployment says why, as a result line: the map tells it again
+    // with what the battle cost, held until the player confirms.
     if (g_BattleConfig.debugAutoWin) {
+      const bool own = PlayersClanInBattle();
       if (def.clan == PlayerDaimyoId)
         att.status = 1;
       else if (att.clan == PlayerDaimyoId)
         def.status = 1;
+      if (own && b.mode != 0) {
+        BattleResultMessage("デバッグ設定の自動勝利で合戦を終えました");
+        BattleWait();
+      }
       return true;
     }
     if (def.units[0].general == kNoUnitGeneral) {
       std::snprintf(text, sizeof text, "%s城には武将がいません", GetSiroName(b.targetSiro, false));
-      BattleMessage(text);
+      BattleResultMessage(text);
       def.status = 1;
       BattleWait();
       return true;
@@ -267,7 +274,7 @@ bool BattleDeploy(int& stage) {
   for (; stage <= 2; ++stage) {
     int side = stage == 1 ? b.defenderSide : b.attackerSide;
     if (stage == 2 && def.status != 0) break;
-    if (PlayerCommands(side)) {
+    if (PlayerCommandsSide(side)) {
       if (!BattleScreen().PlayerDeploy(side)) return false;
     } else {
       AiDeploy(side);
@@ -278,7 +285,7 @@ bool BattleDeploy(int& stage) {
     std::snprintf(text, sizeof text, def.status == 1 ? "%sは、篭城しました" : "%8sは、退却しました",
                   ForceName(def.clan));
     BattleResultMessage(text);
-    BattleResultWait();
+    BattleWait();
   }
   return true;
 }
@@ -359,6 +366,7 @@ bool BattleStartStep() {
 // The field battle from entering the scene to the merged units; true when done.
 constexpr int kEnterScene = 10;       // the music has faded: effect 9 and the battle scene
 constexpr int kAnnounceWeather = 11;  // effect 9 has ended: the battle's music and the weather
+constexpr int kLeaveField = 12;       // the rounds are over: the beaten side leaves the field
 
 bool TacticalStep() {
   BattleState& b = B();
@@ -406,7 +414,13 @@ bool TacticalStep() {
         while (!BattleRoundStep()) {}
       } else if (!BattleRoundStep()) {
         return false;
+      } else {
+        // The rounds' last line (a rout) stands for its wait before the field is left.
+        SubStepSet(kLeaveField);
+        return false;
       }
+      [[fallthrough]];
+    case kLeaveField:
       if (w.roundsRan && !FinishBattleRounds()) return false;
       if (b.mode == 2 && b.weather == 1) BattleScreen().StopRain();
       SubStepSet(3);
@@ -451,7 +465,7 @@ bool AftermathStep() {
       {
         // A battle of the player's clan ends on the map with how it ended (the scene's last lines
         // went by in a moment), held until the player confirms.
-        const bool own = b.attackerClan == PlayerDaimyoId || b.defenderClan == PlayerDaimyoId;
+        const bool own = PlayersClanInBattle();
         const std::string losses = PlayersLossLine();
         KeepResultLine(losses.c_str());
         const bool tell = own && !g_resultText.empty();

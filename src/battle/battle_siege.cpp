@@ -102,6 +102,9 @@ void BeginBattleSiege() {
     if (u.general != kNoUnitGeneral) moraleBefore += u.morale, ++defenders;
   SiegeMoraleReset();
   b.siegeUnderWay = 1;
+  // The siege has no turn order: the field battle's ends with it, so its row and actor mark go.
+  b.order.clear();
+  b.currentActor = -1;
   Stage().gaugeMax = std::max<int>(1, b.siroLevel);
   if (b.mode == 2) {
     BattleScreen().ShowSiegePanels();
@@ -111,7 +114,7 @@ void BeginBattleSiege() {
       char text[64];
       std::snprintf(text, sizeof text, "守備兵の士気 %d→%d", moraleBefore, static_cast<int>(def.morale));
       BattleMessage(text);
-      BattleReadWait();
+      BattleWait();
     }
   }
   if (g_BattleConfig.debugAutoWin || def.cutOff) {
@@ -255,7 +258,7 @@ void SiegeSurrenderAnswer() {
   }
   PlayBattleVoice(b.attackerSide, CommanderUnit(b.attackerSide), 20);
   if (BattleShownInScene()) BattleScreen().ShowSurrender();
-  BattleResultWait();
+  BattleWait();
   def.status = 1;
   b.outcome = 1;
 }
@@ -315,7 +318,7 @@ void SiegeRound() {
       char text[64];
       std::snprintf(text, sizeof text, "城の守り %d→%d", st.strengthBefore, static_cast<int>(b.siroLevel));
       BattleMessage(text);
-      BattleReadWait();
+      BattleWait();
     }
     st.roundStage = b.siegeOrder == kOrderBesiege ? kRoundSurrenderCheck : kRoundEnd;
     if (paced && att.status != 1) return;
@@ -376,7 +379,7 @@ bool FinishBattleSiege() {
     if (paced && siro && after != level) {
       std::snprintf(text, sizeof text, "城の規模 %d→%d", level, after);
       BattleMessage(text);
-      BattleReadWait();
+      BattleWait();
       return false;
     }
   }
@@ -391,14 +394,14 @@ bool FinishBattleSiege() {
       b.defendersLeft = 6;
       // Also in the battle scene: the player learns that his castle fell before the scene goes.
       BattleResultMessage("落城しました");
-      BattleResultWait();
+      BattleWait();
       b.outcome = 1;
     } else if (att.status == 0) {
       // The defenders surrendered.
     } else {
       b.outcome = 0;
       BattleResultMessage(att.clan != PlayerDaimyoId ? "城を守りました" : "城は落ちませんでした");
-      BattleResultWait();
+      BattleWait();
       st.finishStage = 2;
       if (paced) return false;
     }
@@ -408,7 +411,7 @@ bool FinishBattleSiege() {
     std::snprintf(text, sizeof text, att.soldiers == 0 ? "%sは全滅しました" : "%sは、退却しました",
                   ForceName(att.clan));
     BattleResultMessage(text);
-    BattleResultWait();
+    BattleWait();
   }
   st.finishStage = 0;
   // A fallen or surrendered castle's gate swings open.

@@ -243,12 +243,48 @@ void KassenTogglePictures(bool overviewToggle, bool on, int& normal, int& lit) {
 
 int KassenDamageStyle(int value, bool kindFlag, int& shown) {
   if (value < -2147483647) value = -2147483647;  // the magnitude must fit
-  if (value >= 0) {
-    shown = kindFlag ? -value : value;
-    return kindFlag ? 6 : 8;
+  if (kindFlag) {
+    shown = value;
+    return value >= 0 ? 6 : 7;
   }
-  shown = kindFlag ? value : -value;
-  return kindFlag ? 7 : 9;
+  shown = value >= 0 ? value : -value;
+  return value >= 0 ? 8 : 9;
+}
+
+std::string KassenDamageText(int style, int shown) {
+  const bool change = style == 6 || style == 7;
+  const long long v = shown;  // the magnitude of INT_MIN fits
+  std::string text = change && v > 0 ? "+" : v < 0 ? "-" : "";
+  return text + std::to_string(v < 0 ? -v : v);
+}
+
+void KassenSpreadFigureBoxes(std::vector<KassenFigureBox>& boxes) {
+  constexpr float kGap = 2.0f, kScreenW = 1280.0f, kScreenH = 720.0f;
+  auto overlaps = [](const KassenFigureBox& a, const KassenFigureBox& b) {
+    return a.x < b.x + b.w + kGap && b.x < a.x + a.w + kGap && a.y < b.y + kKassenFigureHeight + kGap &&
+           b.y < a.y + kKassenFigureHeight + kGap;
+  };
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    KassenFigureBox& b = boxes[i];
+    b.x = std::clamp(b.x, 0.0f, std::max(0.0f, kScreenW - b.w));
+    b.y = std::clamp(b.y, 0.0f, kScreenH - kKassenFigureHeight);
+    const float home = b.y;
+    // Up past whatever it covers; from the top edge, down from where it stood instead.
+    for (float dir : {-1.0f, 1.0f}) {
+      b.y = home;
+      bool moved = true;
+      for (size_t guard = 0; moved && guard <= i; ++guard) {
+        moved = false;
+        for (size_t j = 0; j < i; ++j)
+          if (overlaps(b, boxes[j])) {
+            b.y = dir < 0 ? boxes[j].y - kKassenFigureHeight - kGap - 0.5f : boxes[j].y + kKassenFigureHeight + kGap + 0.5f;
+            moved = true;
+          }
+      }
+      if (!moved && b.y >= 0.0f && b.y <= kScreenH - kKassenFigureHeight) break;
+    }
+    b.y = std::clamp(b.y, 0.0f, kScreenH - kKassenFigureHeight);
+  }
 }
 
 void KassenFieldScreen(FieldPoint p, float& x, float& y) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FieldPoint {
   float across;  // across the lanes
@@ -104,10 +105,25 @@ uint32_t KassenWithOverviewCamera(uint32_t options, bool on);
 // (2, 7) on, (3, 8) off.
 void KassenTogglePictures(bool overviewToggle, bool on, int& normal, int& lit);
 
-// A damage figure's style (6..9) and the number it shows: a value of 0 or more shows style 8 (style
-// 6 with the value negated for the kind flag), a negative one style 9 with its magnitude (style 7
-// with the value itself for the kind flag).
+// A damage figure's style (6..9) and the number it shows: a value of 0 or more shows style 8, a
+// negative one style 9 with its magnitude. A figure with the kind flag is a morale change: style 6
+// for a gain, 7 for a loss, showing the change itself, so that it is drawn with its sign.
 int KassenDamageStyle(int value, bool kindFlag, int& shown);
+// The characters a figure draws from its sheet row: a morale change (styles 6 and 7) with its
+// sign, a gain "+13" as the panel's rise, a loss "-7"; the soldiers' figures as a bare number.
+std::string KassenDamageText(int style, int shown);
+
+// Where a damage figure stands on the 1280 x 720 screen: its top-left corner and width (the height
+// is the sheet's character height); `figure` names it for its owner.
+constexpr float kKassenFigureCharWidth = 26.0f, kKassenFigureHeight = 40.0f;
+struct KassenFigureBox {
+  float x = 0, y = 0, w = 0;
+  int figure = -1;
+};
+// Figures shown at once stay apart: each box that would cover one before it moves up past it (or
+// below it, at the screen's top edge), and every box stays on the screen, so that neighbouring
+// lanes' figures are read one by one.
+void KassenSpreadFigureBoxes(std::vector<KassenFigureBox>& boxes);
 
 // Where the flat field view draws a field point on the 1280 x 720 screen: columns run left to
 // right (75 pixels apart from x 300), lanes top to bottom (70 pixels apart from y 140).

@@ -160,18 +160,25 @@ struct KassenField3D::Figure {
 
 // The field's one renderer: queued each frame, drawn before every other (lowest key), with its own
 // perspective camera; it puts the screen's camera back when done.
+// The damage figures have a second one, drawn after every other (highest key): a figure is read over
+// the duel panels and the buttons as well as over the field.
 class KassenField3D::Renderer : public CDGRendererBase {
  public:
-  Renderer(CDGManager* m, KassenField3D* field) : CDGRendererBase(m), field_(field) {}
+  Renderer(CDGManager* m, KassenField3D* field, bool figures)
+      : CDGRendererBase(m), field_(field), figures_(figures) {}
   void Update(float) override {}
   void Draw(bool, bool, bool) override {
-    if (field_) field_->RenderField();
+    if (field_ && figures_)
+      field_->RenderDamageFigures();
+    else if (field_)
+      field_->RenderField();
   }
-  float GetSortKey() override { return -3.0e38f; }
+  float GetSortKey() override { return figures_ ? 3.0e38f : -3.0e38f; }
   void Forget() { field_ = nullptr; }
 
  private:
   KassenField3D* field_;
+  bool figures_;
 };
 
 KassenField3D::KassenField3D(CDGManager* manager) : manager_(manager) {
@@ -181,15 +188,19 @@ KassenField3D::KassenField3D(CDGManager* manager) : manager_(manager) {
   }
   track_.Jump(KassenCameraKey{});
   for (auto& side : generals_) std::fill(std::begin(side), std::end(side), kNoUnitGeneral);
-  if (manager_ && manager_->Device()) renderer_ = new Renderer(manager_, this);
+  if (manager_ && manager_->Device()) {
+    renderer_ = new Renderer(manager_, this, false);
+    figureRenderer_ = new Renderer(manager_, this, true);
+  }
 }
 
 KassenField3D::~KassenField3D() {
-  if (renderer_) {
+  for (Renderer* r : {renderer_, figureRenderer_}) {
+    if (!r) continue;
     // The renderer's own manager pointer is cleared when the manager goes first.
-    if (CDGManager* m = renderer_->GetManager()) m->RemoveRenderer(renderer_);
-    renderer_->Forget();
-    renderer_->Release();
+    if (CDGManager* m = r->GetManager()) m->RemoveRenderer(r);
+    r->Forget();
+    r->Release();
   }
   Release(backgroundModel_);
   Release(fieldModel_);
@@ -862,6 +873,7 @@ void KassenField3D::Update(float ms, bool click) {
 
 void KassenField3D::Draw() {
   if (renderer_) renderer_->Queue(true);
+  if (figureRenderer_ && !figures_.empty()) figureRenderer_->Queue(true);
   if (panel_ && free_.On()) panel_->Queue(true);
 }
 
@@ -1131,27 +1143,6 @@ void KassenField3D::RenderField() {
     dev->BindTexture(tex && tex->HasTexture() ? tex->DeviceId() : 0);
     dev->DrawScreenQuad(q);
   };
-  // Damage figures: digits of the style's row of the figure sheet, rising as they fade.
-  for (const Damage& d : figures_) {
-    if (!d.visible || !figureSheet_) continue;
-    const Figure& f = *figures3d_[d.side * kPlaces + d.place];
-    float x = 0, y = 0;
-    if (!ProjectToScreen(f.pos.along, 150.0f, f.pos.across, x, y)) continue;
-    char text[16];
-    std::snprintf(text, sizeof text, "%s%d", d.shown < 0 ? "-" : "", d.shown < 0 ? -d.shown : d.shown);
-    const float k = d.age / kDamageMs;
-    const uint32_t alpha = static_cast<uint32_t>(255.0f * std::clamp(2.0f - 2.0f * k, 0.0f, 1.0f));
-    const float cw = 26.0f, ch = 40.0f;
-    float cx = x - cw * static_cast<float>(std::strlen(text)) / 2.0f;
-    const float cy = y - ch - 40.0f * k;
-    const int row = std::clamp(d.style - 6, 0, 3);
-    for (const char* p = text; *p; ++p) {
-      const int col = *p == '-' ? 11 : *p - '0';
-      screenQuad(figureSheet_, cx, cy, cw, ch, col / 12.0f, row / 4.0f, (col + 1) / 12.0f, (row + 1) / 4.0f,
-                 (alpha << 24) | 0xFFFFFFu);
-      cx += cw;
-    }
-  }
   if (cutinAge_ >= 0 && cutin_ && cutin_->texture) {
     plat::ScreenVertex q[4] = {{0, 260 * sh, 0, 1, 0xFFFFFFFFu, 0, 0},
                                {1280 * sw, 260 * sh, 0, 1, 0xFFFFFFFFu, 1, 0},
@@ -1178,4 +1169,56 @@ void KassenField3D::RenderField() {
   }
   dev->BindTexture(0);
   dev->SetZEnable(z);
+}
+
+void KassenField3D::RenderDamageFigures() {
+  plat::GfxDevice* dev = manager_ ? manager_->Device() : nullptr;
+  if (!dev || !figureSheet_) return;
+  const bool z = dev->GetZEnable();
+  manager_->ApplyCameraToDevice();
+  dev->SetBlend(plat::BlendFactor::SrcAlpha, plat::BlendFactor::InvSrcAlpha);
+  dev->SetZEnable(false);
+  const float sw = static_cast<float>(manager_->BackBufferWidth()) / 1280.0f;
+  const float sh = static_cast<float>(manager_->BackBufferHeight()) / 720.0f;
+  dev->BindTexture(figureSheet_->HasTexture() ? figureSheet_->DeviceId() : 0);
+  // Digits of the style's row of the figure sheet, rising as they fade.
+  for (const KassenFigureBox& box : DamageFigureBoxes()) {
+    const Damage& d = figures_[static_cast<size_t>(box.figure)];
+    const std::string text = KassenDamageText(d.style, d.shown);
+    const float k = d.age / kDamageMs;
+    const uint32_t argb = (static_cast<uint32_t>(255.0f * std::clamp(2.0f - 2.0f * k, 0.0f, 1.0f)) << 24) | 0xFFFFFFu;
+    const int row = std::clamp(d.style - 6, 0, 3);
+    float cx = box.x;
+    for (const char c : text) {
+      const int col = c == '+' ? 10 : c == '-' ? 11 : c - '0';
+      const float u0 = col / 12.0f, v0 = row / 4.0f, u1 = (col + 1) / 12.0f, v1 = (row + 1) / 4.0f;
+      plat::ScreenVertex q[4] = {{cx * sw, box.y * sh, 0, 1, argb, u0, v0},
+                                 {(cx + kKassenFigureCharWidth) * sw, box.y * sh, 0, 1, argb, u1, v0},
+                                 {cx * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u0, v1},
+                                 {(cx + kKassenFigureCharWidth) * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u1, v1}};
+      dev->DrawScreenQuad(q);
+      cx += kKassenFigureCharWidth;
+    }
+  }
+  dev->BindTexture(0);
+  dev->SetZEnable(z);
+}
+
+std::vector<KassenFigureBox> KassenField3D::DamageFigureBoxes() const {
+  std::vector<KassenFigureBox> boxes;
+  for (size_t i = 0; i < figures_.size(); ++i) {
+    const Damage& d = figures_[i];
+    if (!d.visible) continue;
+    const Figure& f = *figures3d_[d.side * kPlaces + d.place];
+    float x = 0, y = 0;
+    if (!ProjectToScreen(f.pos.along, 150.0f, f.pos.across, x, y)) continue;
+    KassenFigureBox b;
+    b.figure = static_cast<int>(i);
+    b.w = kKassenFigureCharWidth * static_cast<float>(KassenDamageText(d.style, d.shown).size());
+    b.x = x - b.w / 2.0f;
+    b.y = y - kKassenFigureHeight - 40.0f * (d.age / kDamageMs);
+    boxes.push_back(b);
+  }
+  KassenSpreadFigureBoxes(boxes);
+  return boxes;
 }

@@ -162,6 +162,8 @@ class KassenField3D {
   // Screen position (1280 x 720 pixels) of a field point under the current camera; false when it
   // lies behind the eye.
   bool ProjectToScreen(float along, float up, float across, float& x, float& y) const;
+  // Where the damage figures shown now stand on the screen, kept apart from each other.
+  std::vector<KassenFigureBox> DamageFigureBoxes() const;
 
  private:
   class Renderer;
@@ -182,6 +184,8 @@ class KassenField3D {
   void BuildDebugPanel();
   void DrawDebugOverlay();
   void RenderField();
+  // The damage figures over everything the screen draws (the second renderer).
+  void RenderDamageFigures();
   void DrawQuad(CDGTexture* tex, CVShader* shader, const float (&corner)[4][3], float uRepeat, float vRepeat,
                 uint32_t argb);
   void DrawFigures();
@@ -196,6 +200,7 @@ class KassenField3D {
 
   CDGManager* manager_;
   Renderer* renderer_ = nullptr;
+  Renderer* figureRenderer_ = nullptr;
   int sizeClass_ = 2;
   int laneCount_ = 5;
   int background_ = 0;

@@ -148,17 +148,15 @@ void SetGauge(CVMenuBase* gauge, int value, int maximum) {
 // lane), else the detached force or the reserve. The player's detached force also tells what it
 // waits for: the rounds until it can strike with the commander's attack, that it can strike now, or
 // that it has struck.
-const char* PlaceLabel(int side, const BattleUnit& u) {
+std::string PlaceLabel(int side, const BattleUnit& u) {
   if (g_Battle.siegeUnderWay) return g_Battle.sides[side].isDefender ? "城内" : "攻城";
   if (u.lane != g_Battle.laneCount) return "控";
   if (side != 0) return "別働";
   const uint16_t countdown = g_Battle.sides[0].countdown;
-  static char text[32];
   if (countdown == 0) return "別働 攻撃可";
   if (countdown == 0xFFFE) return "別働 攻撃済";
   if (countdown > 20) return "別働";
-  std::snprintf(text, sizeof text, "別働 あと%d", countdown);
-  return text;
+  return "別働 あと" + std::to_string(countdown);
 }
 
 // A unit stands in a field lane (not at the castle, the detached force or the reserve).
@@ -397,9 +395,9 @@ int32_t CVSceneKassen::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, i
       break;
     }
     for (int i = 0; i < kBattleUnits && ChoosingPhase(phase); ++i) {
-      const char* why = PanelRefusal(i);
-      if (!why || !PointerOn(menu_ ? menu_->FindButtonById(2000 + i) : nullptr, x, y)) continue;
-      ShowRefusal(why);
+      const std::string why = PanelRefusal(i);
+      if (why.empty() || !PointerOn(menu_ ? menu_->FindButtonById(2000 + i) : nullptr, x, y)) continue;
+      ShowRefusal(why.c_str());
       break;
     }
   }
@@ -624,11 +622,11 @@ void CVSceneKassen::RefreshPanels() {
     if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1)) kind->SetState(KindPictureIndex(u.kind), 1);
     SetGauge(panel->FindChild(kWidgetSprite, 2), u.morale, u.maxMorale);
     if (InFieldLane(u))
-      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d 列%d", u.commander ? "★" : "", UnitName(0, i), u.soldiers,
+      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d 列%d", u.commander ? "★" : "", UnitName(0, i).c_str(), u.soldiers,
                     u.morale, u.lane + 1);
     else
-      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d %s", u.commander ? "★" : "", UnitName(0, i), u.soldiers,
-                    u.morale, PlaceLabel(0, u));
+      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d %s", u.commander ? "★" : "", UnitName(0, i).c_str(), u.soldiers,
+                    u.morale, PlaceLabel(0, u).c_str());
     // The name on the first line, the figures on the second, so a long name never pushes the
     // lane out of the panel.
     SetLabel(panel, text);
@@ -648,13 +646,13 @@ void CVSceneKassen::RefreshPanels() {
     bool seen = b.weather != 2 || (u.lane < b.laneCount &&
                                    (EnemyAhead(1, u.lane) || EnemyBehindLane(1, u.lane) || EnemyNextLane(1, u.lane)));
     if (InFieldLane(u))
-      std::snprintf(text, sizeof text, "%s%s 兵%s 列%d", u.commander ? "★" : "", UnitName(1, i),
+      std::snprintf(text, sizeof text, "%s%s 兵%s 列%d", u.commander ? "★" : "", UnitName(1, i).c_str(),
                     seen ? std::to_string(u.soldiers).c_str() : "？", u.lane + 1);
     else if (g_Battle.siegeUnderWay)
-      std::snprintf(text, sizeof text, "%s%s 兵%d %s", u.commander ? "★" : "", UnitName(1, i), u.soldiers,
-                    PlaceLabel(1, u));
+      std::snprintf(text, sizeof text, "%s%s 兵%d %s", u.commander ? "★" : "", UnitName(1, i).c_str(), u.soldiers,
+                    PlaceLabel(1, u).c_str());
     else
-      std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i), PlaceLabel(1, u));
+      std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i).c_str(), PlaceLabel(1, u).c_str());
     text1->SetText(text, true);
   }
   // The round counter: the formation of the field battle and the rounds left.
@@ -689,30 +687,22 @@ bool CVSceneKassen::PanelSelectable(int unit) const {
   }
 }
 
-const char* CVSceneKassen::PanelRefusal(int unit) const {
-  if (unit < 0 || unit >= kBattleUnits || PanelSelectable(unit)) return nullptr;
+std::string CVSceneKassen::PanelRefusal(int unit) const {
+  if (unit < 0 || unit >= kBattleUnits || PanelSelectable(unit)) return {};
   const BattleUnit& u = g_Battle.sides[0].units[unit];
-  if (u.general == kNoUnitGeneral) return nullptr;
-  static char text[128];
-  const char* name = UnitName(0, unit);
+  if (u.general == kNoUnitGeneral) return {};
+  const std::string name = UnitName(0, unit);
   switch (GetPhase()) {
     case 7:
-      if (u.lane < g_Battle.laneCount)
-        std::snprintf(text, sizeof text, "%sはすでに列%dに配置されています", name, u.lane + 1);
-      else if (u.lane != kNoLane)
-        std::snprintf(text, sizeof text, "%sはすでに配置されています", name);
-      else
-        std::snprintf(text, sizeof text, "%sには兵がいません", name);
-      return text;
+      if (u.lane < g_Battle.laneCount) return name + "はすでに列" + std::to_string(u.lane + 1) + "に配置されています";
+      if (u.lane != kNoLane) return name + "はすでに配置されています";
+      return name + "には兵がいません";
     case 9:
     case 10:
-      if (u.lane != kNoLane)
-        std::snprintf(text, sizeof text, "%sは控えの部隊ではありません", name);
-      else
-        std::snprintf(text, sizeof text, "%sは戦意を失っています", name);
-      return text;
+      if (u.lane != kNoLane) return name + "は控えの部隊ではありません";
+      return name + "は戦意を失っています";
     default:
-      return nullptr;
+      return {};
   }
 }
 
@@ -736,7 +726,7 @@ void CVSceneKassen::ShowOrderIcons() {
                       (u.lane < g_Battle.laneCount &&
                        (EnemyAhead(1, u.lane) || EnemyBehindLane(1, u.lane) || EnemyNextLane(1, u.lane)));
     // Under the icons, 56 pixels apart, the family name alone keeps the names apart.
-    if (CVMenuText* t = TextOf(icon, 1)) t->SetText(seen ? UnitName(side, unit, true) : "？", true);
+    if (CVMenuText* t = TextOf(icon, 1)) t->SetText(seen ? UnitName(side, unit, true).c_str() : "？", true);
   }
 }
 
@@ -769,9 +759,9 @@ void CVSceneKassen::ShowSkillLists(bool show) {
       char text[96];
       const char* skill = r.skill >= 1 && r.skill <= kSkillCount ? SkillTable[r.skill - 1].name : "";
       if (r.value >= 0)
-        std::snprintf(text, sizeof text, "%.16s %s %d", skill, UnitName(side, r.unit), r.value);
+        std::snprintf(text, sizeof text, "%.16s %s %d", skill, UnitName(side, r.unit).c_str(), r.value);
       else
-        std::snprintf(text, sizeof text, "%.16s %s", skill, UnitName(side, r.unit));
+        std::snprintf(text, sizeof text, "%.16s %s", skill, UnitName(side, r.unit).c_str());
       t->SetText(text, true);
       // A value without a number fills the gauge.
       SetGauge(gauge, r.value >= 0 ? r.value : 1, r.value >= 0 ? std::max<int>(g_Battle.roundLimit, r.value) : 1);
@@ -842,23 +832,16 @@ bool CVSceneKassen::IsGenericUnit(int side, int unit) {
   return u.general != kNoUnitGeneral && u.copyMark != 0;
 }
 
-const char* CVSceneKassen::UnitName(int side, int unit, bool familyOnly) {
-  static char names[4][48];
-  static int next = 0;
+std::string CVSceneKassen::UnitName(int side, int unit, bool familyOnly) {
   if (side < 0 || side >= kBattleSides || unit < 0 || unit >= kBattleUnits) return "";
   const BattleUnit& u = g_Battle.sides[side].units[unit];
   if (u.general == kNoUnitGeneral) return "";
-  const char* name = GetBusyoName(u.general);
+  const std::string name = GetBusyoName(u.general);
   const bool copy = IsGenericUnit(side, unit);
   if (!copy && !familyOnly) return name;
   // A copy made to fill a lane reads as its general's detachment: the family name and "分隊".
   // The family name ends at the first blank (0x20 is never a trail byte).
-  char* out = names[next];
-  next = (next + 1) % 4;
-  const char* blank = std::strchr(name, ' ');
-  const int family = blank ? static_cast<int>(blank - name) : static_cast<int>(std::strlen(name));
-  std::snprintf(out, sizeof names[0], "%.*s%s", std::min(family, 32), name, copy ? "分隊" : "");
-  return out;
+  return name.substr(0, std::min<size_t>(name.find(' '), 32)) + (copy ? "分隊" : "");
 }
 
 void CVSceneKassen::UnitFace(int side, int unit, const char*& pattern, int& number) {
@@ -893,6 +876,7 @@ void CVSceneKassen::FocusCurrentActor() { ShowDuel(-1, kFacingTarget); }
 
 void CVSceneKassen::ShowDuelPanels(int first, int second, int direction) {
   duel_ = KassenDuel{first, second, direction};
+  duelFigures_ = DuelFigures();
   CVMenuBase* window = TopWindow(menu_, kDuelWindow);
   if (!window) return;
   // The panels belong to the battle's modes; the formation shows none.
@@ -923,7 +907,7 @@ void CVSceneKassen::ShowDuelPanels(int first, int second, int direction) {
     if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1)) kind->SetState(KindPictureIndex(u.kind), 1);
     ShowFace(panel->FindChild(kWidgetSprite, 2), side, unit);
     const bool seen = EnemySeen(side, unit);
-    SetLabel(panel, UnitName(side, unit));
+    SetLabel(panel, UnitName(side, unit).c_str());
     if (CVMenuText* t = TextOf(panel, 1)) {
       std::snprintf(text, sizeof text, "%d", u.morale);
       t->SetText(text, true);
@@ -1013,8 +997,7 @@ void CVSceneKassen::RefreshSiegeCost() {
   if (clan == PlayerDaimyoId) {
     std::snprintf(text, sizeof text, "包囲の費用 %d（所持金 %d）", SiegeEndurance(side), SideClanMoney(side));
   } else {
-    const char* name = ForceName(clan);
-    while (*name == ' ') ++name;  // the name is padded for the fixed-width lines
+    const char* name = BattleForceName(clan);
     std::snprintf(text, sizeof text, "%sの包囲の費用 %d（所持金 %d）", name, SiegeEndurance(side), SideClanMoney(side));
   }
   t->SetText(text, true);
@@ -1095,10 +1078,23 @@ void CVSceneKassen::FollowField() {
     if (actor >= 0 && modes_.Wanted() != 3 && (!field_ || field_->ActionStep() == 0)) FocusCurrentActor();
   }
   const int mode = modes_.Mode();
-  if (redrawPanels_ && (mode == 1 || mode == 2) && !IsActionPlaying()) {
+  if ((redrawPanels_ || DuelFigures() != duelFigures_) && mode >= 1 && mode <= 4 && !IsActionPlaying()) {
     redrawPanels_ = false;
     ShowDuelPanels(duel_.first, duel_.second, duel_.direction);
   }
+}
+
+std::array<int, 6> CVSceneKassen::DuelFigures() const {
+  std::array<int, 6> f = {};
+  for (int k = 0; k < 2; ++k) {
+    const int flat = k == 0 ? duel_.first : duel_.second;
+    if (!HasUnit(flat)) continue;
+    const BattleUnit& u = g_Battle.sides[flat / kBattleUnits].units[flat % kBattleUnits];
+    f[k * 3] = u.soldiers;
+    f[k * 3 + 1] = u.guns;
+    f[k * 3 + 2] = u.morale;
+  }
+  return f;
 }
 
 void CVSceneKassen::OpenUnitInfo(int n) {

@@ -4,8 +4,10 @@
 // units, the order of action and, while browsing (402, phase 21), the skill lists, and turns the
 // player's clicks into the picks the order questions poll.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "battle/battle_orders.h"
 #include "battle/battle_screen_port.h"
@@ -133,7 +135,7 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   static bool IsGenericUnit(int side, int unit);
   // The name a unit's panels show: its general's, or for a copy "<family>分隊"; with familyOnly
   // the family name alone (and "分隊" for a copy).
-  static const char* UnitName(int side, int unit, bool familyOnly = false);
+  static std::string UnitName(int side, int unit, bool familyOnly = false);
   // The face picture pattern and number a unit's panels show.
   static void UnitFace(int side, int unit, const char*& pattern, int& number);
   // The figure widget of a side's unit, or null.
@@ -146,7 +148,7 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   void ShowRefusal(const char* why) override;
   bool RefusalShown() const { return refusalMs_ > 0; }
   // Why side 0's unit cannot be picked in the current phase (null when it can, or no pick is asked).
-  const char* PanelRefusal(int unit) const;
+  std::string PanelRefusal(int unit) const;
 
  private:
   void ShowUnitDetail(int unit);
@@ -173,6 +175,10 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   KassenDisplayModes modes_;
   KassenDuel duel_;
   int duelShown_[2] = {-1, -1};
+  // The figures the duel panels show (soldiers, guns, morale of each), to refresh them when the
+  // battle changed a unit without a panel refresh (the siege's end, a merge).
+  std::array<int, 6> duelFigures_ = {};
+  std::array<int, 6> DuelFigures() const;
   float duelHome_[2][2] = {};
   bool duelHomeKept_ = false;
   bool redrawPanels_ = false;

@@ -514,7 +514,7 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   const int32_t command = CommandOfButton(decided);
   const bool submenuButton = command == kCmdInfo || command == kCmdSystem || command == kCmdBack;
   if (decided != -1 && !submenuButton) HandleDecided(decided);
-  if (submenuButton && (selMask_ & 0x0001)) {
+  if (submenuButton && (selMask_ & kSelSubmenus)) {
     submenuRequest_ = command == kCmdInfo ? 3 : command == kCmdSystem ? 4 : -1;
     stateFlags_ |= kSubmenuRequest;
   }
@@ -577,7 +577,7 @@ void CVMenuSLGMain::HandleDecided(int32_t btnId) {
   } else if (btnId >= 300 && btnId <= 307) {
     const int32_t c = castleValue_[btnId - 300];
     if (c == 0xFFFF) return;
-    if (c == selectedCastle_ && (selMask_ & 0x0008)) {
+    if (c == selectedCastle_ && (selMask_ & kSelOneCastlesGenerals)) {
       ::CTenkaList_Busyo ids;
       ListSiroBusyo(static_cast<uint32_t>(c), static_cast<uint8_t>(currentDaimyo_), ids);
       bool newly = false;
@@ -592,14 +592,14 @@ void CVMenuSLGMain::HandleDecided(int32_t btnId) {
   } else if (btnId >= 350 && btnId <= 359) {
     const int32_t c = contactValue_[btnId - 350];
     if (c == 0xFFFF) return;
-    if (!(selMask_ & 0x0040))
+    if (!(selMask_ & kSelOwnCastles))
       FocusKuni(GetSiroKuni(static_cast<uint32_t>(c)), true);
     else if (c != selectedCastle_)
       SelectCastle(c);
   } else if ((btnId >= 500 && btnId <= 505) || (btnId >= 600 && btnId <= 605)) {
     const int32_t g = rowValue_[btnId % 100];
     if (g == 0xFFFF) return;
-    const bool detail = btnId >= 600 || ((selMask_ & 0x0104) == 0) || GetState() != 0;
+    const bool detail = btnId >= 600 || ((selMask_ & kSelGenerals) == 0) || GetState() != 0;
     if (detail) {
       // Every general's page can be opened; only the player's own can be changed there.
       if (s) s->OpenInfoDetail(g, commandInProgress_ == -1 ? 1 : 0, &list_);
@@ -608,7 +608,7 @@ void CVMenuSLGMain::HandleDecided(int32_t btnId) {
     if (!marked_.count(g)) {
       // A single pick replaces the mark: the earlier general is unmarked before the test, or a
       // second pick could never be made.
-      const bool single = (selMask_ & 0x0004) && !(selMask_ & 0x0108);
+      const bool single = (selMask_ & kSelOneGeneral) && !(selMask_ & kSelMarking);
       if (single && !marked_.empty()) {
         const std::set<int32_t> before = marked_;
         marked_.clear();
@@ -620,7 +620,7 @@ void CVMenuSLGMain::HandleDecided(int32_t btnId) {
         return;
       }
       marked_.insert(g);
-    } else if (!(selMask_ & 0x0100)) {
+    } else if (!(selMask_ & kSelAnyGenerals)) {
       marked_.erase(g);
     }
     FillRows();
@@ -721,7 +721,7 @@ void CVMenuSLGMain::HandleHover(int32_t btnId, int32_t x, int32_t y) {
 void CVMenuSLGMain::HandleMapHit(int32_t x, int32_t y, uint32_t click) {
   const bool view = (stateFlags_ & kFocused) != 0;
   int32_t p = -1;
-  if (selMask_ & 0x0002) p = view ? kuniK_.MaskLookup(x, y) : kuniZ_.MaskLookup(x, y);
+  if (selMask_ & kSelProvinces) p = view ? kuniK_.MaskLookup(x, y) : kuniZ_.MaskLookup(x, y);
   if (p > 66) p = -1;  // mask bytes past the provinces are no province
   if (!KuniEnabled(p) && GetState() != 1) p = -1;
   if (view) {

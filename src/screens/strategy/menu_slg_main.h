@@ -154,6 +154,20 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // Plain state.
   uint16_t StateFlags() const { return stateFlags_; }
   void SetStateFlags(uint16_t f) { stateFlags_ = f; }
+  // The selection mask's bits: what the strategy logic lets the player pick now.
+  enum SelBits : uint16_t {
+    kSelSubmenus = 0x0001,         // the information and system submenus, the back button
+    kSelProvinces = 0x0002,        // hovering and clicking provinces on the country map
+    kSelOneGeneral = 0x0004,       // one general from the list (while none is marked)
+    kSelOneCastlesGenerals = 0x0008,  // several generals, all of the first marked one's castle
+    kSelEveryClansGenerals = 0x0010,  // castle picks list every clan's generals
+    kSelFirstMarkedsCastle = 0x0020,  // castle icons: only the first marked general's castle
+    kSelOwnCastles = 0x0040,          // castle icons: only the current clan's castles
+    kSelCastleIcons = 0x0080,         // castle icons by the command's availability
+    kSelAnyGenerals = 0x0100,         // several generals of any castle
+    kSelMarking = kSelOneCastlesGenerals | kSelAnyGenerals,  // a pick that marks several
+    kSelGenerals = kSelOneGeneral | kSelAnyGenerals,         // any pick of generals from the list
+  };
   uint16_t SelMask() const { return selMask_; }
   void SetSelMask(uint16_t m) { selMask_ = m; }
   int32_t SelectedKuni() const { return selectedKuni_; }
@@ -226,7 +240,12 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // What a row shows of a general and what its availability reads (all zero for an empty row): the
   // rows are filled again when the world no longer matches them (a command changed a general's
   // loyalty, soldiers or guns, his order mark, the clan's points or money).
-  using RowFigures = std::array<int32_t, 12>;
+  struct RowFigures {
+    int32_t busyo = 0, relation = 0, stage = 0, soldiers = 0, guns = 0, loyalty = 0;
+    int32_t stat1 = 0, stat3 = 0, stat2 = 0, orderMarks = 0;
+    int32_t clanPoints = 0, clanMoney = 0;  // what the clan can still pay
+    bool operator==(const RowFigures&) const = default;
+  };
   RowFigures FiguresOf(int32_t busyo) const;
   bool RowsFollowWorld() const;
   void RefreshCommandAvailability();

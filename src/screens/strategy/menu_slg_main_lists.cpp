@@ -100,12 +100,12 @@ void CVMenuSLGMain::ClearMarkedBusyo() {
 }
 
 bool CVMenuSLGMain::IsBusyoSelectable(int32_t g) const {
-  if (!(selMask_ & 0x0004) && !(selMask_ & 0x0100)) return false;
-  if (selMask_ & 0x0008) {
+  if (!(selMask_ & kSelOneGeneral) && !(selMask_ & kSelAnyGenerals)) return false;
+  if (selMask_ & kSelOneCastlesGenerals) {
     if (marked_.empty()) return true;
     return GetBusyoSiro(static_cast<uint32_t>(g)) == GetBusyoSiro(static_cast<uint32_t>(*marked_.begin()));
   }
-  if (selMask_ & 0x0100) return marked_.count(g) == 0;
+  if (selMask_ & kSelAnyGenerals) return marked_.count(g) == 0;
   return marked_.empty();
 }
 
@@ -175,15 +175,15 @@ void CVMenuSLGMain::FillRows() {
     row->SetFlag(kWfRest4, marked_.count(g) != 0);
     bool enabled;
     if (commandInProgress_ == -1) {
-      const bool single = (selMask_ & 0x0004) && !(selMask_ & 0x0108);
-      enabled = IsBusyoSelectable(g) || single || (selMask_ & 0x0104) == 0;
+      const bool single = (selMask_ & kSelOneGeneral) && !(selMask_ & kSelMarking);
+      enabled = IsBusyoSelectable(g) || single || (selMask_ & kSelGenerals) == 0;
     } else {
       enabled = rules.checkAvailable(commandInProgress_, g, 0xFFFF, 255, GetMarkedBusyo());
     }
     // A group goes from one castle: once its first general is marked, a general of another castle
     // is refused (the click took nobody, in silence, on a row drawn available).
-    const bool otherCastle = enabled && !marked_.count(g) && !IsBusyoSelectable(g) && (selMask_ & 0x0008) &&
-                             (selMask_ & 0x0104) && !marked_.empty();
+    const bool otherCastle = enabled && !marked_.count(g) && !IsBusyoSelectable(g) && (selMask_ & kSelOneCastlesGenerals) &&
+                             (selMask_ & kSelGenerals) && !marked_.empty();
     CheckButton(row, 500 + i, (enabled && !otherCastle) || marked_.count(g) != 0, commandInProgress_ != -1);
     if (otherCastle) refusals_[500 + i] = kOtherCastleGeneral;
   }

@@ -325,12 +325,12 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     if (GetState() == 3) return rules.checkAvailable(commandInProgress_, 0xFFFF, siro, 255, 0xFFFF);
     if (commandInProgress_ == -1)
       return DaimyoHasSiroInKuni(GetSiroKuni(static_cast<uint32_t>(siro)), static_cast<uint32_t>(currentDaimyo_));
-    if (!(selMask_ & 0x80)) return false;
+    if (!(selMask_ & kSelCastleIcons)) return false;
     // Bit 5 (a move): the first marked general's castle stays open, so a click there marks the rest
     // of its generals; every other castle is a destination the command's rules decide on.
-    if ((selMask_ & 0x20) && GetMarkedBusyo() != 0xFFFF && siro == GetBusyoSiro(GetMarkedBusyo())) return true;
+    if ((selMask_ & kSelFirstMarkedsCastle) && GetMarkedBusyo() != 0xFFFF && siro == GetBusyoSiro(GetMarkedBusyo())) return true;
     // Bit 6 is set only while a march or a plot picks its target: another clan's castle.
-    if ((selMask_ & 0x40) && SiroTable[siro].owner == currentDaimyo_) return false;
+    if ((selMask_ & kSelOwnCastles) && SiroTable[siro].owner == currentDaimyo_) return false;
     return rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), siro, 255, GetMarkedBusyo());
   };
   auto relationOf = [&](int32_t siro) {
@@ -419,7 +419,7 @@ void CVMenuSLGMain::SelectCastle(int32_t siro) {
   for (int i = 0; i < kCastleIcons; ++i)
     if (castleIcons_[i]) castleIcons_[i]->SetFlag(kWfRest4, castleValue_[i] == selectedCastle_ && selectedCastle_ >= 0);
   if (selectedCastle_ >= 0) {
-    FillBusyoList(selectedKuni_, selectedCastle_, (selMask_ & 0x10) ? -1 : currentDaimyo_);
+    FillBusyoList(selectedKuni_, selectedCastle_, (selMask_ & kSelEveryClansGenerals) ? -1 : currentDaimyo_);
   } else if (selectedKuni_ >= 0) {
     FillBusyoList(selectedKuni_, -1, -1);
   }

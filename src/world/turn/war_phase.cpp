@@ -1,6 +1,9 @@
 #include "world/turn/war_phase.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/step_machine.h"
 #include "world/turn/step_child.h"
@@ -9,6 +12,8 @@
 #include "world/world_ports.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
+#include "world/slg_util.h"
+#include "core/frame_wait.h"
 
 namespace {
 
@@ -68,6 +73,33 @@ void ClearSecondList(uint32_t castle) {
   if (!SiroPtr(castle)) return;
   for (int guard = 0; guard < kSiroListLen && SiroTable[castle].list2[0].slot != kNoSlot; ++guard)
     ReturnMarcher(castle, SiroTable[castle].list2[0]);
+}
+
+// The player's marches that end without a battle, told one by one on the map before the battles
+// (each stands for the read wait): he ordered them, so none ends in silence.
+std::vector<std::string> g_calledOff;
+
+// Why a march of the clan cannot go (null when it can): the checks of the march's start, in order.
+const char* MarchRefusal(int clan, uint16_t from, uint16_t target, bool player) {
+  const DaimyoRecord& d = DaimyoTable[clan];
+  if (!SiroPtr(from)) return "出陣する城がありません";
+  if (!IsSiroInUse(target) || from == target) return "出陣先の城がありません";
+  const uint8_t owner = SiroTable[target].owner;
+  if (owner == clan) return "すでに自軍の城です";
+  if (!player && IsSiroOfAlly(target, clan)) return "同盟国の城です";
+  if (d.truce == 1) return "停戦中です";
+  if (!player && owner < kDaimyoInPlay && DaimyoTable[owner].truce == 1) return "相手は停戦中です";
+  if (IsSiroPassBlocked(from, target)) return "道が塞がれています";
+  if (!HasSecondRoom(target)) return "城の前は、すでに六部隊で埋まっています";
+  return nullptr;
+}
+
+void TellCalledOff(int clan, uint16_t busyo, uint16_t target, const char* why) {
+  if (clan != PlayerDaimyoId || IsAutoRun() || busyo >= kBusyoCount) return;
+  char text[256];
+  std::snprintf(text, sizeof text, "%sは、%s城に出陣できませんでした\n%s", GetBusyoName(busyo),
+                IsSiroInUse(target) ? GetSiroName(target, false) : "？", why);
+  g_calledOff.push_back(text);
 }
 
 bool InSecondList(uint32_t castle, uint8_t force, uint8_t slot) {
@@ -274,6 +306,7 @@ int RunDaimyoMarches(int clan) {
   if (StepBegin()) {
     w.daimyoSlot = 0;
     w.daimyoBattleSiro = kNoSiro;
+    g_calledOff.clear();
     if (d.head == kNoBusyo) return Finish();
     int orders = 0;
     for (int i = 0; i < kVassalScan; ++i) {
@@ -284,18 +317,29 @@ int RunDaimyoMarches(int clan) {
       w.daimyoSiro = BusyoTable[g].siro;
       w.daimyoTarget = BusyoTable[g].siro2;
       const uint16_t s = w.daimyoSiro, t = w.daimyoTarget;
-      bool cancel = !SiroPtr(s) || !IsSiroInUse(t) || s == t;
-      if (!cancel) {
-        const uint8_t owner = SiroTable[t].owner;
-        cancel = (!player && IsSiroOfAlly(t, clan)) || owner == clan || d.truce == 1 ||
-                 (!player && owner < kDaimyoInPlay && DaimyoTable[owner].truce == 1) || IsSiroPassBlocked(s, t) ||
-                 !HasSecondRoom(t);
+      const char* why = MarchRefusal(clan, s, t, player);
+      if (!why && MoveSiroBusyo(s, t, static_cast<uint8_t>(clan), static_cast<uint8_t>(i), 1) != 0)
+        why = "城の前に出られません";
+      if (why) {
+        TellCalledOff(clan, g, t, why);
+        CancelMarch(g);
       }
-      if (cancel || MoveSiroBusyo(s, t, static_cast<uint8_t>(clan), static_cast<uint8_t>(i), 1) != 0) CancelMarch(g);
     }
     // A clan without march orders changed nothing: no battles, nothing to check.
     if (orders == 0) return Finish();
-    StepJump(1);
+    StepJump(g_calledOff.empty() ? 1 : 3);
+    return kStepRunning;
+  }
+  if (StepGet() == 3) {
+    // One called-off march a step, each standing for the read wait; then the battles.
+    if (g_calledOff.empty()) {
+      StepJump(1);
+    } else {
+      SlgScene().ShowMessage(g_calledOff.front().c_str(), 7, false);
+      SetFrameWaitHalf(GameSpeedParams[4]);
+      g_calledOff.erase(g_calledOff.begin());
+      return kStepRunning;
+    }
   }
   if (StepGet() == 2) {
     const uint16_t t = w.daimyoBattleSiro;
@@ -311,7 +355,14 @@ int RunDaimyoMarches(int clan) {
     if (!IsSiroInUse(t) || SiroTable[t].owner == clan) continue;
     // A march whose general is no longer before the castle (a battle there already ended it).
     if (!InSecondList(t, static_cast<uint8_t>(clan), w.daimyoSlot)) {
+      TellCalledOff(clan, g, t, "城の前から退きました");
       CancelMarch(g);
+      if (!g_calledOff.empty()) {
+        // The line first; the loop goes on from the next general.
+        ++w.daimyoSlot;
+        StepJump(3);
+        return kStepRunning;
+      }
       continue;
     }
     w.daimyoBusyo = g;

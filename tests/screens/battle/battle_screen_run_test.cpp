@@ -53,6 +53,7 @@
 #include "ui/widgets/menu_text.h"
 #include "ui/widgets/widget_model.h"
 #include "world/scenario_tables.h"
+#include "world/slg_util.h"
 #include "world/world_queries.h"
 #include "tests/support/scoped_services.h"
 #include "ui/widgets/widget_services.h"
@@ -70,13 +71,15 @@ int g_turnSteps = 0;  // logic steps the turn loop took
 class StepMap : public SlgScenePort {
  public:
   void ShowMessage(const char* text, int, bool) override {
-    if (text && text[0]) messages.push_back({text, g_turnSteps});
+    if (text && text[0]) messages.push_back({text, g_turnSteps, clock ? clock->NowMs() : 0u});
   }
   struct Told {
     std::string text;
     int step;
+    uint32_t ms;  // the driver's clock when it was told (with `clock` set)
   };
   std::vector<Told> messages;
+  const FrameDriver* clock = nullptr;
 };
 
 // The soldiers and guns the generals lead who still serve the clan.
@@ -451,12 +454,33 @@ TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
   std::vector<std::string> messages;
   bool siegeShown = false;
   std::set<std::string> siegePanels;  // the player's unit panels while the siege is under way
+  int siegeOrderIcons = 0;            // frames of the siege with an icon of the field's turn order
+  std::vector<std::string> staleDuels;  // a duel panel's soldiers unlike its unit's, the screen at rest
   for (int i = 0; i < 20000 && !g_battleDone; ++i) {
     Play();
     if (CVSceneKassen* s = Scene()) {
       const std::string m = s->Message();
       if (!m.empty() && (messages.empty() || messages.back() != m)) messages.push_back(m);
       siegeShown |= s->DisplayMode() == 3;
+      if (g_Battle.siegeUnderWay && s->DisplayMode() == 3) {
+        CVMenuBase* row = s->FindMenu(0)->FirstChild()->NextSibling()->NextSibling();
+        for (int slot = 0; slot < 10; ++slot)
+          if (CVMenuBase* icon = row->FindChild(kWidgetSprite, slot); icon && icon->IsShown()) {
+            ++siegeOrderIcons;
+            break;
+          }
+      }
+      // Once the field and the display mode rest, each duel panel reads its unit's soldiers.
+      if (!s->IsActionPlaying() && s->DisplayMode() >= 1 && s->DisplayMode() <= 4)
+        for (int p = 0; p < 2; ++p) {
+          const int flat = p == 0 ? s->Duel().first : s->Duel().second;
+          CVMenuBase* panel = s->DuelPanel(p);
+          if (flat < 0 || !panel || !panel->IsShown()) continue;
+          const BattleUnit& u = g_Battle.sides[flat / kBattleUnits].units[flat % kBattleUnits];
+          const std::string shown = TextIn(panel, 2);
+          if (shown != "兵？" && shown != "兵" + std::to_string(u.soldiers))
+            staleDuels.push_back(TextIn(panel, 0) + " " + shown + " / " + std::to_string(u.soldiers));
+        }
       if (g_Battle.siegeUnderWay && s->FindMenu(0))
         for (int u = 0; u < kBattleUnits; ++u)
           if (CVMenuBtn* panel = s->FindMenu(0)->FindButtonById(2000 + u); panel && panel->TestFlag(kWfShown))
@@ -477,6 +501,8 @@ TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
   for (const std::string& m : messages) all += m + " / ";
   EXPECT_TRUE(shown("は、篭城しました")) << all;
   EXPECT_TRUE(siegeShown) << "the siege was shown in the battle scene";
+  EXPECT_EQ(siegeOrderIcons, 0) << "frames of the siege showing the field battle's turn order";
+  EXPECT_TRUE(staleDuels.empty()) << testing::PrintToString(staleDuels);
   EXPECT_TRUE(shown("に強襲されました") || shown("に包囲されました")) << all;
   EXPECT_TRUE(shown("落城しました") || shown("城を守りました")) << all;
   EXPECT_EQ(SiroTable[target].owner == clanA, g_Battle.outcome == 1);
@@ -1243,8 +1269,8 @@ TEST_F(BattleScreenRun, OrderIconNamesFitTheirStep) {
     for (int g = 0; g < kBusyoCount; ++g) {
       if (!BusyoTable[g].name[0]) continue;
       copy.general = static_cast<uint16_t>(g);
-      const char* label = CVSceneKassen::UnitName(0, 1, true);
-      name->SetTextRaw(label, 0, 0, 0);
+      const std::string label = CVSceneKassen::UnitName(0, 1, true);
+      name->SetTextRaw(label.c_str(), 0, 0, 0);
       Vector3 used;
       name->GetTextSize(used);
       EXPECT_LE(used.x, name->size.x) << "scenario " << n << ": " << label;
@@ -1866,5 +1892,93 @@ TEST_F(BattleScreenRun, TheEnemysTurnStaysLongEnoughToRead) {
   EXPECT_GT(runs, 0);
   EXPECT_GE(shortest, 40) << "frames the shortest enemy's turn was told";
 }
+
+// Every line a battle tells the player stands at least the read wait before the next replaces it,
+// in the battle scene and on the map: the siege's orders ("…城を包囲します", "…に包囲されました"),
+// the weather, the beaten side's losses in a battle run by itself. (The enemy's turn, which only
+// marks whose turn it is while the field shows what he does, keeps its own wait.)
+class ToldLines : public BattleScreenRun, public testing::WithParamInterface<int> {};
+
+TEST_P(ToldLines, EachStandsTheReadWait) {
+  const int kind = GetParam();  // 0 the player attacks by hand, 1 he holds his castle, 2 his attack runs by itself
+  ASSERT_TRUE(Start(false));
+  if (kind == 0) Build({40, 40, 40, 30}, {12, 10});
+  if (kind == 1) Build({40, 40, 40, 30}, {10, 10});
+  if (kind == 2) Build({12, 10}, {40, 40, 40, 30});
+  if (kind == 1) SiroTable[target].level = 20;
+  BeginPlayerBattle();
+  if (kind == 1) {
+    PlayerDaimyoId = static_cast<uint8_t>(clanD);
+    holdsCastle_ = true;
+  }
+  if (kind == 2) g_BattleConfig.startOption = 1;
+  StepMap map;
+  map.clock = driver_.get();
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  // The read wait in the driver's 18 ms ticks, less the two a line's first and last frames share.
+  const uint32_t readMs = static_cast<uint32_t>(GameSpeedParams[4] / 2 - 2) * 18u;
+  struct Line {
+    std::string text;
+    uint32_t from;
+    bool told;  // a frame wait began with it
+  };
+  std::vector<std::string> shortLines;
+  std::string all;
+  Line cur{"", 0, false};
+  for (int i = 0; i < 40000 && !g_battleDone; ++i) {
+    Play();
+    CVSceneKassen* sc = Scene();
+    const std::string m = sc ? sc->Message() : "";
+    if (m == cur.text) continue;
+    if (cur.told && !m.empty() && cur.text != "敵の番です" && driver_->NowMs() - cur.from < readMs)
+      shortLines.push_back(cur.text + " (" + std::to_string(driver_->NowMs() - cur.from) + " ms)");
+    cur = Line{m, driver_->NowMs(), g_FrameWaitCounter.load() > 0};
+    if (!m.empty()) all += m + " / ";
+  }
+  ASSERT_TRUE(g_battleDone);
+  for (size_t i = 1; i < map.messages.size(); ++i) {
+    const StepMap::Told &a = map.messages[i - 1], &b = map.messages[i];
+    if (b.ms - a.ms < readMs) shortLines.push_back("map: " + a.text + " (" + std::to_string(b.ms - a.ms) + " ms)");
+  }
+  for (const StepMap::Told& t : map.messages) all += "map: " + t.text + " / ";
+  EXPECT_TRUE(shortLines.empty()) << testing::PrintToString(shortLines) << "\nin: " << all;
+  if (kind != 2) {
+    EXPECT_TRUE(all.find("包囲") != std::string::npos || all.find("強襲") != std::string::npos)
+        << "the siege was fought: " << all;
+  } else {
+    EXPECT_NE(all.find("を失いました"), std::string::npos) << all;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AttackDefenceAndByItself, ToldLines, testing::Values(0, 1, 2));
+
+// A battle of the player's that ends before it is fought tells why on the map, where the aftermath
+// holds it with the battle's outcome until he confirms: his castle had no general to defend it, or
+// the debug setting won it at once (both went by in the battle scene in a moment).
+class EndsAtOnce : public BattleScreenRun, public testing::WithParamInterface<int> {};
+
+TEST_P(EndsAtOnce, TheMapTellsWhy) {
+  const bool emptyCastle = GetParam() == 0;
+  ASSERT_TRUE(Start(false));
+  if (emptyCastle) {
+    Build({40, 40}, {});
+  } else {
+    Build({40, 40}, {20, 20});
+  }
+  BeginPlayerBattle();
+  if (emptyCastle) PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player holds the empty castle
+  g_BattleConfig.debugAutoWin = emptyCastle ? 0 : 1;
+  StepMap map;
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  for (int i = 0; i < 40000 && !g_battleDone; ++i) Play();
+  ASSERT_TRUE(g_battleDone);
+  std::string all;
+  for (const StepMap::Told& t : map.messages) all += t.text + " / ";
+  const std::string why = emptyCastle ? std::string(GetSiroName(target, false)) + "城には武将がいません"
+                                      : std::string("デバッグ設定の自動勝利で合戦を終えました");
+  EXPECT_TRUE(ALineOfAMessageIs(map, why)) << why << " in: " << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyCastleOrDebugWin, EndsAtOnce, testing::Values(0, 1));
 
 }  // namespace

@@ -227,17 +227,62 @@ TEST(KassenFieldView, TogglesAndDamageStyles) {
   EXPECT_EQ(n * 10 + lit, 27);
   KassenTogglePictures(true, false, n, lit);
   EXPECT_EQ(n * 10 + lit, 38);
+  // A morale change (the kind flag) is drawn as the unit's panel moves: a gain with its plus sign,
+  // a loss with its minus; soldiers lost or hit are a bare number in their colour.
   struct Case {
     int value;
     bool kind;
     int style, shown;
+    const char* text;
   };
-  for (Case c : {Case{12, false, 8, 12}, Case{0, false, 8, 0}, Case{12, true, 6, -12}, Case{-7, false, 9, 7},
-                 Case{-7, true, 7, -7}}) {
+  for (Case c : {Case{12, false, 8, 12, "12"}, Case{0, false, 8, 0, "0"}, Case{13, true, 6, 13, "+13"},
+                 Case{-7, false, 9, 7, "7"}, Case{-7, true, 7, -7, "-7"},
+                 Case{-2147483647 - 1, true, 7, -2147483647, "-2147483647"}}) {
     int shown = 0;
-    EXPECT_EQ(KassenDamageStyle(c.value, c.kind, shown), c.style) << c.value;
+    const int style = KassenDamageStyle(c.value, c.kind, shown);
+    EXPECT_EQ(style, c.style) << c.value;
     EXPECT_EQ(shown, c.shown) << c.value;
+    EXPECT_EQ(KassenDamageText(style, shown), c.text) << c.value;
   }
+}
+
+// Damage figures shown at once never cover each other and stay on the screen: neighbouring lanes'
+// figures (the flat view puts lanes 70 pixels apart, the overview closer), a figure at the top edge,
+// one past the right edge.
+TEST(KassenFieldView, DamageFiguresShownAtOnceStandApart) {
+  struct Case {
+    const char* what;
+    std::vector<KassenFigureBox> boxes;
+  };
+  const float h = kKassenFigureHeight;
+  const Case cases[] = {
+      {"two at one spot", {{600, 300, 52}, {600, 300, 78}}},
+      {"neighbouring lanes 20 apart", {{500, 200, 52}, {510, 220, 52}, {505, 240, 78}}},
+      {"the top edge", {{100, 0, 52}, {110, 10, 52}}},
+      {"past the right edge and below the screen", {{1270, 700, 78}, {1260, 710, 52}}},
+      {"apart already", {{100, 100, 52}, {400, 100, 52}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<KassenFigureBox> b = c.boxes;
+    KassenSpreadFigureBoxes(b);
+    ASSERT_EQ(b.size(), c.boxes.size()) << c.what;
+    for (size_t i = 0; i < b.size(); ++i) {
+      EXPECT_GE(b[i].x, 0.0f) << c.what << " " << i;
+      EXPECT_LE(b[i].x + b[i].w, 1280.0f) << c.what << " " << i;
+      EXPECT_GE(b[i].y, 0.0f) << c.what << " " << i;
+      EXPECT_LE(b[i].y + h, 720.0f) << c.what << " " << i;
+      for (size_t j = 0; j < i; ++j) {
+        const bool apart = b[i].x >= b[j].x + b[j].w || b[j].x >= b[i].x + b[i].w || b[i].y >= b[j].y + h ||
+                           b[j].y >= b[i].y + h;
+        EXPECT_TRUE(apart) << c.what << ": figures " << j << " and " << i;
+      }
+    }
+  }
+  // Figures that stood apart stay where they were.
+  std::vector<KassenFigureBox> apart = cases[4].boxes;
+  KassenSpreadFigureBoxes(apart);
+  EXPECT_EQ(apart[0].y, 100.0f);
+  EXPECT_EQ(apart[1].y, 100.0f);
 }
 
 // The free debug camera: turning wraps the yaw and clamps the pitch, the wheel's field of view stays

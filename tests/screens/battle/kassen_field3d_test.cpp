@@ -833,6 +833,71 @@ TEST_F(KassenField3DTest, DamageFiguresHaveADarkRimOnRealGl) {
     EXPECT_GT(darkAround(c.value, c.kindFlag, true), none + 150) << c.value << " " << c.kindFlag;
 }
 
+// A damage figure is read over the screen's panels: drawn after every panel (here a plain grey board
+// over the whole field, queued as the duel panels are), not under them; and the figures of all the
+// lanes shown at once in the flat and the overview camera stand apart on the screen.
+TEST_F(KassenField3DTest, DamageFiguresShowOverThePanelsAndApartOnRealGl) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context offscreen";
+  class Board : public CDGRendererBase {
+   public:
+    explicit Board(CDGManager* m) : CDGRendererBase(m) {}
+    void Update(float) override {}
+    void Draw(bool, bool, bool) override {
+      plat::GfxDevice* dev = GetManager()->Device();
+      GetManager()->ApplyCameraToDevice();
+      dev->SetZEnable(false);
+      dev->BindTexture(0);
+      const uint32_t grey = 0xFF808080u;
+      plat::ScreenVertex q[4] = {{0, 0, 0, 1, grey, 0, 0}, {1280, 0, 0, 1, grey, 1, 0},
+                                 {0, 720, 0, 1, grey, 0, 1}, {1280, 720, 0, 1, grey, 1, 1}};
+      dev->DrawScreenQuad(q);
+    }
+    float GetSortKey() override { return 100.0f; }
+  };
+  auto* board = new Board(mgr_);
+  mgr_->RemoveRenderer(board);
+  auto changed = [&](bool figure) {
+    PlaceArmies(2, 5);
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    Run(60);
+    if (figure) field_->ShowDamage(0, 0, -123, false, true);
+    Run(1);
+    field_->Draw();
+    board->Queue(true);
+    mgr_->SwapRenderQueues();
+    EXPECT_TRUE(mgr_->RenderFrame());
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px));
+    int n = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] != 0x80 || px[i + 1] != 0x80 || px[i + 2] != 0x80;
+    return n;
+  };
+  EXPECT_EQ(changed(false), 0) << "the board covers the field";
+  EXPECT_GT(changed(true), 300) << "lane 1's figure shows over the board";
+  board->Release();
+  for (int preset : {1, 2}) {
+    PlaceArmies(2, 5);
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    Run(2);
+    field_->MoveCamera(preset, 0);
+    Run(1);
+    for (int side = 0; side < 2; ++side)
+      for (int lane = 0; lane < 5; ++lane) field_->ShowDamage(side, lane, -(lane + 1) * 11, side == 1, true);
+    Run(1);
+    const std::vector<KassenFigureBox> boxes = field_->DamageFigureBoxes();
+    EXPECT_EQ(boxes.size(), 10u) << "preset " << preset;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = 0; j < i; ++j) {
+        const KassenFigureBox &a = boxes[i], &b = boxes[j];
+        const bool apart = a.x >= b.x + b.w || b.x >= a.x + a.w || a.y >= b.y + kKassenFigureHeight ||
+                           b.y >= a.y + kKassenFigureHeight;
+        EXPECT_TRUE(apart) << "preset " << preset << ": figures " << j << " and " << i;
+      }
+  }
+}
+
 // Actions handed in while one plays wait their turn: none is dropped, each plays in order with its
 // own actor, whichever side it belongs to.
 TEST_F(KassenField3DTest, EveryActionHandedInPlaysInTurn) {

@@ -217,6 +217,12 @@ void SlgBattleMap::TakeCastle(bool accept) {
       const uint8_t now = GetBusyoDaimyo(static_cast<uint32_t>(g));
       if (accept) {
         EXPECT_EQ(now, clan) << GetBusyoName(static_cast<uint32_t>(g)) << " joined the player's clan";
+        // He stands in the castle he gave up, on its garrison list, not in the clan's holding place.
+        EXPECT_EQ(BusyoTable[g].siro, m.target) << GetBusyoName(static_cast<uint32_t>(g));
+        ::CTenkaList_Busyo held;
+        ListSiroBusyo(static_cast<uint32_t>(m.target), clan, held);
+        EXPECT_NE(std::find(held.begin(), held.end(), g), held.end())
+            << GetBusyoName(static_cast<uint32_t>(g)) << " is on the taken castle's garrison list";
       } else {
         EXPECT_NE(now, clan) << GetBusyoName(static_cast<uint32_t>(g));
         EXPECT_EQ(BusyoTable[g].siro, kNoSiro) << GetBusyoName(static_cast<uint32_t>(g)) << " died by his own hand";

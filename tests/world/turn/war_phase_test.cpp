@@ -1,5 +1,7 @@
 // The war phase: which marches stand, which battles are fought, the retreat rule, the independents,
 // and a save taken inside a battle that resumes the same march after loading.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "save/save_slot.h"
@@ -135,6 +137,20 @@ TEST_F(WarPhaseTest, WeakAttackersAreSentBackBeforeTheCount) {
   ASSERT_EQ(battle.fights.size(), 1u);
   EXPECT_EQ(battle.fights[0].attackers, std::vector<int>{eGen});
   EXPECT_FALSE(Marching(second));
+  ExpectClean();
+}
+
+// A march the player ordered that cannot start says on the map why (it ended in silence).
+TEST_F(WarPhaseTest, APlayersMarchThatCannotStartSaysWhy) {
+  DaimyoTable[player].truce = 1;
+  March(pGen, 2);
+  ASSERT_TRUE(RunWar());
+  EXPECT_TRUE(battle.fights.empty());
+  EXPECT_FALSE(Marching(pGen));
+  const std::string line = std::string(GetBusyoName(static_cast<uint32_t>(pGen))) + "は、" + GetSiroName(2, false) +
+                           "城に出陣できませんでした\n停戦中です";
+  EXPECT_NE(std::find(scene.messages.begin(), scene.messages.end(), line), scene.messages.end())
+      << testing::PrintToString(scene.messages);
   ExpectClean();
 }
 
