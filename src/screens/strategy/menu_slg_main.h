@@ -127,6 +127,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void FillBusyoList(int32_t kuni, int32_t siro, int32_t clan);
   void ClearBusyoList();
   void AddBusyoToList(int32_t busyo);
+  // The list asked for again (a castle's or a country's generals as they stand now), at the row it
+  // was scrolled to; a list made by hand (picked generals, added ones) stays as it is.
+  void RefillBusyoList();
   void MarkBusyo(int32_t busyo);
   void UnmarkBusyo(int32_t busyo);
   void ClearMarkedBusyo();
@@ -331,6 +334,11 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   float clanCountMs_ = 1000.0f;
 
   slgui::CTenkaList_Busyo list_;
+  // What the list was filled from (FillBusyoList's arguments), while it follows a query.
+  struct ListQuery {
+    bool live = false;
+    int32_t kuni = -1, siro = -1, clan = -1;
+  } listQuery_;
   int32_t sortButton_ = -1;
   bool sortDescending_ = false;
   int32_t lastScroll_ = -1;

@@ -335,6 +335,12 @@ void CVSceneSLG::ShowClickWait(bool on) {
   if (map_) map_->ShowClickWait(on);
 }
 
+void CVSceneSLG::ShowToldChange() {
+  if (!map_) return;
+  map_->Refresh();
+  map_->RefillBusyoList();
+}
+
 void CVSceneSLG::ShowPointer(int marker) {
   if (map_) map_->ShowPointer(marker);
 }
@@ -474,6 +480,20 @@ void CVSceneSLG::OpenInfoDetail(int32_t busyo, int32_t ownClan, const slgui::CTe
 // with nothing of his over it: a general's page left open hid the lines (and a battle was pushed
 // over it and came back to it, and the lines held for his click went by unread). The page closes
 // as if he had closed it; he opens it again when the map waits for him.
+bool CVSceneSLG::Draw() {
+  // Under a general's page the panels, lists and results that opened it (nearer the viewer than
+  // the page) step back: the page lies over the map alone, its buttons are the ones answering, and
+  // the panel comes back as it was when the page closes.
+  CVSceneMgr& mgr = GetSceneMgr();
+  if (mgr.GetCurrentSceneId() == kInfoDetailScene && mgr.GetCurrentScene() != this) {
+    if (!Flags().Test(kSceneRunning) || Flags().Test(kSceneStopped)) return false;
+    DrawMain();
+    if (map_ && map_->IsShown()) map_->Draw(1);
+    return true;
+  }
+  return CVScene::Draw();
+}
+
 void CVSceneSLG::CloseCoveringPage() {
   CVSceneMgr& mgr = GetSceneMgr();
   const auto& stack = mgr.GetStack();

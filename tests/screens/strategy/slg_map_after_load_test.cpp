@@ -15,6 +15,8 @@
 
 #include "screens/scenario/menu_adv.h"
 #include "ui/widgets/menu_text.h"
+#include "world/placement.h"
+#include "world/record_lists.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/world_hash.h"
 
@@ -309,6 +311,52 @@ TEST_F(SlgMapAfterLoad, TheButtonsAreDrawnByThePointsAsTheyStandAlsoAfterALoad) 
   EXPECT_EQ(Map()->MessageText(), why) << "the click says the reason it is drawn with";
   EXPECT_FALSE(why.empty());
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A change told on the map (a battle's fate) shows in the list under it: a castle's generals are
+// listed as they stand after it, where a general lost to his clan stayed in the rows until the
+// last message. A list of picked generals is the player's and stays as he made it.
+TEST_F(SlgMapAfterLoad, TheListFollowsAToldChange) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(1));
+  const uint8_t clan = PlayerDaimyoId;
+  int siro = -1;
+  for (int s = 0; s < kSiroCount && siro < 0; ++s) {
+    ::CTenkaList_Busyo ids;
+    if (SiroTable[s].owner == clan) ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
+    if (ids.size() >= 2) siro = s;
+  }
+  ASSERT_GE(siro, 0) << "a castle of the player's with two generals";
+  Map()->FillBusyoList(-1, siro, clan);
+  const int before = Map()->BusyoList().Count();
+  int gone = -1;
+  for (int i = 0; i < before && gone < 0; ++i)
+    if (Map()->BusyoList().At(i) != DaimyoTable[clan].head) gone = Map()->BusyoList().At(i);
+  ASSERT_GE(gone, 0);
+  const int slot = FindForceSlot(clan, static_cast<uint32_t>(gone));
+  ASSERT_NE(slot, 0xFFFF);
+  RemoveBusyoFromDaimyo(clan, static_cast<uint32_t>(slot), static_cast<uint32_t>(siro));
+  Scene()->ShowToldChange();
+  Driver().Ticks(2);
+  EXPECT_EQ(Map()->BusyoList().Count(), before - 1);
+  for (int i = 0; i < Map()->BusyoList().Count(); ++i) EXPECT_NE(Map()->BusyoList().At(i), gone);
+  for (int r = 0; r < CVMenuSLGMain::kRows; ++r)
+    EXPECT_EQ(ShownTexts(Map()->Row(r)).find(GetBusyoName(static_cast<uint32_t>(gone))), std::string::npos) << r;
+  // Picked generals: the list is the picks, not a castle's.
+  const int head = DaimyoTable[clan].head;
+  Map()->MarkBusyo(head);
+  Map()->FillBusyoList(-1, -1, -1);
+  Map()->AddBusyoToList(head);
+  const int picks = Map()->BusyoList().Count();
+  Scene()->ShowToldChange();
+  EXPECT_EQ(Map()->BusyoList().Count(), picks);
+  Map()->ClearMarkedBusyo();
 }
 
 }  // namespace
