@@ -56,6 +56,8 @@ void Say(const char* fmt, uint16_t g) {
 bool YieldAfterTelling() {
   const bool yield = Stage().told && g_Battle.mode != 0;
   Stage().told = false;
+  // What the line tells has been applied by now: the map shows it with the line, not at the end.
+  if (yield) SlgScene().ShowToldChange();
   if (yield && PlayersClanInBattle())
     Stage().confirm = true;
   return yield;
@@ -216,6 +218,13 @@ bool ResultsWriteBack() {
   return b.outcome == 1;
 }
 
+void HandCastleToWinner() {
+  BattleState& b = B();
+  SiroRecord* siro = SiroPtr(b.targetSiro);
+  siro->owner = static_cast<uint8_t>(b.attackerClan);
+  siro->lord = static_cast<uint8_t>(b.attackerClan);
+}
+
 // One escape attempt of a fallen castle's defenders: first those of status 0, 1 or 4 (70 in
 // 100), then the others (50 in 100); n is pass * 6 + unit.
 void TryFlight(int n) {
@@ -297,6 +306,8 @@ bool SettleFate(BattleUnit& u) {
           nu.slot = static_cast<uint8_t>(slot);
         }
       }
+      // Taken in without a further line: the map shows him on the winner's side at once.
+      if (b.mode != 0) SlgScene().ShowToldChange();
     }
   } else if (u.lost == 3) {
     Say("%sは、捕虜となりました", g);
@@ -362,7 +373,6 @@ void ResultsFinish(bool lost) {
   BattleSide& att = b.sides[b.attackerSide];
   uint16_t target = b.targetSiro;
   SiroRecord* siro = SiroPtr(target);
-  int attClan = b.attackerClan;
   if (lost) {
     // The attackers take the castle.
     SiroBusyoRef list[kSiroListLen];
@@ -376,8 +386,7 @@ void ResultsFinish(bool lost) {
         BusyoTable[g].siro2 = kNoSiro;
       }
     }
-    siro->owner = static_cast<uint8_t>(attClan);
-    siro->lord = static_cast<uint8_t>(attClan);
+    HandCastleToWinner();
   }
   // Nobody stays in the castle's second list: a marcher the battle did not place goes home.
   {
@@ -419,6 +428,9 @@ bool BattleResultsStep() {
   }
   if (Stage().stage == kFallTold) {
     Stage().stage = kFlights;
+    // The castle is the winner's from its fall: the map tells the fall and every fate after it
+    // with the castle in his colour (the new garrison moves in once the fates are settled).
+    HandCastleToWinner();
     // The player learns that the castle fell before he learns what became of its defenders; the
     // map tells it again, with what it cost him, once the fates are settled.
     if (PlayersClanInBattle() && b.mode != 0 && !BattleResultText().empty()) {

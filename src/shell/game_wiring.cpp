@@ -208,7 +208,7 @@ void InstallGameSubsystems() {
   commands.checkAvailable = [](int cmd, int busyo, int siro, int, int marked) {
     return cmd::MapOffers(cmd, busyo, siro, marked);
   };
-  commands.reasonText = [](int) { return std::string(cmd::MapRefusal()); };
+  commands.reasonText = [](int) { return GetCommandReasonText(); };
   commands.label = [](int cmd) {
     char text[80];
     FormatCommandLabel(cmd, text, sizeof text);

@@ -44,6 +44,9 @@ class SlgScenePort {
   // The message line waits for the player's click (a battle's announcement and its end): the
   // line's wait mark shows once the message is typed out. A new message clears it.
   virtual void ShowClickWait(bool on) {}
+  // A change the message line tells was applied to the world: the map, its list and its header
+  // show the world as it stands after it.
+  virtual void ShowToldChange() {}
   // Dialogs.
   virtual bool OpenDialog(int id, int a, int b, int c) { return false; }
   virtual bool IsNoDialog() const { return true; }

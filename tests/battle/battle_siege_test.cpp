@@ -622,6 +622,64 @@ TEST_F(BattleResultsTest, EachFateIsToldOnItsOwnStep) {
   }
 }
 
+// The map shows each told fate with the world as it stands after it: the castle is the winner's
+// from its fall, a fled general is in his refuge, a lost one gone, a surrendered one the winner's
+// once taken in. The map was shown the change only once every fate was settled.
+class ToldChangeMap : public FateMap {
+ public:
+  struct Seen {
+    size_t told;
+    int owner;
+    std::vector<std::pair<int, int>> defenders;  // castle, clan
+  };
+  void ShowToldChange() override {
+    Seen s{messages.size(), SiroTable[target].owner, {}};
+    for (int g : *defenders) s.defenders.emplace_back(BusyoTable[g].siro, GetBusyoDaimyo(static_cast<uint32_t>(g)));
+    seen.push_back(s);
+  }
+  int target = 0;
+  const std::vector<int>* defenders = nullptr;
+  std::vector<Seen> seen;
+};
+
+TEST_F(BattleResultsTest, TheMapShowsEachToldFateAsItStands) {
+  ToldChangeMap map;
+  ScopedServices<WorldServices> scoped([&](WorldServices& sv) { sv.slgScene = &map; });
+  Build({20}, {20, 10, 10});
+  Rosters();
+  map.target = target;
+  map.defenders = &def;
+  g_Battle.mode = 1;
+  g_Battle.siroLevel = 0;
+  g_Battle.outcome = 1;
+  ScriptedDraws draws({99, 99, 99, 0});  // as above: flight, a death, a surrender
+  for (int steps = 0; !BattleResultsStep(); ++steps) ASSERT_LT(steps, 20);
+  ASSERT_EQ(map.messages.size(), 3u);
+  const int lost = GetBusyoDaimyo(static_cast<uint32_t>(def[1]));
+  // After each line: (fled, lost, surrendered) as they stand.
+  const struct {
+    size_t told;
+    std::pair<int, int> fled, gone, surrendered;
+  } want[] = {
+      {1, {refuge, clanD}, {target, clanD}, {target, clanD}},
+      {2, {refuge, clanD}, {BusyoTable[def[1]].siro, lost}, {target, clanD}},
+      {3, {refuge, clanD}, {BusyoTable[def[1]].siro, lost}, {target, clanD}},  // told before he is taken in
+      {3, {refuge, clanD}, {BusyoTable[def[1]].siro, lost}, {target, clanA}},
+  };
+  ASSERT_EQ(map.seen.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    const ToldChangeMap::Seen& s = map.seen[i];
+    EXPECT_EQ(s.told, want[i].told);
+    EXPECT_EQ(s.owner, clanA) << "the castle is the winner's from its fall";
+    EXPECT_EQ(s.defenders[0], want[i].fled);
+    EXPECT_EQ(s.defenders[1], want[i].gone);
+    EXPECT_EQ(s.defenders[2], want[i].surrendered);
+  }
+  EXPECT_NE(lost, clanD);
+  ExpectClean();
+}
+
 // The player's castle falls: every general he loses is told, and each line stands (with the map's
 // click mark) until he clicks; without a click the next fate is not told.
 class ClickingScreen : public BattleScreenPort {

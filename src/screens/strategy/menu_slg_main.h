@@ -127,6 +127,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void FillBusyoList(int32_t kuni, int32_t siro, int32_t clan);
   void ClearBusyoList();
   void AddBusyoToList(int32_t busyo);
+  // The list asked for again (a castle's or a country's generals as they stand now), at the row it
+  // was scrolled to; a list made by hand (picked generals, added ones) stays as it is.
+  void RefillBusyoList();
   void MarkBusyo(int32_t busyo);
   void UnmarkBusyo(int32_t busyo);
   void ClearMarkedBusyo();
@@ -134,6 +137,8 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void GetMarkedBusyoList(std::vector<int32_t>& out) const { out.assign(marked_.begin(), marked_.end()); }
   int32_t CountMarkedBusyo() const { return static_cast<int32_t>(marked_.size()); }
   int32_t GetSelectedCastle() const;
+  // The castle selected on the province view itself (-1 none), whose generals the list shows.
+  int32_t ListedCastle() const { return selectedCastle_; }
   void SelectCastle(int32_t siro);
   void ShowIconMarker(int32_t siro, int32_t mode);
   void HideIconMarker(int32_t siro);
@@ -329,6 +334,11 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   float clanCountMs_ = 1000.0f;
 
   slgui::CTenkaList_Busyo list_;
+  // What the list was filled from (FillBusyoList's arguments), while it follows a query.
+  struct ListQuery {
+    bool live = false;
+    int32_t kuni = -1, siro = -1, clan = -1;
+  } listQuery_;
   int32_t sortButton_ = -1;
   bool sortDescending_ = false;
   int32_t lastScroll_ = -1;
@@ -345,7 +355,6 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t hoveredRefused_ = -1;  // the greyed button whose help text the pointer brought up
   int32_t choice_[6] = {-1, -1, -1, -1, -1, -1};
   int32_t commandInProgress_ = -1;
-  int32_t availabilityKuni_ = -1;  // the current country the command buttons were checked on
   uint8_t kuniEnabled_[kKuni] = {};
   int32_t submenuRequest_ = -1;
   bool highlightsBuilt_ = false;

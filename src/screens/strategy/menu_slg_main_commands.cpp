@@ -101,7 +101,6 @@ void CVMenuSLGMain::RebuildCommandMenu() {
 
 void CVMenuSLGMain::RefreshCommandAvailability() {
   if (!cmdPanel_ || !(stateFlags_ & kCommandMenu)) return;
-  availabilityKuni_ = CurrentKuniId;
   SlgCommandRules& rules = GetSlgCommandRules();
   ForEachChild(cmdPanel_, [&](CVMenuBase* c) {
     auto* b = dynamic_cast<CVMenuBtn*>(c);

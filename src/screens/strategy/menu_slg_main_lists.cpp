@@ -33,6 +33,7 @@ bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0
 
 void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
   ::CTenkaList_Busyo ids;
+  listQuery_ = {siro >= 0 || marked_.empty(), kuni, siro, clan};
   if (siro < 0) {
     if (!marked_.empty()) {
       ids.assign(marked_.begin(), marked_.end());
@@ -63,7 +64,18 @@ void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
   FillRows();
 }
 
+void CVMenuSLGMain::RefillBusyoList() {
+  if (!listQuery_.live) return;
+  const int32_t at = scroll_ ? scroll_->value : 0;
+  FillBusyoList(listQuery_.kuni, listQuery_.siro, listQuery_.clan);
+  if (scroll_ && at > 0) {
+    scroll_->SetValue(std::min(at, std::max(0, list_.Count() - kRows)));
+    FillRows();
+  }
+}
+
 void CVMenuSLGMain::ClearBusyoList() {
+  listQuery_.live = false;
   list_.Clear();
   if (scroll_) {
     scroll_->SetMax(0);
@@ -75,6 +87,7 @@ void CVMenuSLGMain::ClearBusyoList() {
 
 void CVMenuSLGMain::AddBusyoToList(int32_t busyo) {
   if (busyo < 0 || busyo >= kBusyoCount) return;
+  listQuery_.live = false;
   list_.Add(busyo);
   if (scroll_) {
     scroll_->SetMax(std::max(0, list_.Count() - kRows));

@@ -96,9 +96,11 @@ void CVMenuSLGMain::FollowWorld() {
     if (now != infoShown_) FillInfoPanel(selectedKuni_);
   }
   if (!RowsFollowWorld()) FillRows();
-  // The current country changes also without the map (an information view, a command's way
-  // out): the buttons are checked again on the country their commands will run on.
-  if ((stateFlags_ & kCommandMenu) && CurrentKuniId != availabilityKuni_) RefreshCommandAvailability();
+  // The buttons are drawn as their commands act now: what the check reads (the clan's points and
+  // money, the current country, its generals' orders) changes also without the map (a command's
+  // price, an information view, an event, a load), so the panel is checked again every frame it
+  // shows (a dozen checks).
+  if (stateFlags_ & kCommandMenu) RefreshCommandAvailability();
 }
 
 void CVMenuSLGMain::ShowKuniTooltip(int32_t kuni, int32_t x, int32_t y) {

@@ -337,6 +337,12 @@ void CVSceneSLG::ShowClickWait(bool on) {
   if (map_) map_->ShowClickWait(on);
 }
 
+void CVSceneSLG::ShowToldChange() {
+  if (!map_) return;
+  map_->Refresh();
+  map_->RefillBusyoList();
+}
+
 void CVSceneSLG::ShowPointer(int marker) {
   if (map_) map_->ShowPointer(marker);
 }
@@ -388,6 +394,10 @@ uint16_t CVSceneSLG::GetSelectedCastle() const {
 
 void CVSceneSLG::SetSelectedCastle(uint16_t siro) {
   if (map_) map_->SelectCastle(siro == 0xFFFF ? -1 : siro);
+}
+
+uint16_t CVSceneSLG::GetListedCastle() const {
+  return map_ && map_->ListedCastle() >= 0 ? static_cast<uint16_t>(map_->ListedCastle()) : 0xFFFF;
 }
 
 int CVSceneSLG::GetSelectedKuni() const { return map_ ? map_->SelectedKuni() : -1; }
@@ -486,6 +496,20 @@ void CVSceneSLG::OpenInfoDetail(int32_t busyo, int32_t ownClan, const slgui::CTe
 // with nothing of his over it: a general's page left open hid the lines (and a battle was pushed
 // over it and came back to it, and the lines held for his click went by unread). The page closes
 // as if he had closed it; he opens it again when the map waits for him.
+bool CVSceneSLG::Draw() {
+  // Under a general's page the panels, lists and results that opened it (nearer the viewer than
+  // the page) step back: the page lies over the map alone, its buttons are the ones answering, and
+  // the panel comes back as it was when the page closes.
+  CVSceneMgr& mgr = GetSceneMgr();
+  if (mgr.GetCurrentSceneId() == kInfoDetailScene && mgr.GetCurrentScene() != this) {
+    if (!Flags().Test(kSceneRunning) || Flags().Test(kSceneStopped)) return false;
+    DrawMain();
+    if (map_ && map_->IsShown()) map_->Draw(1);
+    return true;
+  }
+  return CVScene::Draw();
+}
+
 void CVSceneSLG::CloseCoveringPage() {
   CVSceneMgr& mgr = GetSceneMgr();
   const auto& stack = mgr.GetStack();

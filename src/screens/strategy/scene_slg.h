@@ -36,6 +36,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
 
   // --- scene slots ---
   bool OnStart() override;
+  bool Draw() override;
   int32_t UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, int32_t lastHit) override;
   bool OnEnter() override;
   bool OnPhaseChange(int32_t oldPhase) override;
@@ -72,6 +73,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void ShowMessage(const char* text, int kind, bool immediate) override;
   void ShowMessageMode2(const char* text, int kind, bool immediate) override;
   void ShowClickWait(bool on) override;
+  void ShowToldChange() override;
   bool OpenDialog(int id, int a, int b, int c) override;
   bool IsNoDialog() const override { return dialog_ == nullptr; }
   void SetDialogValues(int slot, int value) override;
@@ -107,6 +109,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void GetMarkedBusyoList(std::vector<int32_t>& out) const override;
   uint16_t GetSelectedCastle() const override;
   void SetSelectedCastle(uint16_t siro) override;
+  uint16_t GetListedCastle() const override;
   int GetSelectedKuni() const override;
   void ClearSelectedKuni() override;
   // The generals the reserve dialog handed over.

@@ -41,6 +41,8 @@ class SlgMapView {
   virtual void GetMarkedBusyoList(std::vector<int32_t>& out) const { out.clear(); }
   virtual uint16_t GetSelectedCastle() const { return 0xFFFF; }
   virtual void SetSelectedCastle(uint16_t siro) {}
+  // The castle whose generals the table lists (0xFFFF: it lists the country's, or the marked ones).
+  virtual uint16_t GetListedCastle() const { return 0xFFFF; }
   virtual int GetSelectedKuni() const { return -1; }
   virtual void ClearSelectedKuni() {}
   // List B: the reserve generals ticked in the reserve dialog.

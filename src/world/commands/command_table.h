@@ -40,6 +40,7 @@ struct PlayerCommand {
   uint8_t checkMenu;  // the RefreshCommandMenus group that greys it (0 none)
   CommandRun run;
   bool needsDeclaration;  // shown only while unification may be declared
+  bool ordersGeneral;     // gives its order to the general handed to the check (CommandOrdersGeneral)
 };
 
 std::span<const PlayerCommand> PlayerCommands();

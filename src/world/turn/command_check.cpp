@@ -17,7 +17,6 @@
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
-uint8_t CommandReasonList[kReasonListCapacity];
 uint8_t CommandReasonCount = 0;
 uint8_t CommandUnavailable = 0;
 uint16_t CommandSourceSiro = kNoSiro;
@@ -117,27 +116,31 @@ const char kReasonTexts[kReasonCount][kReasonTextBytes] = {
 };
 
 // ---- The check's working state ----
-// The maximum level of the castle the works were refused for last (the refusal names it).
-int refusedCastleMax = 0;
+// A reason and the figure its text names (the castle's own maximum level of code 16).
+struct Reason {
+  uint8_t code = 0;
+  int figure = 0;
+};
+Reason reasonList[kReasonListCapacity];
 
 struct Check {
   const CommandSelection& selection;
   int result = 0;
-  void Refuse(uint8_t code) {
-    List(code);
+  void Refuse(uint8_t code, int figure = 0) {
+    List(code, figure);
     CommandUnavailable = 1;
     result = 1;
   }
   // A grey reason (nothing in the country fit for the command) never stands in for a refusal's own.
   void Grey(uint8_t code) {
     CommandUnavailable = 1;
-    if (result == 0) List(code);
+    if (result == 0) List(code, 0);
   }
-  static void List(uint8_t code) {
+  static void List(uint8_t code, int figure) {
     if (CommandReasonCount < kReasonListCapacity)
-      CommandReasonList[CommandReasonCount++] = code;
+      reasonList[CommandReasonCount++] = {code, figure};
     else
-      CommandReasonList[kReasonListCapacity - 1] = code;  // full: the last code still wins
+      reasonList[kReasonListCapacity - 1] = {code, figure};  // full: the last code still wins
   }
 };
 
@@ -199,10 +202,11 @@ void RuleReward(Check& c, uint16_t g) {
     if (Ordered(g)) c.Refuse(15);
     if (b.cur.stat[3] == 99) c.Refuse(3);
     if (b.loyalty == 16) c.Refuse(56);
-    if (Bonded(g)) c.Refuse(9);
+    // A loyalty that is fixed (a bond, or none at all) is never raised: the reward names why.
+    if (IsBusyoLoyaltyFixed(g)) c.Refuse(kReasonLoyaltyFixed);
   } else if (!AnyVassalInKuni([](uint16_t v) {
                const BusyoRecord& b = BusyoTable[v];
-               return b.cur.stat[3] < 99 && b.loyalty < 16 && !Ordered(v) && !Bonded(v);
+               return b.cur.stat[3] < 99 && b.loyalty < 16 && !Ordered(v) && !IsBusyoLoyaltyFixed(v);
              })) {
     c.Grey(72);  // named: no general of the country can take a reward
   }
@@ -249,10 +253,9 @@ void RuleCastleWorks(Check& c, uint16_t g) {
     if (Ordered(g)) c.Refuse(15);
     if (!IsSiroWorkAffordable(g, 1)) c.Refuse(5);
     if (s < kSiroSlots) {
-      if (SiroTable[s].level >= SiroTable[s].maxLevel) {
-        c.Refuse(kReasonCastleAtMaximum);
-        refusedCastleMax = SiroTable[s].maxLevel;
-      } else if (SiroTable[s].level >= SiroLevelCap(s)) {
+      if (SiroTable[s].level >= SiroTable[s].maxLevel)
+        c.Refuse(kReasonCastleAtMaximum, SiroTable[s].maxLevel);
+      else if (SiroTable[s].level >= SiroLevelCap(s)) {
         c.Refuse(55);
       }
     }
@@ -554,23 +557,29 @@ void RuleReserve(Check& c, uint16_t siro, uint16_t other) {
 
 const char* CommandRefusalReason(int code) { return code >= 0 && code < kReasonCount ? kReasonTexts[code] : ""; }
 
+bool CommandOrdersGeneral(int command) {
+  const PlayerCommand* c = FindPlayerCommand(command);
+  return c && c->ordersGeneral;
+}
+
 void SetCommandReason(uint8_t code) {
-  CommandReasonList[0] = code;
+  reasonList[0] = {code, 0};
   CommandReasonCount = 1;
 }
 
 void ClearCommandReasons() { CommandReasonCount = 0; }
 
-const char* GetCommandReasonText() {
-  if (CommandReasonCount == 0) return nullptr;
-  const uint8_t code = CommandReasonList[CommandReasonCount - 1];
-  if (code == kReasonCastleAtMaximum) {
+std::string GetCommandReasonText() {
+  if (CommandReasonCount == 0) return {};
+  const Reason& r = reasonList[CommandReasonCount - 1];
+  if (r.code == kReasonOtherForcesGeneral) return kOtherForcesGeneralText;
+  if (r.code == kReasonCastleAtMaximum) {
     // The table's text stands for every castle: the refused castle's own maximum goes in its place.
-    static char text[kReasonTextBytes];
-    std::snprintf(text, sizeof text, "この城のレベルはすでに(%2d)最大です", refusedCastleMax);
+    char text[kReasonTextBytes];
+    std::snprintf(text, sizeof text, "この城のレベルはすでに(%2d)最大です", r.figure);
     return text;
   }
-  return CommandRefusalReason(code);
+  return CommandRefusalReason(r.code);
 }
 
 bool CanTargetSiroFromBusyo(uint16_t busyo, uint16_t siro, int command) {
@@ -614,6 +623,9 @@ int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t cl
   if (P() >= kDaimyoInPlay) {
     // Without a player's clan no command can run.
     c.Refuse(72);
+  } else if (IsGeneral(busyo) && CommandOrdersGeneral(command) && GetBusyoDaimyo(busyo) != P()) {
+    // Another force's general takes no order of the player's; no rule of the command applies to him.
+    c.Refuse(kReasonOtherForcesGeneral);
   } else {
     switch (command) {
       case kCmdReward:

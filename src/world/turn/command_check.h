@@ -1,10 +1,11 @@
 // Command availability: one check decides whether a strategy command can run now and, if not, why.
-// It fills a short list of refusal reason codes (texts from one fixed table) and the greyed flag;
-// the menus show the text of the last code. RefreshCommandMenus re-runs the check for every command
+// It fills a short list of refusal reasons (codes with texts from one fixed table, each with the
+// figure its text names) and the greyed flag; the menus show the text of the last reason. RefreshCommandMenus re-runs the check for every command
 // of one menu and keeps the greyed entries in CommandGreyBits.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The player's command ids: the one number of a command (world/commands/command_table.h gives
@@ -52,8 +53,11 @@ inline constexpr uint8_t kReasonCastleAtMaximum = 16;
 inline constexpr uint8_t kReasonNotHead = 4;
 inline constexpr uint8_t kReasonNoCp = 1;         // "ＣＰが足りません"
 inline constexpr uint8_t kReasonCastleFull = 25;  // "武将でいっぱいです"
+inline constexpr uint8_t kReasonLoyaltyFixed = 75;  // "絆の武将には使用できません"
+// Past the table: a general given to a command that orders him serves another force.
+inline constexpr uint8_t kReasonOtherForcesGeneral = 200;
+inline constexpr const char* kOtherForcesGeneralText = "他家の武将には命令できません";
 
-extern uint8_t CommandReasonList[kReasonListCapacity];
 extern uint8_t CommandReasonCount;
 extern uint8_t CommandUnavailable;
 extern uint16_t CommandSourceSiro;
@@ -63,6 +67,10 @@ extern uint16_t CommandMenuWord;
 
 // The reason text of a code (80 bytes, "" for empty entries and codes out of range).
 const char* CommandRefusalReason(int code);
+// Whether the command gives its order to the general handed to the check (a general of another
+// force is refused for it). The information views, the training and the secret contact's second
+// pick (which takes another force's general) order none.
+bool CommandOrdersGeneral(int command);
 // What the player has picked on the map, as the screen hands it to the check: the selected castle
 // (a move's source) and the marked generals (a move's or an attack's party). The check never reads
 // the screen; a rule that needs no selection is checked with none.
@@ -70,13 +78,14 @@ struct CommandSelection {
   uint16_t castle = 0xFFFF;
   std::vector<int32_t> marked;
 };
-// Returns 1 when refused.
+// Returns 1 when refused. A general given to a command that orders him is refused first when he
+// serves another force (kReasonOtherForcesGeneral; the check ends there).
 int CheckCommandAvailable(int command, uint16_t busyo, uint16_t siro, uint8_t clan, uint16_t other,
                           const CommandSelection& selection = {});
 void SetCommandReason(uint8_t code);
 void ClearCommandReasons();
-// The text of the last code, or null when the list is empty.
-const char* GetCommandReasonText();
+// The text of the last reason ("" when the list is empty), with the figure it names.
+std::string GetCommandReasonText();
 void RefreshCommandMenus(int menu);
 // The command as its panel button offers it now, on the current country and the selection: not
 // refused and not greyed (a grey reason, such as no general of the country fit for it, counts as

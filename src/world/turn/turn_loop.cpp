@@ -104,7 +104,7 @@ void RunDismissal() {
       if (p < kDaimyoInPlay && DaimyoTable[p].head == g) {
         // The head cannot leave his own clan.
         SetCommandReason(kReasonNotHead);
-        scene.ShowMessage(GetCommandReasonText(), 7, true);
+        scene.ShowMessage(GetCommandReasonText().c_str(), 7, true);
         return;
       }
       w.chosen = g;

@@ -4,12 +4,15 @@
 // Clicked on the real map and its dialogs, on the built sample data, as the clan of 摂津.
 #include "tests/screens/strategy/slg_commands_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_services.h"
 #include "tests/support/scoped_services.h"
+#include "world/commands/command_table.h"
 #include "world/slg_dialog_contract.h"
 #include "world/world_services.h"
 
@@ -211,6 +214,79 @@ TEST_F(SlgCommandOffer, ToTheWholeMapInsideACommandIsDrawnRefusedAndKeepsTheComm
     EXPECT_FALSE(Map()->IsKuniFocused()) << "the whole map";
     EXPECT_TRUE(CommandsShown()) << "with its command panel";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every command button of every phase is drawn as its click then acts, as the clan's points, money
+// and generals change without the panel being rebuilt: for CP from 0 up to the command's price,
+// with no money and with ample, with and without a general of the country free to take an order.
+// A button drawn available starts its command without a refusal; one drawn refused starts nothing
+// and its click says the reason it is drawn with.
+TEST_F(SlgCommandOffer, EveryCommandButtonOfEveryPhaseActsAsDrawn) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap(5));
+  const uint8_t clan = PlayerDaimyoId;
+  const int settsu = KuniNamed("摂津");
+  int checked = 0, drawnRefused = 0;
+  for (const auto& [phase, panel] : {std::pair{1, kPanelMilitary}, {2, kPanelPolitics}, {3, kPanelStrategy}}) {
+    ASSERT_TRUE(ToPhase(phase));
+    if (CurrentKuniId != settsu) {
+      Click(PointInKuni(settsu));
+      Driver().Ticks(10);
+    }
+    ASSERT_TRUE(Driver().TicksUntil(100, [&] { return CommandsShown(); }));
+    // The country's generals, whose orders the cases take away and give back.
+    ::CTenkaList_Busyo own;
+    ListKuniBusyo(CurrentKuniId, clan, own);
+    ASSERT_FALSE(own.empty());
+    std::vector<uint8_t> orders;
+    for (int32_t g : own) orders.push_back(BusyoTable[g].cmdFlags);
+    for (const PlayerCommand& pc : PlayerCommands()) {
+      if (!(pc.panels & panel) || pc.run != CommandRun::kFlow || pc.needsDeclaration || pc.id == kCmdEndPhase) continue;
+      const int price = std::max(CommandCpPrice(pc.id), 0);
+      for (int cp = 0; cp <= price; ++cp)
+        for (const int money : {0, 5000})
+          for (const bool free : {true, false}) {
+            SCOPED_TRACE(std::string(pc.name) + " CP " + std::to_string(cp) + " money " + std::to_string(money) +
+                         (free ? " with" : " without") + " a free general");
+            DaimyoTable[clan].cp = static_cast<uint8_t>(cp);
+            DaimyoTable[clan].money = money;
+            for (size_t i = 0; i < own.size(); ++i)
+              BusyoTable[own[i]].cmdFlags =
+                  free ? static_cast<uint8_t>(orders[i] & ~1u) : static_cast<uint8_t>(orders[i] | 1u);
+            Driver().Ticks(2);
+            ASSERT_TRUE(CommandsShown());
+            CVMenuBtn* b = ButtonOf(pc.id);
+            ASSERT_NE(b, nullptr) << "the panel shows the command";
+            const bool drawnAvailable = b->TestFlag(kWfEnabled);
+            const std::string drawnWhy = Map()->RefusalOf(b->firstId);
+            Click(ButtonCentre(Map(), b->firstId));
+            Driver().Ticks(10);
+            ++checked;
+            if (drawnAvailable) {
+              EXPECT_EQ(SlgCommandCode, pc.id) << "drawn available, it starts: " << Map()->MessageText();
+              EXPECT_FALSE(Waiting()) << "no refusal waits: " << Map()->MessageText();
+              if (SlgCommandCode != 255) LeaveCommand();
+            } else {
+              ++drawnRefused;
+              EXPECT_NE(SlgCommandCode, pc.id) << "drawn refused, it starts nothing";
+              EXPECT_FALSE(drawnWhy.empty()) << "a refused button has its reason";
+              EXPECT_EQ(Map()->MessageText(), drawnWhy) << "the click says the reason it is drawn with";
+              if (SlgCommandCode != 255) LeaveCommand();
+            }
+            ASSERT_TRUE(Driver().TicksUntil(300, [&] { return CommandsShown(); })) << "the panel is back";
+          }
+    }
+    for (size_t i = 0; i < own.size(); ++i) BusyoTable[own[i]].cmdFlags = orders[i];
+  }
+  EXPECT_GT(drawnRefused, 0);
+  EXPECT_LT(drawnRefused, checked) << "some cases are drawn available";
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
 }  // namespace

@@ -838,3 +838,118 @@ TEST_F(SlgCommandPicks, APickPastTheCommandsPointsOrPlacesSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int32_t> ListedRows(CVMenuSLGMain* map) {
+  std::vector<int32_t> rows;
+  for (int i = 0; i < 6; ++i)
+    if (map->RowValue(i) != 0xFFFF) rows.push_back(map->RowValue(i));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// After a command has told its result, the map's table lists what it listed when the general was
+// picked (his castle's generals, not him alone), ready for the next general: a reward, castle works
+// and an attack order on a castle's list, each done by clicks and its result waited out.
+TEST_F(SlgCommandTargets, TheTableListsWhatItListedBeforeOnceTheResultIsTold) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  int siro = -1;
+  for (int k = 0; k < kKuniCount && siro < 0; ++k)
+    if (KuniTable[k].holder == clan && PointInKuni(k).x >= 0) siro = CastleWithTwoGenerals(clan, k);
+  ASSERT_GE(siro, 0);
+  ::CTenkaList_Busyo ids;
+  ListSiroBusyo(static_cast<uint32_t>(siro), clan, ids);
+  for (int32_t g : ids) BusyoTable[g].loyalty = 8;
+  SiroTable[siro].turnFlags &= static_cast<uint8_t>(~1u);
+  if (SiroTable[siro].level + 1 >= SiroTable[siro].maxLevel) SiroTable[siro].level = 1;
+  const Against attack = FindAgainst(kCmdInvade, false);
+  const struct {
+    const char* name;
+    int phase, command, dialog, listed;
+  } cases[] = {{"reward", 1, kCmdReward, slgdlg::kReward, siro},
+               {"castle works", 2, kCmdCastleWorks, slgdlg::kNumber, siro},
+               {"attack order", 3, kCmdInvade, slgdlg::kMarch, attack.source}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.listed, 0);
+    ASSERT_TRUE(Begin(c.phase, c.command, c.listed)) << Map()->MessageText();
+    if (c.command == kCmdInvade) {
+      ASSERT_TRUE(ClickCastleIcon(c.listed));
+    }
+    Driver().Ticks(2);
+    const std::vector<int32_t> before = ListedRows(Map());
+    ASSERT_GE(before.size(), 2u) << "the castle's generals are listed";
+    const int g = c.command == kCmdInvade ? attack.takers[0] : Takers(c.listed, c.command).at(0);
+    ASSERT_TRUE(ClickRow(c.listed, g));
+    Driver().Ticks(4);
+    if (c.command == kCmdInvade) {
+      ASSERT_TRUE(ClickIcon(attack.target));
+    }
+    CVMenuSLG_CmdBase* d = AwaitDialog(c.dialog, 400);
+    ASSERT_NE(d, nullptr) << Map()->MessageText();
+    Click(ButtonCentre(d, 1000));
+    ASSERT_TRUE(Driver().TicksUntil(60, [&] { return Scene()->IsNoDialog(); })) << "the result is told";
+    EXPECT_TRUE(BusyoTable[g].cmdFlags & 1) << "the command was carried out";
+    Driver().Ticks(kResultWait + 40);
+    EXPECT_EQ(ListedRows(Map()), before) << "the same generals listed; message: " << Map()->MessageText();
+    EXPECT_TRUE(Marked().empty()) << "nobody is marked for the next pick";
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
+
+namespace {
+
+// The reward on a general whose loyalty is fixed (a bond, as the clan head's; or no loyalty at all):
+// his row is drawn refused for that reason, and its click says 「絆の武将には使用できません」, not
+// that nothing needs doing. Nobody is marked.
+TEST_F(SlgCommandPicks, TheRewardRefusesAGeneralWithAFixedLoyaltyForHisBond) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  const uint16_t head = DaimyoTable[clan].head;
+  ASSERT_LT(head, kBusyoCount);
+  const int siro = BusyoTable[head].siro;
+  ASSERT_TRUE(OnMap(siro));
+  ::CTenkaList_Busyo ids;
+  ListSiroBusyo(static_cast<uint32_t>(siro), clan, ids);
+  ASSERT_GE(ids.size(), 2u) << "the head's castle has another general";
+  const int other = ids[0] == head ? ids[1] : ids[0];
+  BusyoTable[other].kizuna = 0;
+  BusyoTable[other].loyalty = 0;
+  const struct {
+    const char* name;
+    int general;
+  } cases[] = {{"the head, bonded", head}, {"a general without loyalty", other}};
+  DaimyoTable[clan].cp = 20;
+  DaimyoTable[clan].money = 3000;
+  if (BusyoTable[head].kizuna == 0) BusyoTable[head].kizuna = 1;
+  ASSERT_TRUE(ListCastle(siro));
+  Click(CommandAt(kCmdReward));
+  Driver().Ticks(10);
+  ASSERT_EQ(SlgCommandCode, kCmdReward);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(IsBusyoLoyaltyFixed(static_cast<uint32_t>(c.general)));
+    if (RowOf(c.general) < 0) ClickCastleIcon(siro);
+    ASSERT_GE(RowOf(c.general), 0);
+    const int row = RowOf(c.general);
+    EXPECT_FALSE(Map()->Row(row)->TestFlag(kWfEnabled)) << "his row is drawn refused";
+    EXPECT_EQ(Map()->RefusalOf(500 + row), "絆の武将には使用できません");
+    Click(ButtonCentre(Map(), 500 + row));
+    Driver().Ticks(2);
+    EXPECT_EQ(Map()->MessageText(), "絆の武将には使用できません");
+    EXPECT_EQ(Scene()->GetMarkedBusyo(), 0xFFFF);
+    Driver().Ticks(150);
+  }
+  LeaveCommand();
+}
+
+}  // namespace

@@ -90,7 +90,7 @@ Target FindTarget(uint8_t clan, int command, const std::function<bool(int)>& onM
             CheckCommandAvailable(command, static_cast<uint16_t>(g), n, clan, 0xFFFF) == 0)
           return {s, n, g};
         if (std::getenv("PROBE"))
-          std::printf("PROBE %d->%d g%d: %s\n", s, n, g, GetCommandReasonText() ? GetCommandReasonText() : "-");
+          std::printf("PROBE %d->%d g%d: %s\n", s, n, g, GetCommandReasonText().c_str());
       }
     }
   }
@@ -247,7 +247,7 @@ TEST_F(SlgCommands, EveryCommandIsAvailableToEachStartClanInItsFirstSeason) {
           if (!DaimyoHasSiroInKuni(static_cast<uint32_t>(k), clan)) continue;
           CurrentKuniId = static_cast<uint8_t>(k);
           any = CheckCommandAvailable(cmd, kNoBusyo, kNoSiro, clan, kNoBusyo) == 0;
-          if (!any && GetCommandReasonText()) why = GetCommandReasonText();
+          if (!any && !GetCommandReasonText().empty()) why = GetCommandReasonText();
         }
         EXPECT_TRUE(any) << "command " << cmd << " for clan " << int{clan} << ": " << why;
       }

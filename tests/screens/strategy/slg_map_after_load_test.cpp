@@ -7,6 +7,7 @@
 // wrongly kept.
 #include "tests/screens/strategy/slg_commands_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "screens/scenario/menu_adv.h"
 #include "ui/widgets/menu_text.h"
+#include "world/placement.h"
+#include "world/record_lists.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/world_hash.h"
 
@@ -259,6 +262,101 @@ TEST_F(SlgMapAfterLoad, ASaveAtEachPhaseStartAndBeforeABattleLoadsTheSameMap) {
   ASSERT_EQ(worldLoaded, worldPlayed) << "the same battle was fought";
   ExpectSame(played, loaded);
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
+
+namespace {
+
+// The command buttons are drawn by the clan's points as they stand, also when they change without
+// the panel being rebuilt (it stayed drawn as the map last checked it: 引き抜き, CP 3, available
+// at CP 2, its click refusing), and after a quick load by the loaded game's: saved at CP 2, the
+// points raised to 9, then loaded: 引き抜き is drawn refused again and its click says the reason
+// it is drawn with, starting nothing.
+TEST_F(SlgMapAfterLoad, TheButtonsAreDrawnByThePointsAsTheyStandAlsoAfterALoad) {
+  ASSERT_TRUE(StartNull());
+  RealQuickSlots slots;
+  UseSavingRules();
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(2));
+  const uint8_t clan = PlayerDaimyoId;
+  DaimyoTable[clan].money = 3000;
+  DaimyoTable[clan].rank = std::max<uint8_t>(DaimyoTable[clan].rank, 2);
+  auto poach = [&]() -> CVMenuBtn* {
+    for (int32_t id = 10000; id <= 10014; ++id) {
+      CVMenuBtn* b = Map()->FindButtonById(id);
+      if (b && b->TestFlag(kWfShown) && static_cast<int>(b->GetRefParam(2)) == kCmdPoach) return b;
+    }
+    return nullptr;
+  };
+  DaimyoTable[clan].cp = 2;
+  Settle();
+  ASSERT_NE(poach(), nullptr);
+  EXPECT_FALSE(poach()->TestFlag(kWfEnabled)) << "CP 2 of 3";
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
+  DaimyoTable[clan].cp = 9;
+  Map()->RebuildCommandMenu();
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
+  ASSERT_TRUE(PlayUntilCommands(2)) << "the loaded phase's commands";
+  Settle();
+  ASSERT_EQ(DaimyoTable[clan].cp, 2) << "the saved points";
+  CVMenuBtn* b = poach();
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(b->TestFlag(kWfEnabled)) << "drawn by the loaded points";
+  const std::string why = Map()->RefusalOf(b->firstId);
+  Click(ButtonCentre(Map(), b->firstId));
+  Driver().Ticks(10);
+  EXPECT_NE(SlgCommandCode, kCmdPoach) << "nothing starts";
+  EXPECT_EQ(Map()->MessageText(), why) << "the click says the reason it is drawn with";
+  EXPECT_FALSE(why.empty());
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A change told on the map (a battle's fate) shows in the list under it: a castle's generals are
+// listed as they stand after it, where a general lost to his clan stayed in the rows until the
+// last message. A list of picked generals is the player's and stays as he made it.
+TEST_F(SlgMapAfterLoad, TheListFollowsAToldChange) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_TRUE(ToPhase(1));
+  const uint8_t clan = PlayerDaimyoId;
+  int siro = -1;
+  for (int s = 0; s < kSiroCount && siro < 0; ++s) {
+    ::CTenkaList_Busyo ids;
+    if (SiroTable[s].owner == clan) ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
+    if (ids.size() >= 2) siro = s;
+  }
+  ASSERT_GE(siro, 0) << "a castle of the player's with two generals";
+  Map()->FillBusyoList(-1, siro, clan);
+  const int before = Map()->BusyoList().Count();
+  int gone = -1;
+  for (int i = 0; i < before && gone < 0; ++i)
+    if (Map()->BusyoList().At(i) != DaimyoTable[clan].head) gone = Map()->BusyoList().At(i);
+  ASSERT_GE(gone, 0);
+  const int slot = FindForceSlot(clan, static_cast<uint32_t>(gone));
+  ASSERT_NE(slot, 0xFFFF);
+  RemoveBusyoFromDaimyo(clan, static_cast<uint32_t>(slot), static_cast<uint32_t>(siro));
+  Scene()->ShowToldChange();
+  Driver().Ticks(2);
+  EXPECT_EQ(Map()->BusyoList().Count(), before - 1);
+  for (int i = 0; i < Map()->BusyoList().Count(); ++i) EXPECT_NE(Map()->BusyoList().At(i), gone);
+  for (int r = 0; r < CVMenuSLGMain::kRows; ++r)
+    EXPECT_EQ(ShownTexts(Map()->Row(r)).find(GetBusyoName(static_cast<uint32_t>(gone))), std::string::npos) << r;
+  // Picked generals: the list is the picks, not a castle's.
+  const int head = DaimyoTable[clan].head;
+  Map()->MarkBusyo(head);
+  Map()->FillBusyoList(-1, -1, -1);
+  Map()->AddBusyoToList(head);
+  const int picks = Map()->BusyoList().Count();
+  Scene()->ShowToldChange();
+  EXPECT_EQ(Map()->BusyoList().Count(), picks);
+  Map()->ClearMarkedBusyo();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/question_kind.h"
+#include "render/text/text_renderer.h"
 
 namespace {
 
@@ -256,5 +257,65 @@ TEST_F(SlgPages, EveryHandOverOfTheMapClosesAPageOverItFirst) {
 INSTANTIATE_TEST_SUITE_P(Cases, SlgPageOverMap,
                          ::testing::Values(PageCase{"BattleByHand", 0}, PageCase{"BattleOnTheMap", 1}),
                          [](const ::testing::TestParamInfo<PageCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A general's page opened from a panel lies over it: a general clicked on the training's result
+// page opened his page behind the result (the result's panels sort nearer the viewer), its figures
+// hidden and the result's 閉じる deaf. Now nothing of the result is drawn while the page is up, the
+// page's own 閉じる closes it, and the result stands again as it was, its 閉じる ending the command.
+TEST_F(SlgPages, APageOpenedFromAResultLiesOverItAndGoesBackToIt) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  DaimyoTable[clan].cp = 20;
+  RefreshCommandMenus(1);
+  Map()->RebuildCommandMenu();
+  Driver().Ticks(2);
+  Click(CommandAt(kCmdTraining));
+  Driver().Ticks(20);
+  auto* d = dynamic_cast<CVMenuSLG_tanren*>(Scene()->DialogMenu());
+  ASSERT_NE(d, nullptr);
+  ASSERT_GE(d->List().Count(), 2);
+  Click(ButtonCentre(d, 3000));
+  Click(ButtonCentre(d, 3001));
+  Click(ButtonCentre(d, 1000));
+  for (int i = 0; i < 400 && d->GetState() != 3; ++i) Driver().Tick();
+  ASSERT_EQ(d->GetState(), 3) << "the result page";
+  // The result's texts among what one frame draws.
+  auto resultDrawn = [&] {
+    std::vector<const CDGRendererBase*> texts;
+    std::function<void(CVMenuBase*)> walk = [&](CVMenuBase* w) {
+      if (auto* t = dynamic_cast<CVMenuText*>(w); t && t->Renderer()) texts.push_back(t->Renderer());
+      ForEachChild(w, walk);
+    };
+    walk(d);
+    dg_->SwapRenderQueues();
+    GetSceneMgr().Draw();
+    const auto& queue = dg_->FillingQueue();
+    return std::count_if(queue.begin(), queue.end(), [&](const CDGRendererBase* r) {
+      return std::find(texts.begin(), texts.end(), r) != texts.end();
+    });
+  };
+  ASSERT_GT(resultDrawn(), 0) << "the result is drawn before the page opens";
+  Click(ButtonCentre(d, 6000));
+  ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == CVSceneInfoDetail::kSceneId; }))
+      << "the general's page";
+  Driver().Ticks(30);
+  EXPECT_EQ(resultDrawn(), 0) << "nothing of the result over the page";
+  auto* page = dynamic_cast<CVSceneInfoDetail*>(GetSceneMgr().GetCurrentScene());
+  ASSERT_NE(page, nullptr);
+  Click(ButtonCentre(page->Detail(), CVMenuSLG_detail::kClose));
+  ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 3; })) << "the page closed";
+  Driver().Ticks(10);
+  EXPECT_EQ(Scene()->DialogMenu(), d) << "back to the result";
+  EXPECT_EQ(d->GetState(), 3);
+  EXPECT_GT(resultDrawn(), 0) << "the result is drawn again";
+  Click(ButtonCentre(d, CVMenuSLG_tanren::kClosePageId));
+  Driver().Ticks(10);
+  EXPECT_TRUE(Scene()->IsNoDialog()) << "the result's 閉じる ends the command";
+}
 
 }  // namespace

@@ -160,7 +160,7 @@ class SlgPlay : public SlgRun {
     r.checkAvailable = [](int cmd, int busyo, int siro, int, int marked) {
       return cmd::MapOffers(cmd, busyo, siro, marked);
     };
-    r.reasonText = [](int) { return std::string(cmd::MapRefusal()); };
+    r.reasonText = [](int) { return GetCommandReasonText(); };
     r.label = [](int cmd) {
       char text[80];
       FormatCommandLabel(cmd, text, sizeof text);

@@ -27,10 +27,7 @@ class CommandCheckTest : public TurnTest {
     for (int s : {0, 1}) SiroTable[s].maxLevel = 40;
     selection = {};
   }
-  std::string LastText() const {
-    const char* t = GetCommandReasonText();
-    return t ? t : "";
-  }
+  std::string LastText() const { return GetCommandReasonText(); }
 
  public:
   CommandSelection selection;  // what the map screen hands over (the table's tweaks set it)
@@ -49,7 +46,7 @@ struct Case {
   const char* name;
   void (*tweak)(CommandCheckTest&);
   int command;
-  int general;  // -1 none; -2 the player's vassal pGen; -3 the head
+  int general;  // -1 none; -2 the player's vassal pGen; -3 the head; -4 another force's general eGen
   int castle;   // -1 none
   int refused;
   int greyed;
@@ -94,6 +91,19 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
       {"reward an ordered general", [](CommandCheckTest&) { BusyoTable[1].cmdFlags |= 1; }, kCmdReward, -2, -1, 1, 1,
        15},
       {"reward without money", [](CommandCheckTest&) { DaimyoTable[0].money = 4; }, kCmdReward, -1, -1, 1, 1, 5},
+      // A fixed loyalty (a bond, or none) is never raised: the reward names the bond.
+      {"reward a bonded general", [](CommandCheckTest&) { BusyoTable[1].kizuna = 1; }, kCmdReward, -2, -1, 1, 1,
+       kReasonLoyaltyFixed},
+      {"reward a general without loyalty", [](CommandCheckTest&) { BusyoTable[1].loyalty = 0; }, kCmdReward, -2, -1, 1,
+       1, kReasonLoyaltyFixed},
+      // Another force's general takes no order of the player's, whatever the command's own rules say.
+      {"reward another force's general", [](CommandCheckTest&) {}, kCmdReward, -4, -1, 1, 1,
+       kReasonOtherForcesGeneral},
+      {"recruit for another force's general", [](CommandCheckTest&) {}, kCmdRecruit, -4, -1, 1, 1,
+       kReasonOtherForcesGeneral},
+      {"invade with another force's general", [](CommandCheckTest&) { DaimyoTable[0].rank = 2; }, kCmdInvade, -4, 2,
+       1, 1, kReasonOtherForcesGeneral},
+      {"training names no general", [](CommandCheckTest&) {}, kCmdTraining, -4, -1, 0, 0, -1},
       {"flood control outside the held country", [](CommandCheckTest&) { KuniTable[0].holder = kNoDaimyo; },
        kCmdFloodControl, -1, -1, 1, 1, 17},
       {"flood control done this turn", [](CommandCheckTest&) { KuniTable[0].doneFlags = 1; }, kCmdFloodControl, -1, -1,
@@ -139,14 +149,19 @@ TEST_F(CommandCheckTest, AvailabilityTable) {
     ASSERT_EQ(player, 0);
     ASSERT_EQ(pGen, 1);
     c.tweak(*this);
-    const uint16_t g = c.general == -2 ? static_cast<uint16_t>(pGen) : (c.general == -3 ? pHead : kNoBusyo);
+    const uint16_t g = c.general == -2   ? static_cast<uint16_t>(pGen)
+                       : c.general == -3 ? static_cast<uint16_t>(pHead)
+                       : c.general == -4 ? static_cast<uint16_t>(eGen)
+                                         : kNoBusyo;
     const uint16_t s = c.castle < 0 ? kNoSiro : static_cast<uint16_t>(c.castle);
     EXPECT_EQ(CheckCommandAvailable(c.command, g, s, kNoDaimyo, kNoBusyo, selection), c.refused);
     EXPECT_EQ(CommandUnavailable, c.greyed);
     if (c.lastCode < 0)
-      EXPECT_EQ(GetCommandReasonText(), nullptr);
+      EXPECT_EQ(GetCommandReasonText(), "");
     else if (c.lastCode == kReasonCastleAtMaximum)
       EXPECT_EQ(LastText(), "この城のレベルはすでに( 2)最大です") << "the castle's own maximum, not the table's 40";
+    else if (c.lastCode == kReasonOtherForcesGeneral)
+      EXPECT_EQ(LastText(), kOtherForcesGeneralText);
     else
       EXPECT_EQ(LastText(), CommandRefusalReason(c.lastCode));
     EXPECT_EQ(CommandSelCount, selection.marked.size());  // the selection's, restored on every exit
@@ -197,9 +212,9 @@ TEST_F(CommandCheckTest, ReasonTextsAndLabels) {
   // One code set from a screen replaces the list; clearing empties it.
   CheckCommandAvailable(kCmdReward, kNoBusyo, kNoSiro, kNoDaimyo, kNoBusyo);
   SetCommandReason(50);
-  EXPECT_EQ(std::string(GetCommandReasonText()), CommandRefusalReason(50));
+  EXPECT_EQ(GetCommandReasonText(), CommandRefusalReason(50));
   ClearCommandReasons();
-  EXPECT_EQ(GetCommandReasonText(), nullptr);
+  EXPECT_EQ(GetCommandReasonText(), "");
 }
 
 TEST_F(CommandCheckTest, MenusGreyTheirUnavailableEntries) {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/frame_wait.h"
@@ -63,12 +64,11 @@ constexpr CommandFlow kFlows[] = {
 namespace cmd {
 
 namespace {
-// A pick step's first pass keeps the marks (a later pick is being taken up).
-bool keepPick = false;
-// The marks as a command's result was told (KeepLaterPicks); marks changed since then are kept.
-bool afterResult = false;
-std::vector<int32_t> resultMarks;
+// The running command's pick state (reset when a flow begins).
+PickState picks;
 }  // namespace
+
+void ResetPicks() { picks = {}; }
 
 CommandSelection MapSelection() {
   const SlgMapView& view = MapView();
@@ -100,7 +100,7 @@ bool RefuseOnFirstStep(const FlowRefusal& refusal) {
   return true;
 }
 
-void ShowRefusal(const char* why) { SlgScene().ShowMessage(why ? why : kNoMore, 7, false); }
+void ShowRefusal(const std::string& why) { SlgScene().ShowMessage(why.empty() ? kNoMore : why.c_str(), 7, false); }
 
 bool DialogConfirmed(int backStep) {
   SlgScenePort& s = SlgScene();
@@ -116,7 +116,7 @@ bool DialogConfirmed(int backStep) {
 void LeaveCommand(bool reselect) {
   SlgScenePort& s = SlgScene();
   SlgMapView& view = MapView();
-  keepPick = afterResult = false;
+  picks = {};
   view.ClearMarkedBusyo();
   s.SetSelMode(0);
   s.FinishDialog();
@@ -126,67 +126,41 @@ void LeaveCommand(bool reselect) {
   view.RestoreKuniFocus();
 }
 
-const char* PickRefusal(int command, int busyo, uint16_t siro) {
+std::string PickRefusal(int command, int busyo, uint16_t siro) {
   if (busyo < 0 || busyo >= kBusyoCount) return kNoMore;
-  // The reason list still holds what the last check said of another command: never shown for him.
-  if (GetBusyoDaimyo(static_cast<uint32_t>(busyo)) != PlayerDaimyoId) return kOtherClansGeneral;
   if (!CheckCommandAvailable(command, static_cast<uint16_t>(busyo), siro, PlayerDaimyoId, 0xFFFF, MapSelection()))
-    return nullptr;
-  const char* why = GetCommandReasonText();
-  return why && *why ? why : kNoMore;
+    return {};
+  std::string why = GetCommandReasonText();
+  return why.empty() ? kNoMore : why;
 }
 
-namespace {
-// The commands whose general picks give an order to a general of the player's clan (the secret
-// contact's second pick, id 37, takes another force's general; the information views order none).
-constexpr uint8_t kOrderingCommands[] = {
-    kCmdReward, kCmdRecruit, kCmdGuns,     kCmdCastleWorks, kCmdFloodControl, kCmdFreeMarket,   kCmdLevy,
-    kCmdMove,   kCmdPlot,    kCmdAlliance, kCmdPoach,       kCmdInvade,       kCmdSecretContact};
-// Why the map's last check refused when it was not the availability check's own reason.
-const char* mapRefusal = nullptr;
-}  // namespace
-
 bool MapOffers(int command, int busyo, int siro, int marked) {
-  mapRefusal = nullptr;
   // A panel button (no general, castle or marked general asked of) is offered as the command's
   // flow checks it when it starts: a grey reason counts.
   if (busyo == 0xFFFF && siro == 0xFFFF && marked == 0xFFFF) return IsCommandOfferedNow(command, MapSelection());
-  // A row of another force's general is drawn refused, for that reason, as his pick is refused.
-  if (busyo >= 0 && busyo < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(busyo)) != PlayerDaimyoId &&
-      std::find(std::begin(kOrderingCommands), std::end(kOrderingCommands), command) != std::end(kOrderingCommands)) {
-    mapRefusal = kOtherClansGeneral;
-    return false;
-  }
   return CheckCommandAvailable(command, static_cast<uint16_t>(busyo), static_cast<uint16_t>(siro), PlayerDaimyoId,
                                static_cast<uint16_t>(marked), MapSelection()) == 0;
 }
 
-const char* MapRefusal() {
-  if (mapRefusal) return mapRefusal;
-  const char* text = GetCommandReasonText();
-  return text ? text : "";
-}
-
 void ClearPicks() {
-  SlgMapView& view = MapView();
-  bool keep = keepPick;
-  if (afterResult) {
-    std::vector<int32_t> now;
-    view.GetMarkedBusyoList(now);
-    keep = keep || (!now.empty() && now != resultMarks);
-  }
-  if (!keep) view.ClearMarkedBusyo();
-  keepPick = afterResult = false;
+  if (!picks.keepMarks) MapView().ClearMarkedBusyo();
+  picks.keepMarks = false;
 }
 
-void KeepLaterPicks() {
-  afterResult = true;
-  resultMarks.clear();
-  MapView().GetMarkedBusyoList(resultMarks);
+void NotePick() { picks.listedCastle = MapView().GetListedCastle(); }
+
+void ResultTold(uint16_t listCastle) {
+  SlgMapView& view = MapView();
+  // Unmarked before the table is filled again: a table filled with him marked lists him alone.
+  view.ClearMarkedBusyo();
+  view.SetSelectedCastle(listCastle);
+  picks.keepMarks = true;
 }
+
+void ResultTold() { ResultTold(picks.listedCastle); }
 
 void RetakePick(int step) {
-  keepPick = true;
+  picks.keepMarks = true;
   StepJump(static_cast<uint32_t>(step));
 }
 
@@ -201,12 +175,13 @@ Pick TakeMarkedBusyo(int command) {
   if (view.GetSceneResult() == kResultBack) return Pick::kBack;
   const int g = view.GetMarkedBusyo();
   if (g < 0 || g >= kBusyoCount) return Pick::kNone;
-  if (const char* why = PickRefusal(command, g, kNoSiro)) {
+  if (const std::string why = PickRefusal(command, g, kNoSiro); !why.empty()) {
     ShowRefusal(why);
     view.ClearMarkedBusyo();
     return Pick::kRefused;
   }
   g_CommandWork.busyo = static_cast<uint16_t>(g);
+  NotePick();
   return Pick::kChosen;
 }
 

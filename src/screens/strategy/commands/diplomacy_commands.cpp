@@ -147,7 +147,7 @@ int CmdDiplomacy() {
       RefreshCommandMenus(2);
       SetFrameWait(kResultWait);
       s.FinishDialog();
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }
@@ -274,7 +274,7 @@ int CmdPoach() {
       RecalcDaimyoTotals(0);
       RefreshSlgMainMap(1, -1, 1);
       SetFrameWait(kResultWait);
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }

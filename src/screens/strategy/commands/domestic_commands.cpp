@@ -159,7 +159,7 @@ int RunKuniCommand(KuniCmd kind) {
       if (r != kResultConfirm) return kStepRunning;
       // The general or the country may have become unavailable while the dialog was open.
       if (CheckCommandAvailable(id, w.busyo, kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
-        if (const char* why = GetCommandReasonText()) s.ShowMessage(why, 7, false);
+        if (const std::string why = GetCommandReasonText(); !why.empty()) s.ShowMessage(why.c_str(), 7, false);
         StepJump(2);
         return kStepRunning;
       }
@@ -168,7 +168,7 @@ int RunKuniCommand(KuniCmd kind) {
       if (kind == KuniCmd::kLevy) CarryOutLevy(w.busyo, w.kuni);
       RefreshCommandMenus(2);
       SetFrameWait(kResultWait);
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }
@@ -237,7 +237,6 @@ int CmdExtendCastle() {
   if (open != cmd::kFlowRuns) return open;
   switch (StepGet()) {
     case 1:
-      view.SetSelectedCastle(kNoSiro);  // the next general may stand in any castle of the country
       StepNext();
       return kStepRunning;
     case 2: {
@@ -325,7 +324,7 @@ int CmdExtendCastle() {
         s.ShowMessage(text, 7, false);
         SetFrameWait(kResultWait);
       }
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }
@@ -354,13 +353,14 @@ int CmdMoveBusyo() {
       const int g = view.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       // Another clan's general is refused as every command's pick is (the marks may name one).
-      if (const char* why = cmd::PickRefusal(kCmdMove, g, kNoSiro)) {
-        s.ShowMessage(why, 7, false);
+      if (const std::string why = cmd::PickRefusal(kCmdMove, g, kNoSiro); !why.empty()) {
+        s.ShowMessage(why.c_str(), 7, false);
         view.ClearMarkedBusyo();
         return kStepRunning;
       }
       w.siro = BusyoTable[g].siro;
       w.count = 1;
+      cmd::NotePick();
       StepNext();
       return kStepRunning;
     }
@@ -398,13 +398,13 @@ int CmdMoveBusyo() {
         const int price = MoveCostPerBusyo(P().rank) * static_cast<int>(marked.size());
         // Each refusal with its own reason. Every general's check takes the whole marked group, so
         // it also refuses the group's points, price and room.
-        const char* why = marked.empty() ? CommandRefusalReason(68) : nullptr;
-        for (size_t i = 0; i < marked.size() && !why; ++i) {
+        std::string why = marked.empty() ? CommandRefusalReason(68) : "";
+        for (size_t i = 0; i < marked.size() && why.empty(); ++i) {
           const int32_t g = marked[i];
           const bool own = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId;
           why = own && BusyoTable[g].siro != w.siro ? kMoveOneCastle : cmd::PickRefusal(kCmdMove, g, w.target);
         }
-        if (why) {
+        if (!why.empty()) {
           cmd::ShowRefusal(why);
           view.SetSelectedCastle(w.siro);
           StepJump(3);
@@ -430,8 +430,7 @@ int CmdMoveBusyo() {
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(2);
-      view.SetSelectedCastle(w.target);
-      cmd::KeepLaterPicks();
+      cmd::ResultTold(w.target);
       StepJump(1);
       return kStepRunning;
     }
@@ -459,14 +458,17 @@ int CmdStationBusyo() {
       if (MapChoicePending("どの城にしますか？", 5)) return kStepRunning;
       const uint16_t c = view.GetSelectedCastle();
       if (c == kNoSiro) return kStepRunning;
-      const char* why = nullptr;
+      bool refused = true;
+      std::string why;
       if (c >= kSiroSlots)
         why = CommandRefusalReason(79);
       else if (CheckCommandAvailable(kCmdReserve, kNoBusyo, c, PlayerDaimyoId, 0xFFFF, cmd::MapSelection()))
         why = GetCommandReasonText();
       else if (SiroBusyoRoom(c) <= 0)
         why = CommandRefusalReason(25);
-      if (why) {
+      else
+        refused = false;
+      if (refused) {
         cmd::ShowRefusal(why);
         view.ClearMarkedBusyo();
         view.SetSelectedCastle(kNoSiro);

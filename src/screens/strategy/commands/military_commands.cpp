@@ -167,7 +167,7 @@ int CmdRecruitSoldiers() {
       ApplyRecruit(w.busyo, w.kuni, v);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }
@@ -252,7 +252,7 @@ int CmdDistributeGuns() {
       ApplyGuns(w.busyo, std::clamp(chosen < 0 ? w.count : chosen, 0, w.count), price);
       RefreshSlgMainMap(1, -1, 1);
       s.FinishDialog();
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }
@@ -288,7 +288,7 @@ int CmdReward() {
       }
       const int g = view.GetMarkedBusyo();
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
-      const char* refusal = nullptr;
+      std::string refusal;
       // Another clan's general first: no check ran for him, so the reason list is another's.
       switch (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ? RewardRefusal::kUnavailable
                                                                          : CheckReward(static_cast<uint16_t>(g))) {
@@ -304,15 +304,16 @@ int CmdReward() {
         default:
           break;
       }
-      if (refusal) {
+      if (!refusal.empty()) {
         // He is unmarked at once: a row marked while the refusal is read is the next pick.
-        s.ShowMessage(refusal, 7, false);
+        s.ShowMessage(refusal.c_str(), 7, false);
         SetFrameWait(30);
         view.ClearMarkedBusyo();
         cmd::RetakePick(2);
         return kStepRunning;
       }
       w.busyo = static_cast<uint16_t>(g);
+      cmd::NotePick();
       StepNext();
       return kStepRunning;
     }
@@ -353,7 +354,7 @@ int CmdReward() {
         s.ShowMessage(text, 7, false);
         SetFrameWait(kRefusalWait);
       }
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }

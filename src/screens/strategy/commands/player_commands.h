@@ -5,6 +5,7 @@
 // (MapView(), screens/strategy/slg_map_view.h) for what only the screens ask of it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/step_machine.h"
 #include "world/commands/command_table.h"
@@ -81,20 +82,24 @@ struct FlowRefusal {
 bool RefuseOnFirstStep(const FlowRefusal& refusal);
 // The opening every flow shares, in this order: the late entry of a finished flow returns 0; the
 // first entry after the push runs `begin` (the flow then stands at step 1) and returns running;
-// step 1 refuses a greyed command (RefuseOnFirstStep) and returns running. kFlowRuns: none of
+// step 1 refuses a greyed command (RefuseOnFirstStep) and returns running. The flow's picks
+// begin afresh. kFlowRuns: none of
 // these, the flow runs its own steps this frame.
 inline constexpr int kFlowRuns = -1;
+// The picks a flow begins with: none kept, no table remembered (PickState).
+void ResetPicks();
 template <typename Begin>
 int OpenFlow(const FlowRefusal& refusal, Begin&& begin) {
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
+    ResetPicks();
     begin();
     return kStepRunning;
   }
   return RefuseOnFirstStep(refusal) ? kStepRunning : kFlowRuns;
 }
 // The refusal line: `why`, or the general one when there is no reason.
-void ShowRefusal(const char* why);
+void ShowRefusal(const std::string& why);
 // The open dialog's answer: true once confirmed. Backing out closes the dialog and jumps to
 // `backStep`; until then, and after that, false.
 bool DialogConfirmed(int backStep);
@@ -103,11 +108,11 @@ bool DialogConfirmed(int backStep);
 void LeaveCommand(bool reselect);
 // LeaveCommand, then the routine's end (its return value).
 int FinishCommand(bool reselect);
-// Why a marked general may not take the command (null: he may): another clan's general is refused
-// as such, before any check; a general of the player's is refused with the reason the availability
-// check gives for him (with `siro` as its target castle).
-inline constexpr const char* kOtherClansGeneral = "他家の武将には命令できません";
-const char* PickRefusal(int command, int busyo, uint16_t siro);
+// Why a marked general may not take the command ("": he may): the reason the availability check
+// gives for him (with `siro` as its target castle); a general of another force is refused as such
+// by the check for every command that orders him.
+inline constexpr const char* kOtherClansGeneral = kOtherForcesGeneralText;
+std::string PickRefusal(int command, int busyo, uint16_t siro);
 // Waits for one marked general of the player's clan that the command may take: 1 chosen (in
 // g_CommandWork.busyo), 0 waiting, -1 backed out. A general the availability check refuses is
 // unmarked and the reason is shown.
@@ -117,19 +122,28 @@ int ChooseBusyo(int command, int selMode, const char* prompt);
 enum class Pick { kBack, kNone, kRefused, kChosen };
 Pick TakeMarkedBusyo(int command);
 // The map's check of a command button (no general, castle nor mark given), a general's row or a
-// castle for the command in progress: the availability check, and a general of another force
-// refused for the commands that order the player's generals. MapRefusal: why it last refused.
+// castle for the command in progress: the availability check (its reason: GetCommandReasonText).
 bool MapOffers(int command, int busyo, int siro, int marked);
-const char* MapRefusal();
-// The marks a pick step starts from: cleared, unless a later pick is being taken up (RetakePick,
-// once).
+// What the running command's picks leave on the map between its steps, owned by the command
+// (reset when a flow begins and when it is left). A pick step starts from cleared marks unless
+// keepMarks (then a general marked meanwhile is the one taken); listedCastle is the castle whose
+// generals the table listed when the general was picked (0xFFFF: the country's).
+struct PickState {
+  bool keepMarks = false;
+  uint16_t listedCastle = 0xFFFF;
+};
+// The marks a pick step starts from: cleared, unless keepMarks (once).
 void ClearPicks();
-// A command's result is being told before it asks for its next general: a general marked from now
-// on (the player may click one while the result shows, or skip its wait by doing so) is the next
-// pick, which the next ClearPicks keeps; the marks as they stand now are still cleared.
-void KeepLaterPicks();
-// The command goes back to its pick at `step`, whose ClearPicks keeps the marks as they stand: the
-// general marked on the map meanwhile is the one taken.
+// A general was taken by the command's pick: the table he was picked from is remembered.
+void NotePick();
+// The one place that says what a finished step leaves picked. The command told its result: the
+// general it acted on is unmarked at once and the table lists again what it listed when he was
+// picked (or `listCastle`'s generals), with the new figures; a general marked from now on (the
+// player may click one while the result shows, or skip its wait by doing so) is the next pick.
+void ResultTold();
+void ResultTold(uint16_t listCastle);
+// The command goes back to its pick at `step`, which keeps the marks as they stand: the general
+// marked on the map meanwhile is the one taken.
 void RetakePick(int step);
 // The map's rows stay open while a command shows a message or waits: a general marked after the
 // pick (another row, or his own row clicked off) is the one the command must act on. True when

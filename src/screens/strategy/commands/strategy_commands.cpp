@@ -67,10 +67,10 @@ std::vector<int32_t> AcceptedAttackers() {
   view.ClearMarkedBusyo();
   for (int32_t g : marked) {
     const bool own = g >= 0 && g < kBusyoCount && GetBusyoDaimyo(static_cast<uint32_t>(g)) == PlayerDaimyoId;
-    const char* why = own && !ok.empty() && BusyoTable[g].siro != BusyoTable[ok.front()].siro
-                          ? kOneCastle
-                          : cmd::PickRefusal(kCmdInvade, g, kNoSiro);
-    if (!why) {
+    const std::string why = own && !ok.empty() && BusyoTable[g].siro != BusyoTable[ok.front()].siro
+                                ? kOneCastle
+                                : cmd::PickRefusal(kCmdInvade, g, kNoSiro);
+    if (why.empty()) {
       view.MarkBusyo(g);
       ok.push_back(g);
       continue;
@@ -183,6 +183,7 @@ int CmdInvade() {
       const std::vector<int32_t> ok = AcceptedAttackers();
       if (ok.empty()) return kStepRunning;
       sw.source = SiroOf(static_cast<uint16_t>(ok.front()));
+      cmd::NotePick();
       sw.marked = 1;
       sw.costSum = SumInvadeCost(ok);
       StepNext();
@@ -246,11 +247,9 @@ int CmdInvade() {
       }
       ApplyInvade(marked, sw.siro, cost, sw.ally);
       s.FinishDialog();
-      view.ClearMarkedBusyo();
       SelectSlgKuni(CurrentKuniId, true);
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(3);
-      view.SetSelectedCastle(kNoSiro);
       {
         // The order stands until the war phase: say what was ordered.
         char text[128];
@@ -259,7 +258,7 @@ int CmdInvade() {
         s.ShowMessage(text, 7, false);
         SetFrameWait(kResultWait);
       }
-      cmd::KeepLaterPicks();
+      cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
     }
@@ -344,9 +343,8 @@ int CmdPlot() {
       SetFrameWait(kResultWait);
       RefreshCommandMenus(3);
       s.FinishDialog();
-      view.SetSelectedCastle(sw.source);
+      cmd::ResultTold(sw.source);
       s.SetSelMode(1);
-      cmd::KeepLaterPicks();
       StepNext();
       return kStepRunning;
     }
@@ -460,11 +458,9 @@ int CmdSecretContact() {
       RefreshSlgMainMap(1, -1, 1);
       RefreshCommandMenus(3);
       s.FinishDialog();
-      view.ClearMarkedBusyo();
-      view.SetSelectedCastle(sw.source);
+      cmd::ResultTold(sw.source);
       s.SetSelMode(1);
       SetFrameWait(MessageTime());
-      cmd::KeepLaterPicks();
       StepJump(1);
       return kStepRunning;
     }

@@ -48,6 +48,7 @@ struct CommandScene : ScriptedSlgScenePort, SlgMapView {
   void GetMarkedBusyoList(std::vector<int32_t>& out) const override { out = marked; }
   uint16_t GetSelectedCastle() const override { return selectedCastle; }
   void SetSelectedCastle(uint16_t siro) override { selectedCastle = siro; }
+  uint16_t GetListedCastle() const override { return selectedCastle; }
   int GetSelectedKuni() const override { return selectedKuni; }
   void ClearSelectedKuni() override { selectedKuni = -1; }
   std::vector<int32_t> GetListB() const override { return listB; }
