@@ -413,9 +413,12 @@ TEST_F(StoryWords, AUnifiedRealmWithStoryEventsReachesTheStoryEndingAndTheTitle)
   InstallMember(&ScenarioServices::presenter, &presenter_);
 
   // Every country held by the player's clan, story events on, the season's check.
+  // (a realm with its castle and its lord: a clan without them has fallen)
   WorldBuilder w;
   for (int k = 0; k < kKuniCount; ++k) w.Kuni("kuni");
   const int clan = w.Clan("clan");
+  w.Head(clan, w.Busyo("lord", w.Siro(0, "siro", clan)));
+  w.Place();
   for (int k = 0; k < kKuniCount; ++k) KuniTable[k].holder = static_cast<uint8_t>(clan);
   PlayerDaimyoId = static_cast<uint8_t>(clan);
   StoryEventBlockFlag = 0;
@@ -440,6 +443,79 @@ TEST_F(StoryWords, AUnifiedRealmWithStoryEventsReachesTheStoryEndingAndTheTitle)
   services_.currentScene = 3;
   StepAdvScript();
   EXPECT_NE(std::find(log_.begin(), log_.end(), "ChangeScene(1,0)"), log_.end()) << Log();
+}
+
+// Ending event 8 is started for the realm unified and for the fall of the player's clan; the story
+// tells them apart from the world. A fall says so and unlocks nothing; the realm won congratulates,
+// unlocks the secret picture and the ending's scene, and names how it was won.
+TEST_F(StoryWords, TheEndingEventTellsTheFallOfTheClanFromTheRealmWon) {
+  const std::string kHana = U8(u8"花,殿。山あいの小さな里から、よくぞここまで。");
+  const std::string kFall = U8(u8"花,殿……。里の灯も、もう見えませぬ。");
+  const std::string kAll = U8(u8"源蔵,六十余州、ことごとく殿の御旗の下に。");
+  const std::string kDeclared = U8(u8"源蔵,天下に号令なさる日が参りましたな。");
+  enum class Start { kNoGeneralsCheck, kUnificationCheck, kDeclaration };
+  struct Case {
+    const char* name;
+    bool castle, lord, allHeld;
+    Start start;
+    bool won;
+    std::string line;
+  } cases[] = {
+      {"castles lost", false, true, false, Start::kNoGeneralsCheck, false, kFall},
+      {"no general left", true, false, false, Start::kNoGeneralsCheck, false, kFall},
+      {"every country held", true, true, true, Start::kUnificationCheck, true, kAll},
+      {"unification declared", true, true, false, Start::kDeclaration, true, kDeclared},
+  };
+  InstallMember(&ScenarioServices::presenter, &presenter_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldBuilder w;
+    for (int k = 0; k < kKuniCount; ++k) w.Kuni("kuni");
+    const int clan = w.Clan("clan");
+    const int other = w.Clan("other");
+    const int siro = w.Siro(0, "siro", clan);
+    if (c.lord) w.Head(clan, w.Busyo("lord", siro));
+    w.Place();
+    if (!c.castle) SiroTable[siro].owner = SiroTable[siro].lord = static_cast<uint8_t>(other);
+    for (int k = 0; k < kKuniCount; ++k)
+      KuniTable[k].holder = static_cast<uint8_t>(c.allHeld || k == 0 ? clan : other);
+    PlayerDaimyoId = static_cast<uint8_t>(clan);
+    ASSERT_TRUE(GetAdvScript().LoadScriptFiles(0));
+    StoryFlagA = 1;
+    StoryEventBlockFlag = 0;
+    GameMode = game_mode::kSlg;
+    ResetTurnWork();
+    StepReset();
+    StepPush();
+    log_.clear();
+    switch (c.start) {
+      case Start::kNoGeneralsCheck:
+        EXPECT_EQ(CheckGameOverNoBusyo(), kUnifyEnded);
+        break;
+      case Start::kUnificationCheck:
+        EXPECT_EQ(RunUnificationDeclaration(), kUnifyEnded);
+        break;
+      case Start::kDeclaration:  // as the declared unification starts it
+        StartAdvEvent(8, 0, nullptr, false);
+        break;
+    }
+    ASSERT_EQ(GameMode, game_mode::kMainScript) << "the ending event runs";
+    ASSERT_EQ(AdvEventNumber, 8u);
+    for (int frame = 0; frame < 200 && GameMode != game_mode::kIdle; ++frame) {
+      clock_ += 17;
+      StepAdvScript();
+    }
+    EXPECT_EQ(GameMode, game_mode::kIdle) << "the title follows";
+    auto logged = [&](const std::string& part) {
+      return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+    };
+    EXPECT_TRUE(logged(c.line)) << Log();
+    EXPECT_EQ(logged(kHana), c.won) << Log();
+    EXPECT_EQ(logged(kFall), !c.won) << Log();
+    EXPECT_EQ(logged("SetCgFlag(6,1)"), c.won) << "the secret picture";
+    EXPECT_EQ(logged("UnlockGallery(3,0)"), c.won) << "the hidden line";
+    EXPECT_EQ(logged("UnlockScene("), c.won) << "the ending's scene";
+  }
 }
 
 // Without the story's leave (story flag A 0) the same realm goes on: the story events decide.

@@ -88,6 +88,10 @@ pics.append({"file": "slg/empty.png", "width": 96, "height": 28, "shapes": [
 pics.append({"file": "slg/ending.png", "width": 1280, "height": 720, "shapes": [
     {"gradient": [0, 0, 1280, 720], "from": "#101828FF", "to": "#3A2410FF"},
     {"border": [40, 40, 1200, 640], "width": 4, "radius": 16, "color": "#B08A48"}]})
+# The fall of the player's clan: night over smoke, a dull border.
+pics.append({"file": "slg/ending_fall.png", "width": 1280, "height": 720, "shapes": [
+    {"gradient": [0, 0, 1280, 720], "from": "#08080CFF", "to": "#2A0C0CFF"},
+    {"border": [40, 40, 1200, 640], "width": 4, "radius": 16, "color": "#5A4A44"}]})
 pics.append({"file": "slg/new.png", "width": 40, "height": 28, "shapes": [
     {"panel": [0, 0, 40, 28], "radius": 6, "color": "#2C6A34F0"},
     {"text": "新", "box": [0, 0, 40, 28], "size": 18, "color": "#FFF4D8", "align": "center"}]})

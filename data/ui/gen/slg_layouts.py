@@ -733,13 +733,29 @@ def dlg_infosei():
     return root
 
 
+# The ending pages have their own two pictures: the realm won, and the clan fallen.
+ENDING_SPR = [("Data\\Image\\slg\\ending.png", 1280, 720, 1, 1),       # 0 the realm unified
+              ("Data\\Image\\slg\\ending_fall.png", 1280, 720, 1, 1)]  # 1 the clan fallen
+
+
 def dlg_ending():
+    """One page per ending form (page = form): 0 unification declared, 1 the player's clan fallen,
+    3 the whole country held; 2 and 4 are not opened by the game. Each page has its picture, a
+    title and two lines that say what happened."""
     root = Node("Root")
     pages = group(root, 0, 0, 10)
-    for i, t in enumerate(["天下統一", "新たなる世", "民の声", "家臣たち", "完"]):
+    gold, ash = "255,245,225,255", "225,205,200,255"
+    for pic, title, line1, line2, col in [
+            (0, "天下統一", "天下に号令し、長き戦乱の世は終わりを告げました。", "――　完　――", gold),
+            (1, "御家滅亡", "城も家臣もことごとく失い、お家は戦国の世に消えました。", "――　敗北　――", ash),
+            (0, "民の声", "", "", gold),
+            (0, "天下統一", "日の本六十七か国、ことごとく平定しました。", "――　完　――", gold),
+            (0, "完", "", "", gold)]:
         p = group(pages, 0, 0, 0)
-        win(p, 0, 0, 9)
-        text(p, 0, 300, 1280, 120, t, 48, align="1,1", frame=False)
+        win(p, 0, 0, pic)
+        text(p, 0, 220, 1280, 120, title, 64, col=col, align="1,1", frame=False)
+        text(p, 0, 360, 1280, 60, line1, 26, col=col, align="1,1", frame=False)
+        text(p, 0, 440, 1280, 60, line2, 26, col=col, align="1,1", frame=False)
     return root
 
 
@@ -1075,7 +1091,7 @@ if __name__ == "__main__":
         root = build()
         n = write(name, "%s (scene 3, menu %d, menu type %d). Made by data/ui/gen/slg_layouts.py.\n"
                   "Contract: docs/layouts.md, \"Command dialogs\"." % (title, kind, 30 + kind),
-                  TABLE_SPR if kind in (12, 14) else CMD_SPR, root)
+                  {12: TABLE_SPR, 14: TABLE_SPR, 16: ENDING_SPR}.get(kind, CMD_SPR), root)
         print(name + ":", n, "nodes")
     n = write("slg_detail.txt", "Information detail page (scene 11, menu 0, menu type 110). Made by\n"
               "data/ui/gen/slg_layouts.py. Contract: docs/layouts.md, \"Command dialogs\".", CMD_SPR, dlg_detail())

@@ -144,6 +144,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void HideIconMarker(int32_t siro);
   bool IsIconMarkerAnimating(int32_t siro);
   void LockMapButtons(bool on);
+  // A game begins or is loaded on the map: the message line empty, the whole map (no province
+  // view), no marked general.
+  void StartAfresh();
   // The start choice's hint: by clan or country (false), or by a country of the map (true).
   void ShowSidePanelHint(bool byCountry);
   CVMenuBase* SidePanel() const { return sidePanel_; }

@@ -307,6 +307,13 @@ void CVMenuSLGMain::ClearKuniFocus() {
   }
 }
 
+void CVMenuSLGMain::StartAfresh() {
+  ClearKuniFocus();
+  rememberedKuni_ = -1;
+  ClearMarkedBusyo();
+  ShowMessage(nullptr, 1);
+}
+
 void CVMenuSLGMain::RestoreKuniFocus() {
   if (rememberedKuni_ >= 0)
     FocusKuni(rememberedKuni_, true);

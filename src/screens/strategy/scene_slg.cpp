@@ -286,6 +286,9 @@ void CVSceneSLG::SetMapStateNormalMenu() {
 
 void CVSceneSLG::OpenSidePanel() {
   if (!map_) return;
+  // The start choice begins a game: nothing of the game before stands on it (the scene stays from
+  // game to game), neither its last message nor its province view nor its picked generals.
+  map_->StartAfresh();
   map_->SetState(1, 1);
   SetSelMode(1);
 }
@@ -309,6 +312,8 @@ void CVSceneSLG::ShowLoadedWorld() {
   // A page of the world before the load shows a general as he no longer is.
   CloseCoveringPage();
   if (!map_) return;
+  // Nor does the game before's last message or province view stand over the loaded game.
+  map_->StartAfresh();
   // The command panel of the game before the load stays away until the loaded game's own phase
   // of the player opens it: left up, the map counted the other clans' phases as the player's.
   map_->HideCommandMenu();

@@ -23,6 +23,7 @@
 #include "screens/front/title_ports.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
+#include "screens/strategy/slg_cmd_dialogs.h"
 #include "screens/strategy/slg_dialogs.h"
 #include "sound/sound.h"
 #include "tests/support/device_frame_graphics.h"
@@ -39,6 +40,7 @@
 #include "world/turn/turn_loop.h"
 #include "world/turn/world_hash.h"
 #include "world/world_ports.h"
+#include "world/world_queries.h"
 #include "world/world_tables.h"
 #include "tests/support/scoped_services.h"
 #include "world/world_services.h"
@@ -138,6 +140,28 @@ class FrontSlgRun : public ::testing::Test {
     for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Click({60, 580});  // the sea in the map's corner
     ASSERT_TRUE(PlayerCommandsOpen());
     driver_->Ticks(20);
+  }
+
+  // The title's strategy button, to the start choice of a new game.
+  void StartNewGame() {
+    ASSERT_TRUE(driver_->TicksUntil(200, [] {
+      return GetSceneMgr().GetCurrentSceneId() == 1 && GetSceneById(1)->GetStepValue() == 2;
+    }));
+    // What the program's scenario engine does when the strategy game starts (the test runs without
+    // it): the step machine starts afresh.
+    StepReset();
+    Click({640, 320 + 140 + 32});
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 3);
+    driver_->Ticks(6);
+    ASSERT_EQ(Map()->MapState(), 1) << "the start choice";
+  }
+  // The start choice shows nothing of a game before: an empty message line and the whole map.
+  void ExpectCleanStartChoice() {
+    EXPECT_EQ(Map()->MapState(), 1);
+    EXPECT_EQ(Map()->MessageText(), "");
+    EXPECT_EQ(Map()->TypedMessage(), "");
+    EXPECT_FALSE(Map()->IsKuniFocused()) << "the whole map, not a country's view";
+    EXPECT_EQ(Map()->CountMarkedBusyo(), 0);
   }
 
   v4test::GameDataFolder folder_{"v4_front_slg"};
@@ -243,6 +267,32 @@ TEST_F(FrontSlgRun, MapTitleButtonAnsweredYesReturnsToTheTitle) {
   driver_->TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 1; });
   EXPECT_EQ(GetSceneMgr().GetCurrentSceneId(), 1) << "back on the title";
   EXPECT_NE(GameMode, game_mode::kSlg);
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+
+// A game left for the title leaves nothing on the next start choice: its last message and its
+// country view go, also after the start choice was left for the title and entered again.
+TEST_F(FrontSlgRun, ANewGameAfterTheTitleStartsWithoutTheGameBefore) {
+  ASSERT_NO_FATAL_FAILURE(PlayToMilitaryPhase());
+  // The game leaves its last message on the line (as a season's report does) and a general marked.
+  Scene()->ShowMessage("今期の収入は 117653 でした", 7, true);
+  Map()->MarkBusyo(DaimyoTable[PlayerDaimyoId].head);
+  ASSERT_FALSE(Map()->MessageText().empty());
+  Scene()->FocusKuni(GetDaimyoHomeKuni(PlayerDaimyoId), 1);  // and a country's view open
+  ASSERT_TRUE(Map()->IsKuniFocused());
+  Click(ButtonCentre(Map(), 10013));
+  Click(ButtonCentre(Map(), 10013));
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10);
+  Click(ButtonCentre(GetSceneById(10)->FindMenu(0), 1));
+  ASSERT_NO_FATAL_FAILURE(StartNewGame());
+  ExpectCleanStartChoice();
+  // Back to the title from the start choice (a right click asks) and in again.
+  Click({60, 580}, true);
+  ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10);
+  Click(kYes);
+  ASSERT_NO_FATAL_FAILURE(StartNewGame());
+  ExpectCleanStartChoice();
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 

@@ -30,6 +30,7 @@
 #include "ui/scenes/scene_mgr.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_text.h"
+#include "ui/widgets/menu_window.h"
 #include "world/scenario_tables.h"
 #include "world/turn/command_check.h"
 #include "world/world_queries.h"
@@ -285,6 +286,49 @@ TEST_F(SlgData, LayoutsGiveTheScreensEveryWidgetTheyLookUp) {
   // (kind tabs, seven rows with their inner panels, scroll bar) and the holders panel's buttons.
   auto* detail = dynamic_cast<CVMenuSLG_detail*>(CreateMenuScene(110, "Data\\layout\\slg_detail.lay"));
   EXPECT_TRUE(has(detail));
+}
+
+
+// Each ending form opens its own page, which says what happened: the fall of the player's clan as
+// a defeat over its own dark picture, the declared unification and the whole country held as the
+// realm won. No page of the fall reads as a victory.
+TEST_F(SlgData, EachEndingFormSaysWhatHappened) {
+  v4test::NullLayoutUi ui;
+  ASSERT_TRUE(ui.Start(V4_TEST_GAME_DIR));
+  CVSceneMgr dummy;
+  RegisterStrategyScenes(dummy, false);
+  auto* ending = dynamic_cast<CVMenuSLG_ending*>(CreateMenuScene(46, "Data\\layout\\slg_ending.lay"));
+  ASSERT_NE(ending, nullptr);
+  struct Case {
+    int form;
+    const char* title;
+    const char* line;
+    bool fall;
+  } cases[] = {
+      {slgdlg::ending::kUnification, "天下統一", "天下に号令し、長き戦乱の世は終わりを告げました。", false},
+      {slgdlg::ending::kNoGenerals, "御家滅亡", "城も家臣もことごとく失い、お家は戦国の世に消えました。", true},
+      {slgdlg::ending::kAllCountries, "天下統一", "日の本六十七か国、ことごとく平定しました。", false},
+  };
+  std::set<std::string> won, fell;  // the pictures the pages show
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    ending->Open(c.form, 0, 0);
+    CVMenuBase* page = ending->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; auto* t = dynamic_cast<CVMenuText*>(page->FindChild(kWidgetText, i)); ++i)
+      texts.push_back(t->Text() ? t->Text() : "");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], c.title);
+    EXPECT_EQ(texts[1], c.line);
+    EXPECT_EQ(texts[2], c.fall ? "――　敗北　――" : "――　完　――");
+    auto* picture = dynamic_cast<CVMenuWindow*>(page->FindChild(kWidgetSprite, 0));
+    ASSERT_NE(picture, nullptr);
+    (c.fall ? fell : won).insert(picture->pictureName.CStr());
+    ending->Close();
+  }
+  EXPECT_EQ(won, std::set<std::string>{"Data\\Image\\slg\\ending.png"});
+  EXPECT_EQ(fell, std::set<std::string>{"Data\\Image\\slg\\ending_fall.png"}) << "the fall has its own picture";
 }
 
 }  // namespace
