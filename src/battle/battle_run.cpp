@@ -35,6 +35,8 @@ constexpr const char* kSlgMusic = "Data\\bgm\\M02.voi";
 
 // Frames of the announcement wait, which every told line of a battle stands for.
 int AnnounceWaitParam() { return GameSpeedParams[4]; }
+// Frames of the pause before a watched battle's announcement takes the player's confirm.
+int AnnouncePauseParam() { return GameSpeedParams[0]; }
 
 }  // namespace
 
@@ -241,7 +243,6 @@ void DrawBattleWeather() {
 
 namespace {
 
-
 // Deployment of both sides; false while the player is still deploying.
 bool BattleDeploy(int& stage) {
   BattleState& b = B();
@@ -309,12 +310,18 @@ void Setup(int castle) {
   if (!s) return;
   b.kuni = s->kuni;
   ShowKuniEventEffect(s->kuni, 2, 2);
-  SetFrameWaitHalf(AnnounceWaitParam());
+  // Unwatched, the announcement stands for the read wait. Watched, the player's confirm (or the
+  // question whether he fights by hand) holds it: only a short pause comes first. A read wait
+  // there would be a second wait for the same line, ended by the click meant for the confirm,
+  // which then waited for another.
+  if (b.mode == 0)
+    SetFrameWaitHalf(AnnounceWaitParam());
+  else
+    SetFrameWait(AnnouncePauseParam());
   char text[128];
   std::snprintf(text, sizeof text, "%8sが %6s城に 攻め込みました！", ForceName(s->list2[0].force),
                 GetSiroName(castle, false));
   SlgScene().ShowMessage(text, 7, false);
-  if (b.mode != 0) BattleWait();
 }
 
 // Runs the battle start questions; true when done.

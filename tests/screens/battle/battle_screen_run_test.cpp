@@ -73,10 +73,14 @@ class StepMap : public SlgScenePort {
   void ShowMessage(const char* text, int, bool) override {
     if (text && text[0]) messages.push_back({text, g_turnSteps, clock ? clock->NowMs() : 0u});
   }
+  void ShowClickWait(bool on) override {
+    if (on && !messages.empty()) messages.back().confirmed = true;
+  }
   struct Told {
     std::string text;
     int step;
-    uint32_t ms;  // the driver's clock when it was told (with `clock` set)
+    uint32_t ms;             // the driver's clock when it was told (with `clock` set)
+    bool confirmed = false;  // the player's confirm held it (the map's click mark showed)
   };
   std::vector<Told> messages;
   const FrameDriver* clock = nullptr;
@@ -453,8 +457,8 @@ TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
   const Led before = LedBy(def, clanD);
   std::vector<std::string> messages;
   bool siegeShown = false;
-  std::set<std::string> siegePanels;  // the player's unit panels while the siege is under way
-  int siegeOrderIcons = 0;            // frames of the siege with an icon of the field's turn order
+  std::set<std::string> siegePanels;    // the player's unit panels while the siege is under way
+  int siegeOrderIcons = 0;              // frames of the siege with an icon of the field's turn order
   std::vector<std::string> staleDuels;  // a duel panel's soldiers unlike its unit's, the screen at rest
   for (int i = 0; i < 20000 && !g_battleDone; ++i) {
     Play();
@@ -1938,7 +1942,9 @@ TEST_P(ToldLines, EachStandsTheReadWait) {
   ASSERT_TRUE(g_battleDone);
   for (size_t i = 1; i < map.messages.size(); ++i) {
     const StepMap::Told &a = map.messages[i - 1], &b = map.messages[i];
-    if (b.ms - a.ms < readMs) shortLines.push_back("map: " + a.text + " (" + std::to_string(b.ms - a.ms) + " ms)");
+    // A line the player's confirm holds stands as long as he wants (here the confirm comes at once).
+    if (b.ms - a.ms < readMs && !a.confirmed)
+      shortLines.push_back("map: " + a.text + " (" + std::to_string(b.ms - a.ms) + " ms)");
   }
   for (const StepMap::Told& t : map.messages) all += "map: " + t.text + " / ";
   EXPECT_TRUE(shortLines.empty()) << testing::PrintToString(shortLines) << "\nin: " << all;

@@ -370,9 +370,14 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
     EXPECT_TRUE(Map()->ClickWaitMark() && Map()->ClickWaitMark()->IsShown()) << Map()->MessageText();
     Driver().Ticks(8);
     dump("map_waits");
+    const std::string clicked = Map()->MessageText();
     Click({60, 580});
     Driver().Ticks(3);
     markGoesWithTheClick &= !Map()->ClickWaitMarkShown() && !Map()->ClickWaitMark()->IsShown();
+    // Nor does the line clicked away come back with the mark: a second wait for the same line would
+    // take a second click. A new line that waits in its turn shows the mark again.
+    for (int t = 0; t < 30 && GetSceneMgr().GetCurrentSceneId() == 3 && Map(); ++t, Driver().Tick())
+      markGoesWithTheClick &= !(Map()->ClickWaitMarkShown() && Map()->MessageText() == clicked);
   };
   for (int i = 0; i < 60000 && !ended; ++i) {
     const int scene = GetSceneMgr().GetCurrentSceneId();
