@@ -31,7 +31,7 @@ SaveSlotKind GetSaveSlotKind(int slot);
 // A slot's name as the save and load screens list it: "001".."100", "Q-01".."Q-10", "A-01".."A-10"
 // (empty for a slot outside 0..119).
 struct ListedSlotName {
-  char text[8];
+  char text[16];  // room for any int, so no format can be cut
 };
 ListedSlotName GetListedSlotName(int slot);
 // The slot of a listed name (the leading zeros may be left out, the letter may be small); -1 for
