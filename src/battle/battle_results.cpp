@@ -58,8 +58,7 @@ bool YieldAfterTelling() {
   Stage().told = false;
   // What the line tells has been applied by now: the map shows it with the line, not at the end.
   if (yield) SlgScene().ShowToldChange();
-  if (yield && PlayersClanInBattle())
-    Stage().confirm = true;
+  if (yield && PlayersClanInBattle()) Stage().confirm = true;
   return yield;
 }
 

@@ -20,7 +20,6 @@ const SkillRecord* Skill(int number) {
   return number >= 1 && number <= kSkillCount ? &SkillTable[number - 1] : nullptr;
 }
 
-
 bool UnitPresent(const BattleUnit& u) { return u.general != kNoUnitGeneral; }
 
 void CapGuns(BattleUnit& u) {

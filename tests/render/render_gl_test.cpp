@@ -313,7 +313,8 @@ TEST_F(RenderGlTest, ManyLoadsInARowWithUploadsInFlight) {
     const DGRect all{0, 0, 8, 8};
     std::thread decoder([&] {
       for (int k = 0; k < 4; ++k)
-        for (CDGTexture* t : textures) EXPECT_TRUE(t->UpdateFromMemory(texels.data(), 32, 8, 8, nullptr, &all, kFmtA8R8G8B8));
+        for (CDGTexture* t : textures)
+          EXPECT_TRUE(t->UpdateFromMemory(texels.data(), 32, 8, 8, nullptr, &all, kFmtA8R8G8B8));
     });
     decoder.join();
     if (round % 2 == 0) {

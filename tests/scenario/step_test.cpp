@@ -477,8 +477,7 @@ TEST_F(StoryWords, TheEndingEventTellsTheFallOfTheClanFromTheRealmWon) {
     if (c.lord) w.Head(clan, w.Busyo("lord", siro));
     w.Place();
     if (!c.castle) SiroTable[siro].owner = SiroTable[siro].lord = static_cast<uint8_t>(other);
-    for (int k = 0; k < kKuniCount; ++k)
-      KuniTable[k].holder = static_cast<uint8_t>(c.allHeld || k == 0 ? clan : other);
+    for (int k = 0; k < kKuniCount; ++k) KuniTable[k].holder = static_cast<uint8_t>(c.allHeld || k == 0 ? clan : other);
     PlayerDaimyoId = static_cast<uint8_t>(clan);
     ASSERT_TRUE(GetAdvScript().LoadScriptFiles(0));
     StoryFlagA = 1;

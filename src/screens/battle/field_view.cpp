@@ -277,7 +277,8 @@ void KassenSpreadFigureBoxes(std::vector<KassenFigureBox>& boxes) {
         moved = false;
         for (size_t j = 0; j < i; ++j)
           if (overlaps(b, boxes[j])) {
-            b.y = dir < 0 ? boxes[j].y - kKassenFigureHeight - kGap - 0.5f : boxes[j].y + kKassenFigureHeight + kGap + 0.5f;
+            b.y = dir < 0 ? boxes[j].y - kKassenFigureHeight - kGap - 0.5f
+                          : boxes[j].y + kKassenFigureHeight + kGap + 0.5f;
             moved = true;
           }
       }

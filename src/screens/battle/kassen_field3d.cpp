@@ -164,8 +164,7 @@ struct KassenField3D::Figure {
 // the duel panels and the buttons as well as over the field.
 class KassenField3D::Renderer : public CDGRendererBase {
  public:
-  Renderer(CDGManager* m, KassenField3D* field, bool figures)
-      : CDGRendererBase(m), field_(field), figures_(figures) {}
+  Renderer(CDGManager* m, KassenField3D* field, bool figures) : CDGRendererBase(m), field_(field), figures_(figures) {}
   void Update(float) override {}
   void Draw(bool, bool, bool) override {
     if (field_ && figures_)
@@ -1192,10 +1191,11 @@ void KassenField3D::RenderDamageFigures() {
     for (const char c : text) {
       const int col = c == '+' ? 10 : c == '-' ? 11 : c - '0';
       const float u0 = col / 12.0f, v0 = row / 4.0f, u1 = (col + 1) / 12.0f, v1 = (row + 1) / 4.0f;
-      plat::ScreenVertex q[4] = {{cx * sw, box.y * sh, 0, 1, argb, u0, v0},
-                                 {(cx + kKassenFigureCharWidth) * sw, box.y * sh, 0, 1, argb, u1, v0},
-                                 {cx * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u0, v1},
-                                 {(cx + kKassenFigureCharWidth) * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u1, v1}};
+      plat::ScreenVertex q[4] = {
+          {cx * sw, box.y * sh, 0, 1, argb, u0, v0},
+          {(cx + kKassenFigureCharWidth) * sw, box.y * sh, 0, 1, argb, u1, v0},
+          {cx * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u0, v1},
+          {(cx + kKassenFigureCharWidth) * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u1, v1}};
       dev->DrawScreenQuad(q);
       cx += kKassenFigureCharWidth;
     }

@@ -622,8 +622,8 @@ void CVSceneKassen::RefreshPanels() {
     if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1)) kind->SetState(KindPictureIndex(u.kind), 1);
     SetGauge(panel->FindChild(kWidgetSprite, 2), u.morale, u.maxMorale);
     if (InFieldLane(u))
-      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d 列%d", u.commander ? "★" : "", UnitName(0, i).c_str(), u.soldiers,
-                    u.morale, u.lane + 1);
+      std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d 列%d", u.commander ? "★" : "", UnitName(0, i).c_str(),
+                    u.soldiers, u.morale, u.lane + 1);
     else
       std::snprintf(text, sizeof text, "%s%s\n兵%d 士%d %s", u.commander ? "★" : "", UnitName(0, i).c_str(), u.soldiers,
                     u.morale, PlaceLabel(0, u).c_str());
@@ -652,7 +652,8 @@ void CVSceneKassen::RefreshPanels() {
       std::snprintf(text, sizeof text, "%s%s 兵%d %s", u.commander ? "★" : "", UnitName(1, i).c_str(), u.soldiers,
                     PlaceLabel(1, u).c_str());
     else
-      std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i).c_str(), PlaceLabel(1, u).c_str());
+      std::snprintf(text, sizeof text, "%s%s %s", u.commander ? "★" : "", UnitName(1, i).c_str(),
+                    PlaceLabel(1, u).c_str());
     text1->SetText(text, true);
   }
   // The round counter: the formation of the field battle and the rounds left.

@@ -162,15 +162,15 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void SetStateFlags(uint16_t f) { stateFlags_ = f; }
   // The selection mask's bits: what the strategy logic lets the player pick now.
   enum SelBits : uint16_t {
-    kSelSubmenus = 0x0001,         // the information and system submenus, the back button
-    kSelProvinces = 0x0002,        // hovering and clicking provinces on the country map
-    kSelOneGeneral = 0x0004,       // one general from the list (while none is marked)
-    kSelOneCastlesGenerals = 0x0008,  // several generals, all of the first marked one's castle
-    kSelEveryClansGenerals = 0x0010,  // castle picks list every clan's generals
-    kSelFirstMarkedsCastle = 0x0020,  // castle icons: only the first marked general's castle
-    kSelOwnCastles = 0x0040,          // castle icons: only the current clan's castles
-    kSelCastleIcons = 0x0080,         // castle icons by the command's availability
-    kSelAnyGenerals = 0x0100,         // several generals of any castle
+    kSelSubmenus = 0x0001,                                   // the information and system submenus, the back button
+    kSelProvinces = 0x0002,                                  // hovering and clicking provinces on the country map
+    kSelOneGeneral = 0x0004,                                 // one general from the list (while none is marked)
+    kSelOneCastlesGenerals = 0x0008,                         // several generals, all of the first marked one's castle
+    kSelEveryClansGenerals = 0x0010,                         // castle picks list every clan's generals
+    kSelFirstMarkedsCastle = 0x0020,                         // castle icons: only the first marked general's castle
+    kSelOwnCastles = 0x0040,                                 // castle icons: only the current clan's castles
+    kSelCastleIcons = 0x0080,                                // castle icons by the command's availability
+    kSelAnyGenerals = 0x0100,                                // several generals of any castle
     kSelMarking = kSelOneCastlesGenerals | kSelAnyGenerals,  // a pick that marks several
     kSelGenerals = kSelOneGeneral | kSelAnyGenerals,         // any pick of generals from the list
   };

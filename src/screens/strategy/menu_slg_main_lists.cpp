@@ -195,8 +195,8 @@ void CVMenuSLGMain::FillRows() {
     }
     // A group goes from one castle: once its first general is marked, a general of another castle
     // is refused (the click took nobody, in silence, on a row drawn available).
-    const bool otherCastle = enabled && !marked_.count(g) && !IsBusyoSelectable(g) && (selMask_ & kSelOneCastlesGenerals) &&
-                             (selMask_ & kSelGenerals) && !marked_.empty();
+    const bool otherCastle = enabled && !marked_.count(g) && !IsBusyoSelectable(g) &&
+                             (selMask_ & kSelOneCastlesGenerals) && (selMask_ & kSelGenerals) && !marked_.empty();
     CheckButton(row, 500 + i, (enabled && !otherCastle) || marked_.count(g) != 0, commandInProgress_ != -1);
     if (otherCastle) refusals_[500 + i] = kOtherCastleGeneral;
   }

@@ -335,7 +335,8 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     if (!(selMask_ & kSelCastleIcons)) return false;
     // Bit 5 (a move): the first marked general's castle stays open, so a click there marks the rest
     // of its generals; every other castle is a destination the command's rules decide on.
-    if ((selMask_ & kSelFirstMarkedsCastle) && GetMarkedBusyo() != 0xFFFF && siro == GetBusyoSiro(GetMarkedBusyo())) return true;
+    if ((selMask_ & kSelFirstMarkedsCastle) && GetMarkedBusyo() != 0xFFFF && siro == GetBusyoSiro(GetMarkedBusyo()))
+      return true;
     // Bit 6 is set only while a march or a plot picks its target: another clan's castle.
     if ((selMask_ & kSelOwnCastles) && SiroTable[siro].owner == currentDaimyo_) return false;
     return rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), siro, 255, GetMarkedBusyo());

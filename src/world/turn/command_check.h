@@ -1,7 +1,7 @@
 // Command availability: one check decides whether a strategy command can run now and, if not, why.
 // It fills a short list of refusal reasons (codes with texts from one fixed table, each with the
-// figure its text names) and the greyed flag; the menus show the text of the last reason. RefreshCommandMenus re-runs the check for every command
-// of one menu and keeps the greyed entries in CommandGreyBits.
+// figure its text names) and the greyed flag; the menus show the text of the last reason. RefreshCommandMenus re-runs
+// the check for every command of one menu and keeps the greyed entries in CommandGreyBits.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +51,8 @@ inline constexpr int kReasonListCapacity = 16;
 inline constexpr uint8_t kReasonCastleAtMaximum = 16;
 // Reason codes used outside the check.
 inline constexpr uint8_t kReasonNotHead = 4;
-inline constexpr uint8_t kReasonNoCp = 1;         // "ＣＰが足りません"
-inline constexpr uint8_t kReasonCastleFull = 25;  // "武将でいっぱいです"
+inline constexpr uint8_t kReasonNoCp = 1;           // "ＣＰが足りません"
+inline constexpr uint8_t kReasonCastleFull = 25;    // "武将でいっぱいです"
 inline constexpr uint8_t kReasonLoyaltyFixed = 75;  // "絆の武将には使用できません"
 // Past the table: a general given to a command that orders him serves another force.
 inline constexpr uint8_t kReasonOtherForcesGeneral = 200;

@@ -272,8 +272,8 @@ TEST(KassenFieldView, DamageFiguresShownAtOnceStandApart) {
       EXPECT_GE(b[i].y, 0.0f) << c.what << " " << i;
       EXPECT_LE(b[i].y + h, 720.0f) << c.what << " " << i;
       for (size_t j = 0; j < i; ++j) {
-        const bool apart = b[i].x >= b[j].x + b[j].w || b[j].x >= b[i].x + b[i].w || b[i].y >= b[j].y + h ||
-                           b[j].y >= b[i].y + h;
+        const bool apart =
+            b[i].x >= b[j].x + b[j].w || b[j].x >= b[i].x + b[i].w || b[i].y >= b[j].y + h || b[j].y >= b[i].y + h;
         EXPECT_TRUE(apart) << c.what << ": figures " << j << " and " << i;
       }
     }

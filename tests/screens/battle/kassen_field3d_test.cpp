@@ -848,8 +848,10 @@ TEST_F(KassenField3DTest, DamageFiguresShowOverThePanelsAndApartOnRealGl) {
       dev->SetZEnable(false);
       dev->BindTexture(0);
       const uint32_t grey = 0xFF808080u;
-      plat::ScreenVertex q[4] = {{0, 0, 0, 1, grey, 0, 0}, {1280, 0, 0, 1, grey, 1, 0},
-                                 {0, 720, 0, 1, grey, 0, 1}, {1280, 720, 0, 1, grey, 1, 1}};
+      plat::ScreenVertex q[4] = {{0, 0, 0, 1, grey, 0, 0},
+                                 {1280, 0, 0, 1, grey, 1, 0},
+                                 {0, 720, 0, 1, grey, 0, 1},
+                                 {1280, 720, 0, 1, grey, 1, 1}};
       dev->DrawScreenQuad(q);
     }
     float GetSortKey() override { return 100.0f; }

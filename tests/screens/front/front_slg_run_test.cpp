@@ -144,9 +144,8 @@ class FrontSlgRun : public ::testing::Test {
 
   // The title's strategy button, to the start choice of a new game.
   void StartNewGame() {
-    ASSERT_TRUE(driver_->TicksUntil(200, [] {
-      return GetSceneMgr().GetCurrentSceneId() == 1 && GetSceneById(1)->GetStepValue() == 2;
-    }));
+    ASSERT_TRUE(driver_->TicksUntil(
+        200, [] { return GetSceneMgr().GetCurrentSceneId() == 1 && GetSceneById(1)->GetStepValue() == 2; }));
     // What the program's scenario engine does when the strategy game starts (the test runs without
     // it): the step machine starts afresh.
     StepReset();
@@ -269,7 +268,6 @@ TEST_F(FrontSlgRun, MapTitleButtonAnsweredYesReturnsToTheTitle) {
   EXPECT_NE(GameMode, game_mode::kSlg);
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
-
 
 // A game left for the title leaves nothing on the next start choice: its last message and its
 // country view go, also after the start choice was left for the title and entered again.

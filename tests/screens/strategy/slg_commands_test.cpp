@@ -89,8 +89,7 @@ Target FindTarget(uint8_t clan, int command, const std::function<bool(int)>& onM
         if (CheckCommandAvailable(command, static_cast<uint16_t>(g), kNoSiro, clan, 0xFFFF) == 0 &&
             CheckCommandAvailable(command, static_cast<uint16_t>(g), n, clan, 0xFFFF) == 0)
           return {s, n, g};
-        if (std::getenv("PROBE"))
-          std::printf("PROBE %d->%d g%d: %s\n", s, n, g, GetCommandReasonText().c_str());
+        if (std::getenv("PROBE")) std::printf("PROBE %d->%d g%d: %s\n", s, n, g, GetCommandReasonText().c_str());
       }
     }
   }

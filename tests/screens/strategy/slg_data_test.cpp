@@ -288,7 +288,6 @@ TEST_F(SlgData, LayoutsGiveTheScreensEveryWidgetTheyLookUp) {
   EXPECT_TRUE(has(detail));
 }
 
-
 // Each ending form opens its own page, which says what happened: the fall of the player's clan as
 // a defeat over its own dark picture, the declared unification and the whole country held as the
 // realm won. No page of the fall reads as a victory.

@@ -315,7 +315,6 @@ TEST_F(SlgMapAfterLoad, TheButtonsAreDrawnByThePointsAsTheyStandAlsoAfterALoad) 
 
 }  // namespace
 
-
 namespace {
 
 // A change told on the map (a battle's fate) shows in the list under it: a castle's generals are

@@ -409,7 +409,8 @@ bool AutoPlayer::CheckTruth() {
     return true;
   }
   WorldFigures now = WorldFigures::Take();
-  if (figures_.Empty() || figuresMap_ != map || figuresLoads_ != scene->WorldsLoaded() || figures_.player != now.player) {
+  if (figures_.Empty() || figuresMap_ != map || figuresLoads_ != scene->WorldsLoaded() ||
+      figures_.player != now.player) {
     // A new game or a load: the figures start again.
     figuresMap_ = map;
     figuresLoads_ = scene->WorldsLoaded();
