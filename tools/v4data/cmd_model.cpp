@@ -42,7 +42,7 @@ struct V3 {
 };
 
 V3 Vec(const JsonAt& j, const char* key, V3 def) {
-  if (!j.contains(key) || !j[key].is_array() || j[key].size() != 3) return def;
+  if (!j.contains(key) || !j[key].IsArray() || j[key].size() != 3) return def;
   return V3{j[key][0].get<float>(), j[key][1].get<float>(), j[key][2].get<float>()};
 }
 
@@ -173,7 +173,7 @@ struct Writer {
         return false;
       }
       std::array<float, 4> col{1, 1, 1, 1};
-      if (sj.contains("color") && sj["color"].is_array() && sj["color"].size() == 4)
+      if (sj.contains("color") && sj["color"].IsArray() && sj["color"].size() == 4)
         for (int k = 0; k < 4; ++k) col[k] = sj["color"][k].get<float>();
       if (sj.value("tint", false))
         for (int k = 0; k < 3; ++k) col[k] = std::clamp(col[k] * tint[k], 0.0f, 1.0f);
@@ -240,7 +240,7 @@ struct Writer {
   }
 
   bool Frame(const JsonAt& f, int d) {
-    if (!f.is_object() || !f.contains("name") || !f["name"].is_string()) {
+    if (!f.IsObject() || !f.contains("name") || !f["name"].IsString()) {
       error = "every frame needs a name";
       return false;
     }
@@ -251,7 +251,7 @@ struct Writer {
     Indent(d + 2);
     for (int i = 0; i < 16; ++i) o << F(m[i]) << (i < 15 ? "," : ";;\n");
     Indent(d + 1), o << "}\n";
-    if (f.contains("shapes") && f["shapes"].is_array() && !f["shapes"].empty() && !Mesh(f, d + 1)) return false;
+    if (f.contains("shapes") && f["shapes"].IsArray() && !f["shapes"].empty() && !Mesh(f, d + 1)) return false;
     if (f.contains("children"))
       for (const JsonAt& c : f["children"].Items())
         if (!Frame(c, d + 1)) return false;
@@ -261,8 +261,8 @@ struct Writer {
 };
 
 void CollectFrames(const JsonAt& f, std::map<std::string, JsonAt>* out) {
-  if (!f.is_object()) return;
-  if (f.contains("name") && f["name"].is_string()) out->insert_or_assign(f["name"].get<std::string>(), f);
+  if (!f.IsObject()) return;
+  if (f.contains("name") && f["name"].IsString()) out->insert_or_assign(f["name"].get<std::string>(), f);
   if (f.contains("children"))
     for (const JsonAt& c : f["children"].Items()) CollectFrames(c, out);
 }
@@ -290,7 +290,7 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
     const JsonAt& m = mats[i];
     auto arr = [&](const char* k, size_t n, float def) {
       std::vector<float> v(n, def);
-      if (m.contains(k) && m[k].is_array() && m[k].size() == n)
+      if (m.contains(k) && m[k].IsArray() && m[k].size() == n)
         for (size_t a = 0; a < n; ++a) v[a] = m[k][a].get<float>();
       return v;
     };
@@ -298,7 +298,7 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
     w.o << "Material Material" << i << " {\n  " << F(diffuse[0]) << ";" << F(diffuse[1]) << ";" << F(diffuse[2]) << ";"
         << F(diffuse[3]) << ";;\n  " << F(m.value("power", 0.0f)) << ";\n  " << F(specular[0]) << ";" << F(specular[1])
         << ";" << F(specular[2]) << ";;\n  " << F(emis[0]) << ";" << F(emis[1]) << ";" << F(emis[2]) << ";;\n";
-    if (m.contains("texture") && m["texture"].is_string())
+    if (m.contains("texture") && m["texture"].IsString())
       w.o << "  TextureFilename {\n    \"" << m["texture"].get<std::string>() << "\";\n  }\n";
     w.o << "}\n\n";
   }
@@ -324,7 +324,7 @@ int Build(const std::string& src, const std::string& dst, const std::string& onl
     for (const JsonAt& a : d["animations"].Items()) {
       if (!only.empty() && a.value("name", "") != only) continue;
       std::map<std::string, std::vector<JsonAt>> byFrame;
-      if (!a.is_object() || !a.contains("keys") || !a["keys"].is_array()) {
+      if (!a.IsObject() || !a.contains("keys") || !a["keys"].IsArray()) {
         std::fprintf(stderr, "model: %s: an animation needs its keys\n", src.c_str());
         return 1;
       }

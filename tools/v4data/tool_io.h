@@ -53,10 +53,10 @@ class JsonAt {
   std::vector<std::pair<std::string, JsonAt>> Fields() const;
   size_t size() const { return v_->size(); }
   bool empty() const { return v_->empty(); }
-  bool is_object() const { return v_->is_object(); }
-  bool is_array() const { return v_->is_array(); }
-  bool is_string() const { return v_->is_string(); }
-  bool is_number() const { return v_->is_number(); }
+  bool IsObject() const { return v_->is_object(); }
+  bool IsArray() const { return v_->is_array(); }
+  bool IsString() const { return v_->is_string(); }
+  bool IsNumber() const { return v_->is_number(); }
 
   // The value as a number (of T's range, whole for a whole T), true or false, or text.
   template <class T>
