@@ -29,6 +29,7 @@
 #include "tests/support/autoplay/game_session.h"
 #include "world/turn/command_check.h"
 #include "tests/support/screen_run.h"
+#include "ui/scenes/scene_dlg.h"
 #include "ui/scenes/scene_mgr.h"
 
 namespace {
@@ -432,9 +433,14 @@ namespace {
 // load is made (or not loaded at all), after a strategy game was played and left for the title
 // (so a turn of that game is what the step machine last held). The map must come up with the
 // loaded game's turn running: a story save hands over to the new game's clan choice and on to the
-// player's commands, a save of the map goes on to its commands.
-enum class SavedAt { kStoryLastLines, kMapCommands };
-enum class LoadFrom { kNone, kTitle, kStory, kTutorial, kMap };
+// player's commands, a save of the map goes on to its commands, a save in the new-game event
+// shows its page again and goes on to the commands of the game it began. A save in a scene replay
+// shows the replay's page again and ends where the replay has nothing beneath it to return to; the
+// strategy game begun after it starts afresh.
+enum class SavedAt { kStoryLastLines, kMapCommands, kNewGameEvent, kReplay };
+// Loaded from the title's load screen, the message window's Qロード (in the story or a tutorial
+// chapter), the map's クイックロード, or the load screen opened over the story or the map.
+enum class LoadFrom { kNone, kTitle, kStory, kTutorial, kMap, kStoryLoadScreen, kMapLoadScreen };
 struct WayIn {
   const char* name;
   SavedAt saved;
@@ -445,6 +451,43 @@ void PrintTo(const WayIn& w, std::ostream* os) { *os << w.name; }
 class MapWaysIn : public AutoplayFindings, public ::testing::WithParamInterface<WayIn> {
  protected:
   static constexpr const char* kLastLines = "ここから先は、殿の采配ひとつにかかっている。";
+  // The new-game event's last page (its replay has the same).
+  static constexpr const char* kEventPage = "北の鷲尾";
+
+  // The message window's title button, answered yes, on to the title's menu.
+  void LeaveStoryForTitle() {
+    ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnTitle));
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "the question is open";
+    ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+  }
+  // From the extras or the tutorial's chapters (a right click goes back a menu) to the title's menu.
+  void BackToTitle() {
+    for (int i = 0; i < 300 && !TitleReady(); ++i) {
+      const int32_t cur = GetSceneMgr().GetCurrentSceneId();
+      // The title's extras list (where a replay's title button lands) goes back by a right click too.
+      auto* title = dynamic_cast<CVSceneTitle*>(GetSceneMgr().GetCurrentScene());
+      if (cur == kExtrasScene || cur == 12 || (title && title->GetPhase() == CVSceneTitle::kPhaseExtras)) {
+        Driver().Click({60, 580}, true);
+        Driver().Ticks(10);
+      } else {
+        Driver().Click({640, 200});
+      }
+    }
+    auto* t = dynamic_cast<CVSceneTitle*>(GetSceneMgr().GetCurrentScene());
+    ASSERT_TRUE(TitleReady()) << "the title (scene " << GetSceneMgr().GetCurrentSceneId() << " phase "
+                              << (t ? t->GetPhase() : -1) << " step " << (t ? t->GetStepValue() : -1) << " mode "
+                              << GameMode << ")";
+  }
+  // The loaded page comes up by itself, no click given: the one holding `text`.
+  void ExpectSavedPageAgain(const char* text) {
+    ASSERT_TRUE(Driver().TicksUntil(400, [] {
+      CVSceneADV* a = Story();
+      return a && a->WaitAdvance() && a->Window() && !a->Window()->IsMessageBusy();
+    })) << "a page waits for a click";
+    EXPECT_NE(std::string(Story()->Window()->PageText()).find(text), std::string::npos)
+        << "the saved page, not " << Story()->Window()->PageText();
+  }
 
   // The story (choices answered with their first pick) up to the page holding `text`.
   void PlayStoryTo(const char* text) {
@@ -457,7 +500,7 @@ class MapWaysIn : public AutoplayFindings, public ::testing::WithParamInterface<
     ASSERT_TRUE(there()) << "the page with " << text;
   }
   void QuickSaveHere(SavedAt at) {
-    if (at == SavedAt::kStoryLastLines) {
+    if (at != SavedAt::kMapCommands) {
       ASSERT_NO_FATAL_FAILURE(AskedWindowButton(CVMenuADV::kBtnQuickSave));
     } else {
       ASSERT_NO_FATAL_FAILURE(ClickMap(10011));  // クイックセーブ, asked
@@ -481,10 +524,36 @@ class MapWaysIn : public AutoplayFindings, public ::testing::WithParamInterface<
     ASSERT_NO_FATAL_FAILURE(Click(10, 1));
     Driver().Ticks(10);
   }
+  // The load screen's quick page, its first row (the one quick save of the test).
+  void LoadOnTheLoadScreen() {
+    ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 5; })) << "the load screen";
+    Driver().Ticks(5);
+    ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
+    ASSERT_NO_FATAL_FAILURE(Click(5, CVMenuSAVE::kFirstRow));
+    Driver().Ticks(10);
+  }
   void LoadTheQuickSave(LoadFrom from) {
     switch (from) {
       case LoadFrom::kNone:
         return;
+      case LoadFrom::kStoryLoadScreen:
+        ASSERT_NO_FATAL_FAILURE(PlayToFirstMessage());
+        ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnLoad));
+        ASSERT_NO_FATAL_FAILURE(LoadOnTheLoadScreen());
+        return;
+      case LoadFrom::kMapLoadScreen: {
+        // A later game's commands, the system panel's 読み込み.
+        ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
+        Driver().Ticks(3);
+        ASSERT_NO_FATAL_FAILURE(ChooseClanToCommands());
+        ASSERT_NO_FATAL_FAILURE(ClickMap(MapButtonOf(kCmdSystem)));
+        Driver().Ticks(4);
+        const int32_t load = MapButtonOf(kCmdLoad);
+        ASSERT_GE(load, 0) << "the system panel's 読み込み";
+        ASSERT_NO_FATAL_FAILURE(ClickMap(load));
+        ASSERT_NO_FATAL_FAILURE(LoadOnTheLoadScreen());
+        return;
+      }
       case LoadFrom::kTitle:
         ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kLoad));
         Driver().TicksUntil(30, [] { return GetSceneMgr().GetCurrentSceneId() == 5; });
@@ -552,15 +621,58 @@ TEST_P(MapWaysIn, TheMapComesUpWithItsTurnRunning) {
       ASSERT_NO_FATAL_FAILURE(Click(10, 1));
       ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
     }
-  } else {
+  } else if (c.saved == SavedAt::kMapCommands) {
     ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
     Driver().Ticks(3);
     ASSERT_NO_FATAL_FAILURE(ChooseClanToCommands());
     ASSERT_NO_FATAL_FAILURE(QuickSaveHere(c.saved));
     ASSERT_NO_FATAL_FAILURE(LeaveMapForTitle());
+  } else if (c.saved == SavedAt::kNewGameEvent) {
+    ASSERT_NO_FATAL_FAILURE(PlayNewGameEventTo(kEventPage));
+    ASSERT_NO_FATAL_FAILURE(QuickSaveHere(c.saved));
+    if (c.from != LoadFrom::kNone) {
+      ASSERT_NO_FATAL_FAILURE(LeaveStoryForTitle());
+    }
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartReplay(kNewGameCategory));
+    ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(PlayEventTo(kEventPage));
+    ASSERT_NO_FATAL_FAILURE(QuickSaveHere(c.saved));
+    ASSERT_NO_FATAL_FAILURE(Click(2, CVMenuADV::kBtnTitle));
+    ASSERT_EQ(GetSceneMgr().GetCurrentSceneId(), 10) << "the question is open";
+    ASSERT_NO_FATAL_FAILURE(Click(10, 1));
+    ASSERT_NO_FATAL_FAILURE(BackToTitle());
   }
+  const uint64_t savedWorld = WorldHash();
   ASSERT_NO_FATAL_FAILURE(LoadTheQuickSave(c.from));
-  if (c.saved == SavedAt::kStoryLastLines) {
+  if (c.saved == SavedAt::kReplay) {
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedPageAgain(kEventPage));
+    EXPECT_EQ(GameMode, game_mode::kEventScript) << "the replay goes on";
+    for (int i = 0; i < 600 && GameMode == game_mode::kEventScript && session_.Boxes().empty(); ++i) {
+      CVSceneADV* a = Story();
+      if (a && a->WaitAdvance())
+        Driver().Click({640, 200});
+      else
+        Driver().Tick();
+    }
+    EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
+    EXPECT_EQ(WorldHash(), savedWorld) << "a replay leaves the loaded world as it is";
+    // The replay ended where the load was made from: the title, or the tutorial's chapters it was
+    // pushed over; a strategy game begun from the title then starts afresh.
+    if (c.from == LoadFrom::kTutorial) {
+      EXPECT_TRUE(Driver().TicksUntil(200, [] { return GetSceneMgr().GetCurrentSceneId() == 12; })) << "the tutorial";
+    }
+    ASSERT_NO_FATAL_FAILURE(BackToTitle());
+    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
+    Driver().Ticks(3);
+    ASSERT_NO_FATAL_FAILURE(ChooseClanToCommands());
+  } else if (c.saved == SavedAt::kNewGameEvent) {
+    if (c.from != LoadFrom::kNone) {
+      ASSERT_NO_FATAL_FAILURE(ExpectSavedPageAgain(kEventPage));
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
+    EXPECT_NE(BusyoTable[kNewGameGeneral].siro, kNoSiro) << "the event's generals placed";
+  } else if (c.saved == SavedAt::kStoryLastLines) {
     ASSERT_EQ(GameMode, game_mode::kMainScript) << "the story save's mode";
     ASSERT_NO_FATAL_FAILURE(
         PlayStoryWhile(400, [&] { return GameMode != game_mode::kSlg && session_.Boxes().empty(); }));
@@ -585,7 +697,153 @@ INSTANTIATE_TEST_SUITE_P(
                       WayIn{"MapCommandsFromTheTitle", SavedAt::kMapCommands, LoadFrom::kTitle},
                       WayIn{"MapCommandsFromTheStory", SavedAt::kMapCommands, LoadFrom::kStory},
                       WayIn{"MapCommandsFromATutorialChapter", SavedAt::kMapCommands, LoadFrom::kTutorial},
-                      WayIn{"MapCommandsFromTheMap", SavedAt::kMapCommands, LoadFrom::kMap}),
+                      WayIn{"MapCommandsFromTheMap", SavedAt::kMapCommands, LoadFrom::kMap},
+                      WayIn{"NewGameEventPlayedOn", SavedAt::kNewGameEvent, LoadFrom::kNone},
+                      WayIn{"NewGameEventFromTheTitle", SavedAt::kNewGameEvent, LoadFrom::kTitle},
+                      WayIn{"NewGameEventFromTheStory", SavedAt::kNewGameEvent, LoadFrom::kStory},
+                      WayIn{"NewGameEventFromATutorialChapter", SavedAt::kNewGameEvent, LoadFrom::kTutorial},
+                      WayIn{"NewGameEventFromTheMap", SavedAt::kNewGameEvent, LoadFrom::kMap},
+                      WayIn{"ReplayFromTheTitle", SavedAt::kReplay, LoadFrom::kTitle},
+                      WayIn{"ReplayFromTheStory", SavedAt::kReplay, LoadFrom::kStory},
+                      WayIn{"ReplayFromATutorialChapter", SavedAt::kReplay, LoadFrom::kTutorial},
+                      WayIn{"ReplayFromTheMap", SavedAt::kReplay, LoadFrom::kMap},
+                      WayIn{"StoryLastLinesFromTheStorysLoadScreen", SavedAt::kStoryLastLines, LoadFrom::kStoryLoadScreen},
+                      WayIn{"StoryLastLinesFromTheMapsLoadScreen", SavedAt::kStoryLastLines, LoadFrom::kMapLoadScreen},
+                      WayIn{"MapCommandsFromTheStorysLoadScreen", SavedAt::kMapCommands, LoadFrom::kStoryLoadScreen},
+                      WayIn{"MapCommandsFromTheMapsLoadScreen", SavedAt::kMapCommands, LoadFrom::kMapLoadScreen},
+                      WayIn{"NewGameEventFromTheStorysLoadScreen", SavedAt::kNewGameEvent, LoadFrom::kStoryLoadScreen},
+                      WayIn{"NewGameEventFromTheMapsLoadScreen", SavedAt::kNewGameEvent, LoadFrom::kMapLoadScreen},
+                      WayIn{"ReplayFromTheStorysLoadScreen", SavedAt::kReplay, LoadFrom::kStoryLoadScreen},
+                      WayIn{"ReplayFromTheMapsLoadScreen", SavedAt::kReplay, LoadFrom::kMapLoadScreen}),
     [](const ::testing::TestParamInfo<WayIn>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The moments of the strategy game that offer no save: the clan choice, the start bonus's
+// question, and the turn outside the player's phases (the other clans' phases, the independents,
+// the war phase with its battles and their questions). The map's panel, the only way to save on
+// the map, is hidden there, so no save can be made that would load into a moment the turn cannot
+// resume from the player's side; the game goes on to the player's commands.
+enum class NoSaveAt { kClanChoice, kStartBonus, kOutsideThePlayersPhases };
+struct NoSaveMoment {
+  const char* name;
+  NoSaveAt at;
+};
+void PrintTo(const NoSaveMoment& m, std::ostream* os) { *os << m.name; }
+
+class MomentsWithoutASave : public AutoplayFindings, public ::testing::WithParamInterface<NoSaveMoment> {
+ protected:
+  // A save command the player can click now: a map button of a save command (or of the system
+  // panel that holds them), shown with all its parents, enabled, and the map taking the input.
+  static std::string SaveOffered() {
+    if (GetSceneMgr().GetCurrentSceneId() != 3 || !Map()) return {};
+    for (int32_t id = 10000; id <= 10014; ++id) {
+      CVMenuBtn* b = Map()->FindButtonById(id);
+      if (!b || !b->TestFlag(kWfEnabled)) continue;
+      const int cmd = Map()->CommandOfButton(id);
+      if (cmd != kCmdQuickSave && cmd != kCmdSave && cmd != kCmdSystem) continue;
+      bool shown = true;
+      for (CVMenuBase* w = b; w && shown; w = w->GetParent()) shown = w->IsShown();
+      if (shown) return "button " + std::to_string(id) + " (command " + std::to_string(cmd) + ")";
+    }
+    return {};
+  }
+  static bool PlayersPhaseOpen() {
+    return GetSceneMgr().GetCurrentSceneId() == 3 && Map() && TurnSubPhase >= 1 && TurnSubPhase <= 3 &&
+           (Map()->StateFlags() & CVMenuSLGMain::kCommandMenu);
+  }
+};
+
+TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
+  const NoSaveMoment& m = GetParam();
+  // (The turn's own auto-saves are made as the player's phases open.)
+  const uint64_t saves = v4play::SaveFolderFingerprint(session_.Folder() + "/SaveData", false);
+  if (m.at == NoSaveAt::kOutsideThePlayersPhases) {
+    // A battle of the player's clan asks first whether it runs by itself.
+    SysConfigBlock[kCfgBattleStart] = 2;
+    ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands());
+    ASSERT_TRUE(SaveOffered().size()) << "the player's commands offer a save";
+    // Each phase ended at once, and the turn played on to the next turn's commands: wherever the
+    // player's phase is not open, nothing offers a save.
+    const uint16_t turn = TurnCounter;
+    int outside = 0, battleQuestions = 0;
+    for (int i = 0; i < 20000 && session_.Boxes().empty(); ++i) {
+      if (PlayersPhaseOpen() && !(Map()->StateFlags() & CVMenuSLGMain::kWaiting)) {
+        if (TurnCounter != turn && TurnSubPhase == 1) break;
+        int32_t end = -1;
+        for (int32_t id = 10000; id <= 10014 && end < 0; ++id)
+          if (Map()->FindButtonById(id) && Map()->CommandOfButton(id) == kCmdEndPhase) end = id;
+        ASSERT_GE(end, 0) << "フェイズ終了";
+        ASSERT_NO_FATAL_FAILURE(ClickMap(end));
+        Driver().Ticks(2);
+        continue;
+      }
+      if (!PlayersPhaseOpen()) {
+        ++outside;
+        const std::string offered = SaveOffered();
+        ASSERT_TRUE(offered.empty()) << offered << " offered outside the player's phase (sub-phase "
+                                     << int(TurnSubPhase) << ", scene " << GetSceneMgr().GetCurrentSceneId() << ")";
+      }
+      if (GetSceneMgr().GetCurrentSceneId() == 10) {
+        auto* dlg = dynamic_cast<CVSceneDlg*>(GetSceneMgr().GetCurrentScene());
+        CVMenuBase* panel = dlg && dlg->GetKindWindow() ? dlg->GetKindWindow()->GetParent() : nullptr;
+        if (dlg && dlg->GetKind() == question_kind::kAutoBattle && dlg->GetAnswer() == -1) ++battleQuestions;
+        // Yes (the battle runs by itself) on the panel of the question's kind.
+        const ScreenPoint yes = v4test::ButtonCentre(panel, 1);
+        ASSERT_GE(yes.x, 0) << "the question's yes";
+        Driver().Click(yes);
+        Driver().Ticks(4);
+      } else if (Story() && Story()->WaitAdvance()) {
+        Driver().Click({640, 200});
+      } else {
+        Driver().Click({60, 580});
+      }
+    }
+    EXPECT_GT(outside, 0);
+    EXPECT_GT(battleQuestions, 0) << "a battle's question";
+    EXPECT_NE(TurnCounter, turn) << "the next turn (scene " << GetSceneMgr().GetCurrentSceneId() << ", sub-phase "
+                                 << int(TurnSubPhase) << ", mode " << GameMode << ", battle questions "
+                                 << battleQuestions << ")";
+    EXPECT_TRUE(PlayerCommandsOpen()) << "its commands";
+  } else {
+    ASSERT_NO_FATAL_FAILURE(ToTitleMenu());
+    ASSERT_NO_FATAL_FAILURE(Click(1, CVSceneTitle::kStrategy));
+    Driver().Ticks(3);
+    ASSERT_TRUE(Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; })) << "the clan choice";
+    if (m.at == NoSaveAt::kStartBonus) {
+      ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
+      ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+      ASSERT_NO_FATAL_FAILURE(ClickMap(2));
+      Driver().Ticks(4);
+      auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+      ASSERT_TRUE(scene && scene->DialogMenu()) << "the start bonus's question";
+    }
+    Driver().Ticks(30);
+    EXPECT_EQ(SaveOffered(), "");
+    EXPECT_EQ(v4play::SaveFolderFingerprint(session_.Folder() + "/SaveData", false), saves) << "no save was written";
+    if (m.at == NoSaveAt::kClanChoice) {
+      ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
+      ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+      ASSERT_NO_FATAL_FAILURE(ClickMap(2));
+      Driver().Ticks(4);
+    }
+    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+    ASSERT_TRUE(scene && scene->DialogMenu());
+    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
+    ASSERT_GE(bonus.x, 0);
+    Driver().Click(bonus);
+    ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
+  }
+  EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TheStrategyGame, MomentsWithoutASave,
+    ::testing::Values(NoSaveMoment{"TheClanChoice", NoSaveAt::kClanChoice},
+                      NoSaveMoment{"TheStartBonusQuestion", NoSaveAt::kStartBonus},
+                      NoSaveMoment{"OutsideThePlayersPhases", NoSaveAt::kOutsideThePlayersPhases}),
+    [](const ::testing::TestParamInfo<NoSaveMoment>& i) { return std::string(i.param.name); });
 
 }  // namespace
