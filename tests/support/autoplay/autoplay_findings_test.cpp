@@ -750,8 +750,14 @@ class MomentsWithoutASave : public AutoplayFindings, public ::testing::WithParam
     }
     return {};
   }
+  // The player's clan has its turn in the military, politics or strategy phase (by the phase's
+  // order of clans, not by what the map shows).
+  static bool PlayersTurn() {
+    return TurnSubPhase >= 1 && TurnSubPhase <= 3 && SlgPhaseIndex < kDaimyoInPlay &&
+           ClanOrderList[SlgPhaseIndex] == PlayerDaimyoId;
+  }
   static bool PlayersPhaseOpen() {
-    return GetSceneMgr().GetCurrentSceneId() == 3 && Map() && TurnSubPhase >= 1 && TurnSubPhase <= 3 &&
+    return GetSceneMgr().GetCurrentSceneId() == 3 && Map() && PlayersTurn() &&
            (Map()->StateFlags() & CVMenuSLGMain::kCommandMenu);
   }
 };
@@ -765,8 +771,8 @@ TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
     SysConfigBlock[kCfgBattleStart] = 2;
     ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands());
     ASSERT_TRUE(SaveOffered().size()) << "the player's commands offer a save";
-    // Each phase ended at once, and the turn played on to the next turn's commands: wherever the
-    // player's phase is not open, nothing offers a save.
+    // Each phase ended at once, and the turn played on to the next turn's commands: wherever it is
+    // not the player's clan's turn, nothing offers a save.
     const uint16_t turn = TurnCounter;
     int outside = 0, battleQuestions = 0;
     for (int i = 0; i < 20000 && session_.Boxes().empty(); ++i) {
@@ -780,7 +786,7 @@ TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
         Driver().Ticks(2);
         continue;
       }
-      if (!PlayersPhaseOpen()) {
+      if (!PlayersTurn()) {
         ++outside;
         const std::string offered = SaveOffered();
         ASSERT_TRUE(offered.empty()) << offered << " offered outside the player's phase (sub-phase "
