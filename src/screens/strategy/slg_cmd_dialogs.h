@@ -212,10 +212,15 @@ class CVMenuSLG_item : public CVMenuSLG_CmdBase {
 };
 
 // Menu type 46: one picture page with opening and closing animations; a click skips each.
+// The page ends the game, so it is read before a click takes it away: it takes only a click whose
+// press began after it had been on screen for kReadMs (one already on its way when the page came
+// up, meant for the line before it, is not its).
 class CVMenuSLG_ending : public CVMenuSLG_CmdBase {
  public:
+  static constexpr float kReadMs = 500.0f;
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
+  bool TakesClick() const override;
   int32_t GetResult(int32_t selector) override { return selector == slgdlg::ending::kFinished && finished_ ? 1 : -1; }
   CVMenuBase* GetFrameWindow() override { return pages_; }
   void CenterOnScreen(CVMenuBase*) override {}
@@ -227,6 +232,8 @@ class CVMenuSLG_ending : public CVMenuSLG_CmdBase {
   CVMenuBase* pages_ = nullptr;
   CVMenuBase* page_ = nullptr;
   bool finished_ = false;
+  float shownMs_ = 0.0f;
+  uint32_t readAt_ = 0;  // NoteScreenOpened when the page had been read; 0: not yet
 };
 
 // Menu type 43: every clan as a button; a pick is confirmed with a question in the dialog scene.
