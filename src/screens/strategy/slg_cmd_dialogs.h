@@ -213,11 +213,12 @@ class CVMenuSLG_item : public CVMenuSLG_CmdBase {
 
 // Menu type 46: one picture page with opening and closing animations; a click skips each.
 // The page ends the game, so it is read before a click takes it away: it takes only a click whose
-// press began after it had been on screen for kReadMs (one already on its way when the page came
-// up, meant for the line before it, is not its).
+// press began after it had been on screen for kReadSteps logic steps (half a second; counted in
+// steps, not in the frame's time, which a slow frame stretches: a click already on its way when the
+// page came up, meant for the line before it, is not its).
 class CVMenuSLG_ending : public CVMenuSLG_CmdBase {
  public:
-  static constexpr float kReadMs = 500.0f;
+  static constexpr int kReadSteps = 28;
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
   bool TakesClick() const override;
@@ -232,7 +233,7 @@ class CVMenuSLG_ending : public CVMenuSLG_CmdBase {
   CVMenuBase* pages_ = nullptr;
   CVMenuBase* page_ = nullptr;
   bool finished_ = false;
-  float shownMs_ = 0.0f;
+  int shownSteps_ = 0;
   uint32_t readAt_ = 0;  // NoteScreenOpened when the page had been read; 0: not yet
 };
 

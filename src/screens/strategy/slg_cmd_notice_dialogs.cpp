@@ -68,7 +68,7 @@ void CVMenuSLG_item::Refresh(int32_t item) {
 void CVMenuSLG_ending::Open(int32_t a, int32_t b, int32_t c) {
   state_ = 0;
   finished_ = false;
-  shownMs_ = 0.0f;
+  shownSteps_ = 0;
   readAt_ = 0;
   pages_ = FindChild(kWidgetWindow, 0);
   CVMenuSLG_CmdBase::Open(a, b, c);
@@ -94,8 +94,7 @@ bool CVMenuSLG_ending::TakesClick() const { return readAt_ != 0 && !OpenedUnderP
 
 void CVMenuSLG_ending::Update(int32_t x, int32_t y, uint32_t click) {
   // From here a new press is the player's answer to the page.
-  shownMs_ += timeStep;
-  if (!readAt_ && shownMs_ >= kReadMs) readAt_ = NoteScreenOpened();
+  if (!readAt_ && ++shownSteps_ >= kReadSteps) readAt_ = NoteScreenOpened();
   const bool clicked = click != 0;
   if (page_) {
     if (state_ & 1) {
