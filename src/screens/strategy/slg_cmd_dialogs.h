@@ -212,10 +212,16 @@ class CVMenuSLG_item : public CVMenuSLG_CmdBase {
 };
 
 // Menu type 46: one picture page with opening and closing animations; a click skips each.
+// The page ends the game, so it is read before a click takes it away: it takes only a click whose
+// press began after it had been on screen for kReadSteps logic steps (half a second; counted in
+// steps, not in the frame's time, which a slow frame stretches: a click already on its way when the
+// page came up, meant for the line before it, is not its).
 class CVMenuSLG_ending : public CVMenuSLG_CmdBase {
  public:
+  static constexpr int kReadSteps = 28;
   void Open(int32_t a, int32_t b, int32_t c) override;
   void Update(int32_t x, int32_t y, uint32_t click) override;
+  bool TakesClick() const override;
   int32_t GetResult(int32_t selector) override { return selector == slgdlg::ending::kFinished && finished_ ? 1 : -1; }
   CVMenuBase* GetFrameWindow() override { return pages_; }
   void CenterOnScreen(CVMenuBase*) override {}
@@ -227,6 +233,8 @@ class CVMenuSLG_ending : public CVMenuSLG_CmdBase {
   CVMenuBase* pages_ = nullptr;
   CVMenuBase* page_ = nullptr;
   bool finished_ = false;
+  int shownSteps_ = 0;
+  uint32_t readAt_ = 0;  // NoteScreenOpened when the page had been read; 0: not yet
 };
 
 // Menu type 43: every clan as a button; a pick is confirmed with a question in the dialog scene.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/cv_input.h"
 #include "screens/strategy/menu_slg_main.h"
 #include "screens/strategy/scene_slg.h"
 #include "ui/widgets/menu_button.h"
@@ -67,6 +68,8 @@ void CVMenuSLG_item::Refresh(int32_t item) {
 void CVMenuSLG_ending::Open(int32_t a, int32_t b, int32_t c) {
   state_ = 0;
   finished_ = false;
+  shownSteps_ = 0;
+  readAt_ = 0;
   pages_ = FindChild(kWidgetWindow, 0);
   CVMenuSLG_CmdBase::Open(a, b, c);
   Refresh(a);
@@ -87,7 +90,11 @@ void CVMenuSLG_ending::Refresh(int32_t page) {
   state_ |= 1;
 }
 
+bool CVMenuSLG_ending::TakesClick() const { return readAt_ != 0 && !OpenedUnderPress(readAt_); }
+
 void CVMenuSLG_ending::Update(int32_t x, int32_t y, uint32_t click) {
+  // From here a new press is the player's answer to the page.
+  if (!readAt_ && ++shownSteps_ >= kReadSteps) readAt_ = NoteScreenOpened();
   const bool clicked = click != 0;
   if (page_) {
     if (state_ & 1) {

@@ -93,7 +93,7 @@ class CVMenuBase : public CVListBase {
   // The button held, as this widget may take it: none while a press begun before it opened is held.
   virtual int32_t GetMouseButton() const;
   // False while the last press began before this widget opened: its release is no click here.
-  bool TakesClick() const;
+  virtual bool TakesClick() const;
   virtual void SetSelect(int32_t id, bool decided);
   virtual void SetDisabledClick(int32_t id, bool on);
   virtual void DumpTree();

@@ -38,6 +38,7 @@
 #include "ui/widgets/menu_text.h"
 #include "world/ai/ai_entry.h"
 #include "world/turn/turn_loop.h"
+#include "world/turn/turn_state.h"
 #include "world/turn/world_hash.h"
 #include "world/world_ports.h"
 #include "world/world_queries.h"
@@ -292,6 +293,116 @@ TEST_F(FrontSlgRun, ANewGameAfterTheTitleStartsWithoutTheGameBefore) {
   ASSERT_NO_FATAL_FAILURE(StartNewGame());
   ExpectCleanStartChoice();
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// What the strategy game asks of the scenario engine (the test runs without the engine).
+struct TitleRequests : AdvPort {
+  int titles = 0;
+  void RequestTitleScene() override { ++titles; }
+};
+
+CVMenuSLG_ending* EndingPage(CVSceneSLG* scene) {
+  return scene ? dynamic_cast<CVMenuSLG_ending*>(scene->DialogMenu()) : nullptr;
+}
+
+// Each ending page comes up as the player is clicking: a click on its way when the page came up
+// (held across its opening, or pressed in the instant after) was meant for what was before and
+// leaves the page on screen; a click made once it is shown takes it away.
+TEST_F(FrontSlgRun, EachEndingPageWaitsForAClickMadeAfterItIsShown) {
+  ASSERT_NO_FATAL_FAILURE(PlayToMilitaryPhase());
+  const Pt away = {60, 580};  // the sea in the map's corner: the page covers it
+  for (int form : {slgdlg::ending::kUnification, slgdlg::ending::kNoGenerals, slgdlg::ending::kAllCountries}) {
+    for (bool heldAcross : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << (heldAcross ? ", held across" : ", pressed at once"));
+      driver_->SetPointer(away.x, away.y);
+      driver_->Ticks(2);
+      if (heldAcross) {
+        driver_->SetButton(VK_LBUTTON, true);
+        driver_->Ticks(2);
+      }
+      ASSERT_TRUE(Scene()->OpenDialog(slgdlg::kEnding, form, 0, 0));
+      CVMenuSLG_ending* page = EndingPage(Scene());
+      ASSERT_NE(page, nullptr);
+      ASSERT_NE(page->CurrentPage(), nullptr);
+      if (heldAcross) {
+        driver_->Ticks(1);
+        driver_->SetButton(VK_LBUTTON, false);
+        driver_->Ticks(6);
+      } else {
+        driver_->Click(away, false, {0, 2, 6});
+      }
+      EXPECT_FALSE(Scene()->EndingRead()) << "the page is still up";
+      EXPECT_TRUE(page->CurrentPage()->IsShown());
+      driver_->Ticks(40);
+      Click(away);
+      EXPECT_TRUE(Scene()->EndingRead()) << "a click made once the page is shown ends it";
+      Scene()->FinishDialog();
+      driver_->Ticks(4);
+      ASSERT_EQ(EndingPage(Scene()), nullptr);
+    }
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// The clan loses every castle with story events blocked; the player clicks on through the phases
+// and the war phase's lines. The fall's page opens and stays (a click that was on its way does not
+// take it), and once it is clicked away the game ends and asks for the title.
+TEST_F(FrontSlgRun, TheFallShowsItsEndingPageUntilClickedThenTheTitle) {
+  ASSERT_NO_FATAL_FAILURE(PlayToMilitaryPhase());
+  TitleRequests requests;
+  worldServices_.Change([&](WorldServices& s) { s.adv = &requests; });
+  StoryEventBlockFlag = 1;
+  const uint8_t player = PlayerDaimyoId;
+  uint8_t other = kNoDaimyo;
+  for (int c = 0; c < kDaimyoInPlay && other == kNoDaimyo; ++c)
+    if (c != player && CountDaimyoBusyo(static_cast<uint8_t>(c)) > 0) other = static_cast<uint8_t>(c);
+  ASSERT_NE(other, kNoDaimyo);
+  for (int s = 0; s < kSiroSlots; ++s)
+    if (IsSiroInUse(s) && SiroTable[s].owner == player) SiroTable[s].owner = other;
+
+  auto ending = [&] { return EndingPage(Scene()); };
+  // One click as a player makes it, stopped as the page comes up (a held button let go at once).
+  auto clickUntilEnding = [&](Pt p) {
+    driver_->SetPointer(p.x, p.y);
+    for (int i = 0; i < 2 && !ending(); ++i) driver_->Tick();
+    if (ending()) return;
+    driver_->SetButton(VK_LBUTTON, true);
+    for (int i = 0; i < 2 && !ending(); ++i) driver_->Tick();
+    driver_->SetButton(VK_LBUTTON, false);
+    for (int i = 0; i < 6 && !ending(); ++i) driver_->Tick();
+  };
+  clickUntilEnding(ButtonCentre(Map(), 10014));
+  for (int i = 0; i < 3000 && !ending() && !requests.titles; ++i) {
+    const auto f = Map()->StateFlags();
+    if (f & CVMenuSLGMain::kWaiting)
+      clickUntilEnding(ButtonCentre(Map(), 2));
+    else if (f & CVMenuSLGMain::kCommandMenu)
+      clickUntilEnding(ButtonCentre(Map(), 10014));
+    else
+      clickUntilEnding({60, 580});
+  }
+  ASSERT_EQ(requests.titles, 0) << "the title came without the ending page";
+  CVMenuSLG_ending* page = ending();
+  ASSERT_NE(page, nullptr) << "the ending page opens";
+  ASSERT_NE(page->CurrentPage(), nullptr);
+  EXPECT_EQ(page->CurrentPage(), page->GetFrameWindow()->FindChild(kWidgetWindow, slgdlg::ending::kNoGenerals))
+      << "the fall's page";
+  // The player's next click was already on its way.
+  driver_->Click({60, 580}, false, {0, 2, 6});
+  EXPECT_EQ(ending(), page);
+  // Unclicked, the page stays and the game goes on waiting.
+  driver_->Ticks(300);
+  EXPECT_EQ(ending(), page);
+  EXPECT_EQ(g_TurnWork.gameEnd, 0);
+  EXPECT_EQ(requests.titles, 0) << "no title while the page is up";
+  // Clicked away, the game ends and asks for the title once.
+  Click({640, 360});
+  driver_->Ticks(4);
+  EXPECT_EQ(ending(), nullptr);
+  EXPECT_EQ(g_TurnWork.gameEnd, 1);
+  EXPECT_EQ(requests.titles, 1) << "the title after the ending page";
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+  StoryEventBlockFlag = 0;
 }
 
 }  // namespace
