@@ -755,6 +755,43 @@ TEST_F(SlgCommandPicks, RowsShowANewLoyaltyAtOnceAndTheWorksRefusalNamesTheCastl
   if (SlgCommandCode != 255) LeaveCommand();
 }
 
+// A command's message held for the player to read shows the message line's click mark once typed
+// out, however short its hold (the guns' "殆どの兵が鉄砲を持っています" stands for less than a
+// second), and the mark goes when the hold ends.
+TEST_F(SlgCommandTargets, AShortHoldForReadingShowsTheClickMarkUntilItEnds) {
+  const uint8_t clan = PlayerDaimyoId;
+  int kuni = -1, siro = -1;
+  for (int k = 0; k < kKuniCount && kuni < 0; ++k)
+    if (KuniTable[k].holder == clan && PointInKuni(k).x >= 0 && (siro = CastleWithTwoGenerals(clan, k)) >= 0) kuni = k;
+  ASSERT_GE(kuni, 0) << "a country the clan holds outright with a castle of two generals";
+  ASSERT_TRUE(ToPhase(1));
+  DaimyoTable[clan].gunsLeft = 10;  // the season's lot is bought
+  const std::vector<int> takers = Takers(siro, kCmdGuns);
+  ASSERT_FALSE(takers.empty()) << "a general of the castle who may take guns";
+  const int g = takers[0];
+  BusyoTable[g].soldiers = std::max<uint8_t>(BusyoTable[g].soldiers, 5);
+  BusyoTable[g].guns = static_cast<uint8_t>(BusyoTable[g].soldiers - 1);
+  ASSERT_TRUE(Begin(1, kCmdGuns, siro));
+  ASSERT_TRUE(ClickRow(siro, g));
+  const char* const held = "殆どの兵が鉄砲を持っています";
+  ASSERT_TRUE(Driver().TicksUntil(30, [&] { return Map()->MessageText() == held; })) << Map()->MessageText();
+  int typedOutTicks = 0, markedTicks = 0;
+  int i = 0;
+  for (; i < 200 && g_FrameWaitCounter.load() > 0 && Map()->MessageText() == held; ++i) {
+    if (!(Map()->StateFlags() & CVMenuSLGMain::kTyping)) {
+      ++typedOutTicks;
+      markedTicks += Map()->ClickWaitMarkShown();
+    }
+    Driver().Tick();
+  }
+  ASSERT_LT(i, 200) << "the hold ends by itself";
+  ASSERT_GT(typedOutTicks, 0) << "the line was typed out while it was held";
+  EXPECT_EQ(markedTicks, typedOutTicks) << "the mark shows while the typed-out line is held";
+  EXPECT_FALSE(Map()->ClickWaitMarkShown() && Map()->MessageText() == held) << "the mark went with the hold";
+  LeaveCommand();
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
 // A pick past what a command can still take is refused with its reason, never in silence: training
 // with the clan's CP used up by the generals picked, stationing with the castle's free places
 // taken. The dialogs cover the map (and its message line): their title line says why until a pick
