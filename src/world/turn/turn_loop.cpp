@@ -240,6 +240,9 @@ void RunTurnLoop() {
   StepSetDepth(0);
   if (!StepPush()) return;
   SlgMainStep();
+  // A wait for reading that this step began clears the map of a page over it before the frame
+  // shows the line (the wait's own first step comes a frame later).
+  if (!g_waitOpenedAt && ReadingWaitRunning()) SlgScene().HoldForReading();
   if (!LeftSlg()) StepPop();
 }
 
@@ -256,10 +259,7 @@ int SlgMainStep() {
     }
     // A press and release of the button ends the wait early; a press held from before the wait
     // began belongs to what was on screen then.
-    if (!g_waitOpenedAt) {
-      g_waitOpenedAt = NoteScreenOpened();
-      if (ReadingWaitRunning()) SlgScene().HoldForReading();
-    }
+    if (!g_waitOpenedAt) g_waitOpenedAt = NoteScreenOpened();
     if (MouseHeld()) {
       if (!OpenedUnderPress(g_waitOpenedAt)) m.pressLatch = 1;
     } else if (m.pressLatch) {
