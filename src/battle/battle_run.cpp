@@ -106,7 +106,7 @@ void BattleResultMessage(const char* text) {
 const std::string& BattleResultText() { return g_resultText; }
 
 void BattleWait() {
-  if (B().mode != 0) SetFrameWaitHalf(AnnounceWaitParam());
+  if (B().mode != 0) SetFrameWaitHalf(AnnounceWaitParam(), WaitFor::kReading);
 }
 
 // ---- Set-up ----
@@ -315,7 +315,7 @@ void Setup(int castle) {
   // there would be a second wait for the same line, ended by the click meant for the confirm,
   // which then waited for another.
   if (b.mode == 0)
-    SetFrameWaitHalf(AnnounceWaitParam());
+    SetFrameWaitHalf(AnnounceWaitParam(), WaitFor::kReading);
   else
     SetFrameWait(AnnouncePauseParam());
   char text[128];

@@ -4,18 +4,27 @@
 
 std::atomic<int32_t> g_FrameWaitCounter{0};
 
-void SetFrameWait(int32_t n) {
-  g_FrameWaitCounter.store(n * 3 / 2);
+namespace {
+
+// What the wait set last holds the script for; it stands only while the counter runs.
+std::atomic<bool> g_readingWait{false};
+
+void StartWait(int32_t ticks, WaitFor what) {
+  g_readingWait.store(what == WaitFor::kReading);
+  g_FrameWaitCounter.store(ticks);
   SetStepWaitPending(true);
 }
 
-void SetFrameWaitHalf(int32_t n) {
-  g_FrameWaitCounter.store(n / 2);
-  SetStepWaitPending(true);
-}
+}  // namespace
+
+void SetFrameWait(int32_t n, WaitFor what) { StartWait(n * 3 / 2, what); }
+
+void SetFrameWaitHalf(int32_t n, WaitFor what) { StartWait(n / 2, what); }
 
 void CountDownFrameWait() {
   int32_t v = g_FrameWaitCounter.load();
   // Only the timer thread decrements; a concurrent SetFrameWait wins by the compare-exchange.
   while (!g_FrameWaitCounter.compare_exchange_weak(v, v >= 1 ? v - 1 : 0)) {}
 }
+
+bool ReadingWaitRunning() { return g_readingWait.load() && g_FrameWaitCounter.load() > 0; }

@@ -6,9 +6,15 @@
 
 extern std::atomic<int32_t> g_FrameWaitCounter;
 
+// What a wait holds the script for: time alone (the map's pauses while the other clans think), or
+// a message the player reads, which his click ends (the map marks it as waiting for the click).
+enum class WaitFor : uint8_t { kTime, kReading };
+
 // Holds the scenario step for n × 3 / 2 ticks and marks the step machine's next finish as delayed.
-void SetFrameWait(int32_t n);
+void SetFrameWait(int32_t n, WaitFor what = WaitFor::kTime);
 // The same for n / 2 ticks.
-void SetFrameWaitHalf(int32_t n);
+void SetFrameWaitHalf(int32_t n, WaitFor what = WaitFor::kTime);
 // One timer tick: counter - 1 when at least 1, else 0.
 void CountDownFrameWait();
+// True while a wait for reading holds the script (it ends with its ticks or the player's click).
+bool ReadingWaitRunning();

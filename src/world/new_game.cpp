@@ -387,7 +387,7 @@ int NewGameStart() {
       if (SubStepGet() == 0) {
         SlgScene().ShowMessage(StartText("%s国の%sで始めます", w.chosenKuni, PlayerDaimyoId).c_str(), 7, false);
         SlgScene().CloseSidePanel();
-        SetFrameWait(100);
+        SetFrameWait(100, WaitFor::kReading);
         SubStepSet(1);
         return kStepRunning;
       }

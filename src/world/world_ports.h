@@ -44,6 +44,9 @@ class SlgScenePort {
   // The message line waits for the player's click (a battle's announcement and its end): the
   // line's wait mark shows once the message is typed out. A new message clears it.
   virtual void ShowClickWait(bool on) {}
+  // A wait for reading begins (core/frame_wait.h): the player reads the message line with nothing
+  // of his over the map. The line's wait mark follows the wait itself.
+  virtual void HoldForReading() {}
   // A change the message line tells was applied to the world: the map, its list and its header
   // show the world as it stands after it.
   virtual void ShowToldChange() {}

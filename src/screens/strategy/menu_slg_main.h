@@ -106,9 +106,10 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // A help text: shown at once, and after 2,000 ms the message it covered comes back, typed.
   void ShowHelpText(const std::string& text);
   // The message waits for the player's click: the wait mark blinks after it once it is typed out
-  // (until the next message, or until it is turned off).
+  // (until the next message, or until it is turned off). A wait for reading that runs asks for
+  // the mark as well, for as long as it runs.
   void ShowClickWait(bool on) { clickWait_ = on; }
-  bool ClickWaitAsked() const { return clickWait_; }
+  bool ClickWaitAsked() const;
   bool ClickWaitMarkShown() const;
   // The refusal text of a greyed button ("" when it is not refused).
   std::string RefusalOf(int32_t buttonId) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/frame_wait.h"
 #include "screens/strategy/menu_slg_main_internal.h"
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_list.h"
@@ -254,7 +255,11 @@ std::string BreakToArea(CVMenuText* w, const std::string& text) {
 
 }  // namespace
 
-bool CVMenuSLGMain::ClickWaitMarkShown() const { return clickWait_ && !(stateFlags_ & kTyping) && !message_.empty(); }
+bool CVMenuSLGMain::ClickWaitAsked() const { return clickWait_ || ReadingWaitRunning(); }
+
+bool CVMenuSLGMain::ClickWaitMarkShown() const {
+  return ClickWaitAsked() && !(stateFlags_ & kTyping) && !message_.empty();
+}
 
 void CVMenuSLGMain::ShowMessage(const char* text, int32_t mode) {
   // A new message does not wait for the click the one before waited for.

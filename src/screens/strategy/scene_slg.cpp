@@ -342,6 +342,8 @@ void CVSceneSLG::ShowClickWait(bool on) {
   if (map_) map_->ShowClickWait(on);
 }
 
+void CVSceneSLG::HoldForReading() { CloseCoveringPage(); }
+
 void CVSceneSLG::ShowToldChange() {
   if (!map_) return;
   map_->Refresh();

@@ -73,6 +73,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void ShowMessage(const char* text, int kind, bool immediate) override;
   void ShowMessageMode2(const char* text, int kind, bool immediate) override;
   void ShowClickWait(bool on) override;
+  void HoldForReading() override;
   void ShowToldChange() override;
   bool OpenDialog(int id, int a, int b, int c) override;
   bool IsNoDialog() const override { return dialog_ == nullptr; }

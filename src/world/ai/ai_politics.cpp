@@ -307,7 +307,7 @@ int AiAlliance(int clanId) {
         AddAlly(clan, partner, "同盟元の同盟国数がＭＡＸです。");
         AddAlly(partner, clan, "同盟先の同盟国数がＭＡＸです。");
         if (clan == PlayerDaimyoId || partner == PlayerDaimyoId) RecalcAllyMarks();
-        SetFrameWait(2 * GameSpeedParams[4]);
+        SetFrameWait(2 * GameSpeedParams[4], WaitFor::kReading);
       }
       StepNext();
       return kStepRunning;
@@ -339,7 +339,7 @@ int AiAlliance(int clanId) {
         d.allyStanding[i] = 0;
         EndAlliance(clan, ally);
         w.waiting = true;
-        SetFrameWait(2 * GameSpeedParams[4]);
+        SetFrameWait(2 * GameSpeedParams[4], WaitFor::kReading);
         return kStepRunning;
       }
       ResetKuniColors();
@@ -477,7 +477,7 @@ int AiPoach() {
         w.kuni = kuni;
         ShowKuniEventEffect(kuni, 2, 2);
         Say(text);
-        SetFrameWait(2 * GameSpeedParams[4]);
+        SetFrameWait(2 * GameSpeedParams[4], WaitFor::kReading);
         ++w.slot;
         StepNext();
         return kStepRunning;

@@ -125,7 +125,7 @@ void Emit(EventWork& w, int kind, int marker, const std::string& text) {
     w.notice = true;
   }
   SlgScene().ShowMessage(text.c_str(), 7, true);
-  SetFrameWait(MessageTime());
+  SetFrameWait(MessageTime(), WaitFor::kReading);
 }
 
 void PreventMessage(EventWork& w, int kind, int marker, const char* fmt, int kuni, int busyo) {
@@ -372,7 +372,7 @@ bool Plague(EventWork& w) {
       return false;
     }
     PlagueLoss(w.kuni);
-    SetFrameWait(60);
+    SetFrameWait(60, WaitFor::kReading);
     w.phase = 2;
     w.cursor = 0;
     return false;
@@ -389,7 +389,7 @@ bool Plague(EventWork& w) {
       }
       PlagueLoss(n);
       SlgScene().ShowMessage(Format("%s国に伝染しました", GetKuniName(n)).c_str(), 7, true);
-      SetFrameWait(30);
+      SetFrameWait(30, WaitFor::kReading);
       return false;
     }
     for (int g = 0; g < NullBusyoId; ++g) {

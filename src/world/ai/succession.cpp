@@ -128,7 +128,7 @@ int RunSuccession() {
         b.loyalty = 0;
         ShowEventNotice(15, 14);
         SlgScene().ShowMessage(text, 7, true);
-        SetFrameWait(MessageTime());
+        SetFrameWait(MessageTime(), WaitFor::kReading);
         w.successor = s;
         w.announced = true;
         EndAllAlliances(clan);

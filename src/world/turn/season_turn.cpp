@@ -263,7 +263,7 @@ void AnnounceTurn() {
   char text[64];
   std::snprintf(text, sizeof text, "%4dターンになりました", TurnCounter);
   Message(text);
-  SetFrameWait(200);
+  SetFrameWait(200, WaitFor::kReading);
   SlgScene().SetPhase(0);
 }
 
@@ -426,7 +426,7 @@ int UpdateDaimyoRank() {
     Message(text);
     SelectCurrentKuni();
     RefreshSlgMainMap(1, -1, 0);
-    SetFrameWait(MessageTime());
+    SetFrameWait(MessageTime(), WaitFor::kReading);
     return true;
   };
   for (; w.rankClan < kDaimyoInPlay; ++w.rankClan, w.rankStage = 0) {
@@ -610,7 +610,7 @@ int RunBusyoAppearance() {
           std::snprintf(text, sizeof text, "%s城に%sが登場しました", GetSiroName(static_cast<uint32_t>(siro), false),
                         GetBusyoName(g));
         Message(text);
-        SetFrameWait(MessageTime());
+        SetFrameWait(MessageTime(), WaitFor::kReading);
         w.appearStage = 1;
         return kStepRunning;
       }
@@ -667,7 +667,7 @@ void SeasonEndWork() {
   std::snprintf(text, sizeof text, "今期の収入は %d でした\n支出は %d でした", g_TurnWork.season.income,
                 g_TurnWork.season.upkeep);
   Message(text);
-  SetFrameWait(8 * MessageTime());
+  SetFrameWait(8 * MessageTime(), WaitFor::kReading);
 }
 
 int RunSeasonTurn() {

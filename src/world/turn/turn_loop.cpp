@@ -38,19 +38,6 @@ bool MouseHeld() { return MouseButtonMask() != 0; }
 // The wait running now as a screen of its own (NoteScreenOpened when it began; 0: none runs).
 uint32_t g_waitOpenedAt = 0;
 
-// A wait this long (timer ticks) holds a message for the player to read, and a click ends it: the
-// map's message line shows its click mark while it runs, as it does for the waits that only a click
-// ends. Shorter waits are pauses of the map's animation (the other clans' thinking).
-constexpr int32_t kReadingWaitTicks = 60;
-bool g_readingWait = false;
-
-// The click mark follows the reading wait: on while one runs, off when it ends.
-void MarkReadingWait(bool waiting) {
-  if (waiting == g_readingWait) return;
-  g_readingWait = waiting;
-  SlgScene().ShowClickWait(waiting);
-}
-
 // Ctrl held while the season is updated or the other forces and the wars run (sub-phases 0 and 4)
 // runs the map's time five times as fast; the map's waits go with it.
 bool FastForwardHeld() {
@@ -253,6 +240,9 @@ void RunTurnLoop() {
   StepSetDepth(0);
   if (!StepPush()) return;
   SlgMainStep();
+  // A wait for reading that this step began clears the map of a page over it before the frame
+  // shows the line (the wait's own first step comes a frame later).
+  if (!g_waitOpenedAt && ReadingWaitRunning()) SlgScene().HoldForReading();
   if (!LeftSlg()) StepPop();
 }
 
@@ -262,7 +252,6 @@ int SlgMainStep() {
   ++m.frames;
   if (PollSlgKey()) return kStepRunning;
   if (g_FrameWaitCounter.load() > 0) {
-    if (g_FrameWaitCounter.load() >= kReadingWaitTicks) MarkReadingWait(true);
     if (FastForwardHeld()) {
       // The timer counts one tick per step: four more make five.
       int32_t v = g_FrameWaitCounter.load();
@@ -279,7 +268,6 @@ int SlgMainStep() {
     }
     return kStepRunning;
   }
-  MarkReadingWait(false);
   m.pressLatch = 0;
   g_waitOpenedAt = 0;
   // An ending has run: the chain stays where it stopped until the game leaves for the title or
@@ -329,7 +317,6 @@ int SlgMainStep() {
 
 void ResetSlgTurnState() {
   if (IsAutoRun()) SetAutoRun(false);
-  g_readingWait = false;  // a new map starts without the mark
   SlgSound().ForgetSlgBgm();
   TurnWork& t = g_TurnWork;
   std::memset(t.battleWords, 0, sizeof t.battleWords);

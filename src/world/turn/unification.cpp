@@ -101,7 +101,7 @@ int CheckUnification() {
   if (StepBegin()) {
     if (UnificationStage == 2) {
       scene.ShowMessage("天下統一の条件を満たしました！", 7, false);
-      SetFrameWait(300);
+      SetFrameWait(300, WaitFor::kReading);
       g_TurnWork.unify.askStage = 1;
       StepFinish();
       return 1;
@@ -168,7 +168,7 @@ int RunUnificationDeclaration() {
         UnificationStage = 1;
         scene.ShowMessage("プレイを継続します。\n天下統一を宣言する時は『天下統一』コマンドを選択してください。", 7,
                           false);
-        SetFrameWait(MessageTime());
+        SetFrameWait(MessageTime(), WaitFor::kReading);
         StepJump(kUnifyDeclined);
         return kStepRunning;
       }

@@ -336,7 +336,7 @@ int RunDaimyoMarches(int clan) {
       StepJump(1);
     } else {
       SlgScene().ShowMessage(g_calledOff.front().c_str(), 7, false);
-      SetFrameWaitHalf(GameSpeedParams[4]);
+      SetFrameWaitHalf(GameSpeedParams[4], WaitFor::kReading);
       g_calledOff.erase(g_calledOff.begin());
       return kStepRunning;
     }

@@ -1727,9 +1727,8 @@ TEST_F(BattleScreenRun, TheOrderRowNumbersTheTurnsToComeWithoutGaps) {
   EXPECT_GT(rows, 0);
   ASSERT_GE(swapper, 1) << "the player swapped a unit in";
   EXPECT_EQ(gaps, 0) << "rows with a gap, e.g. " << bad;
-  if (afterSwap >= 0) {
-    EXPECT_EQ(afterSwap, swapper + 1) << "the turn after the swapping unit's";
-  }
+  ASSERT_GE(afterSwap, 0) << "the row changed after the swap in the swap's round";
+  EXPECT_EQ(afterSwap, swapper + 1) << "the turn after the swapping unit's";
 }
 
 // A deployment pick the question cannot take says why in the message line, and the question comes

@@ -399,17 +399,7 @@ TEST_F(SlgCommandClicks, ScenesComeBackWithTheCpTheyLeft) {
     Click(ButtonCentre(Map(), 10013));
     Click(ButtonCentre(Map(), 10011));
     ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == 5; })) << "the load screen";
-    auto* load = dynamic_cast<CVMenuSAVE*>(GetSceneMgr().GetCurrentScene()->FindMenu(0));
-    ASSERT_NE(load, nullptr);
-    Click(ButtonCentre(load, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
-    ASSERT_TRUE(load->IsSlotValid(kQuickSlotBase));
-    const Pt row = ButtonCentre(load, CVMenuSAVE::kFirstRow);
-    Driver().SetPointer(row.x, row.y);
-    Driver().Ticks(2);
-    Driver().SetButton(VK_LBUTTON, true);
-    Driver().Ticks(2);
-    Driver().SetButton(VK_LBUTTON, false);
-    ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == 3; }));
+    ASSERT_NO_FATAL_FAILURE(LoadNewestQuickSave());
     ASSERT_TRUE(AnswerWatchingScenes(commandsIn(2), nullptr)) << "the loaded politics phase";
     Driver().Ticks(60);  // the load screen's cover clears
     ASSERT_EQ(DaimyoTable[clan].cp, left) << "the slot's CP";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,21 @@ struct Against {
 
 class SlgCommandTargets : public SlgCommandPicks {
  protected:
+  // Every case plays to the map with the battles' rules and configuration as the program wires
+  // them (a command against a castle may end in a battle).
+  void SetUp() override {
+    SlgCommandPicks::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(StartNull());
+    world_.emplace([](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+    battle_.emplace([](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+    ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  }
+  void TearDown() override {
+    battle_.reset();
+    world_.reset();
+    SlgCommandPicks::TearDown();
+  }
   Against FindAgainst(int command, bool targetHasGenerals) {
     const uint8_t clan = PlayerDaimyoId;
     for (int s = 0; s < kSiroCount; ++s) {
@@ -213,6 +229,10 @@ class SlgCommandTargets : public SlgCommandPicks {
     Scene()->GetMarkedBusyoList(m);
     return m;
   }
+
+ private:
+  std::optional<ScopedServices<WorldServices>> world_;
+  std::optional<ScopedServices<BattleServices>> battle_;
 };
 
 // Commands whose general goes with a target (a castle, a general of another force): a general
@@ -220,10 +240,6 @@ class SlgCommandTargets : public SlgCommandPicks {
 // a target refused first leaves it to the target picked after it. The dialog names what is picked
 // last and its confirmation changes that, and nothing of what was picked before.
 TEST_F(SlgCommandTargets, TheGeneralAndTargetPickedLastAreTheOnesTheCommandTakes) {
-  ASSERT_TRUE(StartNull());
-  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
-  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
-  ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
 
   {
@@ -358,10 +374,6 @@ TEST_F(SlgCommandTargets, TheGeneralAndTargetPickedLastAreTheOnesTheCommandTakes
 // picked and then taken off again does not go; the dialog shows the group that goes, and the
 // confirmation takes exactly that group.
 TEST_F(SlgCommandTargets, TheGroupShownIsTheGroupThatGoes) {
-  ASSERT_TRUE(StartNull());
-  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
-  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
-  ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
   auto shown = [](CVMenuSLG_CmdBase* d) {
     std::vector<int32_t> out;
@@ -373,13 +385,7 @@ TEST_F(SlgCommandTargets, TheGroupShownIsTheGroupThatGoes) {
 
   {
     SCOPED_TRACE("training: A and B picked, A taken off");
-    DaimyoTable[clan].cp = 20;
-    RefreshCommandMenus(1);
-    Map()->RebuildCommandMenu();
-    Driver().Ticks(2);
-    Click(CommandAt(kCmdTraining));
-    Driver().Ticks(20);
-    auto* d = dynamic_cast<CVMenuSLG_tanren*>(Scene()->DialogMenu());
+    auto* d = OpenTraining(20);
     ASSERT_NE(d, nullptr);
     ASSERT_GE(d->List().Count(), 2);
     const int32_t a = d->List().At(0), b = d->List().At(1);
@@ -513,10 +519,6 @@ TEST_F(SlgCommandTargets, TheGroupShownIsTheGroupThatGoes) {
 // A general picked while a command tells what it did with the one before is the next general it
 // takes: his mark stays when the command asks again, and the reward's dialog opens for him.
 TEST_F(SlgCommandTargets, AGeneralPickedWhileTheResultIsToldIsTheNextOneTaken) {
-  ASSERT_TRUE(StartNull());
-  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
-  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
-  ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
   {
     SCOPED_TRACE("reward");
@@ -643,10 +645,6 @@ TEST_F(SlgCommandPicks, AGeneralTheCommandCannotTakeIsDrawnRefusedAndSaysWhy) {
 // drawn refused, says why on the pointer and on a click, and is not marked. His row was drawn
 // available and the click took nobody, in silence.
 TEST_F(SlgCommandTargets, AGeneralOfAnotherCastleThanTheGroupsIsDrawnRefusedAndSaysWhy) {
-  ASSERT_TRUE(StartNull());
-  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
-  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
-  ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
   ASSERT_TRUE(ToPhase(2));
   DaimyoTable[clan].cp = 20;
@@ -757,84 +755,126 @@ TEST_F(SlgCommandPicks, RowsShowANewLoyaltyAtOnceAndTheWorksRefusalNamesTheCastl
   if (SlgCommandCode != 255) LeaveCommand();
 }
 
+// A command's message held for the player to read shows the message line's click mark once typed
+// out, however short its hold (the guns' "殆どの兵が鉄砲を持っています" stands for less than a
+// second), and the mark goes when the hold ends.
+TEST_F(SlgCommandTargets, AShortHoldForReadingShowsTheClickMarkUntilItEnds) {
+  const uint8_t clan = PlayerDaimyoId;
+  int kuni = -1, siro = -1;
+  for (int k = 0; k < kKuniCount && kuni < 0; ++k)
+    if (KuniTable[k].holder == clan && PointInKuni(k).x >= 0 && (siro = CastleWithTwoGenerals(clan, k)) >= 0) kuni = k;
+  ASSERT_GE(kuni, 0) << "a country the clan holds outright with a castle of two generals";
+  ASSERT_TRUE(ToPhase(1));
+  DaimyoTable[clan].gunsLeft = 10;  // the season's lot is bought
+  const std::vector<int> takers = Takers(siro, kCmdGuns);
+  ASSERT_FALSE(takers.empty()) << "a general of the castle who may take guns";
+  const int g = takers[0];
+  BusyoTable[g].soldiers = std::max<uint8_t>(BusyoTable[g].soldiers, 5);
+  BusyoTable[g].guns = static_cast<uint8_t>(BusyoTable[g].soldiers - 1);
+  ASSERT_TRUE(Begin(1, kCmdGuns, siro));
+  ASSERT_TRUE(ClickRow(siro, g));
+  const char* const held = "殆どの兵が鉄砲を持っています";
+  ASSERT_TRUE(Driver().TicksUntil(30, [&] { return Map()->MessageText() == held; })) << Map()->MessageText();
+  int typedOutTicks = 0, markedTicks = 0;
+  int i = 0;
+  for (; i < 200 && g_FrameWaitCounter.load() > 0 && Map()->MessageText() == held; ++i) {
+    if (!(Map()->StateFlags() & CVMenuSLGMain::kTyping)) {
+      ++typedOutTicks;
+      markedTicks += Map()->ClickWaitMarkShown();
+    }
+    Driver().Tick();
+  }
+  ASSERT_LT(i, 200) << "the hold ends by itself";
+  ASSERT_GT(typedOutTicks, 0) << "the line was typed out while it was held";
+  EXPECT_EQ(markedTicks, typedOutTicks) << "the mark shows while the typed-out line is held";
+  EXPECT_FALSE(Map()->ClickWaitMarkShown() && Map()->MessageText() == held) << "the mark went with the hold";
+  LeaveCommand();
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
 // A pick past what a command can still take is refused with its reason, never in silence: training
 // with the clan's CP used up by the generals picked, stationing with the castle's free places
 // taken. The dialogs cover the map (and its message line): their title line says why until a pick
 // is taken again (a general taken off), and the refused general is not picked.
-TEST_F(SlgCommandPicks, APickPastTheCommandsPointsOrPlacesSaysWhy) {
-  ASSERT_TRUE(StartNull());
-  ASSERT_NO_FATAL_FAILURE(PlayToMap());
-  const uint8_t clan = PlayerDaimyoId;
-  struct Case {
-    const char* command;
-    int phase;
-    const char* why;
-  } cases[] = {{"training (CP 2)", 1, "ＣＰが足りません"}, {"stationing (one free place)", 2, "武将でいっぱいです"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    ASSERT_TRUE(ToPhase(c.phase));
-    CVMenuSLG_CmdBase* d = nullptr;
-    int picks = 0;  // what the command can take
+class SlgPickPastRoom : public SlgCommandPicks {
+ protected:
+  // The command's dialog as a pick test sees it: how many generals it can take, how many it holds
+  // now, and its title line.
+  struct PickDialog {
+    CVMenuSLG_CmdBase* dialog = nullptr;
+    int room = 0;
     std::function<int()> taken;
-    if (c.phase == 1) {
-      DaimyoTable[clan].cp = 2;
-      picks = 2;
-      RefreshCommandMenus(1);
-      Map()->RebuildCommandMenu();
-      Driver().Ticks(2);
-      Click(CommandAt(kCmdTraining));
-      Driver().Ticks(20);
-      auto* t = dynamic_cast<CVMenuSLG_tanren*>(Scene()->DialogMenu());
-      ASSERT_NE(t, nullptr);
-      ASSERT_GE(t->List().Count(), 3);
-      taken = [t] { return static_cast<int>(t->Members().size()); };
-      d = t;
-    } else {
-      ASSERT_GE(CountDaimyoKakuuBusyo(clan), 2) << "the clan has generals in reserve";
-      int castle = -1;
-      for (int s = 0; s < kSiroCount && castle < 0; ++s)
-        if (IsSiroInUse(s) && SiroTable[s].owner == clan && GetSiroKuni(static_cast<uint32_t>(s)) == CurrentKuniId &&
-            OnMap(s) && CheckCommandAvailable(kCmdReserve, kNoBusyo, static_cast<uint16_t>(s), clan, 0xFFFF) == 0)
-          castle = s;
-      ASSERT_GE(castle, 0) << "a castle of the selected country the reserve may go to";
-      // Generals of the clan's other castles fill it to one free place.
-      for (int s = 0; s < kSiroCount && SiroBusyoRoom(static_cast<uint16_t>(castle)) > 1; ++s) {
-        if (s == castle || !IsSiroInUse(s) || SiroTable[s].owner != clan) continue;
-        ::CTenkaList_Busyo ids;
-        ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
-        for (int32_t g : ids)
-          if (g != DaimyoTable[clan].head && ids.size() > 1 && SiroBusyoRoom(static_cast<uint16_t>(castle)) > 1)
-            MoveVassalToSiro(static_cast<uint32_t>(g), clan, static_cast<uint32_t>(castle));
-      }
-      ASSERT_EQ(SiroBusyoRoom(static_cast<uint16_t>(castle)), 1);
-      picks = 1;
-      auto* table = OpenReserveTable(castle);
-      ASSERT_NE(table, nullptr);
-      ASSERT_GE(table->List().Count(), 2);
-      taken = [table] { return table->PickedCount(); };
-      d = table;
-    }
-    auto title = [&] {
-      CVMenuText* t = c.phase == 1 ? dynamic_cast<CVMenuSLG_tanren*>(d)->TitleText()
-                                   : dynamic_cast<CVMenuSLG_infoall*>(d)->TitleText();
-      return std::string(t && t->Text() ? t->Text() : "");
-    };
-    const std::string heading = title();
+    std::function<std::string()> title;
+  };
+  static std::string TextOf(CVMenuText* t) { return std::string(t && t->Text() ? t->Text() : ""); }
+
+  void SetUp() override {
+    SlgCommandPicks::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(StartNull());
+    ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  }
+
+  // Picks to the command's room, one past it (refused, the title says why), then takes one off
+  // (the title again), and leaves the command.
+  void ExpectPickPastRoomSaysWhy(const PickDialog& d, const char* why) {
+    const std::string heading = d.title();
     ASSERT_FALSE(heading.empty());
-    for (int i = 0; i < picks; ++i) Click(ButtonCentre(d, 3000 + i));
-    ASSERT_EQ(taken(), picks);
-    EXPECT_EQ(title(), heading) << "nothing refused yet";
-    Click(ButtonCentre(d, 3000 + picks));
-    EXPECT_EQ(taken(), picks) << "the pick past the command's room is refused";
-    EXPECT_EQ(title(), c.why) << "and says why";
-    Click(ButtonCentre(d, 3000));
-    EXPECT_EQ(taken(), picks - 1);
-    EXPECT_EQ(title(), heading) << "a general taken off: the title again";
-    Click(ButtonCentre(d, 1001));
+    for (int i = 0; i < d.room; ++i) Click(ButtonCentre(d.dialog, 3000 + i));
+    ASSERT_EQ(d.taken(), d.room);
+    EXPECT_EQ(d.title(), heading) << "nothing refused yet";
+    Click(ButtonCentre(d.dialog, 3000 + d.room));
+    EXPECT_EQ(d.taken(), d.room) << "the pick past the command's room is refused";
+    EXPECT_EQ(d.title(), why) << "and says why";
+    Click(ButtonCentre(d.dialog, 3000));
+    EXPECT_EQ(d.taken(), d.room - 1);
+    EXPECT_EQ(d.title(), heading) << "a general taken off: the title again";
+    Click(ButtonCentre(d.dialog, 1001));
     Driver().Ticks(30);
     LeaveCommand();
+    EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
   }
-  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+};
+
+// Training with CP for two generals: the third pick is refused for the CP.
+TEST_F(SlgPickPastRoom, TrainingPastTheClansPointsSaysWhy) {
+  ASSERT_TRUE(ToPhase(1));
+  auto* t = OpenTraining(2);
+  ASSERT_NE(t, nullptr);
+  ASSERT_GE(t->List().Count(), 3);
+  ExpectPickPastRoomSaysWhy(
+      {t, 2, [t] { return static_cast<int>(t->Members().size()); }, [t] { return TextOf(t->TitleText()); }},
+      "ＣＰが足りません");
+}
+
+// Stationing reserve generals in a castle with one free place: the second pick is refused for the
+// places.
+TEST_F(SlgPickPastRoom, StationingPastTheCastlesPlacesSaysWhy) {
+  const uint8_t clan = PlayerDaimyoId;
+  ASSERT_TRUE(ToPhase(2));
+  ASSERT_GE(CountDaimyoKakuuBusyo(clan), 2) << "the clan has generals in reserve";
+  int castle = -1;
+  for (int s = 0; s < kSiroCount && castle < 0; ++s)
+    if (IsSiroInUse(s) && SiroTable[s].owner == clan && GetSiroKuni(static_cast<uint32_t>(s)) == CurrentKuniId &&
+        OnMap(s) && CheckCommandAvailable(kCmdReserve, kNoBusyo, static_cast<uint16_t>(s), clan, 0xFFFF) == 0)
+      castle = s;
+  ASSERT_GE(castle, 0) << "a castle of the selected country the reserve may go to";
+  // Generals of the clan's other castles fill it to one free place.
+  for (int s = 0; s < kSiroCount && SiroBusyoRoom(static_cast<uint16_t>(castle)) > 1; ++s) {
+    if (s == castle || !IsSiroInUse(s) || SiroTable[s].owner != clan) continue;
+    ::CTenkaList_Busyo ids;
+    ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
+    for (int32_t g : ids)
+      if (g != DaimyoTable[clan].head && ids.size() > 1 && SiroBusyoRoom(static_cast<uint16_t>(castle)) > 1)
+        MoveVassalToSiro(static_cast<uint32_t>(g), clan, static_cast<uint32_t>(castle));
+  }
+  ASSERT_EQ(SiroBusyoRoom(static_cast<uint16_t>(castle)), 1);
+  auto* table = OpenReserveTable(castle);
+  ASSERT_NE(table, nullptr);
+  ASSERT_GE(table->List().Count(), 2);
+  ExpectPickPastRoomSaysWhy(
+      {table, 1, [table] { return table->PickedCount(); }, [table] { return TextOf(table->TitleText()); }},
+      "武将でいっぱいです");
 }
 
 }  // namespace
@@ -853,10 +893,6 @@ std::vector<int32_t> ListedRows(CVMenuSLGMain* map) {
 // picked (his castle's generals, not him alone), ready for the next general: a reward, castle works
 // and an attack order on a castle's list, each done by clicks and its result waited out.
 TEST_F(SlgCommandTargets, TheTableListsWhatItListedBeforeOnceTheResultIsTold) {
-  ASSERT_TRUE(StartNull());
-  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
-  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
-  ASSERT_NO_FATAL_FAILURE(PlayToMap());
   const uint8_t clan = PlayerDaimyoId;
   int siro = -1;
   for (int k = 0; k < kKuniCount && siro < 0; ++k)

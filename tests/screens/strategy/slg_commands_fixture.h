@@ -99,6 +99,32 @@ class SlgCommands : public SlgPlay {
     }
     return -1;
   }
+  // On the load screen: its quick page, and the newest quick save pressed and released; done once
+  // the map is back with the loaded game.
+  void LoadNewestQuickSave() {
+    auto* load = dynamic_cast<CVMenuSAVE*>(GetSceneMgr().GetCurrentScene()->FindMenu(0));
+    ASSERT_NE(load, nullptr);
+    Click(ButtonCentre(load, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
+    ASSERT_TRUE(load->IsSlotValid(kQuickSlotBase));
+    const Pt row = ButtonCentre(load, CVMenuSAVE::kFirstRow);
+    Driver().SetPointer(row.x, row.y);
+    Driver().Ticks(2);
+    Driver().SetButton(VK_LBUTTON, true);
+    Driver().Ticks(2);
+    Driver().SetButton(VK_LBUTTON, false);
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == 3; })) << "the map again";
+  }
+  // Training chosen on the command panel with the clan's CP set to cp: its dialog (nullptr when none
+  // opened).
+  CVMenuSLG_tanren* OpenTraining(int cp) {
+    DaimyoTable[PlayerDaimyoId].cp = static_cast<uint8_t>(cp);
+    RefreshCommandMenus(1);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    Click(CommandAt(kCmdTraining));
+    Driver().Ticks(20);
+    return dynamic_cast<CVMenuSLG_tanren*>(Scene()->DialogMenu());
+  }
   // Leaves the command by right clicks, back to the command panel.
   void LeaveCommand() {
     for (int i = 0; i < 10 && SlgCommandCode != 255; ++i) Click({60, 580}, true);

@@ -187,17 +187,7 @@ TEST_F(SlgCommands, AGameLoadedFromTheTitleShowsNoStartChoiceHint) {
   ASSERT_TRUE(Driver().TicksUntil(200, [] { return GetSceneById(1)->GetStepValue() == 2; }));
   Click(ButtonCentre(GetSceneById(1)->FindMenu(0), 10006));  // the title's load button
   ASSERT_TRUE(Driver().TicksUntil(60, [] { return GetSceneMgr().GetCurrentSceneId() == 5; }));
-  auto* load = dynamic_cast<CVMenuSAVE*>(GetSceneMgr().GetCurrentScene()->FindMenu(0));
-  ASSERT_NE(load, nullptr);
-  Click(ButtonCentre(load, CVMenuSAVE::kFirstTab + CVMenuSAVE::kQuickPage));
-  ASSERT_TRUE(load->IsSlotValid(kQuickSlotBase));
-  const Pt row = ButtonCentre(load, CVMenuSAVE::kFirstRow);
-  Driver().SetPointer(row.x, row.y);
-  Driver().Ticks(2);
-  Driver().SetButton(VK_LBUTTON, true);
-  Driver().Ticks(2);
-  Driver().SetButton(VK_LBUTTON, false);
-  ASSERT_TRUE(Driver().TicksUntil(100, [] { return GetSceneMgr().GetCurrentSceneId() == 3; }));
+  ASSERT_NO_FATAL_FAILURE(LoadNewestQuickSave());
   for (int i = 0; i < 600 && !(TurnSubPhase == 1 && (Map()->StateFlags() & CVMenuSLGMain::kCommandMenu)); ++i)
     Click({60, 580});
   ASSERT_EQ(TurnSubPhase, 1);

@@ -269,14 +269,7 @@ namespace {
 TEST_F(SlgPages, APageOpenedFromAResultLiesOverItAndGoesBackToIt) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
-  const uint8_t clan = PlayerDaimyoId;
-  DaimyoTable[clan].cp = 20;
-  RefreshCommandMenus(1);
-  Map()->RebuildCommandMenu();
-  Driver().Ticks(2);
-  Click(CommandAt(kCmdTraining));
-  Driver().Ticks(20);
-  auto* d = dynamic_cast<CVMenuSLG_tanren*>(Scene()->DialogMenu());
+  auto* d = OpenTraining(20);
   ASSERT_NE(d, nullptr);
   ASSERT_GE(d->List().Count(), 2);
   Click(ButtonCentre(d, 3000));

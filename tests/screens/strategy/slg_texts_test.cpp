@@ -12,6 +12,7 @@
 #include "formats/scramble/scramble.h"
 #include "platform/image/png_file.h"
 #include "screens/strategy/slg_dialogs.h"
+#include "tests/support/or_none.h"
 #include "ui/menus/menu_factory.h"
 #include "world/slg_util.h"
 #include "ui/layout/cv_script.h"
@@ -280,7 +281,7 @@ TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
   if (GetParam().castleFalls) {
     // The fall, before anything else is told on the map.
     EXPECT_NE(result.find("落城しました"), std::string::npos) << result;
-    EXPECT_EQ(onMap.size(), 1u) << onMap.front();
+    EXPECT_EQ(onMap.size(), 1u) << v4test::FrontOrNone(onMap);
     expectHeldUntilClicked(result);
     const bool toldAfter = playUntilTold(true);
     std::string seenOnMap;

@@ -95,7 +95,7 @@ bool Refused(int command) {
 bool RefuseOnFirstStep(const FlowRefusal& refusal) {
   if (refusal.command == kNoRefusal || StepGet() != 1 || !Refused(refusal.command)) return false;
   if (refusal.lockMap) SlgScene().LockMapButtons(true);
-  if (refusal.wait > 0) SetFrameWait(refusal.wait);
+  if (refusal.wait > 0) SetFrameWait(refusal.wait, WaitFor::kReading);
   StepJump(static_cast<uint32_t>(refusal.leaveStep));
   return true;
 }

@@ -145,7 +145,7 @@ int CmdDiplomacy() {
         Battle().BusyoGainExperience3(g);
       }
       RefreshCommandMenus(2);
-      SetFrameWait(kResultWait);
+      SetFrameWait(kResultWait, WaitFor::kReading);
       s.FinishDialog();
       cmd::ResultTold();
       StepJump(1);
@@ -273,7 +273,7 @@ int CmdPoach() {
       }
       RecalcDaimyoTotals(0);
       RefreshSlgMainMap(1, -1, 1);
-      SetFrameWait(kResultWait);
+      SetFrameWait(kResultWait, WaitFor::kReading);
       cmd::ResultTold();
       StepJump(1);
       return kStepRunning;

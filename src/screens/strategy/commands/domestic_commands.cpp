@@ -167,7 +167,7 @@ int RunKuniCommand(KuniCmd kind) {
       if (kind == KuniCmd::kMarket) CarryOutMarket(w.busyo, w.kuni);
       if (kind == KuniCmd::kLevy) CarryOutLevy(w.busyo, w.kuni);
       RefreshCommandMenus(2);
-      SetFrameWait(kResultWait);
+      SetFrameWait(kResultWait, WaitFor::kReading);
       cmd::ResultTold();
       StepJump(1);
       return kStepRunning;
@@ -208,7 +208,7 @@ void OfferCastleLevels() {
     w.levels = std::max(c.maxLevel - c.level, 0);
     std::snprintf(text, sizeof text, "この城は(%2d)より\n増築できません", c.maxLevel);
     SlgScene().ShowMessage(text, 7, false);
-    SetFrameWait(kResultWait);
+    SetFrameWait(kResultWait, WaitFor::kReading);
     return;
   }
   const int cap = GetSiroLevelCap(PlayerDaimyoId, w.siro);
@@ -216,7 +216,7 @@ void OfferCastleLevels() {
     w.levels = std::max(cap - c.level, 0);
     std::snprintf(text, sizeof text, "現在の我が家の規模での増築は\n(%2u)までです", static_cast<unsigned>(cap));
     SlgScene().ShowMessage(text, 7, false);
-    SetFrameWait(kResultWait);
+    SetFrameWait(kResultWait, WaitFor::kReading);
   }
 }
 
@@ -265,7 +265,7 @@ int CmdExtendCastle() {
         char text[96];
         std::snprintf(text, sizeof text, "この予算で普請可能レベルは\n(%2d)で最大です", w.levels);
         s.ShowMessage(text, 7, false);
-        SetFrameWait(kResultWait);
+        SetFrameWait(kResultWait, WaitFor::kReading);
       }
       w.count = w.levels;  // the most the dialog may give back
       StepNext();
@@ -322,7 +322,7 @@ int CmdExtendCastle() {
         std::snprintf(text, sizeof text, "%sの規模が(%2d)になりました", GetSiroName(w.siro, true),
                       SiroTable[w.siro].level);
         s.ShowMessage(text, 7, false);
-        SetFrameWait(kResultWait);
+        SetFrameWait(kResultWait, WaitFor::kReading);
       }
       cmd::ResultTold();
       StepJump(1);

@@ -135,7 +135,7 @@ int CmdRecruitSoldiers() {
       if (w.count > room) {
         w.count = std::max(room, 0);
         Say("武将たちは兵( %3u)を\n管理するので精一杯です", 50, 0);
-        SetFrameWait(kResultWait);
+        SetFrameWait(kResultWait, WaitFor::kReading);
       }
       StepNext();
       return kStepRunning;
@@ -145,7 +145,7 @@ int CmdRecruitSoldiers() {
         LimitApplicantsToMoney(w.kuni);
         w.count = P().money;
         Say("この予算で兵は(%2d)で最大、\nどう割り振りますか？", static_cast<unsigned>(w.count), 0);
-        SetFrameWait(kResultWait);
+        SetFrameWait(kResultWait, WaitFor::kReading);
       }
       StepNext();
       return kStepRunning;
@@ -219,7 +219,7 @@ int CmdDistributeGuns() {
       if (room < w.count) {
         w.count = room;
         s.ShowMessage("殆どの兵が鉄砲を持っています", 7, false);
-        SetFrameWait(30);
+        SetFrameWait(30, WaitFor::kReading);
       }
       StepNext();
       return kStepRunning;
@@ -230,7 +230,7 @@ int CmdDistributeGuns() {
         p.gunsLeft = static_cast<uint8_t>(std::min(p.money / price, 254));
         w.count = p.gunsLeft;
         Say("この予算で鉄砲数は(%2d)で最大、\nどう割り振りますか？", static_cast<unsigned>(w.count), 0);
-        SetFrameWait(30);
+        SetFrameWait(30, WaitFor::kReading);
       }
       StepNext();
       return kStepRunning;
@@ -307,7 +307,7 @@ int CmdReward() {
       if (!refusal.empty()) {
         // He is unmarked at once: a row marked while the refusal is read is the next pick.
         s.ShowMessage(refusal.c_str(), 7, false);
-        SetFrameWait(30);
+        SetFrameWait(30, WaitFor::kReading);
         view.ClearMarkedBusyo();
         cmd::RetakePick(2);
         return kStepRunning;
@@ -352,7 +352,7 @@ int CmdReward() {
         char text[128];
         std::snprintf(text, sizeof text, "%sの忠誠が(%2d)上がりました", GetBusyoName(w.busyo), rise);
         s.ShowMessage(text, 7, false);
-        SetFrameWait(kRefusalWait);
+        SetFrameWait(kRefusalWait, WaitFor::kReading);
       }
       cmd::ResultTold();
       StepJump(1);

@@ -141,7 +141,7 @@ int CmdDeclareUnification() {
     case 2:
       DeclareUnification();
       s.ShowMessage("次ターンで天下統一を宣言します", 7, false);
-      SetFrameWait(MessageTime());
+      SetFrameWait(MessageTime(), WaitFor::kReading);
       RefreshCommandMenus(3);
       StepNext();
       return kStepRunning;
@@ -256,7 +256,7 @@ int CmdInvade() {
         std::snprintf(text, sizeof text, "%sへ(%2d)人の出陣を命じました\n合戦の時に攻め込みます",
                       GetSiroName(sw.siro, true), static_cast<int>(marked.size()));
         s.ShowMessage(text, 7, false);
-        SetFrameWait(kResultWait);
+        SetFrameWait(kResultWait, WaitFor::kReading);
       }
       cmd::ResultTold();
       StepJump(1);
@@ -340,7 +340,7 @@ int CmdPlot() {
         s.ShowMessage("計略に失敗しました", 7, false);
         sw.marked = 0;
       }
-      SetFrameWait(kResultWait);
+      SetFrameWait(kResultWait, WaitFor::kReading);
       RefreshCommandMenus(3);
       s.FinishDialog();
       cmd::ResultTold(sw.source);
@@ -350,7 +350,7 @@ int CmdPlot() {
     }
     case 5:
       if (sw.marked == 0) {
-        SetFrameWait(MessageTime());
+        SetFrameWait(MessageTime(), WaitFor::kReading);
         StepJump(1);
         return kStepRunning;
       }
@@ -460,7 +460,7 @@ int CmdSecretContact() {
       s.FinishDialog();
       cmd::ResultTold(sw.source);
       s.SetSelMode(1);
-      SetFrameWait(MessageTime());
+      SetFrameWait(MessageTime(), WaitFor::kReading);
       StepJump(1);
       return kStepRunning;
     }

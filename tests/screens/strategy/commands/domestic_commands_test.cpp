@@ -7,6 +7,7 @@
 #include "world/placement.h"
 #include "world/record_lists.h"
 #include "screens/strategy/slg_dialog_selectors.h"
+#include "tests/support/or_none.h"
 #include "world/turn/world_hash.h"
 #include "world/world_queries.h"
 
@@ -314,7 +315,7 @@ TEST_F(DomesticTest, GreyCommandsRefuseAndChangeNothing) {
     RefreshCommandMenus(2);
     cs.messages.clear();
     Choose(c.code, 12);
-    EXPECT_TRUE(cs.SaidSomething(c.said)) << cs.messages.back();
+    EXPECT_TRUE(cs.SaidSomething(c.said)) << v4test::BackOrNone(cs.messages);
     EXPECT_EQ(WorldHash(), before);
     EXPECT_EQ(SlgCommandCode, 255);
     EXPECT_TRUE(cs.dialogs.empty() || cs.openDialog == -1);
@@ -350,7 +351,7 @@ TEST_F(DomesticTest, VisitingAGeneralStartsHisEventAndAFirstMeetingCostsOneCp) {
   EXPECT_EQ(DaimyoTable[player].cp, 19);
   EXPECT_TRUE(SlgEventMap[indep].flags & 4);
   // Nobody left to visit: the command refuses and ends, saying why.
-  EXPECT_TRUE(cs.SaidSomething("会いにいける武将がいません。")) << cs.messages.back();
+  EXPECT_TRUE(cs.SaidSomething("会いにいける武将がいません。")) << v4test::BackOrNone(cs.messages);
   EXPECT_EQ(SlgCommandCode, 255);
   EXPECT_EQ(BusyoFlagTable[indep] & 1, 1);
 }
@@ -363,7 +364,7 @@ TEST_F(DomesticTest, AVisitWithoutCpIsRefusedInsteadOfWrapping) {
   RefreshCommandMenus(2);
   EXPECT_TRUE(IsCommandGreyed(kCmdVisit));
   Choose(kCmdVisit, 10);
-  EXPECT_TRUE(cs.SaidSomething("ＣＰが足りません")) << cs.messages.back();
+  EXPECT_TRUE(cs.SaidSomething("ＣＰが足りません")) << v4test::BackOrNone(cs.messages);
   EXPECT_EQ(DaimyoTable[player].cp, 0);
   EXPECT_TRUE(adv.events.empty());
 }

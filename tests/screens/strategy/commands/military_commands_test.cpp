@@ -3,6 +3,7 @@
 
 #include "command_fixture.h"
 #include "screens/strategy/slg_dialog_selectors.h"
+#include "tests/support/or_none.h"
 #include "world/world_queries.h"
 
 namespace {
@@ -241,7 +242,7 @@ TEST_F(MilitaryTest, GreyCommandsRefuseAndChangeNothing) {
     RefreshCommandMenus(1);
     cs.messages.clear();
     Choose(c.code, 12);
-    EXPECT_TRUE(cs.SaidSomething(c.said)) << cs.messages.back();
+    EXPECT_TRUE(cs.SaidSomething(c.said)) << v4test::BackOrNone(cs.messages);
     EXPECT_EQ(DaimyoTable[player].money, money);
     EXPECT_EQ(DaimyoTable[player].cp, cp);
     EXPECT_EQ(SlgCommandCode, 255);

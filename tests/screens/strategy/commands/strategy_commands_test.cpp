@@ -5,6 +5,7 @@
 #include "command_fixture.h"
 #include "world/commands/strategy_rules.h"
 #include "screens/strategy/slg_dialog_selectors.h"
+#include "tests/support/or_none.h"
 #include "world/world_queries.h"
 
 namespace {
@@ -236,7 +237,7 @@ TEST_F(PoliticsDiplomacyTest, AllianceIsRefusedWithoutMoneyOrWithOneself) {
   DaimyoTable[player].money = 39;
   RefreshCommandMenus(2);
   Choose(kCmdAlliance, 10);
-  EXPECT_TRUE(cs.SaidSomething("残金が足りません")) << cs.messages.back();
+  EXPECT_TRUE(cs.SaidSomething("残金が足りません")) << v4test::BackOrNone(cs.messages);
   EXPECT_EQ(DaimyoTable[player].money, 39);
   DaimyoTable[player].money = 1000;
   RefreshCommandMenus(2);
@@ -327,7 +328,8 @@ TEST_F(SecretContactTest, StrategyCommandsRefuseWhatTheClanCannotPay) {
     RefreshCommandMenus(3);
     cs.messages.clear();
     Choose(c.command, 10);
-    EXPECT_TRUE(cs.SaidSomething(c.said)) << c.command << " " << c.cp << " " << c.money << ": " << cs.messages.back();
+    EXPECT_TRUE(cs.SaidSomething(c.said))
+        << c.command << " " << c.cp << " " << c.money << ": " << v4test::BackOrNone(cs.messages);
     EXPECT_EQ(DaimyoTable[player].cp, c.cp);
     EXPECT_EQ(DaimyoTable[player].money, c.money);
   }
