@@ -128,7 +128,7 @@ CVMenuSLGMain::RowFigures CVMenuSLGMain::FiguresOf(int32_t g) const {
   const uint8_t clan = GetBusyoDaimyo(static_cast<uint32_t>(g));
   const int32_t relation = clan == CurrentDaimyo()                                        ? 0
                            : IsDaimyoAllied(static_cast<uint32_t>(CurrentDaimyo()), clan) ? 2
-                                                                                         : 1;
+                                                                                          : 1;
   return {g, relation, b.stage, GetBusyoSoldiers(g), GetBusyoGuns(g), IsBusyoLoyaltyFixed(g) ? -1 : GetBusyoLoyalty(g),
           GetBusyoStat1(g), GetBusyoStat3(g), GetBusyoStat2(g), b.cmdFlags,
           // The row's availability also follows what the clan can still pay.
@@ -171,7 +171,7 @@ void CVMenuSLGMain::FillRows() {
     const uint8_t clan = GetBusyoDaimyo(static_cast<uint32_t>(g));
     const int relation = clan == CurrentDaimyo()                                        ? 0
                          : IsDaimyoAllied(static_cast<uint32_t>(CurrentDaimyo()), clan) ? 2
-                                                                                       : 1;
+                                                                                        : 1;
     row->SetRefParam(0, static_cast<float>(relation * 2));
     ShowFacePicture(Child(row, kWidgetSprite, 0), b.picture);
     // The kind badge as the detail page and the general table show it.
