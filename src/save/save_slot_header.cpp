@@ -14,6 +14,7 @@
 #include "save/save_slot_internal.h"
 #include "save/slg_words.h"
 #include "save/system_files.h"
+#include "world/world_queries.h"
 #include "world/world_tables.h"
 
 namespace save_slot {
@@ -80,15 +81,22 @@ void BuildSlotHeader(SlotHeader& out, int gameMode) {
   if (const DaimyoRecord* clan = PlayerDaimyoId != kNoDaimyo ? DaimyoPtr(PlayerDaimyoId) : nullptr) {
     if (const BusyoRecord* head = BusyoPtr(clan->head)) out.picture = head->picture;
     out.koku = clan->revenue;
+    // The clan's name as the map names it (its head's family name, which changes with the head);
+    // the record's own name only for a clan without a head to name it.
+    const char* name = GetDaimyoName(PlayerDaimyoId, false);
+    size_t len = std::strlen(name);
+    if (len == 0) {
+      name = clan->name;
+      len = strnlen(clan->name, kDaimyoNameLen);
+    }
     // At most 15 bytes, never cutting a two-byte character.
-    const size_t len = strnlen(clan->name, kDaimyoNameLen);
     size_t n = 0;
     while (n < len) {
-      size_t step = plat::IsSjisLead(static_cast<unsigned char>(clan->name[n])) ? 2 : 1;
+      size_t step = plat::IsSjisLead(static_cast<unsigned char>(name[n])) ? 2 : 1;
       if (n + step > len || n + step > kSlotClanNameBytes - 1) break;
       n += step;
     }
-    std::memcpy(out.clanName, clan->name, n);
+    std::memcpy(out.clanName, name, n);
   }
   out.saveTime = static_cast<int64_t>(std::time(nullptr));
   out.cleared = CurrentRunCleared();

@@ -187,7 +187,10 @@ TEST_F(SaveSlotTest, HeaderFieldsAtTheirOffsets) {
   DaimyoTable[2].head = 5;
   DaimyoTable[2].revenue = 0x0ABC;
   std::memset(DaimyoTable[2].name, 0, sizeof DaimyoTable[2].name);
-  std::memcpy(DaimyoTable[2].name, "織田家", 6);
+  std::memcpy(DaimyoTable[2].name, "楠島", 4);
+  // The clan is named as the map names it: by its head's family name, not the record's.
+  std::memset(BusyoTable[5].name, 0, sizeof BusyoTable[5].name);
+  std::memcpy(BusyoTable[5].name, "蓮瀬 義高", 9);
   BusyoTable[5].picture = 0x1234;
   StoryEventBlockFlag = 0x0101;
   TurnSubPhase = 3;
@@ -211,8 +214,8 @@ TEST_F(SaveSlotTest, HeaderFieldsAtTheirOffsets) {
   const int64_t t = static_cast<int64_t>(uint64_t(Le32(h, 39)) | uint64_t(Le32(h, 43)) << 32);
   EXPECT_GE(t, before);
   EXPECT_LE(t, after);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[47])), "織田家");
-  for (size_t i = 47 + 6; i < 63; ++i) EXPECT_EQ(h[i], 0) << i;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[47])), "蓮瀬");
+  for (size_t i = 47 + 4; i < 63; ++i) EXPECT_EQ(h[i], 0) << i;
   for (size_t i = 63; i < 319; ++i) ASSERT_EQ(h[i], 0) << i;
   EXPECT_EQ(h[319], 1);
   EXPECT_EQ(Le32(h, 320), 0x11223344u);
@@ -226,21 +229,33 @@ TEST_F(SaveSlotTest, HeaderFieldsAtTheirOffsets) {
 
 TEST_F(SaveSlotTest, HeaderWithoutClanOrHeadStaysInBounds) {
   FillGame(5);
+  // The clan's name is its head's family name (the acting head's while the head field is empty);
+  // a clan with no one to name it keeps its record's name.
+  std::memset(BusyoTable[7].name, 0, sizeof BusyoTable[7].name);
+  std::memcpy(BusyoTable[7].name, "xyz uvw", 7);
+  std::memset(BusyoTable[8].name, 0, sizeof BusyoTable[8].name);
+  std::memcpy(BusyoTable[8].name, "abcdefghijklmnopq r", 19);
   struct Case {
     uint8_t player;
-    uint16_t head;
+    uint16_t head, actingHead;
     const char* name;  // 10-byte field, may be unterminated
     uint16_t picture, koku;
     const char* expectedName;
   } cases[] = {
-      {255, 0, "abc", 0, 0, ""},
-      {3, 0xFFFF, "abc", 0, 0x0203, "abc"},
-      {3, 2000, "abc", 0, 0x0203, "abc"},
-      {3, 1999, "abcdefghij", 0x0777, 0x0203, "abcdefghij"},
+      {255, 0, 0xFFFF, "abc", 0, 0, ""},
+      {3, 0xFFFF, 0xFFFF, "abc", 0, 0x0203, "abc"},
+      {3, 2000, 0xFFFF, "abc", 0, 0x0203, "abc"},
+      {3, 1999, 0xFFFF, "abcdefghij", 0x0777, 0x0203, "abcdefghij"},
+      {3, 7, 0xFFFF, "abc", 0, 0x0203, "xyz"},
+      {3, 1999, 7, "abc", 0x0777, 0x0203, "xyz"},
+      {3, 8, 0xFFFF, "abc", 0, 0x0203, "abcdefghijklmno"},
   };
   for (const Case& c : cases) {
     PlayerDaimyoId = c.player;
     DaimyoTable[3].head = c.head;
+    DaimyoTable[3].actingHead = c.actingHead;
+    BusyoTable[7].picture = 0;
+    BusyoTable[8].picture = 0;
     DaimyoTable[3].revenue = 0x0203;
     std::memset(DaimyoTable[3].name, 0, sizeof DaimyoTable[3].name);
     std::memcpy(DaimyoTable[3].name, c.name, std::strlen(c.name));

@@ -260,7 +260,7 @@ void CVMenuSLGMain::Open(int32_t a, int32_t b, int32_t c) {
   cancelId = 1;
   selectedKuni_ = -1;
   selectedCastle_ = -1;
-  currentDaimyo_ = PlayerDaimyoId;
+  viewedClan_ = -1;
   pendingQuestion_ = -1;
   rememberedKuni_ = -1;
   BuildHighlights();
@@ -321,7 +321,7 @@ void CVMenuSLGMain::Refresh() {
     FillInfoPanel(selectedKuni_);
   }
   RebuildCommandMenu();
-  ShowClanPanel(currentDaimyo_, false);
+  ShowClanPanel(CurrentDaimyo(), false);
   RefreshTurnIndicators();
   FillRows();
   if (GetState() == 1) FillStartChoice();
@@ -579,7 +579,7 @@ void CVMenuSLGMain::HandleDecided(int32_t btnId) {
     if (c == 0xFFFF) return;
     if (c == selectedCastle_ && (selMask_ & kSelOneCastlesGenerals)) {
       ::CTenkaList_Busyo ids;
-      ListSiroBusyo(static_cast<uint32_t>(c), static_cast<uint8_t>(currentDaimyo_), ids);
+      ListSiroBusyo(static_cast<uint32_t>(c), static_cast<uint8_t>(CurrentDaimyo()), ids);
       bool newly = false;
       for (int32_t g : ids)
         if (!marked_.count(g) && IsBusyoSelectable(g)) marked_.insert(g), newly = true;

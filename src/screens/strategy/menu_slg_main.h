@@ -83,7 +83,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void Open(int32_t a, int32_t b, int32_t c) override;
   int32_t SetState(int32_t state, int32_t force) override;
   virtual void Refresh();
-  virtual void SetCurrentDaimyo(int32_t clan) { currentDaimyo_ = clan; }
+  // Another clan's view (the clan information, the start choice's hover) or, given the player's
+  // clan, the player's own map again.
+  virtual void SetCurrentDaimyo(int32_t clan);
   virtual int32_t GetSortColumn(int32_t buttonId) const;
 
   // --- what the strategy scene forwards ---
@@ -180,7 +182,10 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t SelectedKuni() const { return selectedKuni_; }
   void SetSelectedKuniRaw(int32_t k) { selectedKuni_ = k; }
   int32_t HoveredKuni() const { return hoveredKuni_; }
-  int32_t CurrentDaimyo() const { return currentDaimyo_; }
+  // The clan the map is coloured for: the player's, read as it stands (a load or a succession
+  // changes it), unless another clan's view is deliberately open.
+  int32_t CurrentDaimyo() const;
+  bool ViewsOtherClan() const { return viewedClan_ >= 0; }
   int32_t CommandInProgress() const { return commandInProgress_; }
   int32_t MapState() { return GetState(); }
   int32_t ChoiceWord(int i) const { return i >= 0 && i < 6 ? choice_[i] : -1; }
@@ -351,7 +356,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   int32_t selectedKuni_ = -1;
   int32_t hoveredKuni_ = -1;
   int32_t selectedCastle_ = -1;
-  int32_t currentDaimyo_ = 0;
+  int32_t viewedClan_ = -1;  // -1: the player's own map
   int32_t rememberedKuni_ = -1;
   int32_t hoveredCastle_ = -1;
   int32_t hoveredBusyo_ = -1;

@@ -43,7 +43,7 @@ void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
       // castle) lists every clan's generals; elsewhere only the shown clan's.
       const bool viewed = (KuniTable[kuni].doneFlags & 8) != 0;
       const uint8_t force =
-          clan >= 0 ? static_cast<uint8_t>(clan) : (viewed ? kNoDaimyo : static_cast<uint8_t>(currentDaimyo_));
+          clan >= 0 ? static_cast<uint8_t>(clan) : (viewed ? kNoDaimyo : static_cast<uint8_t>(CurrentDaimyo()));
       ListKuniBusyo(static_cast<uint32_t>(kuni), force, ids);
     }
   } else if (clan < 0) {
@@ -127,14 +127,14 @@ CVMenuSLGMain::RowFigures CVMenuSLGMain::FiguresOf(int32_t g) const {
   if (g < 0 || g >= kBusyoCount) return {};
   const BusyoRecord& b = BusyoTable[g];
   const uint8_t clan = GetBusyoDaimyo(static_cast<uint32_t>(g));
-  const int32_t relation = clan == currentDaimyo_                                        ? 0
-                           : IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), clan) ? 2
-                                                                                         : 1;
+  const int32_t relation = clan == CurrentDaimyo()                                        ? 0
+                           : IsDaimyoAllied(static_cast<uint32_t>(CurrentDaimyo()), clan) ? 2
+                                                                                          : 1;
   return {g, relation, b.stage, GetBusyoSoldiers(g), GetBusyoGuns(g), IsBusyoLoyaltyFixed(g) ? -1 : GetBusyoLoyalty(g),
           GetBusyoStat1(g), GetBusyoStat3(g), GetBusyoStat2(g), b.cmdFlags,
           // The row's availability also follows what the clan can still pay.
-          currentDaimyo_ >= 0 && currentDaimyo_ < kDaimyoSlots ? DaimyoTable[currentDaimyo_].cp : 0,
-          currentDaimyo_ >= 0 && currentDaimyo_ < kDaimyoSlots ? DaimyoTable[currentDaimyo_].money : 0};
+          CurrentDaimyo() >= 0 && CurrentDaimyo() < kDaimyoSlots ? DaimyoTable[CurrentDaimyo()].cp : 0,
+          CurrentDaimyo() >= 0 && CurrentDaimyo() < kDaimyoSlots ? DaimyoTable[CurrentDaimyo()].money : 0};
 }
 
 bool CVMenuSLGMain::RowsFollowWorld() const {
@@ -170,9 +170,9 @@ void CVMenuSLGMain::FillRows() {
     Show(details_[i], true);
     const BusyoRecord& b = BusyoTable[g];
     const uint8_t clan = GetBusyoDaimyo(static_cast<uint32_t>(g));
-    const int relation = clan == currentDaimyo_                                        ? 0
-                         : IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), clan) ? 2
-                                                                                       : 1;
+    const int relation = clan == CurrentDaimyo()                                        ? 0
+                         : IsDaimyoAllied(static_cast<uint32_t>(CurrentDaimyo()), clan) ? 2
+                                                                                        : 1;
     row->SetRefParam(0, static_cast<float>(relation * 2));
     ShowFacePicture(Child(row, kWidgetSprite, 0), b.picture);
     // The kind badge as the detail page and the general table show it.
@@ -182,7 +182,7 @@ void CVMenuSLGMain::FillRows() {
     SetText(row, 2, Num("%d", GetBusyoSoldiers(g) * 100));
     SetText(row, 3, Num("%d", GetBusyoGuns(g) * 100));
     SetText(row, 4,
-            IsBusyoLoyaltyFixed(g) ? std::string(clan == currentDaimyo_ ? "絆" : "―") : Num("%d", GetBusyoLoyalty(g)));
+            IsBusyoLoyaltyFixed(g) ? std::string(clan == CurrentDaimyo() ? "絆" : "―") : Num("%d", GetBusyoLoyalty(g)));
     SetText(row, 5, Num("%d", GetBusyoStat1(g)));
     SetText(row, 6, Num("%d", GetBusyoStat3(g)));
     SetText(row, 7, Num("%d", GetBusyoStat2(g)));

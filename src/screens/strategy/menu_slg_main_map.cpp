@@ -45,6 +45,13 @@ Color ClanColour(int clan, float alpha) {
 
 // ---- provinces ----
 
+int32_t CVMenuSLGMain::CurrentDaimyo() const { return viewedClan_ >= 0 ? viewedClan_ : PlayerDaimyoId; }
+
+void CVMenuSLGMain::SetCurrentDaimyo(int32_t clan) {
+  // A copy of the player's clan would go stale when a load or a succession changes it.
+  viewedClan_ = clan == PlayerDaimyoId ? -1 : clan;
+}
+
 void CVMenuSLGMain::SelectKuni(int32_t kuni) {
   selectedKuni_ = kuni >= 0 && kuni < kKuni ? kuni : -1;
   RecolorKuni(selectedKuni_);
@@ -84,8 +91,8 @@ void CVMenuSLGMain::UpdateLegend() {
     lines[3] = "";
   } else if (ally) {
     bool any = false;
-    for (int i = 0; i < 3 && currentDaimyo_ >= 0 && currentDaimyo_ < kDaimyoSlots; ++i)
-      any |= DaimyoTable[currentDaimyo_].allies[i] != kNoDaimyo;
+    const int32_t clan = CurrentDaimyo();
+    for (int i = 0; i < 3 && clan >= 0 && clan < kDaimyoSlots; ++i) any |= DaimyoTable[clan].allies[i] != kNoDaimyo;
     // Without an ally the view colours nothing: the legend names no colour either.
     lines[0] = "同盟";
     lines[1] = any ? "緑：同盟国だけの国" : "同盟を結んだ大名家はありません";
@@ -122,7 +129,7 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
       enabled = true;  // every province can be pointed at when choosing where to start
     } else {
       // In debug mode the province asked for is open too (browsing the map by selection).
-      enabled = DaimyoHasSiroInKuni(static_cast<uint32_t>(k), static_cast<uint32_t>(currentDaimyo_)) ||
+      enabled = DaimyoHasSiroInKuni(static_cast<uint32_t>(k), static_cast<uint32_t>(CurrentDaimyo())) ||
                 (GetDebugWords().debugMode != 0 && k == hovered);
     }
     kuniEnabled_[k] = enabled ? 1 : 0;
@@ -143,10 +150,10 @@ void CVMenuSLGMain::RecolorKuni(int32_t hovered) {
       ShowTint(k);
     }
     if (st == 1) continue;
-    const auto kuni = static_cast<uint32_t>(k), clan = static_cast<uint32_t>(currentDaimyo_);
+    const auto kuni = static_cast<uint32_t>(k), clan = static_cast<uint32_t>(CurrentDaimyo());
     // Held: 2 with some of the clan's generals stationed there, 3 with none.
     const auto held = [&] { return 3 - ListKuniBusyoOfDaimyo(kuni, clan, stationed); };
-    const bool owned = holder >= 0 && holder == currentDaimyo_;
+    const bool owned = holder >= 0 && holder == CurrentDaimyo();
     int anime;
     if (stateFlags_ & kHoverOwn) {
       // The pointer rests on the button, so no province is hovered: every province shows how much
@@ -301,13 +308,14 @@ void CVMenuSLGMain::ClearKuniFocus() {
   stateFlags_ |= kClosing;
   Show(castleTip_, false);
   if (GetState() == 0) {
-    SelectKuni(selectedKuni_ >= 0 ? selectedKuni_ : GetDaimyoHomeKuni(static_cast<uint32_t>(currentDaimyo_)));
+    SelectKuni(selectedKuni_ >= 0 ? selectedKuni_ : GetDaimyoHomeKuni(static_cast<uint32_t>(CurrentDaimyo())));
   } else {
     SelectKuni(-1);
   }
 }
 
 void CVMenuSLGMain::StartAfresh() {
+  viewedClan_ = -1;  // no view of another clan carries over
   ClearKuniFocus();
   rememberedKuni_ = -1;
   ClearMarkedBusyo();
@@ -331,20 +339,20 @@ void CVMenuSLGMain::RebuildCastleIcons() {
   auto iconEnabled = [&](int32_t siro) {
     if (GetState() == 3) return rules.checkAvailable(commandInProgress_, 0xFFFF, siro, 255, 0xFFFF);
     if (commandInProgress_ == -1)
-      return DaimyoHasSiroInKuni(GetSiroKuni(static_cast<uint32_t>(siro)), static_cast<uint32_t>(currentDaimyo_));
+      return DaimyoHasSiroInKuni(GetSiroKuni(static_cast<uint32_t>(siro)), static_cast<uint32_t>(CurrentDaimyo()));
     if (!(selMask_ & kSelCastleIcons)) return false;
     // Bit 5 (a move): the first marked general's castle stays open, so a click there marks the rest
     // of its generals; every other castle is a destination the command's rules decide on.
     if ((selMask_ & kSelFirstMarkedsCastle) && GetMarkedBusyo() != 0xFFFF && siro == GetBusyoSiro(GetMarkedBusyo()))
       return true;
     // Bit 6 is set only while a march or a plot picks its target: another clan's castle.
-    if ((selMask_ & kSelOwnCastles) && SiroTable[siro].owner == currentDaimyo_) return false;
+    if ((selMask_ & kSelOwnCastles) && SiroTable[siro].owner == CurrentDaimyo()) return false;
     return rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), siro, 255, GetMarkedBusyo());
   };
   auto relationOf = [&](int32_t siro) {
     const uint8_t siroOwner = SiroTable[siro].owner;
-    if (siroOwner == currentDaimyo_) return 0;
-    return IsDaimyoAllied(static_cast<uint32_t>(currentDaimyo_), siroOwner) ? 2 : 1;
+    if (siroOwner == CurrentDaimyo()) return 0;
+    return IsDaimyoAllied(static_cast<uint32_t>(CurrentDaimyo()), siroOwner) ? 2 : 1;
   };
   std::vector<int32_t> handled;
   int contact = 0;
@@ -427,7 +435,7 @@ void CVMenuSLGMain::SelectCastle(int32_t siro) {
   for (int i = 0; i < kCastleIcons; ++i)
     if (castleIcons_[i]) castleIcons_[i]->SetFlag(kWfRest4, castleValue_[i] == selectedCastle_ && selectedCastle_ >= 0);
   if (selectedCastle_ >= 0) {
-    FillBusyoList(selectedKuni_, selectedCastle_, (selMask_ & kSelEveryClansGenerals) ? -1 : currentDaimyo_);
+    FillBusyoList(selectedKuni_, selectedCastle_, (selMask_ & kSelEveryClansGenerals) ? -1 : CurrentDaimyo());
   } else if (selectedKuni_ >= 0) {
     FillBusyoList(selectedKuni_, -1, -1);
   }

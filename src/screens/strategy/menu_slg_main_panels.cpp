@@ -82,13 +82,13 @@ void CVMenuSLGMain::CountClanPanel() {
 void CVMenuSLGMain::FollowWorld() {
   // Commands, events and battles change the records between refreshes: a panel whose figures no
   // longer match the world is filled again (a few compares a frame).
-  if (clanPanel_ && clanPanel_->IsShown() && currentDaimyo_ >= 0 && currentDaimyo_ < 64 &&
+  if (clanPanel_ && clanPanel_->IsShown() && CurrentDaimyo() >= 0 && CurrentDaimyo() < 64 &&
       clanCountMs_ >= kClanCountMs) {
-    const DaimyoRecord& d = DaimyoTable[currentDaimyo_];
+    const DaimyoRecord& d = DaimyoTable[CurrentDaimyo()];
     const std::array<int32_t, 6> now = {d.money,    ClanSoldiers(d) * 100,
-                                        d.revenue,  CountDaimyoBusyo(static_cast<uint32_t>(currentDaimyo_)),
+                                        d.revenue,  CountDaimyoBusyo(static_cast<uint32_t>(CurrentDaimyo())),
                                         d.prestige, d.cp};
-    if (now != clanCounts_) ShowClanPanel(currentDaimyo_, false);
+    if (now != clanCounts_) ShowClanPanel(CurrentDaimyo(), false);
   }
   if ((stateFlags_ & kFocused) && !(stateFlags_ & kClosing) && selectedKuni_ >= 0 && selectedKuni_ < kKuni) {
     const KuniRecord& r = KuniTable[selectedKuni_];
@@ -115,12 +115,12 @@ void CVMenuSLGMain::ShowKuniTooltip(int32_t kuni, int32_t x, int32_t y) {
   SetText(kuniTip_, 0, std::string(GetKuniName(static_cast<uint32_t>(kuni))) + "国");
   SetText(kuniTip_, 1, kRegions[KuniTable[kuni].region % 10]);
   ::CTenkaList_Busyo own;
-  ListKuniBusyo(static_cast<uint32_t>(kuni), static_cast<uint8_t>(currentDaimyo_), own);
+  ListKuniBusyo(static_cast<uint32_t>(kuni), static_cast<uint8_t>(CurrentDaimyo()), own);
   int others = 0;
   for (int g = 0; g < NullBusyoId; ++g) {
     if (BusyoTable[g].siro >= kSiroCount || SiroTable[BusyoTable[g].siro].kuni != kuni) continue;
     const uint8_t c = GetBusyoDaimyo(static_cast<uint32_t>(g));
-    if (c != kNoDaimyo && c != currentDaimyo_) ++others;
+    if (c != kNoDaimyo && c != CurrentDaimyo()) ++others;
   }
   SetText(kuniTip_, 2, Num("自家 %d", static_cast<int>(own.size())) + Num("  他家 %d", others));
   Show(kuniTip_, true);

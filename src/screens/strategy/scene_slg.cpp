@@ -170,9 +170,14 @@ int CVSceneSLG::Choice(int i) const { return map_ ? map_->ChoiceWord(i) : -1; }
 // ---- map view ----
 
 void CVSceneSLG::SetCurrentDaimyo(int clan) {
-  currentDaimyo_ = clan;
-  if (map_) map_->SetCurrentDaimyo(clan);
+  if (!map_) return;
+  map_->SetCurrentDaimyo(clan);
+  // The player's own map again: a view of another clan left open (state 2) would keep the
+  // player's provinces uncoloured through every reset until a command ended it.
+  if (!map_->ViewsOtherClan() && map_->MapState() == 2) map_->SetState(0, 1);
 }
+
+int32_t CVSceneSLG::CurrentDaimyo() const { return map_ ? map_->CurrentDaimyo() : PlayerDaimyoId; }
 
 void CVSceneSLG::SetSelMode(int mode) {
   bool valid = false;
@@ -230,7 +235,7 @@ void CVSceneSLG::RefreshMap() {
 }
 
 void CVSceneSLG::ShowClanPanel(int32_t clan, bool animate) {
-  if (map_) map_->ShowClanPanel(clan < 0 && clan == -1 ? currentDaimyo_ : clan, animate);
+  if (map_) map_->ShowClanPanel(clan == -1 ? map_->CurrentDaimyo() : clan, animate);
 }
 
 void CVSceneSLG::HideClanPanel() {
@@ -262,7 +267,7 @@ void CVSceneSLG::SetMapStateClan(int32_t clan) {
 
 void CVSceneSLG::ResetMapToCurrent() {
   if (!map_) return;
-  map_->SetCurrentDaimyo(currentDaimyo_);
+  map_->SetCurrentDaimyo(PlayerDaimyoId);
   map_->SetState(0, 0);
   ShowInfoPanel();
   map_->Refresh();
@@ -312,8 +317,12 @@ void CVSceneSLG::ShowLoadedWorld() {
   // A page of the world before the load shows a general as he no longer is.
   CloseCoveringPage();
   if (!map_) return;
-  // Nor does the game before's last message or province view stand over the loaded game.
+  // Nor does the game before's last message or province view stand over the loaded game, nor a
+  // view of another clan: the loaded map is the player's.
   map_->StartAfresh();
+  if (map_->MapState() == 2) map_->SetState(0, 1);
+  // The header names the loaded player's clan (it named the viewed one, or the game before's).
+  if (map_->ClanPanel() && map_->ClanPanel()->IsShown()) map_->ShowClanPanel(map_->CurrentDaimyo(), false);
   // The command panel of the game before the load stays away until the loaded game's own phase
   // of the player opens it: left up, the map counted the other clans' phases as the player's.
   map_->HideCommandMenu();

@@ -182,7 +182,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
 
   CVMenuSLGMain* MapMenu() const { return map_; }
   CVMenuSLG_CmdBase* DialogMenu() const { return dialog_; }
-  int32_t CurrentDaimyo() const { return currentDaimyo_; }
+  int32_t CurrentDaimyo() const;
 
  private:
   int Choice(int i) const;
@@ -192,7 +192,6 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   CVMenuSLG_CmdBase* dialog_ = nullptr;
   uint32_t dialogSerial_ = 0;
   uint32_t worldsLoaded_ = 0;
-  int32_t currentDaimyo_ = 0;
   slgui::CTenkaList_Busyo listA_;
   slgui::CTenkaList_Busyo listB_;
   uint8_t loadFlag_ = 0;

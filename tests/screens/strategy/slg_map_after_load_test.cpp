@@ -359,3 +359,78 @@ TEST_F(SlgMapAfterLoad, TheListFollowsAToldChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map is coloured for the player's clan. 勢力情報 shows another clan's provinces and closes
+// onto the player's map again; and a game loaded while the map stood on another clan (what the
+// start choice's pointer or this view leaves) shows the loaded player's provinces blue and his
+// clan in the header from the load on, before his phase sets anything: the season's messages come
+// first. The map stayed on the other clan there, the player's provinces in their tint.
+TEST_F(SlgMapAfterLoad, TheMapIsThePlayersClansAfterAClanViewAndAfterALoad) {
+  ASSERT_TRUE(StartNull());
+  RealQuickSlots slots;
+  UseSavingRules();
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
+  DaimyoTable[PlayerDaimyoId].money = 30000;
+  DaimyoTable[PlayerDaimyoId].cp = 20;
+  CVMenuSLGMain* map = Map();
+  const auto header = [&] { return ShownTexts(map->ClanPanel()); };
+  const std::string own = GetDaimyoName(PlayerDaimyoId, true);
+  ASSERT_NE(header().find(own), std::string::npos) << header();
+  CVMenuSLG_InfoSei* list = nullptr;
+  const auto listShown = [&] {
+    list = dynamic_cast<CVMenuSLG_InfoSei*>(Scene()->DialogMenu());
+    return list && !list->Closing() && list->GetState() == 0;
+  };
+  // 情報 → 勢力情報 → the first clan it offers → はい: the map shows that clan.
+  const auto viewAnotherClan = [&](int& clan) {
+    Click(CommandAt(kCmdInfo));
+    Driver().Ticks(4);
+    ASSERT_GE(CommandAt(kCmdClanInfo).x, 0);
+    Click(CommandAt(kCmdClanInfo));
+    ASSERT_TRUE(Driver().TicksUntil(60, listShown));
+    Driver().Ticks(30);
+    clan = -1;
+    for (int i = 0; i < 64 && clan < 0; ++i)
+      if (list->ClanButton(i) && list->ClanButton(i)->IsShown() && list->ClanButton(i)->TestFlag(kWfEnabled)) clan = i;
+    ASSERT_GE(clan, 0);
+    Click(ButtonCentre(list, 3000 + clan));
+    ASSERT_TRUE(Driver().TicksUntil(30, [] { return GetSceneMgr().GetCurrentSceneId() == 10; }));
+    Driver().Ticks(20);
+    Click(ButtonCentre(GetSceneById(10)->FindMenu(0), 1));
+    ASSERT_TRUE(Driver().TicksUntil(60, [&] { return Scene()->IsNoDialog() && map->MapState() == 2; }));
+    Driver().Ticks(10);
+    for (int k = 0; k < CVMenuSLGMain::kKuni; ++k) {
+      if (KuniTable[k].holder == PlayerDaimyoId) {
+        EXPECT_EQ(map->KuniAnime(0, k), 8) << "the view is the clan's";
+      }
+    }
+    EXPECT_NE(header().find(GetDaimyoName(static_cast<uint32_t>(clan), true)), std::string::npos) << header();
+  };
+  int clan = -1;
+  ASSERT_NO_FATAL_FAILURE(viewAnotherClan(clan));
+  // A right click back to the list, 戻る: the player's map.
+  Click({60, 580}, true);
+  ASSERT_TRUE(Driver().TicksUntil(60, listShown));
+  Driver().Ticks(30);
+  Click(ButtonCentre(list, 1001));
+  ASSERT_TRUE(Driver().TicksUntil(60, [] { return SlgCommandCode == 255; }));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("after the clan view"));
+  EXPECT_NE(header().find(own), std::string::npos) << header();
+  // The view again, and the saved game loaded over it.
+  ASSERT_NO_FATAL_FAILURE(viewAnotherClan(clan));
+  ASSERT_TRUE(::QuickLoad(-1));
+  ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("at the load"));
+  EXPECT_NE(header().find(own), std::string::npos) << header();
+  EXPECT_NE(map->MapState(), 2) << "no clan's view stands over the loaded game";
+  ASSERT_TRUE(PlayUntilCommands(1)) << "the loaded game's commands";
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(ExpectColoursFollowTheHolders("the loaded game's commands"));
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace
