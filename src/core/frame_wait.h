@@ -12,3 +12,8 @@ void SetFrameWait(int32_t n);
 void SetFrameWaitHalf(int32_t n);
 // One timer tick: counter - 1 when at least 1, else 0.
 void CountDownFrameWait();
+// The player's click ends the wait (the map's reading wait) before its time.
+void EndFrameWaitByClick();
+// True when the last wait was ended by the player's click, until the next wait is set: the line
+// it held has been read and clicked away.
+bool FrameWaitClicked();
