@@ -200,6 +200,8 @@ bool FieldScreenBox(const KassenCameraKey& k, const float (&lo)[3], const float 
 
 }  // namespace
 
+KassenCameraKey KassenSiegeViewKey() { return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 40.0f, 0, 3019.1f, 18.5f); }
+
 KassenCameraKey KassenOverviewKey(int sizeClass) {
   // The pitch at which a figure's top stays below the feet of the one in the lane behind it.
   constexpr float kPitch = 38.0f, kFov = 18.5f;

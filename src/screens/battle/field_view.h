@@ -76,6 +76,9 @@ inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 120.0f;
 // The overview of a field of the size: looking down steeply enough that the figures of neighbouring
 // lanes stand apart, from as near as keeps every lane and column inside kKassenOverviewFrame.
 KassenCameraKey KassenOverviewKey(int sizeClass);
+// The siege's whole-field view (preset 2 while the siege is shown): the field with the castle beyond
+// its end, around the siege panel in the middle; the given distance and field of view.
+KassenCameraKey KassenSiegeViewKey();
 
 // The camera's track: keys appended with their durations play one after the other; a key takes
 // over from where the camera stands when its turn comes (eased, every value blended).

@@ -488,7 +488,12 @@ void KassenField3D::MarkActor(int side, int place) {
 void KassenField3D::MoveCamera(int preset, int durationMs) {
   preset_ = preset;
   KassenCameraKey k;
-  if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k)) return;
+  // The siege's panels stand in the middle of the screen, not around the lanes: its whole-field view
+  // keeps the castle beyond the field's end in sight instead of fitting the lanes.
+  if (preset == 2 && siege_)
+    k = KassenSiegeViewKey();
+  else if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k))
+    return;
   if (durationMs <= 0)
     track_.Jump(k);
   else
