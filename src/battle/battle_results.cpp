@@ -58,7 +58,11 @@ bool YieldAfterTelling() {
   Stage().told = false;
   // What the line tells has been applied by now: the map shows it with the line, not at the end.
   if (yield) SlgScene().ShowToldChange();
-  if (yield && PlayersClanInBattle()) Stage().confirm = true;
+  if (yield && PlayersClanInBattle()) {
+    Stage().confirm = true;
+    // The confirm holds the line: only the short pause comes first, not its read wait as well.
+    BattlePauseBeforeConfirm();
+  }
   return yield;
 }
 
@@ -68,6 +72,7 @@ bool AwaitingConfirm() {
   SlgScene().ShowClickWait(true);
   if (!BattleScreen().ConfirmPressed()) return true;
   SlgScene().ShowClickWait(false);
+  NoteMapLineConfirmed();
   Stage().confirm = false;
   return false;
 }
@@ -432,11 +437,17 @@ bool BattleResultsStep() {
     HandCastleToWinner();
     // The player learns that the castle fell before he learns what became of its defenders; the
     // map tells it again, with what it cost him, once the fates are settled.
+    // When the map shows that line already (a battle run on the map) and the player has read it, it
+    // is not held for a second click; the map only shows the castle in its new colour.
     if (PlayersClanInBattle() && b.mode != 0 && !BattleResultText().empty()) {
-      BattleMessage(BattleResultText().c_str());
-      BattleWait();
-      Stage().told = true;
-      if (YieldAfterTelling()) return false;
+      if (MapLineRead(BattleResultText())) {
+        SlgScene().ShowToldChange();
+      } else {
+        BattleMessage(BattleResultText().c_str());
+        BattleWait();
+        Stage().told = true;
+        if (YieldAfterTelling()) return false;
+      }
     }
   }
   if (Stage().stage == kFlights) {

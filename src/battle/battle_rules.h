@@ -149,6 +149,14 @@ void BattleMessage(const char* text);
 void BattleResultMessage(const char* text);
 // The last two result lines of the current battle, one a line (empty before any).
 const std::string& BattleResultText();
+// Whether the line the battle last told on the map is this text (or its last line) and the player
+// has read it: he confirmed it or clicked its wait away.
+bool MapLineRead(const std::string& text);
+// The player's confirm ended the wait of the line the map shows.
+void NoteMapLineConfirmed();
+// The short pause before the player's confirm takes a line (a confirm holds it as long as he wants;
+// a read wait before it would be a second wait for the same line).
+void BattlePauseBeforeConfirm();
 // "<clan>の損害　兵…　鉄砲…": what the player's battle cost his generals once every fate is
 // settled; empty when the battle was not his or cost nothing.
 std::string PlayersLossLine();

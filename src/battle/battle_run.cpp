@@ -30,6 +30,20 @@ bool g_inScene = false;
 bool g_deployed = false;
 // How the battle ended, its last two result lines, told again on the map afterwards.
 std::string g_resultText;
+// The line the battle last told on the strategy map, while it still stands there: whether a wait
+// of its own followed it, and whether the player confirmed it.
+std::string g_mapLine;
+bool g_mapLineWaited = false;
+bool g_mapLineConfirmed = false;
+// The battle's end on the map waits for the player's confirm (not when he has read that line).
+bool g_aftermathHold = true;
+
+void TellOnMap(const std::string& text) {
+  SlgScene().ShowMessage(text.c_str(), 7, false);
+  g_mapLine = text;
+  g_mapLineWaited = false;
+  g_mapLineConfirmed = false;
+}
 
 constexpr const char* kSlgMusic = "Data\\bgm\\M02.voi";
 
@@ -66,7 +80,20 @@ void BattleMessage(const char* text) {
   if (mode == 2 && g_inScene)
     BattleScreen().ShowMessage(text);
   else if (mode == 1 || mode == 2)
-    SlgScene().ShowMessage(text, 7, false);
+    TellOnMap(text ? text : "");
+}
+
+bool MapLineRead(const std::string& text) {
+  if (g_mapLine.empty() || text.size() < g_mapLine.size()) return false;
+  const size_t at = text.size() - g_mapLine.size();
+  const bool shows = text.compare(at, std::string::npos, g_mapLine) == 0 && (at == 0 || text[at - 1] == '\n');
+  return shows && (g_mapLineConfirmed || (g_mapLineWaited && FrameWaitClicked()));
+}
+
+void NoteMapLineConfirmed() { g_mapLineConfirmed = true; }
+
+void BattlePauseBeforeConfirm() {
+  if (B().mode != 0) SetFrameWait(AnnouncePauseParam());
 }
 
 void BattleSceneLeft() { g_inScene = false; }
@@ -106,7 +133,9 @@ void BattleResultMessage(const char* text) {
 const std::string& BattleResultText() { return g_resultText; }
 
 void BattleWait() {
-  if (B().mode != 0) SetFrameWaitHalf(AnnounceWaitParam(), WaitFor::kReading);
+  if (B().mode == 0) return;
+  SetFrameWaitHalf(AnnounceWaitParam(), WaitFor::kReading);
+  g_mapLineWaited = true;
 }
 
 // ---- Set-up ----
@@ -157,6 +186,8 @@ void BattleBuildRosters() {
   b.outcome = 0;
   // A battle's result lines are its own: the last battle's would be told again at its end.
   g_resultText.clear();
+  g_mapLine.clear();
+  g_aftermathHold = true;
   // The last battle's siege order would read as a siege under way before this one is fought.
   b.siegeOrder = 0;
   b.siegeUnderWay = 0;
@@ -305,6 +336,7 @@ void Setup(int castle) {
   g_deployed = false;
   b.stages = BattleStages{};
   g_resultText.clear();
+  g_mapLine.clear();
   ClearBattleGroups();
   b.mode = static_cast<uint8_t>(DecideBattleMode(castle));
   if (!s) return;
@@ -317,7 +349,7 @@ void Setup(int castle) {
   if (b.mode == 0)
     SetFrameWaitHalf(AnnounceWaitParam(), WaitFor::kReading);
   else
-    SetFrameWait(AnnouncePauseParam());
+    BattlePauseBeforeConfirm();
   char text[128];
   std::snprintf(text, sizeof text, "%8sが %6s城に 攻め込みました！", ForceName(s->list2[0].force),
                 GetSiroName(castle, false));
@@ -477,8 +509,12 @@ bool AftermathStep() {
         const bool own = PlayersClanInBattle();
         const std::string losses = PlayersLossLine();
         KeepResultLine(losses.c_str());
-        const bool tell = own && !g_resultText.empty();
-        if (tell) SlgScene().ShowMessage(g_resultText.c_str(), 7, false);
+        // The line the map shows already, read by the player (he confirmed it, or clicked its wait
+        // away): telling it again would hold the same line for a second click. A line that went by
+        // without his click is held now.
+        const bool tell = own && !g_resultText.empty() && !MapLineRead(g_resultText);
+        if (tell) TellOnMap(g_resultText);
+        g_aftermathHold = tell;
         SubStepSet(b.playerRole >= 0 || tell ? 1 : 2);
       }
       return false;
@@ -489,9 +525,12 @@ bool AftermathStep() {
       SubStepSet(kAftermathConfirm);
       return false;
     case kAftermathConfirm:
-      SlgScene().ShowClickWait(true);
-      if (!BattleScreen().ConfirmPressed()) return false;
-      SlgScene().ShowClickWait(false);
+      if (g_aftermathHold) {
+        SlgScene().ShowClickWait(true);
+        if (!BattleScreen().ConfirmPressed()) return false;
+        SlgScene().ShowClickWait(false);
+        NoteMapLineConfirmed();
+      }
       BattleScreen().ShowCastleMarker(b.targetSiro, -1);
       SubStepSet(2);
       return false;
@@ -523,6 +562,7 @@ void MapRefresh() {
     SlgScene().SetSelectedKuni(b.kuni);
   }
   SlgScene().ShowMessage("", 7, true);
+  g_mapLine.clear();
   RefreshSlgMainMap(1, -1, 0);
   ShowKuniEventEffect(b.kuni, 7, 7);
 }

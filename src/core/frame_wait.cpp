@@ -8,10 +8,13 @@ namespace {
 
 // What the wait set last holds the script for; it stands only while the counter runs.
 std::atomic<bool> g_readingWait{false};
+// The last wait was ended by the player's click (until the next wait is set).
+std::atomic<bool> g_clicked{false};
 
 void StartWait(int32_t ticks, WaitFor what) {
   g_readingWait.store(what == WaitFor::kReading);
   g_FrameWaitCounter.store(ticks);
+  g_clicked.store(false);
   SetStepWaitPending(true);
 }
 
@@ -28,3 +31,10 @@ void CountDownFrameWait() {
 }
 
 bool ReadingWaitRunning() { return g_readingWait.load() && g_FrameWaitCounter.load() > 0; }
+
+void EndFrameWaitByClick() {
+  g_FrameWaitCounter.store(0);
+  g_clicked.store(true);
+}
+
+bool FrameWaitClicked() { return g_clicked.load(); }

@@ -18,3 +18,8 @@ void SetFrameWaitHalf(int32_t n, WaitFor what = WaitFor::kTime);
 void CountDownFrameWait();
 // True while a wait for reading holds the script (it ends with its ticks or the player's click).
 bool ReadingWaitRunning();
+// The player's click ends the wait (the map's reading wait) before its time.
+void EndFrameWaitByClick();
+// True when the last wait was ended by the player's click, until the next wait is set: the line
+// it held has been read and clicked away.
+bool FrameWaitClicked();

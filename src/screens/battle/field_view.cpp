@@ -99,14 +99,11 @@ KassenCameraKey Key(float x, float y, float z, float pitch, float yaw, float dis
   return k;
 }
 
-// The fixed views: 1 and 2 the whole field, 3 and 4 one side's half each, 5..8 side 0 and 9..12
-// side 1 from close to far. At their distances no pitch both keeps five lanes between the screen's
-// panels and keeps each lane's figures clear of the next lane's: the resting view 1 keeps the field
-// between the panels (figures behind one another, as seen from a hill); the overview 2 looks down
-// steeply enough that the figures of neighbouring lanes stand apart.
+// The fixed views: 1 the whole field (the overview 2 is fitted to the field's lanes, below), 3 and 4
+// one side's half each, 5..8 side 0 and 9..12 side 1 from close to far. The resting view 1 keeps the
+// field between the panels (figures behind one another, as seen from a hill).
 KassenCameraKey FixedPreset(int preset, bool closeUp) {
   if (preset == 1) return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 17.0f, 0, 4125.86f, 16.8f);
-  if (preset == 2) return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 40.0f, 0, 3019.1f, 18.5f);
   if (preset == 3 || preset == 4) {
     const bool side0 = preset == 3 || closeUp;  // the close-up of the group is side 0's front
     const float along = side0 ? -2.0f * kColumnSpacing : -5.0f * kColumnSpacing;
@@ -130,6 +127,10 @@ KassenCameraKey FixedPreset(int preset, bool closeUp) {
 
 bool KassenCameraPreset(int preset, bool closeUp, int sizeClass, const FieldPoint (&panelUnits)[6],
                         KassenCameraKey& key) {
+  if (preset == 2) {
+    key = KassenOverviewKey(sizeClass);
+    return true;
+  }
   if (preset >= 1 && preset <= 12) {
     key = FixedPreset(preset, closeUp);
     return true;
@@ -157,6 +158,89 @@ void KassenCameraEye(const KassenCameraKey& k, float eye[3]) {
   eye[0] = k.target[0] + k.distance * std::cos(p) * std::sin(y);
   eye[1] = k.target[1] + k.distance * std::sin(p);
   eye[2] = k.target[2] + k.distance * std::cos(p) * std::cos(y);
+}
+
+bool KassenProjectKey(const KassenCameraKey& k, float along, float up, float across, float& x, float& y) {
+  float eye[3];
+  KassenCameraEye(k, eye);
+  // A left-handed look-at: z towards the target, x = up × z, y = z × x.
+  float z[3] = {k.target[0] - eye[0], k.target[1] - eye[1], k.target[2] - eye[2]};
+  const float zl = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+  if (!(zl > 0.0f)) return false;
+  for (float& c : z) c /= zl;
+  float r[3] = {z[2], 0.0f, -z[0]};
+  const float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+  if (!(rl > 1e-6f)) return false;  // straight down: no preset looks so
+  for (float& c : r) c /= rl;
+  const float u[3] = {z[1] * r[2] - z[2] * r[1], z[2] * r[0] - z[0] * r[2], z[0] * r[1] - z[1] * r[0]};
+  const float p[3] = {along - eye[0], up - eye[1], across - eye[2]};
+  const float vx = p[0] * r[0] + p[1] * r[1] + p[2] * r[2];
+  const float vy = p[0] * u[0] + p[1] * u[1] + p[2] * u[2];
+  const float vz = p[0] * z[0] + p[1] * z[1] + p[2] * z[2];
+  if (vz <= 0.0f) return false;
+  const float t = std::tan(std::clamp(k.fov, 0.1f, 179.0f) * kPi / 360.0f);
+  x = (vx / (vz * t * (1280.0f / 720.0f)) + 1.0f) * 640.0f;
+  y = (1.0f - vy / (vz * t)) * 360.0f;
+  return true;
+}
+
+namespace {
+
+// The screen box of the field's lanes (every column, the figures' size and height) under a key.
+bool FieldScreenBox(const KassenCameraKey& k, const float (&lo)[3], const float (&hi)[3], KassenScreenRect& box) {
+  box = {1e9f, 1e9f, -1e9f, -1e9f};
+  for (int n = 0; n < 8; ++n) {
+    float x = 0, y = 0;
+    if (!KassenProjectKey(k, n & 1 ? hi[0] : lo[0], n & 2 ? hi[1] : lo[1], n & 4 ? hi[2] : lo[2], x, y)) return false;
+    box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+    box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+  }
+  return true;
+}
+
+}  // namespace
+
+KassenCameraKey KassenSiegeViewKey() { return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 40.0f, 0, 3019.1f, 18.5f); }
+
+KassenCameraKey KassenOverviewKey(int sizeClass) {
+  // The pitch at which a figure's top stays below the feet of the one in the lane behind it.
+  constexpr float kPitch = 38.0f, kFov = 18.5f;
+  const int size = std::clamp(sizeClass, 0, 2);
+  const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+  const FieldPoint first = KassenFieldPosition(size, 1, 0, FieldPoint{0, 0});
+  const FieldPoint last = KassenFieldPosition(size, lanes, 7, FieldPoint{0, 0});
+  const float lo[3] = {last.along - kKassenFigureHalf, 0.0f, first.across - kKassenFigureHalf};
+  const float hi[3] = {first.along + kKassenFigureHalf, kKassenFigureTop, last.across + kKassenFigureHalf};
+  const KassenScreenRect& f = kKassenOverviewFrame;
+  const float fx = (f.left + f.right) / 2.0f, fy = (f.top + f.bottom) / 2.0f;
+  KassenCameraKey k = Key((lo[0] + hi[0]) / 2.0f, 0, (lo[2] + hi[2]) / 2.0f, kPitch, 0, 4000.0f, kFov);
+  // Moves the point looked at until the field's box stands in the middle of the frame (the box moves
+  // almost in step with the target; a few rounds settle it). False when the box leaves the view.
+  auto centre = [&](KassenCameraKey& key) {
+    const float s = 360.0f / (key.distance * std::tan(kFov * kPi / 360.0f));  // pixels a unit at the target
+    const float sinPitch = std::sin(kPitch * kPi / 180.0f);
+    for (int round = 0; round < 12; ++round) {
+      KassenScreenRect box;
+      if (!FieldScreenBox(key, lo, hi, box)) return false;
+      key.target[0] += (fx - (box.left + box.right) / 2.0f) / s;
+      key.target[2] -= (fy - (box.top + box.bottom) / 2.0f) / (s * sinPitch);
+    }
+    return true;
+  };
+  auto fits = [&](KassenCameraKey key) {
+    KassenScreenRect box;
+    return centre(key) && FieldScreenBox(key, lo, hi, box) && box.right - box.left <= f.right - f.left &&
+           box.bottom - box.top <= f.bottom - f.top;
+  };
+  // The nearest distance at which the field fits (it only shrinks as the eye draws back).
+  float nearD = 500.0f, farD = 20000.0f;
+  for (int i = 0; i < 30; ++i) {
+    k.distance = (nearD + farD) / 2.0f;
+    (fits(k) ? farD : nearD) = k.distance;
+  }
+  k.distance = farD;
+  centre(k);
+  return k;
 }
 
 void KassenCameraTrack::Jump(const KassenCameraKey& key) {

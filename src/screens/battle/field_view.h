@@ -59,6 +59,26 @@ bool KassenCameraPreset(int preset, bool closeUp, int sizeClass, const FieldPoin
                         KassenCameraKey& key);
 // The eye of a key in field space.
 void KassenCameraEye(const KassenCameraKey& key, float eye[3]);
+// Where a field point (x along, y up, z across) shows on the 1280 x 720 screen under a key, as the
+// field's perspective camera draws it (the world's up, no roll); false when it lies behind the eye.
+bool KassenProjectKey(const KassenCameraKey& key, float along, float up, float across, float& x, float& y);
+
+// The part of the 1280 x 720 screen the overview (preset 2) keeps every lane's units in: below the
+// duel panels, above the command buttons, between the player's unit panels and the enemy's list,
+// each with a margin.
+struct KassenScreenRect {
+  float left, top, right, bottom;
+};
+inline constexpr KassenScreenRect kKassenOverviewFrame{272.0f, 244.0f, 888.0f, 532.0f};
+// A unit's figure as the overview frames it: half its size along and across the lanes, with its
+// actor's mark, and its height with its banner.
+inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 120.0f;
+// The overview of a field of the size: looking down steeply enough that the figures of neighbouring
+// lanes stand apart, from as near as keeps every lane and column inside kKassenOverviewFrame.
+KassenCameraKey KassenOverviewKey(int sizeClass);
+// The siege's whole-field view (preset 2 while the siege is shown): the field with the castle beyond
+// its end, around the siege panel in the middle; the given distance and field of view.
+KassenCameraKey KassenSiegeViewKey();
 
 // The camera's track: keys appended with their durations play one after the other; a key takes
 // over from where the camera stands when its turn comes (eased, every value blended).

@@ -488,7 +488,12 @@ void KassenField3D::MarkActor(int side, int place) {
 void KassenField3D::MoveCamera(int preset, int durationMs) {
   preset_ = preset;
   KassenCameraKey k;
-  if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k)) return;
+  // The siege's panels stand in the middle of the screen, not around the lanes: its whole-field view
+  // keeps the castle beyond the field's end in sight instead of fitting the lanes.
+  if (preset == 2 && siege_)
+    k = KassenSiegeViewKey();
+  else if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k))
+    return;
   if (durationMs <= 0)
     track_.Jump(k);
   else
@@ -925,6 +930,18 @@ CameraMatrices MakeCamera(const KassenCameraKey& k, float aspect) {
   return m;
 }
 
+// A textured quad given in the screen's 1280 x 720 pixels, drawn on a back buffer sw and sh times
+// that size.
+void DrawScreenQuad(plat::GfxDevice* dev, float sw, float sh, CDGTexture* tex, float x, float y, float w, float h,
+                    float u0, float v0, float u1, float v1, uint32_t argb) {
+  plat::ScreenVertex q[4] = {{x * sw, y * sh, 0, 1, argb, u0, v0},
+                             {(x + w) * sw, y * sh, 0, 1, argb, u1, v0},
+                             {x * sw, (y + h) * sh, 0, 1, argb, u0, v1},
+                             {(x + w) * sw, (y + h) * sh, 0, 1, argb, u1, v1}};
+  dev->BindTexture(tex && tex->HasTexture() ? tex->DeviceId() : 0);
+  dev->DrawScreenQuad(q);
+}
+
 }  // namespace
 
 bool KassenField3D::ProjectToScreen(float along, float up, float across, float& x, float& y) const {
@@ -1133,15 +1150,6 @@ void KassenField3D::RenderField() {
   dev->SetZEnable(false);
   const float sw = static_cast<float>(manager_->BackBufferWidth()) / 1280.0f;
   const float sh = static_cast<float>(manager_->BackBufferHeight()) / 720.0f;
-  auto screenQuad = [&](CDGTexture* tex, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
-                        uint32_t argb) {
-    plat::ScreenVertex q[4] = {{x * sw, y * sh, 0, 1, argb, u0, v0},
-                               {(x + w) * sw, y * sh, 0, 1, argb, u1, v0},
-                               {x * sw, (y + h) * sh, 0, 1, argb, u0, v1},
-                               {(x + w) * sw, (y + h) * sh, 0, 1, argb, u1, v1}};
-    dev->BindTexture(tex && tex->HasTexture() ? tex->DeviceId() : 0);
-    dev->DrawScreenQuad(q);
-  };
   if (cutinAge_ >= 0 && cutin_ && cutin_->texture) {
     plat::ScreenVertex q[4] = {{0, 260 * sh, 0, 1, 0xFFFFFFFFu, 0, 0},
                                {1280 * sw, 260 * sh, 0, 1, 0xFFFFFFFFu, 1, 0},
@@ -1161,10 +1169,12 @@ void KassenField3D::RenderField() {
       dev->DrawScreenQuad(q);
     // The face at the band's left, the skill's pictures beside it, fading in as the band opens.
     const uint32_t a = static_cast<uint32_t>(255.0f * std::clamp(cutinAge_ / kCutinMs, 0.0f, 1.0f)) << 24;
-    if (cutinFace_) screenQuad(cutinFace_, 60, 270, kCutinFaceSide, kCutinFaceSide, 0, 0, 1, 1, a | 0xFFFFFFu);
+    if (cutinFace_)
+      DrawScreenQuad(dev, sw, sh, cutinFace_, 60, 270, kCutinFaceSide, kCutinFaceSide, 0, 0, 1, 1, a | 0xFFFFFFu);
     for (int i = 0; i < 2; ++i)
       if (cutinPictures_[i])
-        screenQuad(cutinPictures_[i], 300.0f + 480.0f * i, 280, 440, 160, 0, 0, 1, 1, a | 0xFFFFFFu);
+        DrawScreenQuad(dev, sw, sh, cutinPictures_[i], 300.0f + 480.0f * i, 280, 440, 160, 0, 0, 1, 1,
+                       a | 0xFFFFFFu);
   }
   dev->BindTexture(0);
   dev->SetZEnable(z);
@@ -1179,7 +1189,6 @@ void KassenField3D::RenderDamageFigures() {
   dev->SetZEnable(false);
   const float sw = static_cast<float>(manager_->BackBufferWidth()) / 1280.0f;
   const float sh = static_cast<float>(manager_->BackBufferHeight()) / 720.0f;
-  dev->BindTexture(figureSheet_->HasTexture() ? figureSheet_->DeviceId() : 0);
   // Digits of the style's row of the figure sheet, rising as they fade.
   for (const KassenFigureBox& box : DamageFigureBoxes()) {
     const Damage& d = figures_[static_cast<size_t>(box.figure)];
@@ -1191,12 +1200,8 @@ void KassenField3D::RenderDamageFigures() {
     for (const char c : text) {
       const int col = c == '+' ? 10 : c == '-' ? 11 : c - '0';
       const float u0 = col / 12.0f, v0 = row / 4.0f, u1 = (col + 1) / 12.0f, v1 = (row + 1) / 4.0f;
-      plat::ScreenVertex q[4] = {
-          {cx * sw, box.y * sh, 0, 1, argb, u0, v0},
-          {(cx + kKassenFigureCharWidth) * sw, box.y * sh, 0, 1, argb, u1, v0},
-          {cx * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u0, v1},
-          {(cx + kKassenFigureCharWidth) * sw, (box.y + kKassenFigureHeight) * sh, 0, 1, argb, u1, v1}};
-      dev->DrawScreenQuad(q);
+      DrawScreenQuad(dev, sw, sh, figureSheet_, cx, box.y, kKassenFigureCharWidth, kKassenFigureHeight, u0, v0, u1, v1,
+                     argb);
       cx += kKassenFigureCharWidth;
     }
   }

@@ -264,7 +264,7 @@ int SlgMainStep() {
       if (!OpenedUnderPress(g_waitOpenedAt)) m.pressLatch = 1;
     } else if (m.pressLatch) {
       m.pressLatch = 0;
-      g_FrameWaitCounter.store(0);
+      EndFrameWaitByClick();
     }
     return kStepRunning;
   }

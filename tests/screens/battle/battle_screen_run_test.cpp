@@ -81,6 +81,7 @@ class StepMap : public SlgScenePort {
     int step;
     uint32_t ms;             // the driver's clock when it was told (with `clock` set)
     bool confirmed = false;  // the player's confirm held it (the map's click mark showed)
+    int readClicks = 0;      // reading waits of it the player clicked away
   };
   std::vector<Told> messages;
   const FrameDriver* clock = nullptr;
@@ -118,10 +119,20 @@ bool ALineOfAMessageIs(const StepMap& map, const std::string& line) {
   return false;
 }
 
+// With it set, the player clicks each reading wait away as soon as it runs (a wait long enough for the
+// map's click mark), as the turn loop lets him; the line the map shows counts the click.
+StepMap* g_clickingReader = nullptr;
+
 // Game mode 11 runs the war phase's battle step as the turn loop would.
 class BattleHooks : public FrameGameHooks {
  public:
   void RunTurnLoop() override {
+    constexpr int32_t kReadingWaitTicks = 60;  // the turn loop's
+    if (g_clickingReader && !g_battleDone && g_FrameWaitCounter.load() >= kReadingWaitTicks) {
+      EndFrameWaitByClick();
+      if (!g_clickingReader->messages.empty()) ++g_clickingReader->messages.back().readClicks;
+      return;
+    }
     // The turn loop holds while a frame wait runs.
     if (g_battleDone || g_FrameWaitCounter.load() > 0) return;
     ++g_turnSteps;
@@ -1956,6 +1967,52 @@ TEST_P(ToldLines, EachStandsTheReadWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AttackDefenceAndByItself, ToldLines, testing::Values(0, 1, 2));
+
+// A battle of the player's run by itself on the map costs him one click a line, clicking each line
+// away as soon as he may: a line held for his confirm has no read wait of its own before it, and a
+// line he has read is not told and held again (the end of a battle with one result line and no
+// losses was; so was the castle's fall, held, then told again at the end). The battle's end waits
+// for one click.
+class OneClickALine : public BattleScreenRun, public testing::WithParamInterface<int> {};
+
+TEST_P(OneClickALine, OnTheMap) {
+  const int kind = GetParam();  // 0 his attack runs by itself, 1 his defence does
+  ASSERT_TRUE(Start(false));
+  if (kind == 0) Build({40, 40, 40, 30}, {12, 10});
+  if (kind == 1) Build({12, 10}, {40, 40, 40, 30});
+  BeginPlayerBattle();
+  if (kind == 1) PlayerDaimyoId = static_cast<uint8_t>(clanD);
+  g_BattleConfig.startOption = 1;
+  StepMap map;
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  g_clickingReader = &map;
+  for (int i = 0; i < 40000 && !g_battleDone; ++i) Play();
+  g_clickingReader = nullptr;
+  ASSERT_TRUE(g_battleDone);
+  std::string all;
+  for (const StepMap::Told& t : map.messages)
+    all += t.text + " [" + std::to_string(t.readClicks) + (t.confirmed ? " held" : "") + "] / ";
+  // The clicks each line took while it stood (told again at once, it still stood).
+  std::vector<std::string> twice;
+  int clicks = 0;
+  for (size_t i = 0; i < map.messages.size(); ++i) {
+    const StepMap::Told& t = map.messages[i];
+    if (i > 0 && map.messages[i - 1].text != t.text) clicks = 0;
+    clicks += t.readClicks + (t.confirmed ? 1 : 0);
+    if (clicks > 1) twice.push_back(t.text);
+  }
+  EXPECT_TRUE(twice.empty()) << testing::PrintToString(twice) << "\nin: " << all;
+  EXPECT_EQ(clicks, 1) << "the battle's end waits for one click: " << all;
+  // The map shows how the battle ended last (its last result line, alone or with the others).
+  const std::string& result = BattleResultText();
+  const std::string lastLine = result.substr(result.rfind('\n') == std::string::npos ? 0 : result.rfind('\n') + 1);
+  ASSERT_FALSE(lastLine.empty());
+  StepMap last;
+  last.messages = {map.messages.back()};
+  EXPECT_TRUE(ALineOfAMessageIs(last, lastLine)) << "the battle's end, told last: " << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(AttackAndDefence, OneClickALine, testing::Values(0, 1));
 
 // A battle of the player's that ends before it is fought tells why on the map, where the aftermath
 // holds it with the battle's outcome until he confirms: his castle had no general to defend it, or

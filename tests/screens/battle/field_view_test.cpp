@@ -135,7 +135,7 @@ TEST(KassenFieldView, CameraPresets) {
     float fov, distance;
   };
   for (Case c :
-       {Case{1, 16.8f, 4125.86f}, Case{2, 18.5f, 3019.1f}, Case{3, 28.3f, 1431.1f}, Case{4, 28.3f, 1431.1f},
+       {Case{1, 16.8f, 4125.86f}, Case{3, 28.3f, 1431.1f}, Case{4, 28.3f, 1431.1f},
         Case{5, 20.5f, 200.0f}, Case{8, 20.5f, 3019.1f}, Case{9, 20.5f, 200.0f}, Case{12, 20.5f, 3019.1f},
         Case{13, 10.4f, 1243.262f}, Case{54, 10.4f, 1243.262f}, Case{55, 8.4f, 1243.262f}, Case{60, 8.4f, 1243.262f}}) {
     KassenCameraKey k;
@@ -144,6 +144,16 @@ TEST(KassenFieldView, CameraPresets) {
     EXPECT_FLOAT_EQ(k.distance, c.distance) << c.preset;
   }
   KassenCameraKey k;
+  // The overview (2) keeps its field of view and is fitted to the lane count: five lanes need the
+  // eye farther back than two; the siege's whole-field view keeps the given distance.
+  KassenCameraKey two, five;
+  ASSERT_TRUE(KassenCameraPreset(2, false, 0, panel, two));
+  ASSERT_TRUE(KassenCameraPreset(2, false, 2, panel, five));
+  EXPECT_FLOAT_EQ(two.fov, 18.5f);
+  EXPECT_FLOAT_EQ(five.fov, 18.5f);
+  EXPECT_GT(five.distance, two.distance);
+  EXPECT_FLOAT_EQ(KassenSiegeViewKey().fov, 18.5f);
+  EXPECT_FLOAT_EQ(KassenSiegeViewKey().distance, 3019.1f);
   for (int p : {0, -1, 61, 100}) EXPECT_FALSE(KassenCameraPreset(p, false, 2, panel, k)) << p;
   // A cell preset looks at its cell from the fixed offset's direction.
   ASSERT_TRUE(KassenCameraPreset(13 + 2 * 8 + 3, false, 1, panel, k));

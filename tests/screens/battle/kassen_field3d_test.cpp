@@ -474,6 +474,94 @@ TEST_F(KassenField3DTest, NeighbouringLanesFiguresStandApartInTheOverviewOnRealG
   }
 }
 
+// On real GL: in the overview (preset 2) an acting unit, marked, in any lane of a field of any size
+// and at either end of its lane, is drawn clear of every panel and button the battle screen shows
+// around the field (the layout's rectangles, data/ui/gen/kassen_layout.py). Its pixels are those a
+// render with it alone changes.
+TEST_F(KassenField3DTest, TheOverviewKeepsEveryActingUnitClearOfThePanelsOnRealGl) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context offscreen";
+  struct Rect {
+    const char* what;
+    int x, y, w, h;
+  };
+  std::vector<Rect> panels = {{"message line", 40, 20, 1200, 48},  {"order icons", 280, 70, 560, 62},
+                              {"duel panel 1", 280, 124, 300, 110}, {"duel panel 2", 600, 124, 300, 110},
+                              {"presentation", 1080, 464, 160, 48}, {"overview", 1080, 522, 160, 48},
+                              {"browse", 1080, 580, 160, 48},       {"back", 1080, 640, 160, 48},
+                              {"close-up", 900, 522, 160, 48}};
+  for (int i = 0; i < 8; ++i) panels.push_back({"command button", 40 + (i % 4) * 210, 540 + (i / 4) * 64, 200, 56});
+  for (int i = 0; i < 6; ++i) panels.push_back({"unit panel", 20, 110 + i * 62, 240, 56});
+  for (int i = 0; i < 6; ++i) panels.push_back({"enemy's list", 900, 120 + i * 56, 360, 48});
+  const char* dump = std::getenv("V4_FIELD3D_OVERVIEW_DUMP");
+  // The field of the size with one unit (or none) in the lane and column, marked as the actor.
+  auto render = [&](int size, int side, int lane, int column) {
+    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+    PlaceArmies(size, lanes);
+    for (int s = 0; s < 2; ++s)
+      for (int i = 0; i < kBattleUnits; ++i) {
+        if (s == side && i == lane) {
+          g_Battle.slots[s][i].column = static_cast<uint8_t>(column);
+          continue;
+        }
+        ClearBattleUnit(g_Battle.sides[s].units[i]);
+        g_Battle.slots[s][i] = BattleFieldSlot{255, 255, 0, 0};
+      }
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    Run(2);
+    if (side >= 0) field_->MarkActor(side, lane);
+    field_->MoveCamera(2, 0);
+    Run(1);
+    field_->Draw();
+    mgr_->SwapRenderQueues();
+    std::vector<uint8_t> px;
+    if (!mgr_->RenderFrame() || !mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px)) px.clear();
+    return px;
+  };
+  for (int size = 0; size < 3; ++size) {
+    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+    const std::vector<uint8_t> empty = render(size, -1, 0, 0);
+    ASSERT_EQ(empty.size(), 1280u * 720u * 4u);
+    if (dump) {
+      PlaceArmies(size, lanes);
+      plat::Canvas c(1280, 720);
+      field_ = std::make_unique<KassenField3D>(mgr_);
+      field_->Setup(0, g_Battle, 1);
+      Run(2);
+      field_->MoveCamera(2, 0);
+      Run(1);
+      field_->Draw();
+      mgr_->SwapRenderQueues();
+      if (mgr_->RenderFrame() && mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &c.pixels()))
+        plat::WriteCanvasPng((std::string(dump) + std::to_string(lanes) + ".png").c_str(), c, nullptr);
+    }
+    for (int side = 0; side < 2; ++side)
+      for (int lane = 0; lane < lanes; ++lane)
+        for (int column : {0, 7}) {
+          const std::vector<uint8_t> px = render(size, side, lane, column);
+          ASSERT_EQ(px.size(), empty.size());
+          int shown = 0;
+          std::vector<std::string> under;
+          for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) {
+              const size_t i = (static_cast<size_t>(y) * 1280 + x) * 4;
+              int d = 0;
+              for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(px[i + c] - empty[i + c]));
+              if (d <= 24) continue;
+              ++shown;
+              for (const Rect& r : panels)
+                if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h &&
+                    std::find(under.begin(), under.end(), r.what) == under.end())
+                  under.push_back(r.what);
+            }
+          SCOPED_TRACE(testing::Message() << lanes << " lanes, side " << side << ", lane " << lane + 1 << ", column "
+                                          << column);
+          EXPECT_GT(shown, 150) << "the unit shows";
+          EXPECT_TRUE(under.empty()) << "under " << testing::PrintToString(under);
+        }
+  }
+}
+
 // On real GL: the close-up of a cell (the attack presentation's camera) shows the unit standing in
 // it whole, its head inside the frame.
 TEST_F(KassenField3DTest, TheCellCloseUpShowsTheWholeFigureOnRealGl) {
