@@ -308,7 +308,15 @@ bool BattleDeploy(int& stage) {
   for (; stage <= 2; ++stage) {
     int side = stage == 1 ? b.defenderSide : b.attackerSide;
     if (stage == 2 && def.status != 0) break;
-    if (PlayerCommandsSide(side)) {
+    if (PlayerCommandsSide(side) && side == b.attackerSide && att.soldiers < b.laneCount) {
+      // Too few soldiers to fill the lanes: no formation can be taken, and with no castle of his
+      // beside the target no retreat either, so the deployment would offer nothing. The attack
+      // withdraws, as the AI's does, and says why.
+      att.status = 2;
+      std::snprintf(text, sizeof text, "%sは兵が足りず、退却しました", BattleForceName(att.clan));
+      BattleResultMessage(text);
+      BattleWait();
+    } else if (PlayerCommandsSide(side)) {
       if (!BattleScreen().PlayerDeploy(side)) return false;
     } else {
       AiDeploy(side);

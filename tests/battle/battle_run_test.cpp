@@ -450,6 +450,33 @@ TEST_F(BattleShownTest, ThePlayersBattleIsFoughtThroughTheBattleScreen) {
   ExpectClean();
 }
 
+// The player's attack with fewer soldiers than the field has lanes can take no formation; its
+// deployment would wait on a screen that offers nothing. It withdraws as the AI's attack does, says
+// why, and the battle ends with the castle untaken.
+TEST_F(BattleShownTest, APlayersAttackTooSmallForTheLanesWithdrawsAndSaysWhy) {
+  Build({1}, {40, 40});
+  PlayerDaimyoId = static_cast<uint8_t>(clanA);
+  RulesBattlePort port;
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &port; });
+  SlowScreen screen;
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.screen = &screen; });
+  StepReset();
+  SetGameRandState(5);
+  int frames = 0;
+  while (!Frame()) ASSERT_LT(++frames, 5000);
+  ASSERT_EQ(g_Battle.mode, 2);
+  ASSERT_EQ(g_Battle.attackerSide, 0);
+  ASSERT_LT(g_Battle.sides[0].soldiers, g_Battle.laneCount);
+  EXPECT_EQ(screen.deployPolls, 0) << "no deployment was asked of the player";
+  EXPECT_EQ(g_Battle.sides[0].status, 2);
+  bool told = false;
+  for (const std::string& m : screen.messages) told |= m.find("兵が足りず、退却しました") != std::string::npos;
+  EXPECT_TRUE(told) << "the battle screen says why the attack withdrew";
+  EXPECT_NE(BattleResultText().find("兵が足りず"), std::string::npos) << BattleResultText();
+  EXPECT_EQ(SiroTable[target].owner, clanD);
+  ExpectClean();
+}
+
 // A game loaded while the player deploys: the loaded battle was saved before its deployment, so it
 // deploys from the start (both sides) whatever the abandoned battle had reached, and plays on as it
 // would have from the save.
