@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/process.h"
 #include "platform/sdl/window.h"
 #include "shell/app_main.h"
 #include "shell/game_wiring.h"
@@ -14,8 +13,6 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 int main(int argc, char** argv) {
   // The program started again to show one message box (see plat::ShowMessageBox).
   if (int boxStatus = plat::RunBoxModeIfAsked(argc, argv); boxStatus >= 0) return boxStatus;
-  // Before any thread or GL context (see the function).
-  plat::KeepSoftwareGlOnCallingThread();
   std::vector<std::string> args(argv, argv + argc);
   InstallGameSubsystems();
   return GameMain(args);

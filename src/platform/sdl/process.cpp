@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <vector>
 
 namespace plat {
@@ -35,11 +34,6 @@ void InstallTerminationHandlers() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
-}
-
-bool KeepSoftwareGlOnCallingThread() {
-  if (std::getenv("LP_NUM_THREADS")) return false;
-  return setenv("LP_NUM_THREADS", "0", 0) == 0;
 }
 
 bool TerminationRequested() { return g_terminate.load() != 0; }
