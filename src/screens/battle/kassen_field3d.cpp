@@ -1173,8 +1173,7 @@ void KassenField3D::RenderField() {
       DrawScreenQuad(dev, sw, sh, cutinFace_, 60, 270, kCutinFaceSide, kCutinFaceSide, 0, 0, 1, 1, a | 0xFFFFFFu);
     for (int i = 0; i < 2; ++i)
       if (cutinPictures_[i])
-        DrawScreenQuad(dev, sw, sh, cutinPictures_[i], 300.0f + 480.0f * i, 280, 440, 160, 0, 0, 1, 1,
-                       a | 0xFFFFFFu);
+        DrawScreenQuad(dev, sw, sh, cutinPictures_[i], 300.0f + 480.0f * i, 280, 440, 160, 0, 0, 1, 1, a | 0xFFFFFFu);
   }
   dev->BindTexture(0);
   dev->SetZEnable(z);
