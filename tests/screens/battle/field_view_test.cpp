@@ -134,10 +134,9 @@ TEST(KassenFieldView, CameraPresets) {
     int preset;
     float fov, distance;
   };
-  for (Case c :
-       {Case{1, 16.8f, 4125.86f}, Case{3, 28.3f, 1431.1f}, Case{4, 28.3f, 1431.1f},
-        Case{5, 20.5f, 200.0f}, Case{8, 20.5f, 3019.1f}, Case{9, 20.5f, 200.0f}, Case{12, 20.5f, 3019.1f},
-        Case{13, 10.4f, 1243.262f}, Case{54, 10.4f, 1243.262f}, Case{55, 8.4f, 1243.262f}, Case{60, 8.4f, 1243.262f}}) {
+  for (Case c : {Case{1, 16.8f, 4125.86f}, Case{3, 28.3f, 1431.1f}, Case{4, 28.3f, 1431.1f}, Case{5, 20.5f, 200.0f},
+                 Case{8, 20.5f, 3019.1f}, Case{9, 20.5f, 200.0f}, Case{12, 20.5f, 3019.1f}, Case{13, 10.4f, 1243.262f},
+                 Case{54, 10.4f, 1243.262f}, Case{55, 8.4f, 1243.262f}, Case{60, 8.4f, 1243.262f}}) {
     KassenCameraKey k;
     ASSERT_TRUE(KassenCameraPreset(c.preset, false, 2, panel, k)) << c.preset;
     EXPECT_FLOAT_EQ(k.fov, c.fov) << c.preset;

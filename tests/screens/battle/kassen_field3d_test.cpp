@@ -484,11 +484,10 @@ TEST_F(KassenField3DTest, TheOverviewKeepsEveryActingUnitClearOfThePanelsOnRealG
     const char* what;
     int x, y, w, h;
   };
-  std::vector<Rect> panels = {{"message line", 40, 20, 1200, 48},  {"order icons", 280, 70, 560, 62},
-                              {"duel panel 1", 280, 124, 300, 110}, {"duel panel 2", 600, 124, 300, 110},
-                              {"presentation", 1080, 464, 160, 48}, {"overview", 1080, 522, 160, 48},
-                              {"browse", 1080, 580, 160, 48},       {"back", 1080, 640, 160, 48},
-                              {"close-up", 900, 522, 160, 48}};
+  std::vector<Rect> panels = {
+      {"message line", 40, 20, 1200, 48},   {"order icons", 280, 70, 560, 62},    {"duel panel 1", 280, 124, 300, 110},
+      {"duel panel 2", 600, 124, 300, 110}, {"presentation", 1080, 464, 160, 48}, {"overview", 1080, 522, 160, 48},
+      {"browse", 1080, 580, 160, 48},       {"back", 1080, 640, 160, 48},         {"close-up", 900, 522, 160, 48}};
   for (int i = 0; i < 8; ++i) panels.push_back({"command button", 40 + (i % 4) * 210, 540 + (i / 4) * 64, 200, 56});
   for (int i = 0; i < 6; ++i) panels.push_back({"unit panel", 20, 110 + i * 62, 240, 56});
   for (int i = 0; i < 6; ++i) panels.push_back({"enemy's list", 900, 120 + i * 56, 360, 48});
@@ -554,8 +553,8 @@ TEST_F(KassenField3DTest, TheOverviewKeepsEveryActingUnitClearOfThePanelsOnRealG
                     std::find(under.begin(), under.end(), r.what) == under.end())
                   under.push_back(r.what);
             }
-          SCOPED_TRACE(testing::Message() << lanes << " lanes, side " << side << ", lane " << lane + 1 << ", column "
-                                          << column);
+          SCOPED_TRACE(testing::Message()
+                       << lanes << " lanes, side " << side << ", lane " << lane + 1 << ", column " << column);
           EXPECT_GT(shown, 150) << "the unit shows";
           EXPECT_TRUE(under.empty()) << "under " << testing::PrintToString(under);
         }

@@ -707,7 +707,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WayIn{"ReplayFromTheStory", SavedAt::kReplay, LoadFrom::kStory},
                       WayIn{"ReplayFromATutorialChapter", SavedAt::kReplay, LoadFrom::kTutorial},
                       WayIn{"ReplayFromTheMap", SavedAt::kReplay, LoadFrom::kMap},
-                      WayIn{"StoryLastLinesFromTheStorysLoadScreen", SavedAt::kStoryLastLines, LoadFrom::kStoryLoadScreen},
+                      WayIn{"StoryLastLinesFromTheStorysLoadScreen", SavedAt::kStoryLastLines,
+                            LoadFrom::kStoryLoadScreen},
                       WayIn{"StoryLastLinesFromTheMapsLoadScreen", SavedAt::kStoryLastLines, LoadFrom::kMapLoadScreen},
                       WayIn{"MapCommandsFromTheStorysLoadScreen", SavedAt::kMapCommands, LoadFrom::kStoryLoadScreen},
                       WayIn{"MapCommandsFromTheMapsLoadScreen", SavedAt::kMapCommands, LoadFrom::kMapLoadScreen},
@@ -845,11 +846,10 @@ TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
   EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TheStrategyGame, MomentsWithoutASave,
-    ::testing::Values(NoSaveMoment{"TheClanChoice", NoSaveAt::kClanChoice},
-                      NoSaveMoment{"TheStartBonusQuestion", NoSaveAt::kStartBonus},
-                      NoSaveMoment{"OutsideThePlayersPhases", NoSaveAt::kOutsideThePlayersPhases}),
-    [](const ::testing::TestParamInfo<NoSaveMoment>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(TheStrategyGame, MomentsWithoutASave,
+                         ::testing::Values(NoSaveMoment{"TheClanChoice", NoSaveAt::kClanChoice},
+                                           NoSaveMoment{"TheStartBonusQuestion", NoSaveAt::kStartBonus},
+                                           NoSaveMoment{"OutsideThePlayersPhases", NoSaveAt::kOutsideThePlayersPhases}),
+                         [](const ::testing::TestParamInfo<NoSaveMoment>& i) { return std::string(i.param.name); });
 
 }  // namespace
