@@ -119,15 +119,8 @@ class AutoplayFindings : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(PlayStoryWhile(2000, [] { return GameMode != game_mode::kSlg; }));
     Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; });
     ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
-    ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
-    ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
-    ASSERT_NO_FATAL_FAILURE(ClickMap(2));
-    Driver().Ticks(4);
-    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
-    ASSERT_TRUE(scene && scene->DialogMenu());
-    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
-    ASSERT_GE(bonus.x, 0);
-    Driver().Click(bonus);
+    ASSERT_NO_FATAL_FAILURE(PickTheFirstClan());
+    ASSERT_NO_FATAL_FAILURE(ClickTheFirstStartBonus());
   }
   // The same, then on to the player's first commands, clicking through the new-game event and
   // the season's reports on the way.
@@ -215,6 +208,21 @@ class AutoplayFindings : public ::testing::Test {
     for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Driver().Click({60, 580});
     ASSERT_TRUE(PlayerCommandsOpen());
     Driver().Ticks(30);
+  }
+  // The clan choice on the map: the first offered clan, and yes to its question.
+  void PickTheFirstClan() {
+    ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
+    ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
+    ASSERT_NO_FATAL_FAILURE(ClickMap(2));
+    Driver().Ticks(4);
+  }
+  // The start options' first button (the bonus).
+  void ClickTheFirstStartBonus() {
+    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
+    ASSERT_TRUE(scene && scene->DialogMenu());
+    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
+    ASSERT_GE(bonus.x, 0);
+    Driver().Click(bonus);
   }
 
   v4play::GameSession session_;
@@ -594,15 +602,8 @@ class MapWaysIn : public AutoplayFindings, public ::testing::WithParamInterface<
   void ChooseClanToCommands() {
     Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; });
     ASSERT_TRUE(Map() && Map()->MapState() == 1) << "the clan choice";
-    ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
-    ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
-    ASSERT_NO_FATAL_FAILURE(ClickMap(2));
-    Driver().Ticks(4);
-    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
-    ASSERT_TRUE(scene && scene->DialogMenu());
-    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
-    ASSERT_GE(bonus.x, 0);
-    Driver().Click(bonus);
+    ASSERT_NO_FATAL_FAILURE(PickTheFirstClan());
+    ASSERT_NO_FATAL_FAILURE(ClickTheFirstStartBonus());
     ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
   }
 };
@@ -820,10 +821,7 @@ TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
     Driver().Ticks(3);
     ASSERT_TRUE(Driver().TicksUntil(60, [] { return Map() && Map()->MapState() == 1; })) << "the clan choice";
     if (m.at == NoSaveAt::kStartBonus) {
-      ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
-      ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
-      ASSERT_NO_FATAL_FAILURE(ClickMap(2));
-      Driver().Ticks(4);
+      ASSERT_NO_FATAL_FAILURE(PickTheFirstClan());
       auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
       ASSERT_TRUE(scene && scene->DialogMenu()) << "the start bonus's question";
     }
@@ -831,16 +829,9 @@ TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
     EXPECT_EQ(SaveOffered(), "");
     EXPECT_EQ(v4play::SaveFolderFingerprint(session_.Folder() + "/SaveData", false), saves) << "no save was written";
     if (m.at == NoSaveAt::kClanChoice) {
-      ASSERT_NO_FATAL_FAILURE(ClickMap(12500));
-      ASSERT_TRUE(Driver().TicksUntil(100, [] { return (Map()->StateFlags() & CVMenuSLGMain::kWaiting) != 0; }));
-      ASSERT_NO_FATAL_FAILURE(ClickMap(2));
-      Driver().Ticks(4);
+      ASSERT_NO_FATAL_FAILURE(PickTheFirstClan());
     }
-    auto* scene = dynamic_cast<CVSceneSLG*>(GetSceneMgr().GetScene(3));
-    ASSERT_TRUE(scene && scene->DialogMenu());
-    const ScreenPoint bonus = v4test::ButtonCentre(scene->DialogMenu(), 1100);
-    ASSERT_GE(bonus.x, 0);
-    Driver().Click(bonus);
+    ASSERT_NO_FATAL_FAILURE(ClickTheFirstStartBonus());
     ASSERT_NO_FATAL_FAILURE(PlayOnToCommands());
   }
   EXPECT_TRUE(session_.Boxes().empty()) << session_.Boxes().front().text;
