@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real executable on a private X server (Xvfb), played by xdotool: its message boxes, the
-# close question, a damaged save, a damaged scene table, a damaged archive, a walk through the screens and the X
-# server going away under the game.
+# close question, a damaged save, a damaged scene table, a damaged archive, a command's dialog opening
+# under a held press, a walk through the screens and the X server going away under the game.
 # Usage: real_window_test.sh <game folder> <close-request tool> <case>
 # Exit 77 (skipped) only when no X server can be started. Every wait is bounded and waits on the
 # game's log or on a window, never on a fixed time alone.
@@ -30,6 +30,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
+  # SHOT=<file.png> keeps a picture of the screen as it failed (xwd and ImageMagick's convert).
+  [ -n "${SHOT:-}" ] && xwd -root | convert xwd:- "$SHOT"
   echo "--- windows on $DISPLAY"
   xwininfo -root -children 2>&1 | grep '"'
   echo "--- game log"
@@ -238,6 +240,35 @@ save_story_in_007() {
   sleep 2
 }
 
+# A new strategy game from the title (戦略から始める, the first clan, はい, 加増なし), its opening
+# scenes and the season's reports clicked away (on the sea in the map's corner) until the military
+# phase's commands show.
+new_strategy_game() {
+  to_title_menu
+  click_until 640 492 "scene map (3)" || fail "the strategy map did not come" # 戦略から始める
+  local deadline=$((SECONDS + 90))
+  while [ $SECONDS -le $deadline ] && [ "$(count_log "dialog opened: start options")" -eq 0 ]; do
+    click 1070 181 # the first clan
+    sleep 0.5
+    xdotool mousemove 476 628 click 1 # はい
+    wait_log "dialog opened: start options" 3
+  done
+  wait_log "dialog opened: start options" 1 || fail "no start bonus question"
+  click_until 640 391 "dialog closed: start options" || fail "加増なし was not taken"
+  # A click a half second: a report line ends on a click; the sea in the map's corner lies under
+  # a story scene's message window.
+  deadline=$((SECONDS + 120))
+  while [ $SECONDS -le $deadline ] && [ "$(count_log "commands shown: military")" -eq 0 ]; do
+    xdotool mousemove 640 560 click 1 sleep 0.5
+  done
+  wait_log "commands shown: military" 1 || fail "the military phase's commands did not show"
+  sleep 1
+}
+# The last log line holding $1.
+last_line() { grep -a -- "$1" "$log" | tail -1; }
+# The money a dialog line gives.
+money_of() { sed -n 's/.*(money \([0-9]*\),.*/\1/p' <<<"$1"; }
+
 case $case_name in
   close_ok_click)
     start_game
@@ -416,6 +447,76 @@ case $case_name in
     sleep 2
     [ ! -e "$tmp/game/SaveData/d02" ] || fail "a click of the box saved into slot 003"
     [ -f "$tmp/game/SaveData/d06" ] || fail "the unwritable slot changed"
+    kill -TERM "$pid"
+    expect_clean_exit
+    ;;
+  dialog_under_press)
+    # A command's next dialog that opens under a held button takes neither its release nor a click
+    # from it, and takes the next whole click. 徴兵 (the country's first recruitment asks first): the
+    # number dialog's 決定 lies over the table's third row.
+    start_game
+    new_strategy_game
+    maps=$(count_log "scene map (3)")
+    click_until 1090 621 "scene scene (10)" || fail "徴兵 asked nothing"
+    click_until 530 434 "scene map (3)" $((maps + 1)) || fail "はい was not taken"
+    sleep 1
+    # The first row's general has room for fewer soldiers than apply: his pick is told on the
+    # message line and read for a while before the dialog. A press on the third row begun in that
+    # time is held until the dialog has opened under it, then let go over its 決定.
+    opened=$(count_log "dialog opened: number")
+    closed=$(count_log "dialog closed: number")
+    click 700 416
+    [ "$(count_log "dialog opened: number")" -eq "$opened" ] || fail "the dialog opened at once, with no time to press"
+    xdotool mousemove 670 476 mousedown 1
+    wait_log "dialog opened: number" 60 $((opened + 1)) || { xdotool mouseup 1; fail "no number dialog after the pick"; }
+    line=$(last_line "dialog opened: number")
+    [[ $line == *"button held"* ]] || { xdotool mouseup 1; fail "the press came after the dialog: $line"; }
+    sleep 0.3
+    xdotool mouseup 1
+    ! wait_log "dialog closed: number" 5 $((closed + 1)) || fail "the release of a press held across the opening carried the command out"
+    [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release: $(last_line "dialog")"
+    # The next whole click on 決定 is the dialog's: soldiers are bought.
+    xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
+    click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after the held press"
+    [ "$(money_of "$(last_line "dialog closed: number")")" -lt "$(money_of "$line")" ] ||
+      fail "決定 bought nothing: $line / $(last_line "dialog closed: number")"
+    # The second row's general likewise, let to the dialog and decided, leaves fewer applicants than
+    # any general has room for: the next pick opens the dialog at once.
+    opened=$(count_log "dialog opened: number")
+    closed=$(count_log "dialog closed: number")
+    sleep 1
+    click 700 447
+    wait_log "dialog opened: number" 60 $((opened + 1)) || fail "no number dialog for the second row"
+    sleep 0.5
+    click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the second recruitment was not decided"
+    sleep 1
+    # A quick double click on the third row: the first click picks him and the dialog opens between
+    # the second press and its release. A second press the dialog saw open first is the dialog's:
+    # let go away from its buttons, go back (right click) and double click again.
+    held=""
+    for attempt in 1 2 3 4 5; do
+      opened=$(count_log "dialog opened: number")
+      closed=$(count_log "dialog closed: number")
+      xdotool mousemove 670 476 click 1 sleep 0.04 mousedown 1
+      wait_log "dialog opened: number" 30 $((opened + 1)) || { xdotool mouseup 1; fail "no number dialog after the double click"; }
+      line=$(last_line "dialog opened: number")
+      if [[ $line == *"button held"* ]]; then
+        xdotool mouseup 1
+        held=1
+        break
+      fi
+      echo "note: the second press came after the dialog opened (attempt $attempt); again"
+      xdotool mousemove 560 300 sleep 0.2 mouseup 1 sleep 0.3 click 3
+      wait_log "dialog closed: number" 30 $((closed + 1)) || fail "the dialog did not go back"
+      sleep 1
+    done
+    [ -n "$held" ] || fail "the dialog never opened under the double click's second press"
+    ! wait_log "dialog closed: number" 5 $((closed + 1)) || fail "the double click's second release carried the command out"
+    [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release: $(last_line "dialog")"
+    xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
+    click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after the double click"
+    [ "$(money_of "$(last_line "dialog closed: number")")" -lt "$(money_of "$line")" ] ||
+      fail "決定 bought nothing after the double click: $line / $(last_line "dialog closed: number")"
     kill -TERM "$pid"
     expect_clean_exit
     ;;

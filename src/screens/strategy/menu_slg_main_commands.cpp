@@ -1,8 +1,10 @@
 // The strategy map: the command menu of the current phase.
 #include "screens/strategy/menu_slg_main.h"
 
+#include <iterator>
 #include <string>
 
+#include "platform/text/log.h"
 #include "screens/strategy/menu_slg_main_internal.h"
 #include "ui/widgets/menu_button.h"
 #include "world/world_tables.h"
@@ -74,7 +76,14 @@ void CVMenuSLGMain::RebuildCommandMenu() {
     cancelId = 1;
     return;
   }
+  const bool wasShown = cmdPanel_ && cmdPanel_->flags.Test(kWfShown);
   Show(cmdPanel_, true);
+  // Once as the commands come up (not on each rebuild): a person or a test driving the real
+  // window reads from it that the phase takes commands.
+  if (cmdPanel_ && !wasShown) {
+    static const char* const kPhases[] = {"", "military", "politics", "strategy"};
+    plat::Log("slgmap", "commands shown: %s", TurnSubPhase < std::size(kPhases) ? kPhases[TurnSubPhase] : "other");
+  }
   const int32_t table = CurrentTable();
   int row = 0;
   if (cmdPanel_) {

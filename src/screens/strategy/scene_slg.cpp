@@ -36,6 +36,29 @@ constexpr DialogKindGroup kDialogs[24] = {{1, 3}, {14, 0}, {1, 0}, {1, 4},  {1, 
                                           {7, 0}, {8, 0},  {9, 0}, {10, 0}, {11, 0}, {12, 0}, {13, 0}, {16, 0}};
 static_assert(std::size(kDialogs) == static_cast<size_t>(slgdlg::kEnding) + 1);
 
+// By dialog id, the name the log gives it.
+constexpr const char* kDialogNames[24] = {
+    "number",         "training",      "reward",     "guns",          "work levels",
+    "flood",          "market",        "levy",       "move",          "general table (alt)",
+    "alliance",       "poach",         "visit",      "march",         "plot",
+    "secret contact", "growth",        "start clan", "start options", "item",
+    "new general",    "general table", "clan info",  "ending"};
+static_assert(std::size(kDialogNames) == std::size(kDialogs));
+
+// One line as a dialog opens or goes, with the player's money and CP (a command carried out
+// changes them): what a person or a test driving the real window reads the map's dialogs by.
+void LogDialog(const char* what, int dialogId, const char* note) {
+  const char* name =
+      dialogId >= 0 && dialogId < static_cast<int>(std::size(kDialogNames)) ? kDialogNames[dialogId] : "unknown";
+  if (PlayerDaimyoId >= kDaimyoInPlay) {
+    plat::Log("slgmap", "dialog %s: %s%s", what, name, note);
+    return;
+  }
+  const DaimyoRecord& p = DaimyoTable[PlayerDaimyoId];
+  plat::Log("slgmap", "dialog %s: %s (money %u, CP %u)%s", what, name, static_cast<unsigned>(p.money),
+            static_cast<unsigned>(p.cp), note);
+}
+
 bool g_installPort = false;
 
 // The strategy scene, while it exists, is the world's scene port and answers its questions: it
@@ -441,6 +464,8 @@ bool CVSceneSLG::OpenDialog(int dialogId, int a, int b, int c) {
   menu->SetDialogId(dialogId);
   menu->SetGroup(GetDialogGroup(dialogId));
   menu->Open(a, b, c);
+  // Opened under a held button: the press began on what was there before.
+  LogDialog("opened", dialogId, GetSceneMgr().GetMouseButton() != 0 ? ", button held" : "");
   if (g_dialogWatch) g_dialogWatch->DialogOpened(*menu, dialogSerial_);
   return true;
 }
@@ -454,6 +479,7 @@ void CVSceneSLG::OnPostUpdate() {
 void CVSceneSLG::DialogGone() {
   CVMenuSLG_CmdBase* gone = dialog_;
   dialog_ = nullptr;
+  if (gone) LogDialog("closed", gone->GetDialogId(), "");
   if (gone && g_dialogWatch) g_dialogWatch->DialogClosed(*gone, dialogSerial_);
 }
 
