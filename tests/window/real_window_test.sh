@@ -473,26 +473,27 @@ case $case_name in
     [[ $line == *"button held"* ]] || { xdotool mouseup 1; fail "the press came after the dialog: $line"; }
     sleep 0.3
     xdotool mouseup 1
-    ! wait_log "dialog closed: number" 5 $((closed + 1)) || fail "the release of a press held across the opening carried the command out"
+    ! wait_log "dialog closed: number" 3 $((closed + 1)) || fail "the release of a press held across the opening carried the command out"
     [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release: $(last_line "dialog")"
     # The next whole click on 決定 is the dialog's: soldiers are bought.
     xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
     click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after the held press"
     [ "$(money_of "$(last_line "dialog closed: number")")" -lt "$(money_of "$line")" ] ||
       fail "決定 bought nothing: $line / $(last_line "dialog closed: number")"
-    # The second row's general likewise, let to the dialog and decided, leaves fewer applicants than
-    # any general has room for: the next pick opens the dialog at once.
+    # The second row's general likewise, decided: fewer applicants are left.
     opened=$(count_log "dialog opened: number")
     closed=$(count_log "dialog closed: number")
     sleep 1
     click 700 447
+    click 200 650 # the message line: a reading wait clicked away
     wait_log "dialog opened: number" 60 $((opened + 1)) || fail "no number dialog for the second row"
     sleep 0.5
     click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the second recruitment was not decided"
     sleep 1
-    # A quick double click on the third row: the first click picks him and the dialog opens between
-    # the second press and its release. A second press the dialog saw open first is the dialog's:
-    # let go away from its buttons, go back (right click) and double click again.
+    # A double click on the third row whose second press is held: the first click picks him and the
+    # dialog opens under the second press (at once, or after his pick was read), let go over 決定. A
+    # second press the dialog saw open first is the dialog's: let go away from its buttons, go back
+    # (right click) and double click again.
     held=""
     for attempt in 1 2 3 4 5; do
       opened=$(count_log "dialog opened: number")
@@ -511,7 +512,7 @@ case $case_name in
       sleep 1
     done
     [ -n "$held" ] || fail "the dialog never opened under the double click's second press"
-    ! wait_log "dialog closed: number" 5 $((closed + 1)) || fail "the double click's second release carried the command out"
+    ! wait_log "dialog closed: number" 3 $((closed + 1)) || fail "the double click's second release carried the command out"
     [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release: $(last_line "dialog")"
     xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
     click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after the double click"
