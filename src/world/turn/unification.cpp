@@ -25,14 +25,39 @@ enum : uint32_t { kUnifyAllHeld = 2, kUnifyAsk = 3, kUnifyDeclined = 4, kUnifyEn
 
 bool StoryEventsOn() { return StoryEventBlockFlag == 0; }
 
-// Opens the ending dialog in a form; false when there is none to wait for.
-bool OpenEndingDialog(int form, const char* bgm) {
-  bool open = SlgScene().OpenDialog(slgdlg::kEnding, form, 0, 0);
-  SlgSound().PlaySlgBgm(bgm, 0);
-  return open;
-}
-
 bool EndingDialogFinished() { return SlgScene().IsNoDialog() || Questions().EndingRead(); }
+
+// Sub-steps of a step that shows an ending page: 0 not begun; from kOtherClosing, the steps spent
+// waiting for another dialog to go; kPageOpen, the page is up.
+constexpr uint32_t kOtherClosing = 1;
+constexpr uint32_t kPageOpen = 0x10000;
+// A dialog that has not gone after this many steps is asked to finish once more.
+constexpr uint32_t kFinishAgainSteps = 300;
+
+// Shows the ending page in a form and waits until it has been read; true when the game may go to
+// the title. The scene holds one dialog at a time, and a dialog still recorded when the ending
+// comes (left open, or still animating out) would refuse the page and the game would end without
+// it: that dialog is finished first and its end waited for. False on every step until then. Only a
+// scene without the page (which says so itself) lets the game end at once.
+bool ShowEndingPage(int form, const char* bgm) {
+  SlgScenePort& scene = SlgScene();
+  uint32_t sub = SubStepGet();
+  if (sub == kPageOpen) return EndingDialogFinished();
+  if (sub == 0) {
+    SlgSound().PlaySlgBgm(bgm, 0);
+    if (!scene.IsNoDialog()) scene.FinishDialog();
+    sub = kOtherClosing;
+  } else if (!scene.IsNoDialog() && sub % kFinishAgainSteps == 0) {
+    scene.FinishDialog();
+  }
+  if (!scene.IsNoDialog()) {
+    SubStepSet(sub + 1 < kPageOpen ? sub + 1 : kOtherClosing);
+    return false;
+  }
+  if (!scene.OpenDialog(slgdlg::kEnding, form, 0, 0)) return true;
+  SubStepSet(kPageOpen);
+  return false;
+}
 
 int Finish(int r) {
   StepFinish();
@@ -135,11 +160,8 @@ int RunUnificationDeclaration() {
       RecordClearOnce();
       if (!StoryEventsOn()) {
         w.result = kUnifyEnded;
-        if (OpenEndingDialog(slgdlg::ending::kAllCountries, kBgmUnified)) {
-          StepJump(kUnifyAllHeld);
-          return kStepRunning;
-        }
-        return EndToTitle();
+        StepJump(kUnifyAllHeld);
+        return ShowEndingPage(slgdlg::ending::kAllCountries, kBgmUnified) ? EndToTitle() : kStepRunning;
       }
       if (StoryFlagA > 0) {
         g_TurnWork.gameEnd = 1;  // the ending event takes over at once
@@ -159,9 +181,9 @@ int RunUnificationDeclaration() {
   }
   switch (StepGet()) {
     case kUnifyAllHeld:
+      return ShowEndingPage(slgdlg::ending::kAllCountries, kBgmUnified) ? EndToTitle() : kStepRunning;
     case kUnifyEnding:
-      if (!EndingDialogFinished()) return kStepRunning;
-      return EndToTitle();
+      return ShowEndingPage(slgdlg::ending::kUnification, kBgmUnified) ? EndToTitle() : kStepRunning;
     case kUnifyAsk: {
       if (!RunChild(CheckUnification)) return kStepRunning;
       if (w.askStage == 0) {
@@ -179,9 +201,8 @@ int RunUnificationDeclaration() {
         Adv().StartAdvEvent(8, 0, nullptr, false);
         return Finish(w.result);
       }
-      if (!OpenEndingDialog(slgdlg::ending::kUnification, kBgmUnified)) return EndToTitle();
       StepJump(kUnifyEnding);
-      return kStepRunning;
+      return ShowEndingPage(slgdlg::ending::kUnification, kBgmUnified) ? EndToTitle() : kStepRunning;
     }
     case kUnifyDeclined:
       RefreshSlgMainMap(1, -1, 0);
@@ -214,9 +235,6 @@ int CheckGameOverNoBusyo() {
       Adv().StartAdvEvent(8, 1, nullptr, false);
       return Finish(w.result);
     }
-    if (OpenEndingDialog(slgdlg::ending::kNoGenerals, kBgmNoBusyo)) return kStepRunning;
-    return EndToTitle();
   }
-  if (!EndingDialogFinished()) return kStepRunning;
-  return EndToTitle();
+  return ShowEndingPage(slgdlg::ending::kNoGenerals, kBgmNoBusyo) ? EndToTitle() : kStepRunning;
 }

@@ -344,6 +344,46 @@ TEST_F(FrontSlgRun, EachEndingPageWaitsForAClickMadeAfterItIsShown) {
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
+// The ending comes while another dialog is still open on the map (the clan list, which animates
+// out when it ends): that one goes first, then the fall's page opens and waits for its click, and
+// the title comes only after it.
+TEST_F(FrontSlgRun, AnEndingThatFindsAnotherDialogOpenStillShowsItsPage) {
+  ASSERT_NO_FATAL_FAILURE(PlayToMilitaryPhase());
+  TitleRequests requests;
+  worldServices_.Change([&](WorldServices& s) { s.adv = &requests; });
+  StoryEventBlockFlag = 1;
+  ASSERT_TRUE(Scene()->OpenDialog(slgdlg::kClanInfo, PlayerDaimyoId, 0, 0));
+  driver_->Ticks(30);
+  CVMenuSLG_CmdBase* other = Scene()->DialogMenu();
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(other->IsOpen());
+  // The clan has lost every castle, and the turn's end comes with the list still open.
+  const uint8_t player = PlayerDaimyoId;
+  for (int s = 0; s < kSiroSlots; ++s)
+    if (IsSiroInUse(s) && SiroTable[s].owner == player) SiroTable[s].owner = SiroTable[s].lord = kNoDaimyo;
+  StepReset();
+  g_StepMachine.step[1] = kSlgStepGameOver;
+  g_StepMachine.state[1] = kStepStateRunning;
+  g_StepMachine.subStep[1] = 0;
+  driver_->TicksUntil(300, [&] { return EndingPage(Scene()) != nullptr || requests.titles != 0; });
+  ASSERT_EQ(requests.titles, 0) << "the title came without the ending page";
+  CVMenuSLG_ending* page = EndingPage(Scene());
+  ASSERT_NE(page, nullptr) << "the ending page opens";
+  EXPECT_FALSE(other->IsOpen()) << "the list went first";
+  ASSERT_NE(page->CurrentPage(), nullptr);
+  EXPECT_EQ(page->CurrentPage(), page->GetFrameWindow()->FindChild(kWidgetWindow, slgdlg::ending::kNoGenerals));
+  driver_->Ticks(300);
+  EXPECT_EQ(EndingPage(Scene()), page) << "unclicked, the page stays";
+  EXPECT_EQ(requests.titles, 0);
+  Click({640, 360});
+  driver_->Ticks(4);
+  EXPECT_EQ(EndingPage(Scene()), nullptr);
+  EXPECT_EQ(g_TurnWork.gameEnd, 1);
+  EXPECT_EQ(requests.titles, 1) << "the title after the ending page";
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+  StoryEventBlockFlag = 0;
+}
+
 // The clan loses every castle with story events blocked; the player clicks on through the phases
 // and the war phase's lines. The fall's page opens and stays (a click that was on its way does not
 // take it), and once it is clicked away the game ends and asks for the title.

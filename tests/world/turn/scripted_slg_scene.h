@@ -19,6 +19,8 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
   std::deque<int> dismissalPicks;
   bool endingRead = false;
   std::deque<bool> growthListRead;
+  // The open dialog stays recorded when told to finish (one still animating out).
+  bool dialogLingers = false;
 
   // What the rules did.
   std::vector<std::string> messages;         // ShowMessage texts, "" for a clear
@@ -27,6 +29,7 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
   std::vector<int> phases, selModes, listA;
   std::vector<std::pair<int, int>> dialogValues;  // (slot, value) of every SetDialogValues
   int openDialog = -1;
+  int finishes = 0;  // FinishDialog calls
   int loadFlag = 0;
   int currentDaimyo = -1;
 
@@ -43,7 +46,10 @@ struct ScriptedSlgScenePort : SlgScenePort, PlayerQuestions {
     return true;
   }
   bool IsNoDialog() const override { return openDialog == -1; }
-  void FinishDialog() override { openDialog = -1; }
+  void FinishDialog() override {
+    ++finishes;
+    if (!dialogLingers) openDialog = -1;
+  }
   void SetDialogValues(int slot, int value) override { dialogValues.emplace_back(slot, value); }
   bool OpenDialogScene(int kind, int) override {
     dialogScenes.push_back(kind);

@@ -1,6 +1,8 @@
 // The main step: the order of a turn, resuming after a turn-start event, the game-end byte, the
 // dismissal of excess generals, the recomputation of the player's clan and the key ring.
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,50 @@ TEST_F(GameEndTest, DeclaredUnificationEndsInTheSeason) {
   EXPECT_EQ(TurnSubPhase, 0);
   EXPECT_EQ(sound.bgm.back(), kBgmUnified);
 }
+
+// A dialog still recorded when an ending comes (left open, or slow to animate out) gives way to the
+// ending page: it is told to finish, the page opens once it has gone, and the title comes only
+// after the page. Each ending form, with the dialog going at once and going late.
+class EndingOverDialogTest : public GameEndTest, public testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(EndingOverDialogTest, PageOpensOnceTheOtherDialogHasGone) {
+  const auto [form, lingers] = GetParam();
+  if (form == slgdlg::ending::kNoGenerals) {
+    for (int g : {pHead, pGen}) RemoveBusyoFromCastle(g);
+  } else if (form == slgdlg::ending::kUnification) {
+    DaimyoTable[player].prestige = 19;
+    scene.replies = {Reply::kYes};
+  }
+  StartAtTurn(0);
+  if (form == slgdlg::ending::kNoGenerals) {
+    ASSERT_TRUE(RunUntil([this] { return MainStep() == kSlgStepGameOver; }, 5000));
+  } else {
+    ASSERT_TRUE(RunUntil([] { return g_StepMachine.subStep[1] == 3; }, 3000));
+    DaimyoTable[player].revenue = 13000;
+    for (int k = 0; k < kKuniCount; ++k)
+      if (form == slgdlg::ending::kAllCountries || k == 33) KuniTable[k].holder = static_cast<uint8_t>(player);
+  }
+  scene.openDialog = slgdlg::kGrowth;
+  scene.dialogLingers = lingers;
+  scene.endingRead = true;
+  if (lingers) {
+    for (int i = 0; i < 400; ++i) Frame();
+    EXPECT_GE(scene.finishes, 2) << "told to finish, and told again while it stays";
+    EXPECT_EQ(adv.titleRequests, 0) << "no title before the page";
+    EXPECT_FALSE(IsGameEnded());
+    EXPECT_EQ(std::count(scene.dialogs.begin(), scene.dialogs.end(), std::make_pair(int{slgdlg::kEnding}, form)), 0);
+    scene.dialogLingers = false;
+    scene.openDialog = -1;  // it has gone at last
+  }
+  ExpectChainStopped(form);
+  EXPECT_GE(scene.finishes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, EndingOverDialogTest,
+                         testing::Combine(testing::Values(int{slgdlg::ending::kUnification},
+                                                          int{slgdlg::ending::kNoGenerals},
+                                                          int{slgdlg::ending::kAllCountries}),
+                                          testing::Bool()));
 
 // The unification question is asked once; the step asks for the reply every frame while it is
 // pending, then yes declares (stage 1: the next check ends the game) and no plays on (stage 0).
