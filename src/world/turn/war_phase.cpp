@@ -1,5 +1,6 @@
 #include "world/turn/war_phase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -102,6 +103,28 @@ void TellCalledOff(int clan, uint16_t busyo, uint16_t target, const char* why) {
   g_calledOff.push_back(text);
 }
 
+// The player's march orders as the war phase began, and the castles fought for since: a battle at
+// his castle before his clan's turn ends the march of everyone in it (the battle's rule), so the
+// march is told at his turn instead of being dropped in silence. Not kept in a save; a load inside
+// the war phase tells only the marches that stand.
+struct OrderedMarch {
+  uint16_t busyo, from, target;
+};
+std::vector<OrderedMarch> g_playersOrders;
+std::vector<uint16_t> g_foughtFor;
+
+void NoteFoughtFor(uint16_t castle) { g_foughtFor.push_back(castle); }
+
+// The player's orders that no longer stand and whose general is still his, told as called off.
+void TellOrdersEndedBeforeHisTurn(int clan) {
+  for (const OrderedMarch& m : g_playersOrders) {
+    if (BusyoTable[m.busyo].marchFlag == 1 || FindForceSlot(static_cast<uint8_t>(clan), m.busyo) == 0xFFFF) continue;
+    const bool fought = std::find(g_foughtFor.begin(), g_foughtFor.end(), m.from) != g_foughtFor.end();
+    TellCalledOff(clan, m.busyo, m.target, fought ? "城を守る合戦に出ました" : "出陣の命令が解かれました");
+  }
+  g_playersOrders.clear();
+}
+
 bool InSecondList(uint32_t castle, uint8_t force, uint8_t slot) {
   const SiroRecord* s = SiroPtr(castle);
   if (!s) return false;
@@ -156,6 +179,12 @@ int WarPhase() {
     RefreshSlgMainMap(1, -1, 0);
     ResetKuniColors();
     Adv().StartAdvScript(5);
+    g_playersOrders.clear();
+    g_foughtFor.clear();
+    if (PlayerDaimyoId < kDaimyoInPlay)
+      for (uint16_t g : DaimyoTable[PlayerDaimyoId].vassals)
+        if (g < kBusyoCount && BusyoTable[g].marchFlag == 1)
+          g_playersOrders.push_back({g, BusyoTable[g].siro, BusyoTable[g].siro2});
     return kStepRunning;
   }
   switch (StepGet()) {
@@ -240,6 +269,7 @@ int RunIndependentMarch(int order) {
   }
   const uint16_t target = w.indepTarget;
   if (!RunChild([target] { return Battle().BattleRun(target); })) return kStepRunning;
+  NoteFoughtFor(target);
   ClearSecondList(target);
   return FinishChecked();
 }
@@ -273,6 +303,7 @@ int RunGarrisonMarch(int order) {
   }
   const uint16_t target = w.garrisonTarget;
   if (!RunChild([target] { return Battle().BattleRun(target); })) return kStepRunning;
+  NoteFoughtFor(target);
   ClearSecondList(target);
   return FinishChecked();
 }
@@ -308,6 +339,7 @@ int RunDaimyoMarches(int clan) {
     w.daimyoBattleSiro = kNoSiro;
     g_calledOff.clear();
     if (d.head == kNoBusyo) return Finish();
+    if (player) TellOrdersEndedBeforeHisTurn(clan);
     int orders = 0;
     for (int i = 0; i < kVassalScan; ++i) {
       const uint16_t g = d.vassals[i];
@@ -325,8 +357,9 @@ int RunDaimyoMarches(int clan) {
         CancelMarch(g);
       }
     }
-    // A clan without march orders changed nothing: no battles, nothing to check.
-    if (orders == 0) return Finish();
+    // A clan without march orders changed nothing: no battles, nothing to check (but the lines
+    // of the orders a battle ended are told).
+    if (orders == 0 && g_calledOff.empty()) return Finish();
     StepJump(g_calledOff.empty() ? 1 : 3);
     return kStepRunning;
   }
@@ -344,6 +377,7 @@ int RunDaimyoMarches(int clan) {
   if (StepGet() == 2) {
     const uint16_t t = w.daimyoBattleSiro;
     if (!RunChild([t] { return Battle().BattleRun(t); })) return kStepRunning;
+    NoteFoughtFor(t);
     ClearSecondList(t);
     ++w.daimyoSlot;
     StepJump(1);

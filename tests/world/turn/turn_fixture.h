@@ -56,6 +56,8 @@ struct ScriptedBattle : BattlePort {
     std::vector<int> attackers, defenders;
   };
   int steps = 3;
+  // As the battle's results do: every general who fought, the garrison's included, ends his march.
+  bool endsGarrisonsMarches = false;
   std::vector<Fight> fights;
 #pragma pack(push, 1)
   struct State {
@@ -93,6 +95,9 @@ struct ScriptedBattle : BattlePort {
       return kStepRunning;
     }
     if (++st.fought < steps) return kStepRunning;
+    if (endsGarrisonsMarches)
+      for (const SiroBusyoRef& r : SiroTable[st.castle].list1)
+        if (r.slot != kNoSlot) CancelMarch(GetForceSlotBusyo(r.force, r.slot));
     // Everyone goes home.
     for (int guard = 0; guard < kSiroListLen && SiroTable[st.castle].list2[0].slot != kNoSlot; ++guard) {
       SiroBusyoRef r = SiroTable[st.castle].list2[0];

@@ -154,6 +154,23 @@ TEST_F(WarPhaseTest, APlayersMarchThatCannotStartSaysWhy) {
   ExpectClean();
 }
 
+// A march of the player's that a battle at his own castle ended before his clan's turn (the enemy
+// marched first; the battle ends the march of each side) is told on the map, not dropped.
+TEST_F(WarPhaseTest, APlayersMarchEndedByABattleAtHisCastleSaysWhy) {
+  battle.endsGarrisonsMarches = true;
+  std::swap(ClanOrderList[player], ClanOrderList[enemy]);  // the enemy's turn comes first
+  March(pGen, 2);
+  March(eGen, 1, 60);
+  ASSERT_TRUE(RunWar());
+  ASSERT_EQ(FoughtAt(), std::vector<int>{1});  // his castle was attacked; his own march never fought
+  EXPECT_FALSE(Marching(pGen));
+  const std::string line = std::string(GetBusyoName(static_cast<uint32_t>(pGen))) + "は、" + GetSiroName(2, false) +
+                           "城に出陣できませんでした\n城を守る合戦に出ました";
+  EXPECT_NE(std::find(scene.messages.begin(), scene.messages.end(), line), scene.messages.end())
+      << testing::PrintToString(scene.messages);
+  ExpectClean();
+}
+
 TEST_F(WarPhaseTest, FirstTurnOnlyThePlayerFights) {
   FirstTurnFlag = 1;
   March(pGen, 2);
