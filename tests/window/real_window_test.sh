@@ -268,6 +268,17 @@ new_strategy_game() {
 last_line() { grep -a -- "$1" "$log" | tail -1; }
 # The money a dialog line gives.
 money_of() { sed -n 's/.*(money \([0-9]*\),.*/\1/p' <<<"$1"; }
+# After the release of $1 over the open number dialog (its opening line in $line, the closed
+# count before in $closed): the dialog stays and nothing is carried out; the next whole click on
+# its 決定 is the dialog's and buys soldiers.
+kept_then_bought() {
+  ! wait_log "dialog closed: number" 3 $((closed + 1)) || fail "the release of $1 carried the command out"
+  [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release of $1: $(last_line "dialog")"
+  xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
+  click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after $1"
+  [ "$(money_of "$(last_line "dialog closed: number")")" -lt "$(money_of "$line")" ] ||
+    fail "決定 bought nothing after $1: $line / $(last_line "dialog closed: number")"
+}
 
 case $case_name in
   close_ok_click)
@@ -473,13 +484,7 @@ case $case_name in
     [[ $line == *"button held"* ]] || { xdotool mouseup 1; fail "the press came after the dialog: $line"; }
     sleep 0.3
     xdotool mouseup 1
-    ! wait_log "dialog closed: number" 3 $((closed + 1)) || fail "the release of a press held across the opening carried the command out"
-    [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release: $(last_line "dialog")"
-    # The next whole click on 決定 is the dialog's: soldiers are bought.
-    xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
-    click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after the held press"
-    [ "$(money_of "$(last_line "dialog closed: number")")" -lt "$(money_of "$line")" ] ||
-      fail "決定 bought nothing: $line / $(last_line "dialog closed: number")"
+    kept_then_bought "the press held across the opening"
     # The second row's general likewise, decided: fewer applicants are left.
     opened=$(count_log "dialog opened: number")
     closed=$(count_log "dialog closed: number")
@@ -517,12 +522,7 @@ case $case_name in
     if [ -z "$held" ]; then
       echo "note: the dialog opened at once after each pick; the double click's second press came after it"
     else
-      ! wait_log "dialog closed: number" 3 $((closed + 1)) || fail "the double click's second release carried the command out"
-      [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release: $(last_line "dialog")"
-      xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
-      click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after the double click"
-      [ "$(money_of "$(last_line "dialog closed: number")")" -lt "$(money_of "$line")" ] ||
-        fail "決定 bought nothing after the double click: $line / $(last_line "dialog closed: number")"
+      kept_then_bought "the double click's second press"
     fi
     kill -TERM "$pid"
     expect_clean_exit
