@@ -43,6 +43,13 @@ class WarPhaseTest : public TurnTest {
     return out;
   }
   bool Marching(int busyo) const { return BusyoTable[busyo].marchFlag == 1 || BusyoTable[busyo].siro2 != kNoSiro; }
+  // The map told that `busyo`'s march on `castle` did not start, and why.
+  void ExpectToldCalledOff(int busyo, int castle, const char* why) const {
+    const std::string line = std::string(GetBusyoName(static_cast<uint32_t>(busyo))) + "は、" +
+                             GetSiroName(static_cast<uint32_t>(castle), false) + "城に出陣できませんでした\n" + why;
+    EXPECT_NE(std::find(scene.messages.begin(), scene.messages.end(), line), scene.messages.end())
+        << testing::PrintToString(scene.messages);
+  }
 };
 
 TEST_F(WarPhaseTest, MarchOnOwnCastleIsCancelledWithoutBattle) {
@@ -147,10 +154,7 @@ TEST_F(WarPhaseTest, APlayersMarchThatCannotStartSaysWhy) {
   ASSERT_TRUE(RunWar());
   EXPECT_TRUE(battle.fights.empty());
   EXPECT_FALSE(Marching(pGen));
-  const std::string line = std::string(GetBusyoName(static_cast<uint32_t>(pGen))) + "は、" + GetSiroName(2, false) +
-                           "城に出陣できませんでした\n停戦中です";
-  EXPECT_NE(std::find(scene.messages.begin(), scene.messages.end(), line), scene.messages.end())
-      << testing::PrintToString(scene.messages);
+  ExpectToldCalledOff(pGen, 2, "停戦中です");
   ExpectClean();
 }
 
@@ -164,10 +168,7 @@ TEST_F(WarPhaseTest, APlayersMarchEndedByABattleAtHisCastleSaysWhy) {
   ASSERT_TRUE(RunWar());
   ASSERT_EQ(FoughtAt(), std::vector<int>{1});  // his castle was attacked; his own march never fought
   EXPECT_FALSE(Marching(pGen));
-  const std::string line = std::string(GetBusyoName(static_cast<uint32_t>(pGen))) + "は、" + GetSiroName(2, false) +
-                           "城に出陣できませんでした\n城を守る合戦に出ました";
-  EXPECT_NE(std::find(scene.messages.begin(), scene.messages.end(), line), scene.messages.end())
-      << testing::PrintToString(scene.messages);
+  ExpectToldCalledOff(pGen, 2, "城を守る合戦に出ました");
   ExpectClean();
 }
 
