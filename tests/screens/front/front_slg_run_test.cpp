@@ -37,6 +37,7 @@
 #include "ui/widgets/menu_button.h"
 #include "ui/widgets/menu_text.h"
 #include "world/ai/ai_entry.h"
+#include "world/placement.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/turn_state.h"
 #include "world/turn/world_hash.h"
@@ -141,6 +142,22 @@ class FrontSlgRun : public ::testing::Test {
     for (int i = 0; i < 600 && !PlayerCommandsOpen(); ++i) Click({60, 580});  // the sea in the map's corner
     ASSERT_TRUE(PlayerCommandsOpen());
     driver_->Ticks(20);
+  }
+
+  // The player's clan loses every castle to `taker` as a fall leaves it: his generals wait in the
+  // fictional castle and the castles stand empty, so the world stays whole while the turns go on.
+  static void LoseEveryCastle(uint8_t taker) {
+    const uint8_t player = PlayerDaimyoId;
+    for (uint16_t v : DaimyoTable[player].vassals) {
+      if (v >= kBusyoCount || BusyoTable[v].siro >= kSiroSlots) continue;
+      if (SiroTable[BusyoTable[v].siro].owner != player) continue;
+      ASSERT_TRUE(MoveVassalToSiro(v, player, KakuuSiroId));
+    }
+    for (int s = 0; s < kSiroSlots; ++s) {
+      if (!IsSiroInUse(s) || SiroTable[s].owner != player) continue;
+      SiroTable[s].owner = taker;
+      SiroTable[s].lord = kNoSlot;
+    }
   }
 
   // The title's strategy button, to the start choice of a new game.
@@ -358,9 +375,7 @@ TEST_F(FrontSlgRun, AnEndingThatFindsAnotherDialogOpenStillShowsItsPage) {
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(other->IsOpen());
   // The clan has lost every castle, and the turn's end comes with the list still open.
-  const uint8_t player = PlayerDaimyoId;
-  for (int s = 0; s < kSiroSlots; ++s)
-    if (IsSiroInUse(s) && SiroTable[s].owner == player) SiroTable[s].owner = SiroTable[s].lord = kNoDaimyo;
+  LoseEveryCastle(kNoDaimyo);
   StepReset();
   g_StepMachine.step[1] = kSlgStepGameOver;
   g_StepMachine.state[1] = kStepStateRunning;
@@ -397,8 +412,7 @@ TEST_F(FrontSlgRun, TheFallShowsItsEndingPageUntilClickedThenTheTitle) {
   for (int c = 0; c < kDaimyoInPlay && other == kNoDaimyo; ++c)
     if (c != player && CountDaimyoBusyo(static_cast<uint8_t>(c)) > 0) other = static_cast<uint8_t>(c);
   ASSERT_NE(other, kNoDaimyo);
-  for (int s = 0; s < kSiroSlots; ++s)
-    if (IsSiroInUse(s) && SiroTable[s].owner == player) SiroTable[s].owner = other;
+  LoseEveryCastle(other);
 
   auto ending = [&] { return EndingPage(Scene()); };
   // One click as a player makes it, stopped as the page comes up (a held button let go at once).
