@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/error_box.h"
 #include "core/frame_services.h"
+#include "core/game_rand.h"
 #include "core/game_file.h"
 #include "core/step_machine.h"
 #include "platform/gl/null_device.h"
@@ -82,6 +83,9 @@ class FrontSlgRun : public ::testing::Test {
     ResetTitlePorts();
     ShowOpeningFlag = 0;
     GameMode = 1;
+    // The game seeds its random numbers from the calendar when a scenario loads: a fixed clock makes
+    // every run play the same AI phases and battles.
+    SetGameRandSeedClock([] { return 1u; });
     // What the program's wiring gives the map's quick save and quick load.
     GetSlgCommandRules().quickSave = [] { return QuickSave(GameMode); };
     GetSlgCommandRules().quickLoad = [] { return QuickLoad(-1); };
@@ -92,6 +96,7 @@ class FrontSlgRun : public ::testing::Test {
   }
 
   void TearDown() override {
+    SetGameRandSeedClock(nullptr);
     GetSceneMgr().Reset();
     GetMenuMgr().DeleteAllRoots();
     SetDGManager(nullptr);
