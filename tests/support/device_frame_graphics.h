@@ -12,7 +12,9 @@ class DeviceFrameGraphics : public FrameGraphics {
   explicit DeviceFrameGraphics(CDGManager* mgr) : mgr_(mgr) {}
   void UpdateRenderers() override { mgr_->UpdateRenderers(); }
   void SwapRenderQueues() override { mgr_->SwapRenderQueues(); }
-  bool RenderFrame() override { return mgr_->RenderFrame(); }
+  // On the null device only the last presented frame's record is kept: a screen run draws many
+  // thousands of frames, and a record of them all would grow without end.
+  bool RenderFrame() override;
 
  private:
   CDGManager* mgr_;

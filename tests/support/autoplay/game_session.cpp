@@ -9,8 +9,6 @@
 #include "core/game_rand.h"
 #include "movie/movie_mgr.h"
 #include "platform/audio/mixer.h"
-#include "platform/gl/frame_hash_device.h"
-#include "platform/gl/null_device.h"
 #include "render/dg_manager.h"
 #include "shell/app_main.h"
 #include "shell/game_wiring.h"
@@ -26,13 +24,12 @@ namespace fs = std::filesystem;
 
 namespace v4play {
 
-// The device's frame graphics with two duties of a long run. The null device records every draw it
-// is given: only the last presented frame is kept, so a run of hours keeps the size of one frame.
-// Sound is mixed by the virtual clock (the dummy driver would pull it in real time), so a voice
-// ends and music advances at the same logic step in every replay of a seed.
+// The device's frame graphics (which keep only the last frame's record of the null device), with a
+// duty of a long run: sound is mixed by the virtual clock (the dummy driver would pull it in real
+// time), so a voice ends and music advances at the same logic step in every replay of a seed.
 class GameSession::Graphics : public v4test::DeviceFrameGraphics {
  public:
-  explicit Graphics(CDGManager* dg) : DeviceFrameGraphics(dg), dg_(dg) {}
+  explicit Graphics(CDGManager* dg) : DeviceFrameGraphics(dg) {}
   void SetDriver(const FrameDriver* driver) { driver_ = driver; }
   void SetCapture(plat::CaptureOutput* capture) {
     capture_ = capture;
@@ -42,18 +39,6 @@ class GameSession::Graphics : public v4test::DeviceFrameGraphics {
   void UpdateRenderers() override {
     PullSound();
     DeviceFrameGraphics::UpdateRenderers();
-  }
-  bool RenderFrame() override {
-    auto* device = dynamic_cast<plat::NullDevice*>(dg_->HashDevice() ? dg_->HashDevice()->Inner() : nullptr);
-    if (!device) return DeviceFrameGraphics::RenderFrame();
-    const size_t draws = device->draws.size(), clears = device->clears.size();
-    const int presents = device->presents;
-    const bool ok = DeviceFrameGraphics::RenderFrame();
-    if (device->presents != presents) {
-      device->draws.erase(device->draws.begin(), device->draws.begin() + static_cast<std::ptrdiff_t>(draws));
-      device->clears.erase(device->clears.begin(), device->clears.begin() + static_cast<std::ptrdiff_t>(clears));
-    }
-    return ok;
   }
 
  private:
@@ -65,7 +50,6 @@ class GameSession::Graphics : public v4test::DeviceFrameGraphics {
     // Music streams handle what this frame asked of them before the game reads their state.
     WaitSoundStreamsIdle();
   }
-  CDGManager* dg_;
   const FrameDriver* driver_ = nullptr;
   plat::CaptureOutput* capture_ = nullptr;
   uint32_t startMs_ = 0;
