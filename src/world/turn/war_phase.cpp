@@ -113,8 +113,6 @@ struct OrderedMarch {
 std::vector<OrderedMarch> g_playersOrders;
 std::vector<uint16_t> g_foughtFor;
 
-void NoteFoughtFor(uint16_t castle) { g_foughtFor.push_back(castle); }
-
 // The player's orders that no longer stand and whose general is still his, told as called off.
 void TellOrdersEndedBeforeHisTurn(int clan) {
   for (const OrderedMarch& m : g_playersOrders) {
@@ -123,6 +121,12 @@ void TellOrdersEndedBeforeHisTurn(int clan) {
     TellCalledOff(clan, m.busyo, m.target, fought ? "城を守る合戦に出ました" : "出陣の命令が解かれました");
   }
   g_playersOrders.clear();
+}
+
+// A battle at the castle is over: it is noted as fought for, and its marchers still standing go back.
+void BattleOverAt(uint16_t castle) {
+  g_foughtFor.push_back(castle);
+  ClearSecondList(castle);
 }
 
 bool InSecondList(uint32_t castle, uint8_t force, uint8_t slot) {
@@ -269,8 +273,7 @@ int RunIndependentMarch(int order) {
   }
   const uint16_t target = w.indepTarget;
   if (!RunChild([target] { return Battle().BattleRun(target); })) return kStepRunning;
-  NoteFoughtFor(target);
-  ClearSecondList(target);
+  BattleOverAt(target);
   return FinishChecked();
 }
 
@@ -303,8 +306,7 @@ int RunGarrisonMarch(int order) {
   }
   const uint16_t target = w.garrisonTarget;
   if (!RunChild([target] { return Battle().BattleRun(target); })) return kStepRunning;
-  NoteFoughtFor(target);
-  ClearSecondList(target);
+  BattleOverAt(target);
   return FinishChecked();
 }
 
@@ -377,8 +379,7 @@ int RunDaimyoMarches(int clan) {
   if (StepGet() == 2) {
     const uint16_t t = w.daimyoBattleSiro;
     if (!RunChild([t] { return Battle().BattleRun(t); })) return kStepRunning;
-    NoteFoughtFor(t);
-    ClearSecondList(t);
+    BattleOverAt(t);
     ++w.daimyoSlot;
     StepJump(1);
   }
