@@ -453,7 +453,7 @@ def hikitsugi():
     root = Node("Root")
     f1 = root.add("Window", "pos 0,0,10", "sprite 0,0,0,-1", "size 480,260")
     text(f1, 20, 16, 440, 30, "開始時の加増を選んでください", 20)
-    text(f1, 20, 56, 440, 60, "加増ありでは自家の資金と兵が増えます。", 16)
+    text(f1, 20, 56, 440, 60, "加増ありでは自家の資金が増え、家宝が贈られます。", 16)
     g = group(f1, 0, 0, 4)
     btn(g, 30, 140, 1100, looks(DLG_SPR, "Data\\Image\\slg\\small_btn.png", 130, 44), "加増あり", 130, 44, 18)
     btn(g, 175, 140, 1101, looks(DLG_SPR, "Data\\Image\\slg\\small_btn.png", 130, 44), "加増なし", 130, 44, 18)
@@ -600,8 +600,8 @@ def dlg_hikinuki():
         text(inner, 76, 4, 200, 28, "", 18, frame=False)
         text(inner, 76, 34, 200, 28, "", 15, frame=False)
         text(inner, 290, 4, 180, 28, "", 15, frame=False)
-        digits(inner, 480, 20, 2)
-        digits(inner, 560, 20, 2)
+        digits(inner, 480, 20, 4)   # soldiers and guns, in men
+        digits(inner, 560, 20, 4)
     scroll_bar(lst, 644, 0, 206, CMD_SPR, 0)
     text(f, 20, 14, 660, 30, "引き抜く武将を選んでください", 18)
     # The command points and the money the attempt costs.
@@ -705,7 +705,9 @@ def dlg_sikan():
 def dlg_infosei():
     root = Node("Root")
     f = frame(root, 1160, 660)
-    win(f, 0, 0, 0, size=(1160, 8), col="176,138,72,255")
+    # The frame's first window stays (the code finds the main panel as the second), clear: the panel
+    # picture squeezed to a band covered the frame's top edge.
+    win(f, 0, 0, 10, size=(1160, 8))
     main = win(f, 0, 0, 10, size=(1160, 660), z=4)
     g0 = group(main, 0, 0, 4)
     cmd_btn(g0, 1010, 604, 1001, "戻る", 130, 40)
@@ -938,10 +940,12 @@ def t_fade(w, appear=200):
 
 
 def t_frame(root, w, h):
-    """A frame with its opening animation, a top band and a clear panel over the whole of it."""
+    """A frame with its opening animation, a clear first window (the code finds the panel as the
+    second; the panel picture squeezed to a band there covered the frame's top edge) and a clear
+    panel over the whole of it."""
     f = root.add("Window", "pos 0,0,10", "sprite 0,0,0,-1", "size %d,%d" % (w, h))
     t_fade(f)
-    win(f, 0, 0, 0, size=(w, 8), col="176,138,72,255")
+    win(f, 0, 0, 3, size=(w, 8))
     return f, win(f, 0, 0, 3, size=(w, h))
 
 
@@ -1049,7 +1053,7 @@ def dlg_tanren():
     # The result page, in front of the choice: its z lies above every part of frame 1 (whose
     # candidate rows reach z 21), so nothing of the list shows through it.
     f2 = root.add("Window", "pos 320,150,40", "sprite 0,0,0,-1", "size 640,420")
-    win(f2, 0, 0, 0, size=(640, 8), col="176,138,72,255")
+    win(f2, 0, 0, 3, size=(640, 8))  # clear, as the frames' first windows
     g = group(f2, 0, 0, 4)
     t_btn(g, 490, 364, 5000, "閉じる", 130, 44)
     res = group(f2, 20, 56, 4)

@@ -347,6 +347,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   struct ListQuery {
     bool live = false;
     int32_t kuni = -1, siro = -1, clan = -1;
+    bool marksAlone = false;  // the province's list narrowed to the marked generals
   } listQuery_;
   int32_t sortButton_ = -1;
   bool sortDescending_ = false;

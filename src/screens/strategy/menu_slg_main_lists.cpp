@@ -34,7 +34,8 @@ bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0
 
 void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
   ::CTenkaList_Busyo ids;
-  listQuery_ = {siro >= 0 || marked_.empty(), kuni, siro, clan};
+  listQuery_ = {siro >= 0 || marked_.empty(), kuni, siro, clan,
+                siro < 0 && !marked_.empty() && kuni >= 0 && kuni < kKuni};
   if (siro < 0) {
     if (!marked_.empty()) {
       ids.assign(marked_.begin(), marked_.end());
@@ -76,7 +77,7 @@ void CVMenuSLGMain::RefillBusyoList() {
 }
 
 void CVMenuSLGMain::ClearBusyoList() {
-  listQuery_.live = false;
+  listQuery_ = {};
   list_.Clear();
   if (scroll_) {
     scroll_->SetMax(0);
@@ -88,7 +89,7 @@ void CVMenuSLGMain::ClearBusyoList() {
 
 void CVMenuSLGMain::AddBusyoToList(int32_t busyo) {
   if (busyo < 0 || busyo >= kBusyoCount) return;
-  listQuery_.live = false;
+  listQuery_ = {};
   list_.Add(busyo);
   if (scroll_) {
     scroll_->SetMax(std::max(0, list_.Count() - kRows));
@@ -110,6 +111,12 @@ void CVMenuSLGMain::UnmarkBusyo(int32_t busyo) {
 
 void CVMenuSLGMain::ClearMarkedBusyo() {
   marked_.clear();
+  // A list that showed the marked generals alone (a castle pick after a general's) lists the
+  // province again: a pick taken back left only the general given up to choose from.
+  if (listQuery_.marksAlone) {
+    FillBusyoList(listQuery_.kuni, -1, listQuery_.clan);
+    return;
+  }
   FillRows();
 }
 
@@ -215,9 +222,29 @@ bool IsClosingMark(std::string_view c) {
   return false;
 }
 
+// The fixed-width padding the line's formats give names ("%8s軍", "%6s城に") reads as holes in the
+// message line: a run of spaces shows as one, and none starts or ends a line.
+std::string CollapsePadding(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '\n')) continue;
+    if (c == '\n' && !out.empty() && out.back() == ' ') out.pop_back();
+    out += c;
+    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) out += text[++i];
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool IsSpace(std::string_view c) { return c == " " || c == "　"; }
+
 // The text broken into lines no wider than the text widget's area, measured with the widget's own
 // renderer: a long battle or event message ("…に攻め込みました！") otherwise ran into the frame.
-std::string BreakToArea(CVMenuText* w, const std::string& text) {
+// A line breaks at its last space (the text's own word gaps), else before the character that would
+// cross the area.
+std::string BreakToArea(CVMenuText* w, const std::string& raw) {
+  const std::string text = CollapsePadding(raw);
   const float limit = w ? w->size.x : 0.0f;
   if (limit <= 0.0f) return text;
   auto width = [&](const std::string& s) {
@@ -243,9 +270,18 @@ std::string BreakToArea(CVMenuText* w, const std::string& text) {
       line.clear();
       continue;
     }
+    if (line.empty() && IsSpace(c)) continue;  // a gap the break fell on
     line.push_back(c);
     if (line.size() < 2 || width(joined(0, line.size())) <= limit) continue;
-    // The new character goes down; a closing mark takes the one before it along.
+    // The words after the line's last space go down (the space is the break); without a space the
+    // new character goes down, a closing mark taking the one before it along.
+    size_t space = line.size() - 1;
+    while (space > 0 && !IsSpace(line[space])) --space;
+    if (space > 0 && width(joined(space + 1, line.size())) <= limit) {
+      out += joined(0, space) + "\n";
+      line.erase(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(space) + 1);
+      continue;
+    }
     const size_t keep = IsClosingMark(c) && line.size() > 2 ? line.size() - 2 : line.size() - 1;
     out += joined(0, keep) + "\n";
     line.erase(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(keep));

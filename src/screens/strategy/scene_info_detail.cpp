@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "screens/strategy/menu_slg_main.h"
 #include "ui/menus/menu_factory.h"
@@ -32,6 +33,24 @@ void SetNum(CVMenuBase* parent, int index, int32_t v) {
     g->SetValue(v, false);
     g->Display(v);
   }
+}
+
+// A list row is one line tall: a description of two lines stands on it as one line, its first line
+// alone where both would not fit the text's width (the two lines crossed the row's top border). The
+// item panel below the list shows it as written.
+void SetRowDescription(CVMenuBase* row, const std::string& text) {
+  auto* t = dynamic_cast<CVMenuText*>(Child(row, kWidgetText, 1));
+  if (!t) return;
+  const size_t br = text.find('\n');
+  if (br == std::string::npos) {
+    t->SetText(text.c_str(), true);
+    return;
+  }
+  const std::string joined = text.substr(0, br) + "　" + text.substr(br + 1);
+  t->SetText(joined.c_str(), true);
+  Vector3 size;
+  t->GetTextSize(size);
+  if (size.x > t->size.x) t->SetText(text.substr(0, br).c_str(), true);
 }
 
 CVScene* CreateDetailScene(int32_t id) { return new CVSceneInfoDetail(id); }
@@ -352,7 +371,7 @@ void CVMenuSLG_detail::FillItemRow(CVMenuBtn* row, const ItemListRecord* rec, bo
   CVMenuBase* inner = Child(row, kWidgetSprite, 0);
   CVMenuBase* itemPanel = Child(inner, kWidgetWindow, 0);
   CVMenuBase* holderPanel = Child(inner, kWidgetWindow, 1);
-  SetText(inner, 1, FieldString(item->text, sizeof item->text).c_str());
+  SetRowDescription(inner, FieldString(item->text, sizeof item->text));
   if (GetState() == 1) {
     Show(itemPanel, true);
     Show(holderPanel, false);

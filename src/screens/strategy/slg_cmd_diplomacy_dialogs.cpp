@@ -12,6 +12,7 @@
 #include "ui/widgets/menu_window_group.h"
 #include "world/record_lists.h"
 #include "screens/strategy/slg_dialog_selectors.h"
+#include "screens/strategy/soldier_unit.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 
@@ -127,8 +128,8 @@ void CVMenuSLG_hikinuki::FillRow(CVMenuBtn* row, int32_t busyo, bool selected) {
   SetText(castle, siro < kSiroCount ? GetSiroName(siro, false) : "");
   SetText(NextOfKind<CVMenuText>(castle), GetDaimyoName(GetBusyoDaimyo(busyoId), true));
   CVMenuWindowGroup* soldiers = Num(inner, 0);
-  SetNum(soldiers, GetBusyoSoldiers(busyoId));
-  SetNum(NextOfKind<CVMenuWindowGroup>(soldiers), GetBusyoGuns(busyoId));
+  SetNum(soldiers, slgunit::Men(GetBusyoSoldiers(busyoId)));
+  SetNum(NextOfKind<CVMenuWindowGroup>(soldiers), slgunit::Men(GetBusyoGuns(busyoId)));
   row->SetFlag(kWfRest4, selected);
 }
 

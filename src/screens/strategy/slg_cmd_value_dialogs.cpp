@@ -11,9 +11,17 @@
 #include "ui/widgets/menu_window_group.h"
 #include "world/commands/command_costs.h"
 #include "screens/strategy/slg_dialog_selectors.h"
+#include "screens/strategy/soldier_unit.h"
 
 using namespace slgw;
 using namespace slgcmd;
+
+namespace {
+// What the chosen amount counts, by group: recruits and guns in men (the bar steps a hundred at a
+// time), castle works in levels.
+constexpr const char* kAmountLabel[3] = {"兵", "鉄砲", "選択"};
+constexpr int32_t kAmountScale[3] = {slgunit::kMenPerUnit, slgunit::kMenPerUnit, 1};
+}  // namespace
 
 // ---- value on a bar (31) ----
 
@@ -57,6 +65,7 @@ void CVMenuSLG_simple::ApplyGroup() {
   // The inner panel holds both the chosen number (amounts) and the two pictures (watched effects).
   Show(num_[2], amount);
   Show(TextOf(inner_, 0), amount);  // the chosen amount's label
+  if (amount) SetText(TextOf(inner_, 0), kAmountLabel[group_ - 3]);
   Show(pics_[0], watch);
   Show(pics_[1], watch);
   if (watch && pics_[0]) pics_[0]->SetState(group_, 1);
@@ -80,7 +89,7 @@ void CVMenuSLG_simple::Refresh() {
     const bool top = bar_ && chosen_ == bar_->maximum && chosen_ == 2;
     SetNum(num_[1], GetRewardCost(top ? 1 : 0));
   } else if (group_ >= 3 && group_ <= 5) {
-    SetNum(num_[2], chosen_);
+    SetNum(num_[2], chosen_ * kAmountScale[group_ - 3]);
     Enable(confirm_, CanConfirm());
   }
   ShowFigure();

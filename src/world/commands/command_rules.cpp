@@ -236,14 +236,17 @@ PlotResult ApplyPlot(uint16_t busyo, uint16_t siro, bool ally) {
   BusyoRecord& b = BusyoTable[busyo];
   DecayBusyoLoyalty(busyo);
   b.cmdFlags |= 1;
+  PlotResult out;
+  const int soldiers = b.soldiers, guns = b.guns;
   if (b.soldiers > 1) --b.soldiers;
   b.guns = std::min(b.guns, b.soldiers);
+  out.soldiersLost = soldiers - b.soldiers;
+  out.gunsLost = guns - b.guns;
   SiroRecord& t = SiroTable[siro];
   t.turnFlags |= 1;
   SpendMoney(PlotCost(busyo));
   SpendCp(kPlotCp);
   if (ally) BetrayAllyAt(siro);
-  PlotResult out;
   if (!PlotSucceeds(GetBusyoStat2(busyo) / 5)) return out;
   out.succeeded = true;
   const int level = t.level;

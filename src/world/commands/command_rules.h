@@ -97,6 +97,8 @@ void ApplyInvade(const std::vector<int32_t>& generals, uint16_t siro, int cost, 
 struct PlotResult {
   bool succeeded = false;
   bool taken = false;
+  int soldiersLost = 0;  // what the plotter paid, in the records' units (told with the result)
+  int gunsLost = 0;
 };
 PlotResult ApplyPlot(uint16_t busyo, uint16_t siro, bool ally);
 

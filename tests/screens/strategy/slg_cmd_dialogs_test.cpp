@@ -224,7 +224,7 @@ TEST_F(CmdDialogs, RecruitBarLimitPinsOrFreesTheSteps) {
   EXPECT_TRUE(d->InnerPanel()->IsShown());
   scene_.SetDialogValues(slgdlg::bar::kMaximum, 30);
   scene_.SetDialogValues(slgdlg::bar::kValue, 10);
-  EXPECT_EQ(d->Number(2)->shownValue, 10);
+  EXPECT_EQ(d->Number(2)->shownValue, 1000) << "ten units of soldiers read as 1000 men";
   scene_.SetDialogValues(slgdlg::bar::kLimit, 14);
   EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 1);
   EXPECT_EQ(d->Bar()->maximum, 1);
@@ -243,6 +243,48 @@ TEST_F(CmdDialogs, RecruitBarLimitPinsOrFreesTheSteps) {
   EXPECT_TRUE(d->Bar()->IsGliding());
   EXPECT_EQ(d->Bar()->target, 40);
   ExpectFinished(5);
+}
+
+// Soldiers and guns read in men wherever a dialog shows them, as the map's list and the clan panel
+// do: the poaching rows (they read 兵 4 beside the lists' 400), and the amount chosen for recruits
+// and guns (labelled with what it counts); the castle works still choose levels.
+TEST_F(CmdDialogs, SoldiersAndGunsReadInMen) {
+  const int g = rival_;
+  BusyoTable[g].soldiers = 12;
+  BusyoTable[g].guns = 3;
+  auto* p = Open<CVMenuSLG_hikinuki>(slgdlg::kPoach, 0, SiroTable[other_].kuni, 0);
+  ASSERT_NE(p, nullptr);
+  int row = -1;
+  for (int i = 0; i < 3 && i < p->List().Count(); ++i)
+    if (p->List().At(i) == g) row = i;
+  ASSERT_GE(row, 0) << "the rival is a candidate";
+  CVMenuBase* inner = p->Row(row)->FindChild(kWidgetSprite, 0);
+  auto* soldiers = dynamic_cast<CVMenuWindowGroup*>(inner->FindChild(kWidgetGroup, 0));
+  auto* guns = dynamic_cast<CVMenuWindowGroup*>(inner->FindChild(kWidgetGroup, 1));
+  ASSERT_NE(soldiers, nullptr);
+  ASSERT_NE(guns, nullptr);
+  EXPECT_EQ(soldiers->shownValue, 1200);
+  EXPECT_EQ(guns->shownValue, 300);
+  int digits = 0;
+  ForEachChild(soldiers, [&](CVMenuBase*) { ++digits; });
+  EXPECT_GE(digits, 4) << "room for 5000 men";
+  ExpectFinished(slgdlg::kPoach);
+  const struct {
+    int id;
+    const char* label;
+    int shown;  // for 7 chosen
+  } cases[] = {{slgdlg::kNumber, "兵", 700}, {slgdlg::kGuns, "鉄砲", 700}, {slgdlg::kWorkLevels, "選択", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto* d = Open<CVMenuSLG_simple>(c.id, lord_, 0, 0);
+    ASSERT_NE(d, nullptr);
+    scene_.SetDialogValues(slgdlg::bar::kMaximum, 10);
+    scene_.SetDialogValues(slgdlg::bar::kValue, 7);
+    EXPECT_EQ(d->Number(2)->shownValue, c.shown);
+    EXPECT_EQ(TextOf(dynamic_cast<CVMenuText*>(d->InnerPanel()->FindChild(kWidgetText, 0))), c.label);
+    EXPECT_EQ(scene_.GetDialogResult(slgdlg::bar::kValue), 7) << "the answer stays in units";
+    ExpectFinished(c.id);
+  }
 }
 
 TEST_F(CmdDialogs, ConfirmationShowsItsThreeNumbers) {

@@ -939,6 +939,56 @@ TEST_F(SlgCommandTargets, TheTableListsWhatItListedBeforeOnceTheResultIsTold) {
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
+// A plot's general picked, a castle the plot refuses clicked (its refusal said), then the pick taken
+// back by a right click: the map asks for a general again with the castle's generals listed as
+// before the pick, not the general given up alone; another of them can be picked at once.
+TEST_F(SlgCommandTargets, APickTakenBackAfterARefusedCastleListsTheGeneralsAgain) {
+  const uint8_t clan = PlayerDaimyoId;
+  const Against t = FindAgainst(kCmdPlot, false);
+  ASSERT_GE(t.target, 0) << "a castle of another force next to two generals who may plot";
+  ASSERT_TRUE(Begin(3, kCmdPlot, t.source)) << Map()->MessageText();
+  Driver().Ticks(2);
+  const std::vector<int32_t> before = ListedRows(Map());
+  ASSERT_GE(before.size(), 2u) << "the castle's generals are listed";
+  // A castle of the province view the plot refuses for the general (not next to his castle).
+  const int a = t.takers[0], b = t.takers[1];
+  int refused = -1;
+  for (int i = 0; i < CVMenuSLGMain::kCastleIcons && refused < 0; ++i) {
+    const int s = Map()->CastleIconValue(i);
+    if (s >= 0 && s < kSiroCount && s != t.source && SiroTable[s].owner != clan &&
+        CheckCommandAvailable(kCmdPlot, static_cast<uint16_t>(a), static_cast<uint16_t>(s), clan, 0xFFFF) != 0)
+      refused = s;
+  }
+  for (int i = 0; i < CVMenuSLGMain::kContactIcons && refused < 0; ++i) {
+    const int s = Map()->ContactIconValue(i);
+    if (s >= 0 && s < kSiroCount && SiroTable[s].owner != clan &&
+        CheckCommandAvailable(kCmdPlot, static_cast<uint16_t>(a), static_cast<uint16_t>(s), clan, 0xFFFF) != 0)
+      refused = s;
+  }
+  ASSERT_GE(refused, 0) << "a castle in view the plot refuses";
+  ASSERT_TRUE(ClickRow(t.source, a));
+  Driver().Ticks(4);
+  ASSERT_EQ(Map()->MessageText(), "どの城にしますか？");
+  EXPECT_EQ(ListedRows(Map()), std::vector<int32_t>{a}) << "the castle pick shows the general picked";
+  CheckCommandAvailable(kCmdPlot, static_cast<uint16_t>(a), static_cast<uint16_t>(refused), clan, 0xFFFF);
+  const std::string why = GetCommandReasonText();
+  ASSERT_TRUE(ClickIcon(refused));
+  Driver().Ticks(4);
+  EXPECT_TRUE(Scene()->IsNoDialog()) << "the refused castle is not taken";
+  EXPECT_EQ(Map()->MessageText(), why);
+  Click({640, 360}, true);  // back to the general
+  Driver().Ticks(6);
+  EXPECT_EQ(Map()->MessageText(), "どの武将にしますか？");
+  EXPECT_TRUE(Marked().empty());
+  EXPECT_EQ(ListedRows(Map()), before) << "the castle's generals listed again";
+  ASSERT_TRUE(ClickRow(t.source, b));
+  Driver().Ticks(4);
+  EXPECT_EQ(Marked(), std::vector<int32_t>{b}) << "another general of the list is picked";
+  EXPECT_EQ(Map()->MessageText(), "どの城にしますか？");
+  LeaveCommand();
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
 }  // namespace
 
 namespace {

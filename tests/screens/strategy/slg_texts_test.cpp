@@ -139,6 +139,35 @@ TEST_F(SlgTexts, CarryOverTabsSplitTheCandidates) {
   d->Close();
 }
 
+// The start options' line says what the start bonus gives: the bonus sets the clan's money and adds
+// the system table's items to the stock, and leaves every general's soldiers as they were (the
+// line promised soldiers).
+TEST_F(SlgTexts, StartBonusLineSaysWhatTheBonusGives) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  auto* d = dynamic_cast<CVMenuSLG_CmdBase*>(CreateMenuScene(39, "Data\\layout\\slg_hikitsugi.lay"));
+  ASSERT_NE(d, nullptr);
+  auto* line = dynamic_cast<CVMenuText*>(d->FindChild(kWidgetSprite, 0)->FindChild(kWidgetText, 1));
+  ASSERT_NE(line, nullptr);
+  const std::string said = line->Text() ? line->Text() : "";
+  std::vector<uint8_t> soldiers(kBusyoCount);
+  for (int g = 0; g < kBusyoCount; ++g) soldiers[g] = BusyoTable[g].soldiers;
+  std::vector<int> stock(kItemCount + 1);
+  for (int i = 1; i <= kItemCount; ++i) stock[i] = GetItemStock(static_cast<uint32_t>(i));
+  DaimyoTable[PlayerDaimyoId].money = 0;
+  ApplySystemStartBonus(true);
+  int itemsGiven = 0;
+  for (int i = 1; i <= kItemCount; ++i) itemsGiven += GetItemStock(static_cast<uint32_t>(i)) - stock[i];
+  int soldiersChanged = 0;
+  for (int g = 0; g < kBusyoCount; ++g) soldiersChanged += BusyoTable[g].soldiers != soldiers[g];
+  EXPECT_GT(DaimyoTable[PlayerDaimyoId].money, 0) << "the bonus gives money";
+  EXPECT_GT(itemsGiven, 0) << "the bonus gives items";
+  EXPECT_EQ(soldiersChanged, 0) << "the bonus gives no soldiers";
+  EXPECT_NE(said.find("資金"), std::string::npos) << said;
+  EXPECT_NE(said.find("家宝"), std::string::npos) << said;
+  EXPECT_EQ(said.find("兵"), std::string::npos) << said;
+}
+
 // A greyed command carries its refusal as a help text: hovering it shows the text at once, and after
 // 2,000 ms the message it covered comes back.
 TEST_F(SlgTexts, HoveringAGreyedCommandShowsWhyForTwoSeconds) {
@@ -588,7 +617,9 @@ TEST_F(SlgTexts, ProvinceHighlightsShowHoldingAndStationing) {
 namespace {
 
 // Long messages of the map's message window break into lines that fit its text area, measured with
-// the window's own text widget; no line starts with a closing mark; the message reads the same.
+// the window's own text widget; a line breaks at a word gap (a space) where the line has one, so no
+// word is cut ("攻め込みまし" / "た！"); no line starts with a closing mark; the fixed-width padding
+// of names shows as one space, none at a line's ends; the message reads the same otherwise.
 TEST_F(SlgTexts, LongMessagesBreakInsideTheMessageArea) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
@@ -600,12 +631,35 @@ TEST_F(SlgTexts, LongMessagesBreakInsideTheMessageArea) {
     w->GetTextSize(size);
     return size.x;
   };
-  std::string cases[] = {
-      "",                                 // the widest attack message, below
-      "夕谷城に松坂 輝房が登場しました",  // fits: unchanged
-      "殿、今季も諸国から客人が参っております。「武将に会う」でお会いくだされ。",
-      "どの武将、または\nどの城にしますか？",  // its own line feed stays
-      "ああああああああああああああああああああああああ！",
+  // The characters of a text (two bytes for a Shift-JIS lead byte).
+  auto chars = [](const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      const size_t n = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < s.size() ? 2 : 1;
+      out.push_back(s.substr(i, n));
+      i += n;
+    }
+    return out;
+  };
+  auto isSpace = [](const std::string& c) { return c == " " || c == "　"; };
+  auto withoutSpaces = [&](const std::string& s) {
+    std::string out;
+    for (const std::string& c : chars(s))
+      if (!isSpace(c) && c != "\n") out += c;
+    return out;
+  };
+  struct Case {
+    std::string text;
+    std::vector<std::string> words;  // words that must stand whole on one line
+  };
+  std::vector<Case> cases = {
+      {"", {"攻め込みました！"}},               // the widest attack message, below
+      {"夕谷城に松坂 輝房が登場しました", {}},  // fits: unchanged
+      {"殿、今季も諸国から客人が参っております。「武将に会う」でお会いくだされ。", {}},
+      {"どの武将、または\nどの城にしますか？", {}},  // its own line feed stays
+      {"ああああああああああああああああああああああああ！", {}},
+      {"計略に失敗しました\n松坂 輝房は兵100、鉄砲100を失いました", {}},
   };
   // The widest attack message of the sample world (padded names of clans and castles).
   std::string attack;
@@ -617,28 +671,39 @@ TEST_F(SlgTexts, LongMessagesBreakInsideTheMessageArea) {
       std::snprintf(text, sizeof text, "%8sが %6s城に 攻め込みました！", ForceName(clan), GetSiroName(siro, false));
       if (const float x = width(text); x > widest) widest = x, attack = text;
     }
-  cases[0] = attack;
-  ASSERT_GT(widest, w->size.x) << "the widest attack message is wider than the area: " << attack;
-  for (const std::string& text : cases) {
+  cases[0].text = attack;
+  ASSERT_GT(widest, w->size.x) << "the widest attack message, padded, is wider than the area: " << attack;
+  // A line of words wider than the area, each word narrower: it breaks between words only.
+  cases.push_back({"白島軍が 白淵城に 攻め込みました！ 白島軍が 白淵城に 攻め込みました！",
+                   {"白島軍が", "白淵城に", "攻め込みました！"}});
+  for (const Case& c : cases) {
+    const std::string& text = c.text;
     SCOPED_TRACE(text);
     Map()->ShowMessage(text.c_str(), 1);
     Driver().Ticks(2);
     const std::string typed = Map()->TypedMessage();
-    std::string joined;
     size_t from = 0;
+    std::vector<std::string> lines;
     for (;;) {
       const size_t end = typed.find('\n', from);
-      const std::string line = typed.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      lines.push_back(typed.substr(from, end == std::string::npos ? std::string::npos : end - from));
+      if (end == std::string::npos) break;
+      from = end + 1;
+    }
+    for (const std::string& line : lines) {
       EXPECT_LE(width(line), w->size.x) << line;
       for (const char* mark : {"！", "。", "、", "？", "」"})
         EXPECT_NE(line.rfind(mark, 0), 0u) << "a line starts with " << mark << ": " << line;
-      joined += line;
-      if (end == std::string::npos) break;
-      joined += text.find('\n') != std::string::npos ? "\n" : "";
-      from = end + 1;
+      EXPECT_TRUE(line.empty() || (line.front() != ' ' && line.back() != ' ')) << "padding at a line's end: " << line;
+      EXPECT_EQ(line.find("  "), std::string::npos) << "a run of padding: " << line;
     }
-    EXPECT_EQ(joined, text);
-    if (width(text) <= w->size.x) {
+    for (const std::string& word : c.words) {
+      bool whole = false;
+      for (const std::string& line : lines) whole = whole || line.find(word) != std::string::npos;
+      EXPECT_TRUE(whole) << word << " is cut: " << typed;
+    }
+    EXPECT_EQ(withoutSpaces(typed), withoutSpaces(text));
+    if (text.find(' ') == std::string::npos && width(text) <= w->size.x) {
       EXPECT_EQ(typed, text) << "a line that fits is not broken";
     }
   }

@@ -143,7 +143,13 @@ bool MapOffers(int command, int busyo, int siro, int marked) {
 }
 
 void ClearPicks() {
-  if (!picks.keepMarks) MapView().ClearMarkedBusyo();
+  SlgMapView& view = MapView();
+  if (!picks.keepMarks && view.CountMarkedBusyo() > 0) {
+    // A pick taken back (a right click from the target's choice): the table lists again what it
+    // listed when he was picked, not him alone.
+    view.ClearMarkedBusyo();
+    view.SetSelectedCastle(picks.listedCastle);
+  }
   picks.keepMarks = false;
 }
 

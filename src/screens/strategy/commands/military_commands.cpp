@@ -10,6 +10,7 @@
 #include "world/commands/command_rules.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/slg_map_view.h"
+#include "screens/strategy/soldier_unit.h"
 #include "world/placement.h"
 #include "world/record_lists.h"
 #include "world/slg_util.h"
@@ -27,6 +28,9 @@ constexpr int kStepLeave = 10;
 
 DaimyoRecord& P() { return DaimyoTable[PlayerDaimyoId]; }
 CommandWork& W() { return g_CommandWork; }
+
+// Soldiers and guns of the lines below are counted in men, as the lists and panels count them.
+unsigned Men(int units) { return static_cast<unsigned>(slgunit::Men(units)); }
 
 void Say(const char* fmt, unsigned a, unsigned b) {
   char text[128];
@@ -96,11 +100,11 @@ int CmdRecruitSoldiers() {
         RefreshSlgMainMap(1, -1, 1);
         SelectSlgKuni(w.kuni, true);
         RefreshCommandMenus(1);
-        Say("応募兵は(%2u)、\n我が家の規模で(%2u)雇えます", k.applicants, static_cast<unsigned>(w.hireLimit));
+        Say("応募兵は(%2u)、\n我が家の規模で(%2u)雇えます", Men(k.applicants), Men(w.hireLimit));
         SubStepSet(0);
         return kStepRunning;
       }
-      Say("残り応募兵は(%2u)、\n我が家の規模で(%2u)雇えます", k.applicants, static_cast<unsigned>(w.hireLimit));
+      Say("残り応募兵は(%2u)、\n我が家の規模で(%2u)雇えます", Men(k.applicants), Men(w.hireLimit));
       s.SetSelMode(1);
       StepNext();
       return kStepRunning;
@@ -134,7 +138,7 @@ int CmdRecruitSoldiers() {
       const int room = 50 - BusyoTable[w.busyo].soldiers;
       if (w.count > room) {
         w.count = std::max(room, 0);
-        Say("武将たちは兵( %3u)を\n管理するので精一杯です", 50, 0);
+        Say("武将たちは兵( %3u)を\n管理するので精一杯です", Men(50), 0);
         SetFrameWait(kResultWait, WaitFor::kReading);
       }
       StepNext();
@@ -144,7 +148,7 @@ int CmdRecruitSoldiers() {
       if (P().money < w.count) {
         LimitApplicantsToMoney(w.kuni);
         w.count = P().money;
-        Say("この予算で兵は(%2d)で最大、\nどう割り振りますか？", static_cast<unsigned>(w.count), 0);
+        Say("この予算で兵は(%2d)で最大、\nどう割り振りますか？", Men(w.count), 0);
         SetFrameWait(kResultWait, WaitFor::kReading);
       }
       StepNext();
@@ -195,9 +199,9 @@ int CmdDistributeGuns() {
         if (!ConfirmPurchase(question_kind::kBuyGuns, "", p.gunRate)) return kStepRunning;
         BuyGunLot();
         RefreshSlgMainMap(1, -1, 1);
-        Say("入手鉄砲数は(%2d)です、\nどの武将に割り振りますか？", p.gunsLeft, 0);
+        Say("入手鉄砲数は(%2d)です、\nどの武将に割り振りますか？", Men(p.gunsLeft), 0);
       } else {
-        Say("残り入手鉄砲数は(%2d)です", p.gunsLeft, 0);
+        Say("残り入手鉄砲数は(%2d)です", Men(p.gunsLeft), 0);
       }
       s.FocusKuni(CurrentKuniId, 1);
       s.SetSelMode(1);
@@ -229,7 +233,7 @@ int CmdDistributeGuns() {
       if (p.money < price * w.count) {
         p.gunsLeft = static_cast<uint8_t>(std::min(p.money / price, 254));
         w.count = p.gunsLeft;
-        Say("この予算で鉄砲数は(%2d)で最大、\nどう割り振りますか？", static_cast<unsigned>(w.count), 0);
+        Say("この予算で鉄砲数は(%2d)で最大、\nどう割り振りますか？", Men(w.count), 0);
         SetFrameWait(30, WaitFor::kReading);
       }
       StepNext();

@@ -2,12 +2,14 @@
 // of unification, attack orders, plots, secret contact).
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/frame_wait.h"
 #include "core/step_machine.h"
 #include "screens/strategy/commands/player_commands.h"
 #include "screens/strategy/slg_map_view.h"
+#include "screens/strategy/soldier_unit.h"
 #include "world/commands/command_rules.h"
 #include "world/commands/strategy_rules.h"
 #include "world/slg_util.h"
@@ -92,6 +94,21 @@ bool TargetAccepted(int command, uint16_t busyo, uint16_t siro) {
   if (!CheckCommandAvailable(command, busyo, siro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) return true;
   cmd::ShowRefusal(GetCommandReasonText());
   return false;
+}
+
+// The plot's outcome with what the plotter paid for it in men (the header's soldiers fall by as
+// much, success or not).
+std::string PlotResultText(const char* outcome, uint16_t busyo, const PlotResult& r) {
+  char text[160];
+  if (r.gunsLost > 0)
+    std::snprintf(text, sizeof text, "%s\n%sは兵%d、鉄砲%dを失いました", outcome, GetBusyoName(busyo),
+                  slgunit::Men(r.soldiersLost), slgunit::Men(r.gunsLost));
+  else if (r.soldiersLost > 0)
+    std::snprintf(text, sizeof text, "%s\n%sは兵%dを失いました", outcome, GetBusyoName(busyo),
+                  slgunit::Men(r.soldiersLost));
+  else
+    std::snprintf(text, sizeof text, "%s", outcome);
+  return text;
 }
 
 }  // namespace
@@ -324,12 +341,13 @@ int CmdPlot() {
       }
       if (!cmd::DialogConfirmed(2)) return kStepRunning;
       const uint16_t g = sw.busyo;
-      if (ApplyPlot(g, sw.siro, sw.ally).succeeded) {
+      const PlotResult result = ApplyPlot(g, sw.siro, sw.ally);
+      if (result.succeeded) {
         cmd::Voice(g, HasSkillEffect(g, 34) ? 2 : 3);
         Battle().BusyoGainExperience2(g);
         SelectSlgKuni(CurrentKuniId, true);
         RefreshSlgMainMap(1, -1, 1);
-        s.ShowMessage("計略に成功しました", 7, false);
+        s.ShowMessage(PlotResultText("計略に成功しました", g, result).c_str(), 7, false);
         s.RefreshMapMenu();
         sw.marked = SiroTable[sw.siro].kuni == CurrentKuniId ? 1 : 0;
       } else {
@@ -337,7 +355,7 @@ int CmdPlot() {
         Battle().BusyoGainExperience3(g);
         SelectSlgKuni(CurrentKuniId, true);
         RefreshSlgMainMap(1, -1, 1);
-        s.ShowMessage("計略に失敗しました", 7, false);
+        s.ShowMessage(PlotResultText("計略に失敗しました", g, result).c_str(), 7, false);
         sw.marked = 0;
       }
       SetFrameWait(kResultWait, WaitFor::kReading);

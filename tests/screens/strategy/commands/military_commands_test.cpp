@@ -31,6 +31,8 @@ class MilitaryTest : public CommandTest {
   ScopedGameRandOverride zeros{[] { return 0; }};
 };
 
+// The recruitment's and the guns' lines count soldiers and guns in men, as the lists and the
+// clan panel do (the records keep hundreds).
 TEST_F(MilitaryTest, RecruitingTwiceInACountryAsksAndChargesCpOnce) {
   Choose(kCmdRecruit);
   ASSERT_EQ(cs.dialogScenes, std::vector<int>{3});
@@ -39,7 +41,7 @@ TEST_F(MilitaryTest, RecruitingTwiceInACountryAsksAndChargesCpOnce) {
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(DaimyoTable[player].cp, 19);
   EXPECT_EQ(KuniTable[kuniA].applicants, 40);
-  EXPECT_TRUE(cs.MessageContains("応募兵は(40)"));
+  EXPECT_TRUE(cs.MessageContains("応募兵は(4000)"));
   const int before = BusyoTable[pGen].soldiers;
   Recruit(pGen, 10);
   EXPECT_EQ(BusyoTable[pGen].soldiers, before + 10);
@@ -48,12 +50,12 @@ TEST_F(MilitaryTest, RecruitingTwiceInACountryAsksAndChargesCpOnce) {
   EXPECT_EQ(KuniTable[kuniA].land, 990);
   EXPECT_EQ(DaimyoTable[player].money, 990);
   // The second recruitment here asks nothing and costs no CP.
-  EXPECT_TRUE(cs.MessageContains("残り応募兵は(30)"));
+  EXPECT_TRUE(cs.MessageContains("残り応募兵は(3000)"));
   EXPECT_EQ(cs.dialogScenes.size(), 1u);
   // A general with 48 soldiers can take 2.
   BusyoTable[pHead].soldiers = 48;
   Mark({pHead});
-  EXPECT_TRUE(cs.SaidSomething("武将たちは兵(  50)を\n管理するので精一杯です"));
+  EXPECT_TRUE(cs.SaidSomething("武将たちは兵( 5000)を\n管理するので精一杯です"));
   ASSERT_EQ(cs.openDialog, slgdlg::kNumber);
   EXPECT_EQ(cs.given[slgdlg::bar::kValue], 2);
   cs.dialogSlots[slgdlg::bar::kValue] = {99};  // more than offered: kept to the offer
@@ -71,7 +73,7 @@ TEST_F(MilitaryTest, RecruitingWithLittleMoneyOffersWhatTheMoneyPays) {
   cs.dialogSceneAnswers = {1};
   for (int i = 0; i < 6; ++i) Frame();
   Mark({pGen});
-  EXPECT_TRUE(cs.MessageContains("この予算で兵は( 4)で最大"));
+  EXPECT_TRUE(cs.MessageContains("この予算で兵は(400)で最大"));
   EXPECT_EQ(KuniTable[kuniA].applicants, 4);
   Answer(kResultConfirm, 10);
   EXPECT_EQ(DaimyoTable[player].money, 0);
@@ -86,7 +88,7 @@ TEST_F(MilitaryTest, GunsAreBoughtAtThePriceAndNeverPastTheSoldiers) {
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(DaimyoTable[player].cp, 15);  // the gun rate
   EXPECT_EQ(DaimyoTable[player].gunsLeft, 10);
-  EXPECT_TRUE(cs.MessageContains("入手鉄砲数は(10)です"));
+  EXPECT_TRUE(cs.MessageContains("入手鉄砲数は(1000)です"));
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("殆どの兵が鉄砲を持っています"));
   ASSERT_EQ(cs.openDialog, slgdlg::kGuns);

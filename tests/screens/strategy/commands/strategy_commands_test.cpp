@@ -196,13 +196,54 @@ TEST_F(StrategyPhaseTest, PlotLowersTheCastleAndChargesItsCost) {
   for (int i = 0; i < 6; ++i) Frame();
   ASSERT_EQ(cs.openDialog, slgdlg::kPlot);
   Answer(kResultConfirm, 20);
-  EXPECT_TRUE(cs.SaidSomething("計略に成功しました"));
+  EXPECT_TRUE(
+      cs.SaidSomething(std::string("計略に成功しました\n") + GetBusyoName(pGen) + "は兵100、鉄砲100を失いました"));
   EXPECT_EQ(SiroTable[2].level, 8);  // 10 - 15 %
   EXPECT_EQ(BusyoTable[pGen].soldiers, 9);
   EXPECT_EQ(BusyoTable[pGen].guns, 9);
   EXPECT_EQ(DaimyoTable[player].cp, 17);
   EXPECT_EQ(DaimyoTable[player].money, 1000 - 50);
   EXPECT_EQ(SiroTable[2].turnFlags & 1, 1);
+}
+
+// The plot's result says what the plotter paid in men (one unit of a hundred, and the guns the
+// smaller unit cannot carry), success or not; a general down to his last unit pays nothing.
+TEST_F(StrategyPhaseTest, PlotResultSaysTheSoldiersThePlotterLost) {
+  const struct {
+    int soldiers, guns;
+    bool succeeds;
+    const char* outcome;
+    const char* lost;  // "" when nothing was lost
+  } cases[] = {{14, 3, false, "計略に失敗しました", "は兵100を失いました"},
+               {10, 10, false, "計略に失敗しました", "は兵100、鉄砲100を失いました"},
+               {1, 1, false, "計略に失敗しました", ""},
+               {5, 0, true, "計略に成功しました", "は兵100を失いました"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.soldiers);
+    // 99 fails every draw of the plot; 0 passes the first.
+    SetGameRandOverride([&c] { return c.succeeds ? 0 : 99; });
+    SiroTable[2].level = 10;
+    SiroTable[2].turnFlags = 0;
+    BusyoTable[pGen].soldiers = static_cast<uint8_t>(c.soldiers);
+    BusyoTable[pGen].guns = static_cast<uint8_t>(c.guns);
+    BusyoTable[pGen].cmdFlags = 0;
+    DaimyoTable[player].cp = 20;
+    DaimyoTable[player].money = 1000;
+    cs.messages.clear();
+    Choose(kCmdPlot);
+    Mark({pGen});
+    cs.selectedCastle = 2;
+    for (int i = 0; i < 6; ++i) Frame();
+    ASSERT_EQ(cs.openDialog, slgdlg::kPlot);
+    Answer(kResultConfirm, 20);
+    const std::string said =
+        *c.lost ? std::string(c.outcome) + "\n" + GetBusyoName(pGen) + c.lost : std::string(c.outcome);
+    EXPECT_TRUE(cs.SaidSomething(said)) << said;
+    EXPECT_EQ(BusyoTable[pGen].soldiers, std::max(c.soldiers - 1, 1));
+    // Read, the command asks for the next general; a right click leaves it.
+    ASSERT_TRUE(RunUntil([&] { return !cs.messages.empty() && cs.messages.back() == "どの武将にしますか？"; }, 2000));
+    Answer(kResultBack);
+  }
 }
 
 class PoliticsDiplomacyTest : public CommandTest {
