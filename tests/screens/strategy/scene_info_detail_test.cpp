@@ -203,6 +203,35 @@ TEST_F(DetailPage, KindsRowsAndScrolling) {
   EXPECT_EQ(page_->ShownList().Count(), 8);
 }
 
+// A list row is one line tall: an item's two-line description stands on its row as one line that
+// fits the row's text (the two lines crossed the row's top border); a one-line description is
+// shown as written.
+TEST_F(DetailPage, ItemRowsShowTheirDescriptionOnOneLine) {
+  const struct {
+    const char* text;
+    const char* row;
+  } cases[] = {{"霧の夜に打たれたという刀。\n武勇が上がる。", "霧の夜に打たれたという刀。　武勇が上がる。"},
+               {"穂先が十字の槍。", "穂先が十字の槍。"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Item(1, 5, 10, 1, "茶器");
+    SetFieldString(ItemTable[0].text, sizeof ItemTable[0].text, c.text);
+    BusyoTable[lord_].items[0] = 0;
+    page_->Open(0, 0, 0);
+    Show(lord_);
+    Press(CVMenuSLG_detail::kEquip);
+    ASSERT_EQ(page_->GetState(), 1);
+    auto* t = dynamic_cast<CVMenuText*>(RowInner(0)->FindChild(kWidgetText, 1));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(TextOf(RowInner(0), 1), c.row);
+    Vector3 size;
+    t->GetTextSize(size);
+    EXPECT_LE(size.x, t->size.x);
+    EXPECT_LE(size.y, page_->Row(0)->size.y) << "one line inside the row";
+    Press(CVMenuSLG_detail::kBack);
+  }
+}
+
 // Skill buttons follow the skill bytes; a skill shows its window; another general's page shows his
 // own skill, or none.
 TEST_F(DetailPage, SkillWindowFollowsTheGeneralOnShow) {

@@ -249,15 +249,18 @@ TEST_F(CmdDialogs, RecruitBarLimitPinsOrFreesTheSteps) {
 // do: the poaching rows (they read 兵 4 beside the lists' 400), and the amount chosen for recruits
 // and guns (labelled with what it counts); the castle works still choose levels.
 TEST_F(CmdDialogs, SoldiersAndGunsReadInMen) {
-  const int g = rival_;
-  BusyoTable[g].soldiers = 12;
-  BusyoTable[g].guns = 3;
   auto* p = Open<CVMenuSLG_hikinuki>(slgdlg::kPoach, 0, SiroTable[other_].kuni, 0);
   ASSERT_NE(p, nullptr);
+  ASSERT_GE(p->List().Count(), 1);
+  const int g = p->List().At(0);
+  ExpectFinished(slgdlg::kPoach);
+  BusyoTable[g].soldiers = 12;
+  BusyoTable[g].guns = 3;
+  p = Open<CVMenuSLG_hikinuki>(slgdlg::kPoach, 0, SiroTable[other_].kuni, 0);
   int row = -1;
   for (int i = 0; i < 3 && i < p->List().Count(); ++i)
     if (p->List().At(i) == g) row = i;
-  ASSERT_GE(row, 0) << "the rival is a candidate";
+  ASSERT_GE(row, 0) << "the candidate is listed";
   CVMenuBase* inner = p->Row(row)->FindChild(kWidgetSprite, 0);
   auto* soldiers = dynamic_cast<CVMenuWindowGroup*>(inner->FindChild(kWidgetGroup, 0));
   auto* guns = dynamic_cast<CVMenuWindowGroup*>(inner->FindChild(kWidgetGroup, 1));

@@ -34,7 +34,7 @@ plat::Canvas ReadPicture(const std::string& rel) {
 }
 
 // Every frame of a dialog (the dialog scene's questions, every strategy dialog) hides what lies
-// beneath it: the frame's picture is opaque inside its rounded corners.
+// beneath it: the frame's picture is opaque inside its rounded corners; and shows its own top edge.
 TEST(SlgTextsData, EveryDialogFrameIsOpaque) {
   const std::string old = GetModuleDir();
   ASSERT_TRUE(SetModuleDirFromHost(V4_TEST_GAME_DIR));
@@ -66,6 +66,24 @@ TEST(SlgTextsData, EveryDialogFrameIsOpaque) {
         for (int x = margin; x < pic.width() - margin; ++x) seeThrough += pic.At(x, y).a != 255;
       EXPECT_EQ(seeThrough, 0) << file;
       ++frames;
+      // Nothing the frame holds covers its top edge: a window of the frame that starts on the edge
+      // is see-through (the panel picture squeezed to a band there hid the edge of the general table
+      // and the clan information).
+      for (int c = 0;; ++c) {
+        const std::string child = "Window#" + std::to_string(n) + "/Window#" + std::to_string(c);
+        const CVScriptElement* childSprite = FindScriptElement(script, (child + "/sprite").c_str());
+        const CVScriptElement* childPos = FindScriptElement(script, (child + "/pos").c_str());
+        if (!childSprite || !childPos) break;
+        if (childPos->GetParam(1, 0.0f) > 4.0f || childSprite->GetParam(0, 0.0f) != 0.0f) continue;
+        const char* childFile = GetScriptString(
+            script, ("SpriteLocal/#" + std::to_string(int(childSprite->GetParam(1, -1.0f)))).c_str(), 0);
+        ASSERT_NE(childFile, nullptr) << child;
+        const plat::Canvas childPic = ReadPicture(childFile);
+        int opaque = 0;
+        for (int y = 0; y < childPic.height(); ++y)
+          for (int x = 0; x < childPic.width(); ++x) opaque += childPic.At(x, y).a != 0;
+        EXPECT_EQ(opaque, 0) << child << " (" << childFile << ") lies over the frame's top edge";
+      }
     }
   }
   EXPECT_GE(frames, 18);

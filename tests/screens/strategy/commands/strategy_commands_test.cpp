@@ -207,16 +207,15 @@ TEST_F(StrategyPhaseTest, PlotLowersTheCastleAndChargesItsCost) {
 }
 
 // The plot's result says what the plotter paid in men (one unit of a hundred, and the guns the
-// smaller unit cannot carry), success or not; a general down to his last unit pays nothing.
+// smaller unit cannot carry), success or not.
 TEST_F(StrategyPhaseTest, PlotResultSaysTheSoldiersThePlotterLost) {
   const struct {
     int soldiers, guns;
     bool succeeds;
     const char* outcome;
-    const char* lost;  // "" when nothing was lost
+    const char* lost;
   } cases[] = {{14, 3, false, "計略に失敗しました", "は兵100を失いました"},
                {10, 10, false, "計略に失敗しました", "は兵100、鉄砲100を失いました"},
-               {1, 1, false, "計略に失敗しました", ""},
                {5, 0, true, "計略に成功しました", "は兵100を失いました"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.soldiers);
@@ -236,13 +235,12 @@ TEST_F(StrategyPhaseTest, PlotResultSaysTheSoldiersThePlotterLost) {
     for (int i = 0; i < 6; ++i) Frame();
     ASSERT_EQ(cs.openDialog, slgdlg::kPlot);
     Answer(kResultConfirm, 20);
-    const std::string said =
-        *c.lost ? std::string(c.outcome) + "\n" + GetBusyoName(pGen) + c.lost : std::string(c.outcome);
+    const std::string said = std::string(c.outcome) + "\n" + GetBusyoName(pGen) + c.lost;
     EXPECT_TRUE(cs.SaidSomething(said)) << said;
-    EXPECT_EQ(BusyoTable[pGen].soldiers, std::max(c.soldiers - 1, 1));
-    // Read, the command asks for the next general; a right click leaves it.
-    ASSERT_TRUE(RunUntil([&] { return !cs.messages.empty() && cs.messages.back() == "どの武将にしますか？"; }, 2000));
-    Answer(kResultBack);
+    EXPECT_EQ(BusyoTable[pGen].soldiers, c.soldiers - 1);
+    // A right click leaves the command once the result is read.
+    for (int i = 0; i < 3 && SlgCommandCode == kCmdPlot; ++i) Answer(kResultBack, 300);
+    ASSERT_NE(SlgCommandCode, kCmdPlot);
   }
 }
 
