@@ -491,7 +491,7 @@ TEST_F(SlgCommandClicks, PlotTakesACastleAndPlaysTheMarkerOnItsIcon) {
   ASSERT_GE(target, 0) << "a plot on a castle of another force in a province of the player's";
   EXPECT_EQ(SiroTable[target].owner, clan) << "the plot took the castle";
   EXPECT_EQ(SiroTable[target].level, 1);
-  EXPECT_EQ(Map()->MessageText(), "計略に成功しました");
+  EXPECT_EQ(Map()->MessageText().rfind("計略に成功しました\n", 0), 0u) << "the result, then what it cost";
   // The marker on the taken castle's icon.
   int icon = -1;
   ASSERT_TRUE(Driver().TicksUntil(600, [&] { return Scene()->IsIconMarkerAnimating(target); }))
@@ -523,7 +523,7 @@ TEST_F(SlgCommandClicks, PlotMarkerOnAClosedViewDoesNotHoldTheMap) {
   ASSERT_TRUE(ToPhase(3)) << "strategy phase";
   const int target = PlotToSuccess();
   ASSERT_GE(target, 0) << "a plot on a castle of another force in a province of the player's";
-  ASSERT_EQ(Map()->MessageText(), "計略に成功しました");
+  ASSERT_EQ(Map()->MessageText().rfind("計略に成功しました\n", 0), 0u) << "the result, then what it cost";
   ASSERT_FALSE(Scene()->IsIconMarkerAnimating(target)) << "the result is still shown";
   EXPECT_FALSE(Map()->FindButtonById(750)->TestFlag(kWfEnabled)) << "全国地図へ is refused inside the command";
   Scene()->ClearKuniFocus();

@@ -1,5 +1,5 @@
 // The general a command acts on is the one picked last on the map's rows: a row clicked while the
-// command shows a message after an earlier pick (the recruit's "兵(50)を管理するので精一杯です",
+// command shows a message after an earlier pick (the recruit's "兵( 5000)を管理するので精一杯です",
 // the guns' "殆どの兵が鉄砲を持っています", the castle works' offer), or after an earlier pick was
 // refused, is the general the dialog opens for and the command changes; the earlier one is left
 // as he was. Clicked on the real map and its dialogs, on the built sample data.
