@@ -529,8 +529,10 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   }
   // A refused row under the pointer holds the list it belongs to (a castle's list shown while its
   // icon was hovered), as an available row does: the click lands on the general it shows.
+  // A refused castle icon shows its tooltip as well (the generals it holds, its places).
   const int32_t refusedRow = hovered == -1 ? RefusedButtonAt(x, y) : -1;
-  HandleHover(refusedRow >= 500 && refusedRow <= 505 ? refusedRow : hovered, x, y);
+  const bool heldByRefused = (refusedRow >= 500 && refusedRow <= 505) || (refusedRow >= 300 && refusedRow <= 307);
+  HandleHover(heldByRefused ? refusedRow : hovered, x, y);
   HandleMapHit(x, y, hovered == -1 ? click : 0u);
   // A greyed button carries its refusal as a help text, shown as the pointer comes onto it.
   // Only the pointer coming onto it shows it: a button that becomes refused under a resting pointer
