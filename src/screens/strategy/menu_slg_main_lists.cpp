@@ -306,8 +306,9 @@ void CVMenuSLGMain::ShowLine(const char* text, int32_t mode) {
 }
 
 void CVMenuSLGMain::ShowHelpText(const std::string& text) {
-  // A waiting question keeps the line; a help text never answers it, nor covers a refusal.
-  if ((stateFlags_ & kWaiting) || refusalHeld_) return;
+  // A waiting question keeps the line; a help text never answers it, nor covers a refusal or a
+  // line held for reading (a result: the rows refused by it said "すでに…" over it).
+  if ((stateFlags_ & kWaiting) || refusalHeld_ || ClickWaitAsked()) return;
   if (!(stateFlags_ & kHelpTimer)) {
     savedMessage_ = message_;
     savedMode_ = 0;

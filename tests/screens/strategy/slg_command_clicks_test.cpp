@@ -176,7 +176,10 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
     EXPECT_EQ(TextAt(Map()->ClanPanel(), 1), money);
     // The result is told and the command goes on, or ends when it cannot (done in this country):
     // no refusal follows unasked (「すでにこの国で臨時徴収を行なっています」 came after the levy).
+    // The pointer goes over the rows, now drawn refused by the command done: their help text does not
+    // cover the result while it is read.
     std::string refusal;
+    if (Map()->Row(0) && Map()->Row(0)->IsShown()) Hover(ButtonCentre(Map(), 500), 2);
     for (int i = 0; i < 300; ++i) {
       Driver().Tick();
       if (Has(Map()->MessageText(), "すでに")) refusal = Map()->MessageText();
