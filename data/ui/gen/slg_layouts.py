@@ -366,9 +366,10 @@ def map_screen():
         btn(lst, 780, 27 + 31 * i, 600 + i, looks(SPR, "Data\\Image\\slg\\small_btn.png", 90, 28), "詳細", 90, 28, 15)
     scroll_bar(lst, 876, 26, 186, SPR, 4)
     ctip = group(g4, 0, 0, 8)
-    win(ctip, 0, 0, 4, size=(220, 56), col="255,255,255,235")
+    win(ctip, 0, 0, 4, size=(220, 78), col="255,255,255,235")
     text(ctip, 10, 4, 200, 24, "", 17)
     text(ctip, 10, 28, 200, 24, "", 15)
+    text(ctip, 10, 50, 200, 24, "", 15)   # the generals it holds, against its places
     # The title of the command in progress, over the province picture's top left corner.
     ctitle = group(g4, 338, 116, 2)
     win(ctitle, 0, 0, 4, size=(240, 34), col="255,255,255,235")

@@ -518,17 +518,21 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
     submenuRequest_ = command == kCmdInfo ? 3 : command == kCmdSystem ? 4 : -1;
     stateFlags_ |= kSubmenuRequest;
   }
-  // A click on a refused button says why: its refusal text on the help line.
+  // The next click ends a refusal standing on the line; a click on a refused button says why, and
+  // that stands in its turn.
+  if (click && refusalHeld_) EndRefusal();
   const int32_t refused = disabledClickId;
   disabledClickId = -1;
   if (refused != -1 && decided == -1) {
     const std::string why = RefusalOf(refused);
-    if (!why.empty()) ShowHelpText(why);
+    if (!why.empty()) ShowRefusal(why);
   }
   // A refused row under the pointer holds the list it belongs to (a castle's list shown while its
   // icon was hovered), as an available row does: the click lands on the general it shows.
+  // A refused castle icon shows its tooltip as well (the generals it holds, its places).
   const int32_t refusedRow = hovered == -1 ? RefusedButtonAt(x, y) : -1;
-  HandleHover(refusedRow >= 500 && refusedRow <= 505 ? refusedRow : hovered, x, y);
+  const bool heldByRefused = (refusedRow >= 500 && refusedRow <= 505) || (refusedRow >= 300 && refusedRow <= 307);
+  HandleHover(heldByRefused ? refusedRow : hovered, x, y);
   HandleMapHit(x, y, hovered == -1 ? click : 0u);
   // A greyed button carries its refusal as a help text, shown as the pointer comes onto it.
   // Only the pointer coming onto it shows it: a button that becomes refused under a resting pointer
@@ -540,8 +544,12 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
   }
 
   if ((stateFlags_ & kHelpTimer) && (helpTimer_ -= timeStep) <= 0.0f) {
-    stateFlags_ &= static_cast<uint16_t>(~kHelpTimer);
-    ShowMessage(savedMessage_.c_str(), 0);
+    if (refusalHeld_) {
+      EndRefusal();
+    } else {
+      stateFlags_ &= static_cast<uint16_t>(~kHelpTimer);
+      ShowLine(savedMessage_.c_str(), savedMode_);
+    }
   }
   if (scroll_ && scroll_->value != lastScroll_) {
     lastScroll_ = scroll_->value;

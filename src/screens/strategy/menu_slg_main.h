@@ -105,8 +105,15 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void PlayKuniAnime(int32_t kuni, int32_t anime, bool restart);
   // Modes 0 typed, 1 whole, 2 typed then wait, 3 whole then wait, 4 help text (whole).
   void ShowMessage(const char* text, int32_t mode);
-  // A help text: shown at once, and after 2,000 ms the message it covered comes back, typed.
+  // A help text: shown at once, and after 2,000 ms the message it covered comes back, typed. A
+  // refusal standing (below) is not covered by one.
   void ShowHelpText(const std::string& text);
+  // A refusal ("ＣＰが足りません", the reason of a greyed button clicked): it stands until the next
+  // click or for the reading wait (2,000 ms at least); a plain line shown meanwhile (the command's
+  // prompt again) comes after it. HoldMessage makes the line shown now such a refusal.
+  void ShowRefusal(const std::string& text);
+  void HoldMessage();
+  bool RefusalStanding() const { return refusalHeld_; }
   // The message waits for the player's click: the wait mark blinks after it once it is typed out
   // (until the next message, or until it is turned off). A wait for reading that runs asks for
   // the mark as well, for as long as it runs.
@@ -233,6 +240,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuSBar* ScrollBar() const { return scroll_; }
   CVMenuBase* ClanPanel() const { return clanPanel_; }
   CVMenuBase* KuniTooltip() const { return kuniTip_; }
+  CVMenuBase* CastleTooltip() const { return castleTip_; }
 
  private:
   void FindWidgets();
@@ -269,6 +277,10 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // The availability of a button: enables it, and keeps the refusal text of one refused by a check
   // of the rules (checked: ok is the answer of the check made last).
   bool CheckButton(CVMenuBtn* b, int32_t id, bool ok, bool checked = true);
+  // The message line itself (ShowMessage without the standing refusal's deferral).
+  void ShowLine(const char* text, int32_t mode);
+  // The standing refusal ends: the line asked for meanwhile (or the one it covered) comes back.
+  void EndRefusal();
   // 全国地図へ (750) is offered while no command runs, and inside a command that picks on the
   // whole map (map states 3 and 4), where it goes back to that pick.
   bool MapBackOffered() { return commandInProgress_ == -1 || GetState() == 3 || GetState() == 4; }
@@ -330,7 +342,11 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   float typingClock_ = 0.0f;
   float lastCharTime_ = 0.0f;
   std::string savedMessage_;
+  int32_t savedMode_ = 0;
   float helpTimer_ = 0.0f;
+  // A refusal stands on the line (ShowRefusal); the plain line asked for meanwhile, if any.
+  bool refusalHeld_ = false;
+  bool deferred_ = false;
   // Why each refused button is refused, by button id (the text of the check made when it was greyed).
   std::map<int32_t, std::string> refusals_;
   // The clan panel's numbers (money, soldiers, koku, vassals, prestige, command points) and how far

@@ -25,6 +25,11 @@ namespace {
 constexpr float kCharMs = 10.0f;
 // How long a help text stays before the message it covered comes back.
 constexpr float kHelpMs = 2000.0f;
+// The timer's tick at the default pace: the waits for reading count it.
+constexpr float kTickMs = 18.0f;
+
+// The wait for reading a message (the turn's message time, counted as the frame waits count it).
+float ReadingMs() { return static_cast<float>(GameSpeedParams[4] * 3 / 2) * kTickMs; }
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -298,6 +303,18 @@ bool CVMenuSLGMain::ClickWaitMarkShown() const {
 }
 
 void CVMenuSLGMain::ShowMessage(const char* text, int32_t mode) {
+  // A refusal standing keeps the line: a plain line comes after it; a question takes the line.
+  if (refusalHeld_ && mode != 2 && mode != 3) {
+    savedMessage_ = text ? text : "";
+    savedMode_ = mode;
+    deferred_ = true;
+    return;
+  }
+  refusalHeld_ = false;
+  ShowLine(text, mode);
+}
+
+void CVMenuSLGMain::ShowLine(const char* text, int32_t mode) {
   // A new message does not wait for the click the one before waited for.
   clickWait_ = false;
   message_ = text ? text : "";
@@ -325,12 +342,47 @@ void CVMenuSLGMain::ShowMessage(const char* text, int32_t mode) {
 }
 
 void CVMenuSLGMain::ShowHelpText(const std::string& text) {
-  // A waiting question keeps the line; a help text never answers it.
-  if (stateFlags_ & kWaiting) return;
-  if (!(stateFlags_ & kHelpTimer)) savedMessage_ = message_;
-  ShowMessage(text.c_str(), 4);
+  // A waiting question keeps the line; a help text never answers it, nor covers a refusal or a
+  // line held for reading (a result: the rows refused by it said "すでに…" over it).
+  if ((stateFlags_ & kWaiting) || refusalHeld_ || ClickWaitAsked()) return;
+  if (!(stateFlags_ & kHelpTimer)) {
+    savedMessage_ = message_;
+    savedMode_ = 0;
+  }
+  ShowLine(text.c_str(), 4);
   stateFlags_ |= kHelpTimer;
   helpTimer_ = kHelpMs;
+}
+
+void CVMenuSLGMain::ShowRefusal(const std::string& text) {
+  if (stateFlags_ & kWaiting) return;
+  // The line it covers comes back after it: the one a help text or a refusal before covered.
+  bool comeBack = true;
+  if (refusalHeld_) {
+    comeBack = deferred_;
+  } else if (!(stateFlags_ & kHelpTimer)) {
+    savedMessage_ = message_;
+    savedMode_ = 0;
+  }
+  ShowLine(text.c_str(), 4);
+  HoldMessage();
+  deferred_ = comeBack;
+}
+
+void CVMenuSLGMain::HoldMessage() {
+  if (stateFlags_ & kWaiting) return;
+  refusalHeld_ = true;
+  deferred_ = false;  // nothing to come back to yet: the refusal stays after its time
+  stateFlags_ |= kHelpTimer;
+  helpTimer_ = std::max(kHelpMs, ReadingMs());
+}
+
+void CVMenuSLGMain::EndRefusal() {
+  const bool back = deferred_ || !refusalHeld_;
+  refusalHeld_ = false;
+  deferred_ = false;
+  stateFlags_ &= static_cast<uint16_t>(~kHelpTimer);
+  if (back) ShowLine(savedMessage_.c_str(), savedMode_);
 }
 
 void CVMenuSLGMain::TypeMessage() {

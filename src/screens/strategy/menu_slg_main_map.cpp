@@ -319,6 +319,7 @@ void CVMenuSLGMain::StartAfresh() {
   ClearKuniFocus();
   rememberedKuni_ = -1;
   ClearMarkedBusyo();
+  refusalHeld_ = deferred_ = false;
   ShowMessage(nullptr, 1);
 }
 

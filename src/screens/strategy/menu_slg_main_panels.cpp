@@ -145,6 +145,8 @@ void CVMenuSLGMain::ShowCastleTooltip(int32_t siro, int32_t x, int32_t y) {
           std::string(GetSiroName(static_cast<uint32_t>(siro), true)) + "・" +
               (s.owner == kNoDaimyo ? std::string("無主") : std::string(GetDaimyoName(s.owner, true))));
   SetText(castleTip_, 1, Num("規模 %d", s.level) + Num(" / %d", std::max<int>(s.level, s.maxLevel)));
+  // The places are six whatever the level: a move or a march larger than the places left is refused.
+  SetText(castleTip_, 2, Num("武将 %d", CountSiroBusyo(static_cast<uint32_t>(siro))) + Num(" / %d", kSiroListLen));
   Vector3 parentPos;
   castleTip_->GetParentWorldPos(parentPos);
   castleTip_->SetPosXY(static_cast<float>(x) - parentPos.x, static_cast<float>(y) - parentPos.y - 60.0f);

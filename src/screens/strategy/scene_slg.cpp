@@ -410,6 +410,10 @@ void CVSceneSLG::AddBusyoToList(int32_t busyo) {
   if (map_ && busyo >= 0 && busyo < kBusyoCount) map_->AddBusyoToList(busyo);
 }
 
+void CVSceneSLG::HoldMessage() {
+  if (map_) map_->HoldMessage();
+}
+
 void CVSceneSLG::ClearMarkedBusyo() {
   if (map_) map_->ClearMarkedBusyo();
 }

@@ -103,6 +103,7 @@ class CVSceneSLG : public CVScene, public SlgScenePort, public SlgMapView, publi
   void HideInfoPanel() override;
   void SetDialogState(int state) override;
   void SetDialogKey(const char* text) override;
+  void HoldMessage() override;
   void ClearMarkedBusyo() override;
   void MarkBusyo(int busyo) override;
   int GetMarkedBusyo() const override;

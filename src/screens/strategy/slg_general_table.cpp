@@ -481,10 +481,34 @@ void CVMenuSLG_infoall::PickRow(int32_t btnId) {
   }
 }
 
+std::string CVMenuSLG_infoall::RefusalOf(int32_t btnId) {
+  CVMenuBtn* b = FindButtonById(btnId);
+  if (!b || !b->IsShown() || b->TestFlag(kWfEnabled)) return {};
+  const int32_t g = ChosenGeneral();
+  switch (btnId) {
+    case 2500:
+      return ValidBusyo(g) && IsBusyoInKakuuSiro(static_cast<uint32_t>(g)) ? "控え武将は城にいません"
+                                                                           : "武将を選んでください";
+    case 2501:
+      return "武将を選んでください";
+    case 2502:
+      // Only reserve generals are dismissed, from the reserve command's table.
+      return group_ == gt::kInformation ? "控え武将の解雇は「控え武将」で行います" : "";
+    default:
+      return {};
+  }
+}
+
 void CVMenuSLG_infoall::Update(int32_t x, int32_t y, uint32_t click) {
   const int32_t decided = decidedId;
   bool refill = false;
   const int32_t curState = GetState();
+  // A greyed button clicked says why in the title line, until a pick or a sort is taken.
+  if (const int32_t refused = disabledClickId; refused != -1 && decided == -1) {
+    if (const std::string why = RefusalOf(refused); !why.empty()) title_.Say(why.c_str());
+  } else if (decided != -1) {
+    title_.Restore();
+  }
   if (decided >= 2000 && decided <= 2012) {
     Sort(decided);
     refill = true;

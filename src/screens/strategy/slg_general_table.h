@@ -80,6 +80,9 @@ class CVMenuSLG_infoall : public CVMenuSLG_CmdBase {
   bool Descending() const { return descending_; }
   int32_t ChoiceCount() const { return static_cast<int32_t>(choice_.size()); }
   bool IsPicked(int32_t busyo) const;
+  // Why a greyed command button of the table does nothing ("" when it is not greyed or has no
+  // reason): its click says so in the title line.
+  std::string RefusalOf(int32_t btnId);
 
  private:
   void FindWidgets();

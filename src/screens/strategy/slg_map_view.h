@@ -33,6 +33,9 @@ class SlgMapView {
   // The open dialog (world/slg_dialog_contract.h names the states).
   virtual void SetDialogState(int state) {}
   virtual void SetDialogKey(const char* text) {}
+  // The line the message shows now is a refusal: it stands until the player's next click or for the
+  // reading wait; a plain line shown meanwhile (the prompt again) comes after it.
+  virtual void HoldMessage() {}
   // Marked generals and the picked castle and country.
   virtual void ClearMarkedBusyo() {}
   virtual void MarkBusyo(int busyo) {}

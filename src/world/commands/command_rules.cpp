@@ -93,8 +93,15 @@ LevyResult ApplyLevy(uint16_t busyo, uint8_t kuni) {
 }
 
 RewardRefusal CheckReward(uint16_t busyo) {
-  if (IsBusyoLoyaltyFixed(busyo)) return RewardRefusal::kBond;
-  if (BusyoTable[busyo].loyalty >= 16) return RewardRefusal::kLoyaltyFull;
+  // The check's own rule (the map draws the general's row by it).
+  switch (RewardLoyaltyReason(busyo)) {
+    case kReasonLoyaltyFixed:
+      return RewardRefusal::kBond;
+    case kReasonLoyaltyFull:
+      return RewardRefusal::kLoyaltyFull;
+    default:
+      break;
+  }
   if (GetBusyoDaimyo(busyo) != PlayerDaimyoId ||
       CheckCommandAvailable(kCmdReward, busyo, kNoSiro, PlayerDaimyoId, 0xFFFF))
     return RewardRefusal::kUnavailable;

@@ -195,18 +195,26 @@ int MarkedInvadeCost(const std::vector<int32_t>& marked) {
 
 // ---- Rules ----
 
+}  // namespace
+
+uint8_t RewardLoyaltyReason(uint16_t busyo) {
+  if (!IsGeneral(busyo)) return 0;
+  if (IsBusyoLoyaltyFixed(busyo)) return kReasonLoyaltyFixed;
+  return BusyoTable[busyo].loyalty >= 16 ? kReasonLoyaltyFull : 0;
+}
+
+namespace {
+
 void RuleReward(Check& c, uint16_t g) {
   if (!IsCommandCostAffordable(GetRewardMinChoice())) c.Refuse(5);
   if (IsGeneral(g)) {
     const BusyoRecord& b = BusyoTable[g];
     if (Ordered(g)) c.Refuse(15);
     if (b.cur.stat[3] == 99) c.Refuse(3);
-    if (b.loyalty == 16) c.Refuse(56);
-    // A loyalty that is fixed (a bond, or none at all) is never raised: the reward names why.
-    if (IsBusyoLoyaltyFixed(g)) c.Refuse(kReasonLoyaltyFixed);
+    // Listed last, so that it is the reason named.
+    if (const uint8_t why = RewardLoyaltyReason(g)) c.Refuse(why);
   } else if (!AnyVassalInKuni([](uint16_t v) {
-               const BusyoRecord& b = BusyoTable[v];
-               return b.cur.stat[3] < 99 && b.loyalty < 16 && !Ordered(v) && !IsBusyoLoyaltyFixed(v);
+               return BusyoTable[v].cur.stat[3] < 99 && !Ordered(v) && RewardLoyaltyReason(v) == 0;
              })) {
     c.Grey(72);  // named: no general of the country can take a reward
   }
@@ -310,14 +318,14 @@ bool RuleMove(Check& c, uint16_t g, uint16_t siro) {
         }
         if (siro >= kSiroSlots || SiroTable[siro].owner != P()) c.Refuse(60);
         if (!CanReachSiro(g, siro, CommandSourceSiro, false)) c.Refuse(23);
-        if (fullAfter) c.Refuse(25);
+        if (fullAfter) c.Refuse(kReasonCastleRoom, SiroBusyoRoom(siro));
       } else {
         // His own castle is refused as the source; the road test does not apply to it.
         const bool source = BusyoTable[g].siro == siro;
         if (source) c.Refuse(59);
         if (!OwnSiro(siro)) c.Refuse(24);
         if (!source && !CanMoveBusyoTo(g, siro)) c.Refuse(23);
-        if (fullAfter) c.Refuse(25);
+        if (fullAfter) c.Refuse(kReasonCastleRoom, SiroBusyoRoom(siro));
       }
     } else {
       if (Ordered(g)) c.Refuse(15);
@@ -573,6 +581,14 @@ std::string GetCommandReasonText() {
   if (CommandReasonCount == 0) return {};
   const Reason& r = reasonList[CommandReasonCount - 1];
   if (r.code == kReasonOtherForcesGeneral) return kOtherForcesGeneralText;
+  if (r.code == kReasonCastleRoom) {
+    // The castle's places left, beside the rule's own words: the group is larger than they are.
+    if (r.figure <= 0) return CommandRefusalReason(kReasonCastleFull);
+    char text[kReasonTextBytes];
+    std::snprintf(text, sizeof text, "%s\n（この城に入れるのはあと%d人です）", CommandRefusalReason(kReasonCastleFull),
+                  r.figure);
+    return text;
+  }
   if (r.code == kReasonCastleAtMaximum) {
     // The table's text stands for every castle: the refused castle's own maximum goes in its place.
     char text[kReasonTextBytes];

@@ -54,9 +54,17 @@ inline constexpr uint8_t kReasonNotHead = 4;
 inline constexpr uint8_t kReasonNoCp = 1;           // "ＣＰが足りません"
 inline constexpr uint8_t kReasonCastleFull = 25;    // "武将でいっぱいです"
 inline constexpr uint8_t kReasonLoyaltyFixed = 75;  // "絆の武将には使用できません"
+inline constexpr uint8_t kReasonLoyaltyFull = 74;   // "この武将の忠誠は最大です"
 // Past the table: a general given to a command that orders him serves another force.
 inline constexpr uint8_t kReasonOtherForcesGeneral = 200;
 inline constexpr const char* kOtherForcesGeneralText = "他家の武将には命令できません";
+// Past the table: a group too large for the castle it goes to (its text names the places left).
+inline constexpr uint8_t kReasonCastleRoom = 201;
+
+// Why a general's loyalty cannot be raised by a reward (0: it can): a fixed loyalty (a bond, or
+// none at all) first, then a loyalty at its maximum. The check, the reward's pick and the map's row
+// ask this one rule.
+uint8_t RewardLoyaltyReason(uint16_t busyo);
 
 extern uint8_t CommandReasonCount;
 extern uint8_t CommandUnavailable;

@@ -6,6 +6,7 @@
 #include "core/step_machine.h"
 #include "world/turn/step_child.h"
 #include "world/slg_util.h"
+#include "world/turn/turn_loop.h"
 #include "world/turn/turn_ports.h"
 #include "world/turn/turn_state.h"
 #include "world/world_ports.h"
@@ -68,6 +69,9 @@ int MilitaryPhase() {
       if (!FirstTurnFlag) {
         AiTurn().ChooseMilitaryTargets(clan);
         AiTurn().MilitaryThink(clan);
+        // Its recruits cost the countries' koku: the player's figures follow at once (they were
+        // put right only by the player's next command that recounted them, a failed poach's too).
+        RecalcDaimyoTotals(0);
       }
       SubStepSet(1);
       return kStepRunning;
@@ -104,6 +108,7 @@ int PoliticsPhase() {
         continue;
       }
       if (!RunChild([clan] { AiTurn().PoliticsThink(clan); })) return kStepRunning;
+      RecalcDaimyoTotals(0);  // its land development, counted as the military phase's recruits are
       ++index;
       return kStepRunning;
     }

@@ -174,7 +174,20 @@ TEST_F(SlgCommandClicks, CountryCommandsAndCastleWorksCompleteByClicks) {
     std::snprintf(money, sizeof money, "金 %d", after.money);
     Driver().Ticks(2);
     EXPECT_EQ(TextAt(Map()->ClanPanel(), 1), money);
-    Driver().Ticks(300);
+    // The result is told and the command goes on, or ends when it cannot (done in this country):
+    // no refusal follows unasked (「すでにこの国で臨時徴収を行なっています」 came after the levy).
+    // The pointer goes over the rows, now drawn refused by the command done: their help text does not
+    // cover the result while it is read.
+    std::string refusal;
+    if (Map()->Row(0) && Map()->Row(0)->IsShown()) Hover(ButtonCentre(Map(), 500), 2);
+    for (int i = 0; i < 300; ++i) {
+      Driver().Tick();
+      if (Has(Map()->MessageText(), "すでに")) refusal = Map()->MessageText();
+    }
+    EXPECT_EQ(refusal, "") << "no refusal after the result";
+    if (c.doneBit) {
+      EXPECT_EQ(SlgCommandCode, 255) << "the command, done in this country, has ended";
+    }
     LeaveCommand();
   }
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
@@ -598,6 +611,21 @@ TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
   ASSERT_TRUE(ToPhase(2)) << "politics phase";
   const uint8_t clan = PlayerDaimyoId;
+  // The figures the map's panels show are the world's as it stands after the other clans' turns:
+  // the clan's koku and each country's total, as a recount gives them.
+  auto figures = [&] {
+    std::vector<int> f{DaimyoTable[clan].revenue};
+    for (int k = 0; k < kKuniCount; ++k) f.push_back(KuniTable[k].total);
+    return f;
+  };
+  auto recount = [&] {
+    int revenue = 0;
+    for (int k = 0; k < kKuniCount; ++k) revenue += KuniTable[k].land * GetDaimyoKuniShare(k, clan) / 100;
+    std::vector<int> f{revenue};
+    for (int k = 0; k < kKuniCount; ++k) f.push_back(KuniTable[k].land + KuniTable[k].town * 4 / 10);
+    return f;
+  };
+  EXPECT_EQ(figures(), recount()) << "the koku shown follows the other clans' recruits and works";
   int kuni = -1;
   std::pair<int, int> poacher;
   for (int k = 0; k < kKuniCount && kuni < 0; ++k) {
@@ -614,6 +642,7 @@ TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   ASSERT_TRUE(ListCastle(poacher.first));
   ASSERT_EQ(CurrentKuniId, kuni);
   const int money = DaimyoTable[clan].money, cp = DaimyoTable[clan].cp;
+  const std::vector<int> before = figures();
   Click(CommandAt(kCmdPoach));
   Driver().Ticks(10);
   ASSERT_TRUE(MarkThroughList(poacher.first, poacher.second));
@@ -642,6 +671,9 @@ TEST_F(SlgCommandClicks, PoachingTriesAGeneralOfTheCountryByClicks) {
   const bool won = Map()->MessageText() == "武将の引抜きに成功しました";
   EXPECT_EQ(GetBusyoDaimyo(static_cast<uint32_t>(target)) == clan, won);
   EXPECT_EQ(DaimyoTable[clan].money, money - kPoachCost);
+  if (!won) {
+    EXPECT_EQ(figures(), before) << "a failed poach leaves the koku as it was";
+  }
   Driver().Ticks(300);
   LeaveCommand();
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);

@@ -1039,3 +1039,320 @@ TEST_F(SlgCommandPicks, TheRewardRefusesAGeneralWithAFixedLoyaltyForHisBond) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int32_t> ListedGenerals(CVMenuSLGMain* map) {
+  std::vector<int32_t> ids = map->BusyoList().Items();
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// A group goes from one castle, by one rule for a move and an attack order: with the country's
+// generals listed, marking a general keeps every row and draws a general of another castle refused
+// with 「一緒に選べるのは同じ城の武将だけです」; taking the mark off gives every row back as it was.
+// (The attack order shrank the country's list to the marked general's castle, and kept it shrunk
+// after he was unmarked.)
+TEST_F(SlgCommandTargets, AGroupKeepsTheCountrysRowsAndDrawsTheOtherCastlesRefused) {
+  const uint8_t clan = PlayerDaimyoId;
+  const struct {
+    const char* name;
+    int phase, command;
+  } cases[] = {{"move", 2, kCmdMove}, {"attack order", 3, kCmdInvade}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ToPhase(c.phase));
+    bool tried = false;
+    for (int k = 0; k < kKuniCount && !tried; ++k) {
+      if (PointInKuni(k).x < 0) continue;
+      int castles = 0;
+      for (int s = 0; s < kSiroCount; ++s)
+        castles +=
+            IsSiroInUse(s) && SiroTable[s].owner == clan && GetSiroKuni(static_cast<uint32_t>(s)) == k && OnMap(s);
+      if (castles < 2) continue;
+      DaimyoTable[clan].cp = 20;
+      DaimyoTable[clan].money = 3000;
+      // The country's list: the province focused, no castle picked.
+      if (Map()->IsKuniFocused()) Click(ButtonCentre(Map(), 750));
+      for (int i = 0; i < 3 && !Map()->IsKuniFocused(); ++i) Click(PointInKuni(k));
+      if (!Map()->IsKuniFocused() || CurrentKuniId != k) continue;
+      RefreshCommandMenus(c.phase);
+      Map()->RebuildCommandMenu();
+      Driver().Ticks(2);
+      Click(CommandAt(c.command));
+      Driver().Ticks(10);
+      if (SlgCommandCode != c.command) continue;
+      ASSERT_EQ(Map()->ListedCastle(), -1) << "the country's generals are listed";
+      // A general the command takes (A) and, on another row, one of another castle it would take
+      // beside him (B).
+      int a = -1, b = -1;
+      for (int i = 0; i < 6 && b < 0; ++i) {
+        const int g = Map()->RowValue(i);
+        if (g == 0xFFFF || GetBusyoDaimyo(static_cast<uint32_t>(g)) != clan ||
+            CheckCommandAvailable(c.command, static_cast<uint16_t>(g), kNoSiro, clan, 0xFFFF) != 0)
+          continue;
+        for (int j = 0; j < 6 && b < 0; ++j) {
+          const int h = Map()->RowValue(j);
+          if (h == 0xFFFF || h == g || GetBusyoDaimyo(static_cast<uint32_t>(h)) != clan ||
+              BusyoTable[h].siro == BusyoTable[g].siro ||
+              CheckCommandAvailable(c.command, static_cast<uint16_t>(h), kNoSiro, clan, 0xFFFF) != 0)
+            continue;
+          a = g, b = h;
+        }
+      }
+      if (b < 0) {
+        LeaveCommand();
+        continue;
+      }
+      tried = true;
+      const std::vector<int32_t> before = ListedGenerals(Map());
+      ASSERT_TRUE(Map()->Row(RowOf(b))->TestFlag(kWfEnabled)) << "B's row is offered while nobody is marked";
+      Click(ButtonCentre(Map(), 500 + RowOf(a)));
+      Driver().Ticks(6);
+      ASSERT_EQ(Marked(), std::vector<int32_t>{a}) << Map()->MessageText();
+      EXPECT_EQ(ListedGenerals(Map()), before) << "marking keeps every row";
+      ASSERT_GE(RowOf(b), 0);
+      EXPECT_FALSE(Map()->Row(RowOf(b))->TestFlag(kWfEnabled)) << "a general of another castle is drawn refused";
+      EXPECT_EQ(Map()->RefusalOf(500 + RowOf(b)), CVMenuSLGMain::kOtherCastleGeneral);
+      Click(ButtonCentre(Map(), 500 + RowOf(b)));
+      Driver().Ticks(4);
+      EXPECT_EQ(Map()->MessageText(), CVMenuSLGMain::kOtherCastleGeneral) << "his click says why";
+      EXPECT_EQ(Marked(), std::vector<int32_t>{a}) << "and marks nobody";
+      Click(ButtonCentre(Map(), 500 + RowOf(a)));
+      Driver().Ticks(10);
+      EXPECT_TRUE(Marked().empty()) << "A's mark is taken off";
+      EXPECT_EQ(ListedGenerals(Map()), before) << "the rows are as they were before the mark";
+      EXPECT_EQ(Map()->ListedCastle(), -1) << "the country's generals are still listed";
+      ASSERT_GE(RowOf(b), 0);
+      EXPECT_TRUE(Map()->Row(RowOf(b))->TestFlag(kWfEnabled)) << "B is offered again";
+      LeaveCommand();
+    }
+    EXPECT_TRUE(tried) << "a country with two castles of the clan whose generals both take the command";
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// A move larger than the destination's places left: the castle's tooltip, where the player picks
+// the destination, names the generals it holds against its six places, whatever its level; the
+// refusal names the places left; and it stands on the line (after the 2 s a help text lasts) until
+// the next click, the command's prompt coming after it.
+TEST_F(SlgCommandTargets, AMoveIntoACastleShowsItsPlacesLeftAndTheRefusalStands) {
+  const uint8_t clan = PlayerDaimyoId;
+  ASSERT_TRUE(ToPhase(2));
+  // Two castles of the clan in one shown country: the source with two generals who may move, the
+  // destination filled to one free place.
+  int source = -1, dest = -1;
+  for (int k = 0; k < kKuniCount && dest < 0; ++k) {
+    if (PointInKuni(k).x < 0) continue;
+    const int s = CastleWithTwoGenerals(clan, k);
+    if (s < 0 || Takers(s, kCmdMove).size() < 2) continue;
+    for (int t = 0; t < kSiroCount && dest < 0; ++t)
+      if (t != s && IsSiroInUse(t) && SiroTable[t].owner == clan && SiroTable[t].lord == clan &&
+          GetSiroKuni(static_cast<uint32_t>(t)) == k && OnMap(t))
+        source = s, dest = t;
+  }
+  ASSERT_GE(dest, 0) << "two castles of the clan in one shown country";
+  const std::vector<int> movers = Takers(source, kCmdMove);
+  for (int s = 0; s < kSiroCount && SiroBusyoRoom(static_cast<uint16_t>(dest)) > 1; ++s) {
+    if (s == source || s == dest || !IsSiroInUse(s) || SiroTable[s].owner != clan) continue;
+    ::CTenkaList_Busyo ids;
+    ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
+    for (int32_t g : ids)
+      if (g != DaimyoTable[clan].head && SiroBusyoRoom(static_cast<uint16_t>(dest)) > 1 && CountSiroBusyo(s) > 1)
+        MoveVassalToSiro(static_cast<uint32_t>(g), clan, static_cast<uint32_t>(dest));
+  }
+  ASSERT_EQ(SiroBusyoRoom(static_cast<uint16_t>(dest)), 1) << "the destination has one free place";
+  ASSERT_TRUE(Begin(2, kCmdMove, source));
+  ASSERT_TRUE(ClickRow(source, movers[0]));
+  Driver().Ticks(4);
+  ASSERT_TRUE(ClickRow(source, movers[1]));
+  Driver().Ticks(4);
+  ASSERT_EQ(Marked().size(), 2u) << Map()->MessageText();
+  // The destination's tooltip.
+  int icon = -1;
+  for (int i = 0; i < CVMenuSLGMain::kCastleIcons; ++i)
+    if (Map()->CastleIconValue(i) == dest) icon = i;
+  ASSERT_GE(icon, 0);
+  Hover(ButtonCentre(Map(), 300 + icon));
+  auto tipLine = [&](int i) {
+    auto* t = dynamic_cast<CVMenuText*>(Map()->CastleTooltip()->FindChild(kWidgetText, i));
+    return std::string(t && t->Text() ? t->Text() : "");
+  };
+  ASSERT_TRUE(Map()->CastleTooltip()->IsShown());
+  EXPECT_EQ(tipLine(2), "武将 5 / 6") << "the generals it holds against its places";
+  Click(ButtonCentre(Map(), 300 + icon));
+  Driver().Ticks(6);
+  const std::string refusal = "武将でいっぱいです\n（この城に入れるのはあと1人です）";
+  EXPECT_EQ(Map()->MessageText(), refusal) << "the refusal names the places left";
+  EXPECT_TRUE(Scene()->IsNoDialog());
+  Driver().SetPointer(60, 690);
+  Driver().Ticks(150);
+  EXPECT_EQ(Map()->MessageText(), refusal) << "it stands past a help text's two seconds";
+  // The next click (a general taken off the group) ends it; the command's prompt comes back.
+  ASSERT_TRUE(ClickRow(source, movers[1]));
+  Driver().Ticks(10);
+  EXPECT_EQ(Map()->MessageText(), "どの武将、または\nどの城にしますか？");
+  LeaveCommand();
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// A refused row clicked says why, and the line stands: not replaced by 「どの武将にしますか？」
+// when a help text's two seconds are over, but until the next click or the reading wait.
+TEST_F(SlgCommandPicks, ARefusalClickedStandsUntilTheNextClickOrTheReadingWait) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  const int siro = BusyoTable[DaimyoTable[clan].head].siro;
+  DaimyoTable[clan].money = 3000;
+  ASSERT_TRUE(ListCastle(siro));
+  // The first row's general, bonded.
+  const int head = Map()->RowValue(0);
+  ASSERT_NE(head, 0xFFFF);
+  BusyoTable[head].kizuna = 1;
+  Click(CommandAt(kCmdReward));
+  Driver().Ticks(10);
+  ASSERT_EQ(SlgCommandCode, kCmdReward);
+  if (RowOf(head) < 0) ClickCastleIcon(siro);
+  ASSERT_GE(RowOf(head), 0);
+  const std::string why = "絆の武将には使用できません";
+  const struct {
+    const char* name;
+    bool click;
+    int ticks;
+  } cases[] = {{"the next click", true, 150}, {"the reading wait", false, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (RowOf(head) < 0) ClickCastleIcon(siro);
+    Click(ButtonCentre(Map(), 500 + RowOf(head)));
+    Driver().Ticks(2);
+    ASSERT_EQ(Map()->MessageText(), why);
+    Driver().SetPointer(60, 690);  // off the rows
+    Driver().Ticks(150);
+    EXPECT_EQ(Map()->MessageText(), why) << "it stands past two seconds";
+    if (c.click) Click({60, 690});
+    Driver().Ticks(c.ticks);
+    EXPECT_EQ(Map()->MessageText(), "どの武将にしますか？") << "the prompt comes back after it";
+  }
+  LeaveCommand();
+}
+
+// The number dialogs of recruiting and buying guns show what their 決定 costs: no CP (the
+// purchase's CP were paid when it began: the country's first recruitment, the season's lot of
+// guns) and the money for the count chosen, following the bar; 決定 charges exactly that.
+TEST_F(SlgCommandPicks, TheCountDialogsShowWhatTheirConfirmCosts) {
+  ASSERT_TRUE(StartNull());
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &BattleRulesPort(); });
+  ScopedServices<BattleServices> scopedBattle([&](BattleServices& sv) { sv.config = &ReadWorldBattleConfig; });
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  const uint8_t clan = PlayerDaimyoId;
+  int kuni = -1, siro = -1;
+  for (int k = 0; k < kKuniCount && kuni < 0; ++k)
+    if (KuniTable[k].holder == clan && PointInKuni(k).x >= 0 && (siro = CastleWithTwoGenerals(clan, k)) >= 0) kuni = k;
+  ASSERT_GE(kuni, 0);
+  const struct {
+    const char* name;
+    int command, dialog;
+    std::function<void()> bought;  // the purchase made before
+    std::function<int()> each;     // money per unit
+  } cases[] = {
+      {"recruit", kCmdRecruit, slgdlg::kNumber, [&] { KuniTable[kuni].applicants = 20; }, [] { return 1; }},
+      {"guns", kCmdGuns, slgdlg::kGuns,
+       [&] {
+         DaimyoTable[clan].gunsLeft = 10;
+         ::CTenkaList_Busyo ids;
+         ListSiroBusyo(static_cast<uint32_t>(siro), clan, ids);
+         for (int32_t g : ids) {
+           BusyoTable[g].soldiers = std::max<uint8_t>(BusyoTable[g].soldiers, 20);
+           BusyoTable[g].guns = 0;
+         }
+       },
+       [] { return GetGunPrice(CurrentKuniId); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DaimyoTable[clan].cp = 20;
+    DaimyoTable[clan].money = 3000;
+    c.bought();
+    ::CTenkaList_Busyo ids;
+    ListSiroBusyo(static_cast<uint32_t>(siro), clan, ids);
+    for (int32_t g : ids) BusyoTable[g].cmdFlags &= static_cast<uint8_t>(~1u);
+    int g = -1;
+    for (int t : Takers(siro, c.command))
+      if (g < 0 && BusyoTable[t].soldiers <= 40) g = t;  // room for more than one
+    ASSERT_GE(g, 0);
+    ASSERT_TRUE(ListCastle(siro));
+    RefreshCommandMenus(1);
+    Map()->RebuildCommandMenu();
+    Driver().Ticks(2);
+    Click(CommandAt(c.command));
+    Driver().Ticks(10);
+    ASSERT_EQ(SlgCommandCode, c.command) << Map()->MessageText();
+    ASSERT_TRUE(ClickRow(siro, g));
+    auto* d = dynamic_cast<CVMenuSLG_simple*>(AwaitDialog(c.dialog, 400));
+    ASSERT_NE(d, nullptr) << Map()->MessageText();
+    const int each = c.each(), offered = Scene()->GetDialogResult(slgdlg::bar::kValue);
+    ASSERT_GT(offered, 1);
+    EXPECT_EQ(d->Number(0)->shownValue, 0) << "決定 charges no CP";
+    EXPECT_EQ(d->Number(1)->shownValue, each * offered) << "the money for the count offered";
+    Click(ButtonCentre(d, 1200));  // one fewer
+    Driver().Ticks(4);
+    const int chosen = Scene()->GetDialogResult(slgdlg::bar::kValue);
+    ASSERT_EQ(chosen, offered - 1);
+    EXPECT_EQ(d->Number(1)->shownValue, each * chosen) << "the money follows the bar";
+    const int cp = DaimyoTable[clan].cp, money = DaimyoTable[clan].money;
+    Click(ButtonCentre(d, 1000));
+    Driver().Ticks(10);
+    EXPECT_EQ(DaimyoTable[clan].cp, cp) << "no CP charged";
+    EXPECT_EQ(DaimyoTable[clan].money, money - each * chosen) << "the money shown charged";
+    Driver().Ticks(300);
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+// The general list of the information menu (武将情報, here in the military phase) draws its
+// buttons that do nothing now grey, and a click on one says why in its title line, until a general
+// is picked: 解雇 (only reserve generals are dismissed, from 控え武将's list), 詳細 and 所在地 (no
+// general picked yet). 解雇 said nothing.
+TEST_F(SlgCommandPicks, TheGeneralListsGreyButtonsSayWhyWhenClicked) {
+  ASSERT_TRUE(StartNull());
+  ASSERT_NO_FATAL_FAILURE(PlayToMap());
+  ASSERT_EQ(TurnSubPhase, 1) << "military phase";
+  Click(CommandAt(kCmdInfo));
+  Driver().Ticks(6);
+  const Pt info = CommandAt(kCmdBusyoInfo);
+  ASSERT_GE(info.x, 0) << "the information menu shows 武将情報";
+  Click(info);
+  auto* table = dynamic_cast<CVMenuSLG_infoall*>(AwaitDialog(slgdlg::kGeneralTable));
+  ASSERT_NE(table, nullptr);
+  Driver().Ticks(30);
+  auto title = [&] {
+    return std::string(table->TitleText() && table->TitleText()->Text() ? table->TitleText()->Text() : "");
+  };
+  const std::string heading = title();
+  ASSERT_EQ(heading, "武将一覧");
+  const struct {
+    int32_t id;
+    const char* why;
+  } cases[] = {
+      {2502, "控え武将の解雇は「控え武将」で行います"}, {2501, "武将を選んでください"}, {2500, "武将を選んでください"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    CVMenuBtn* b = table->FindButtonById(c.id);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->IsShown());
+    EXPECT_FALSE(b->TestFlag(kWfEnabled)) << "drawn grey";
+    Click(ButtonCentre(table, c.id));
+    Driver().Ticks(2);
+    EXPECT_EQ(title(), c.why) << "the click says why";
+  }
+  Click(ButtonCentre(table, 3000));
+  Driver().Ticks(2);
+  EXPECT_EQ(title(), heading) << "a general picked: the title again";
+  EXPECT_TRUE(table->FindButtonById(2501)->TestFlag(kWfEnabled));
+  Click(ButtonCentre(table, 1001));
+  ASSERT_TRUE(Driver().TicksUntil(60, [&] { return Scene()->IsNoDialog(); }));
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
+}  // namespace

@@ -162,6 +162,36 @@ TEST_F(CommandRulesTest, CountryWorkDecaysLoyaltyOnALowDraw) {
   EXPECT_EQ(BusyoTable[pGen].loyalty, 9);
 }
 
+// The reward's refusal of a loyalty it cannot raise is one rule: the pick (CheckReward) and the
+// check the map draws the general's row by name the same reason, for each loyalty; the bonded
+// loyalty word (255) without a bond counts as full in both (the row was drawn available for it
+// while the click refused it), and so does any loyalty from 16 up.
+TEST_F(CommandRulesTest, RewardLoyaltyRefusalIsOneRuleForThePickAndTheRow) {
+  const struct {
+    const char* name;
+    uint8_t loyalty, kizuna;
+    RewardRefusal pick;
+    const char* row;  // the check's reason text ("" offered)
+  } cases[] = {
+      {"loyalty 15", 15, 0, RewardRefusal::kNone, ""},
+      {"loyalty 16", 16, 0, RewardRefusal::kLoyaltyFull, "この武将の忠誠は最大です"},
+      {"the bonded word without a bond", kBondedLoyalty, 0, RewardRefusal::kLoyaltyFull, "この武将の忠誠は最大です"},
+      {"no loyalty", 0, 0, RewardRefusal::kBond, "絆の武将には使用できません"},
+      {"a bond", 16, 1, RewardRefusal::kBond, "絆の武将には使用できません"},
+      {"a bond below the maximum", 8, 1, RewardRefusal::kBond, "絆の武将には使用できません"},
+  };
+  DaimyoTable[player].money = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusyoTable[pGen].loyalty = c.loyalty;
+    BusyoTable[pGen].kizuna = c.kizuna;
+    EXPECT_EQ(CheckReward(static_cast<uint16_t>(pGen)), c.pick);
+    const int refused = CheckCommandAvailable(kCmdReward, static_cast<uint16_t>(pGen), kNoSiro, player, 0xFFFF);
+    EXPECT_EQ(refused != 0, c.pick != RewardRefusal::kNone);
+    EXPECT_EQ(refused ? GetCommandReasonText() : std::string(), c.row);
+  }
+}
+
 TEST_F(CommandRulesTest, RewardRefusesAndPrices) {
   EXPECT_EQ(CheckReward(static_cast<uint16_t>(pGen)), RewardRefusal::kNone);
   BusyoTable[pGen].loyalty = 16;

@@ -93,14 +93,27 @@ bool Refused(int command) {
 }
 
 bool RefuseOnFirstStep(const FlowRefusal& refusal) {
-  if (refusal.command == kNoRefusal || StepGet() != 1 || !Refused(refusal.command)) return false;
+  if (refusal.command == kNoRefusal || StepGet() != 1) return false;
+  const bool afterResult = picks.afterResult;
+  picks.afterResult = false;
+  if (afterResult) {
+    // Back from a result: a command that cannot go on ends quietly (its button says why, asked).
+    if (IsCommandOfferedNow(refusal.command, MapSelection())) return false;
+    StepJump(static_cast<uint32_t>(refusal.leaveStep));
+    return true;
+  }
+  if (!Refused(refusal.command)) return false;
   if (refusal.lockMap) SlgScene().LockMapButtons(true);
   if (refusal.wait > 0) SetFrameWait(refusal.wait, WaitFor::kReading);
   StepJump(static_cast<uint32_t>(refusal.leaveStep));
   return true;
 }
 
-void ShowRefusal(const std::string& why) { SlgScene().ShowMessage(why.empty() ? kNoMore : why.c_str(), 7, false); }
+void ShowRefusal(const std::string& why) {
+  SlgScene().ShowMessage(why.empty() ? kNoMore : why.c_str(), 7, false);
+  // It stands to be read: the prompt the command shows again comes after it.
+  MapView().HoldMessage();
+}
 
 bool DialogConfirmed(int backStep) {
   SlgScenePort& s = SlgScene();
@@ -161,6 +174,7 @@ void ResultTold(uint16_t listCastle) {
   view.ClearMarkedBusyo();
   view.SetSelectedCastle(listCastle);
   picks.keepMarks = true;
+  picks.afterResult = true;
 }
 
 void ResultTold() { ResultTold(picks.listedCastle); }

@@ -83,7 +83,7 @@ int CmdDiplomacy() {
       // The clan holding the country is the one asked; not the player's own, nor an ally. The map
       // offers only such countries; a country selected before the pick is refused the same way.
       if (const int why = AllianceKuniRefusal(static_cast<uint32_t>(k))) {
-        s.ShowMessage(CommandRefusalReason(why), 7, false);
+        cmd::ShowRefusal(CommandRefusalReason(why));
         view.ClearSelectedKuni();
         return kStepRunning;
       }

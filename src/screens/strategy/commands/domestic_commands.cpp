@@ -159,7 +159,7 @@ int RunKuniCommand(KuniCmd kind) {
       if (r != kResultConfirm) return kStepRunning;
       // The general or the country may have become unavailable while the dialog was open.
       if (CheckCommandAvailable(id, w.busyo, kNoSiro, PlayerDaimyoId, 0xFFFF, cmd::MapSelection())) {
-        if (const std::string why = GetCommandReasonText(); !why.empty()) s.ShowMessage(why.c_str(), 7, false);
+        if (const std::string why = GetCommandReasonText(); !why.empty()) cmd::ShowRefusal(why);
         StepJump(2);
         return kStepRunning;
       }
@@ -305,7 +305,7 @@ int CmdExtendCastle() {
       }
       if (!cmd::DialogConfirmed(2)) return kStepRunning;
       if (!CanDoCastleWorks(w.busyo, w.levels)) {
-        s.ShowMessage("これ以上はできません", 7, false);
+        cmd::ShowRefusal("");
         s.FinishDialog();
         StepJump(2);
         return kStepRunning;
@@ -354,7 +354,7 @@ int CmdMoveBusyo() {
       if (g < 0 || g >= kBusyoCount) return kStepRunning;
       // Another clan's general is refused as every command's pick is (the marks may name one).
       if (const std::string why = cmd::PickRefusal(kCmdMove, g, kNoSiro); !why.empty()) {
-        s.ShowMessage(why.c_str(), 7, false);
+        cmd::ShowRefusal(why);
         view.ClearMarkedBusyo();
         return kStepRunning;
       }

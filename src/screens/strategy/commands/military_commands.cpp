@@ -68,11 +68,31 @@ bool ConfirmPurchase(int kind, const char* question, int cp) {
   if (a == 2) StepJump(kStepLeave);
   if (a != 1) return false;
   if (P().cp < cp) {
-    s.ShowMessage(CommandRefusalReason(1), 7, false);
+    cmd::ShowRefusal(CommandRefusalReason(1));
     StepJump(kStepLeave);
     return false;
   }
   return true;
+}
+
+// The number dialog shows what its 決定 costs: no CP (the purchase's CP were paid when it began)
+// and `each` money per unit of the count chosen on the bar, following the bar.
+void OpenCountDialog(int dialog, int each) {
+  SlgScenePort& s = SlgScene();
+  CommandWork& w = W();
+  if (!s.OpenDialog(dialog, w.busyo, 0, 0)) return;
+  w.value = w.count;
+  s.SetDialogValues(slgdlg::bar::kFirstNumber, 0);
+  s.SetDialogValues(slgdlg::bar::kSecondNumber, each * w.count);
+  s.SetDialogValues(slgdlg::bar::kMaximum, w.count);
+  s.SetDialogValues(slgdlg::bar::kValue, w.count);
+}
+void FollowChosenCount(int each) {
+  CommandWork& w = W();
+  const int chosen = MapView().GetDialogResult(slgdlg::bar::kValue);
+  if (chosen < 0 || chosen == w.value) return;
+  w.value = chosen;
+  SlgScene().SetDialogValues(slgdlg::bar::kSecondNumber, each * std::clamp(chosen, 0, w.count));
 }
 
 }  // namespace
@@ -156,14 +176,11 @@ int CmdRecruitSoldiers() {
     case 6: {
       if (SubStepGet() == 0 && cmd::PickMoved(w.busyo, 3)) return kStepRunning;
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(slgdlg::kNumber, w.busyo, 0, 0)) {
-          s.SetDialogValues(slgdlg::bar::kFirstNumber, 1);
-          s.SetDialogValues(slgdlg::bar::kSecondNumber, w.count);
-          s.SetDialogValues(slgdlg::bar::kMaximum, w.count);
-          s.SetDialogValues(slgdlg::bar::kValue, w.count);
-        }
+        // A soldier costs 1.
+        OpenCountDialog(slgdlg::kNumber, 1);
         return kStepRunning;
       }
+      FollowChosenCount(1);
       const int chosen = view.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       // The number never passes the offered count, so soldiers, applicants and money stay in range.
@@ -243,14 +260,10 @@ int CmdDistributeGuns() {
       const int price = GetGunPrice(CurrentKuniId);
       if (SubStepGet() == 0 && cmd::PickMoved(w.busyo, 3)) return kStepRunning;
       if (cmd::FirstPass()) {
-        if (s.OpenDialog(slgdlg::kGuns, w.busyo, 0, 0)) {
-          s.SetDialogValues(slgdlg::bar::kFirstNumber, p.gunRate);
-          s.SetDialogValues(slgdlg::bar::kSecondNumber, price);
-          s.SetDialogValues(slgdlg::bar::kMaximum, w.count);
-          s.SetDialogValues(slgdlg::bar::kValue, w.count);
-        }
+        OpenCountDialog(slgdlg::kGuns, price);
         return kStepRunning;
       }
+      FollowChosenCount(price);
       const int chosen = view.GetDialogResult(slgdlg::bar::kValue);
       if (!cmd::DialogConfirmed(3)) return kStepRunning;
       ApplyGuns(w.busyo, std::clamp(chosen < 0 ? w.count : chosen, 0, w.count), price);
@@ -297,10 +310,10 @@ int CmdReward() {
       switch (GetBusyoDaimyo(static_cast<uint32_t>(g)) != PlayerDaimyoId ? RewardRefusal::kUnavailable
                                                                          : CheckReward(static_cast<uint16_t>(g))) {
         case RewardRefusal::kBond:
-          refusal = "絆の武将には使用できません";
+          refusal = CommandRefusalReason(kReasonLoyaltyFixed);
           break;
         case RewardRefusal::kLoyaltyFull:
-          refusal = "この武将の忠誠は最大です";
+          refusal = CommandRefusalReason(kReasonLoyaltyFull);
           break;
         case RewardRefusal::kUnavailable:
           refusal = cmd::PickRefusal(kCmdReward, g, kNoSiro);
@@ -310,7 +323,7 @@ int CmdReward() {
       }
       if (!refusal.empty()) {
         // He is unmarked at once: a row marked while the refusal is read is the next pick.
-        s.ShowMessage(refusal.c_str(), 7, false);
+        cmd::ShowRefusal(refusal);
         SetFrameWait(30, WaitFor::kReading);
         view.ClearMarkedBusyo();
         cmd::RetakePick(2);
@@ -338,7 +351,7 @@ int CmdReward() {
       if (!cmd::DialogConfirmed(1)) return kStepRunning;
       const RewardResult price = PriceReward(choice == 2);
       if (price.refusal == RewardRefusal::kNoMoney) {
-        s.ShowMessage(CommandRefusalReason(5), 7, false);
+        cmd::ShowRefusal(CommandRefusalReason(5));
         s.FinishDialog();
         StepJump(1);
         return kStepRunning;
@@ -732,7 +745,7 @@ int CmdVisitBusyo() {
       if (it != SlgEventMap.end()) {
         const int cost = GetVisitCpCost(it->second.flags & 1);
         if (P().cp < cost) {
-          s.ShowMessage(CommandRefusalReason(1), 7, false);
+          cmd::ShowRefusal(CommandRefusalReason(1));
           StepJump(kStepLeave);
           return kStepRunning;
         }

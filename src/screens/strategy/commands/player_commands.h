@@ -131,6 +131,9 @@ bool MapOffers(int command, int busyo, int siro, int marked);
 struct PickState {
   bool keepMarks = false;
   uint16_t listedCastle = 0xFFFF;
+  // The command told a result and goes back to its first step: a refusal there (the command done in
+  // this country, the points spent) ends it without a word; the player saw the result, not a pick.
+  bool afterResult = false;
 };
 // The marks a pick step starts from: cleared, unless keepMarks (once).
 void ClearPicks();

@@ -42,6 +42,7 @@ struct StrategyWork {
   bool ally = false;
   bool focused = false;
   std::vector<int32_t> accepted;  // attack: the marks last accepted
+  uint16_t listed = kNoSiro;      // attack: the castle the table listed as the target pick began
 };
 StrategyWork sw;
 
@@ -208,8 +209,10 @@ int CmdInvade() {
     }
     case 3: {
       if (cmd::FirstPass()) {
+        // The table keeps its rows, as a move's does: a general of another castle is drawn refused
+        // (the group goes from one castle), and taking the last mark off gives back what it showed.
         s.SetSelMode(4);
-        view.SetSelectedCastle(sw.source);
+        sw.listed = view.GetListedCastle();
         s.ShowMessage("どの武将、または\nどの城にしますか？", 0, false);
         return kStepRunning;
       }
@@ -227,10 +230,13 @@ int CmdInvade() {
         sw.costSum = SumInvadeCost(ok);
         for (int32_t g : ok) s.SetDialogValues(slgdlg::march::kAddGeneral, g);
       }
+      // A target is a castle picked now: the one the table listed before is none.
       const uint16_t siro = view.GetSelectedCastle();
-      if (siro == kNoSiro || siro == sw.source || siro >= kSiroSlots) return kStepRunning;
+      if (siro == kNoSiro || siro == sw.source || siro == sw.listed || siro >= kSiroSlots) return kStepRunning;
       if (!TargetAccepted(kCmdInvade, static_cast<uint16_t>(ok.front()), siro)) {
-        view.SetSelectedCastle(sw.source);
+        // The refused castle's list goes; the group's castle is listed, its generals marked.
+        view.SetSelectedCastle(sw.listed != kNoSiro ? sw.listed : sw.source);
+        if (sw.listed == kNoSiro) sw.listed = sw.source;
         return kStepRunning;
       }
       sw.siro = siro;
@@ -257,7 +263,7 @@ int CmdInvade() {
       // The cost is what the dialog showed, charged once; more than the money left is refused.
       const int cost = SumInvadeCost(marked);
       if (cost > P().money) {
-        s.ShowMessage(CommandRefusalReason(43), 7, false);
+        cmd::ShowRefusal(CommandRefusalReason(43));
         s.FinishDialog();
         StepJump(3);
         return kStepRunning;
