@@ -222,12 +222,19 @@ bool ResultsWriteBack() {
   return b.outcome == 1;
 }
 
+}  // namespace
+
 void HandCastleToWinner() {
   BattleState& b = B();
   SiroRecord* siro = SiroPtr(b.targetSiro);
   siro->owner = static_cast<uint8_t>(b.attackerClan);
   siro->lord = static_cast<uint8_t>(b.attackerClan);
+  // The player's land (his koku, his share of the province) changes with the castle: recounted at
+  // once, the header's 石高 stood at the old figure until some later refresh.
+  if (PlayersClanInBattle()) SlgRules().RecalcDaimyoTotals(0);
 }
+
+namespace {
 
 // One escape attempt of a fallen castle's defenders: first those of status 0, 1 or 4 (70 in
 // 100), then the others (50 in 100); n is pass * 6 + unit.
@@ -246,6 +253,29 @@ void TryFlight(int n) {
   if (always || SlgRandom(100) < (pass == 0 ? 70 : 50)) BusyoFlight(u);
 }
 
+// A defender who surrendered joins the winner in the castle he gave up and takes a free attacker unit.
+void TakeIn(BattleUnit& u, int freeUnit) {
+  BattleState& b = B();
+  BattleSide& att = b.sides[b.attackerSide];
+  const uint16_t target = b.targetSiro;
+  const int attClan = b.attackerClan;
+  const uint16_t g = u.general;
+  bool wasHead = u.clan < kDaimyoInPlay && DaimyoTable[u.clan].head == g;
+  int fromClan = u.clan;
+  int slot = AddBusyoToDaimyo(g, u.clan, u.slot, target, static_cast<uint32_t>(attClan), target);
+  if (slot < 0) return;
+  // He stays in the castle he gave up: the taking clan's holding place (the player's fictional
+  // castle) is only for when the castle has no room for him.
+  if (BusyoTable[g].siro != target) MoveVassalToSiro(g, static_cast<uint32_t>(attClan), target);
+  if (wasHead) HandClanToActingHead(fromClan, g, static_cast<uint8_t>(attClan));
+  if (freeUnit >= 0) {
+    BattleUnit& nu = att.units[freeUnit];
+    nu = u;
+    nu.clan = static_cast<uint8_t>(attClan);
+    nu.slot = static_cast<uint8_t>(slot);
+  }
+}
+
 // The fate of one remaining defender; false while the player decides on a surrender.
 bool SettleFate(BattleUnit& u) {
   BattleState& b = B();
@@ -258,6 +288,8 @@ bool SettleFate(BattleUnit& u) {
   int freeUnit = -1;
   for (int k = 0; k < kBattleUnits && freeUnit < 0; ++k)
     if (att.units[k].general == kNoUnitGeneral) freeUnit = k;
+  // Only the player is asked whether to take a general in; any other winner takes him at once.
+  const bool asked = attClan == PlayerDaimyoId && !g_BattleConfig.turnLimit;
   if (!Stage().fateDecided) {
     int fate = u.lost == 2 ? 2 : 0;
     if (attClan != kNoDaimyo && fate != 2) {
@@ -280,36 +312,28 @@ bool SettleFate(BattleUnit& u) {
       fate = 3;
     u.lost = static_cast<uint8_t>(fate);
     Stage().fateDecided = true;
-    if (fate == 2) Say("%sは、降伏しました", g);
-    // The surrender is told before the winner decides on him.
+    if (fate == 2) {
+      // A winner who is not asked has taken him in when the line is told: the map shows him on
+      // the winner's side with it (he stood with his old clan until the next line).
+      if (!asked) TakeIn(u, freeUnit);
+      Say("%sは、降伏しました", g);
+      if (!asked) {
+        u.general = kNoUnitGeneral;
+        return true;
+      }
+    }
+    // The surrender is told before the player decides on him.
     if (YieldAfterTelling()) return false;
   }
   if (u.lost == 2) {
-    int answer = BattleScreenPort::kTakeIn;
-    if (attClan == PlayerDaimyoId && !g_BattleConfig.turnLimit) {
-      answer = BattleScreen().AcceptSurrender(g);
-      if (answer == -1) return false;
-    }
+    int answer = BattleScreen().AcceptSurrender(g);
+    if (answer == -1) return false;
     if (answer != BattleScreenPort::kTakeIn) {
       Say("%sは、切腹した", g);
       HeadLost(g, attClan);
       RemoveBusyoFromDaimyo(u.clan, u.slot, target);
     } else {
-      bool wasHead = u.clan < kDaimyoInPlay && DaimyoTable[u.clan].head == g;
-      int fromClan = u.clan;
-      int slot = AddBusyoToDaimyo(g, u.clan, u.slot, target, static_cast<uint32_t>(attClan), target);
-      if (slot >= 0) {
-        // He stays in the castle he gave up: the taking clan's holding place (the player's
-        // fictional castle) is only for when the castle has no room for him.
-        if (BusyoTable[g].siro != target) MoveVassalToSiro(g, static_cast<uint32_t>(attClan), target);
-        if (wasHead) HandClanToActingHead(fromClan, g, static_cast<uint8_t>(attClan));
-        if (freeUnit >= 0) {
-          BattleUnit& nu = att.units[freeUnit];
-          nu = u;
-          nu.clan = static_cast<uint8_t>(attClan);
-          nu.slot = static_cast<uint8_t>(slot);
-        }
-      }
+      TakeIn(u, freeUnit);
       // Taken in without a further line: the map shows him on the winner's side at once.
       if (b.mode != 0) SlgScene().ShowToldChange();
     }
@@ -332,12 +356,19 @@ bool InCastle(const SiroRecord& siro, uint8_t force, uint8_t slot) {
   return false;
 }
 
-// To a castle of his clan (countryRule: within the province first), or lost; nobody leaves the
-// game without a word.
+// To a castle of his clan (countryRule: within the province first), or lost; either is told, so
+// nobody leaves the castle without a word.
 void LeaveOrBeLost(uint16_t target, uint8_t force, uint8_t slot, uint16_t g, int attClan, bool countryRule) {
   const uint16_t to = WithdrawCastle(target, force, slot, countryRule);
   if (to != kNoSiro && MoveSiroBusyo(target, to, force, slot, 0) == 0) {
     BusyoTable[g].siro = to;
+    // Told with where he went: the map showed him gone from the castle with no word, and the
+    // player found him in another castle the next season.
+    char text[128];
+    std::snprintf(text, sizeof text, "%sは、%s城へ退却しました", GetBusyoName(g), GetSiroName(to, false));
+    BattleMessage(text);
+    BattleWait();
+    Stage().told = true;
     return;
   }
   Say(BusyoTable[g].kizuna == 2 ? "%sが殲滅されました" : "%sは逃走に失敗しました", g);

@@ -927,22 +927,30 @@ static bool LeaveTheField() {
   b.loserSide = static_cast<uint8_t>(loser);
   BattleSide& ls = b.sides[loser];
   int times = ls.status == 3 ? 2 : 1;
-  int soldiersLost = 0, gunsLost = 0;
   for (int t = 0; t < times; ++t)
     for (BattleUnit& u : ls.units) {
       if (!UnitPresent(u)) continue;
-      const int soldiers = u.soldiers, guns = u.guns;
+      const int guns = u.guns;
       u.soldiers = static_cast<uint8_t>(u.soldiers - (SlgRandom(10) + 10) * u.soldiers / 100);
       for (int g = 0; g < guns; ++g)
         if (SlgRandom(100) < 10) --u.guns;
       CapGuns(u);
-      soldiersLost += soldiers - u.soldiers;
-      gunsLost += guns - u.guns;
     }
   SideSoldierTotal(0);
   SideSoldierTotal(1);
   // The beaten side's losses on leaving the field change the figures the battle showed last: the
-  // player is told by how much (the map shows hundreds).
+  // player is told what the field battle cost that side in all (the map shows hundreds), what its
+  // generals' records will be short of. The leaving alone was told before, and the map's loss line
+  // after the battle named a larger figure with nothing to say where the rest went.
+  int soldiersLost = 0, gunsLost = 0;
+  for (const BattleUnit& u : ls.units) {
+    const uint16_t g = u.firstGeneral;
+    if (g >= kBusyoCount || u.copyMark) continue;
+    soldiersLost += BusyoTable[g].soldiers - u.soldiers;
+    gunsLost += BusyoTable[g].guns - u.guns;
+  }
+  soldiersLost = std::max(soldiersLost, 0);
+  gunsLost = std::max(gunsLost, 0);
   if (soldiersLost > 0 || gunsLost > 0) {
     const char* name = BattleForceName(ls.clan);
     if (gunsLost > 0)

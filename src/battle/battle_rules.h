@@ -114,6 +114,9 @@ int CastleLevelAfterSiege(int level, int strength);
 // The results written back to the world; false while the player decides on a surrendering
 // general. BattleResults runs the steps to the end.
 bool BattleResultsStep();
+// The castle is the attacking clan's (owner and lord) from the moment it falls or opens: what is
+// told of it from then on (the fall, the fates) is told with it in the winner's hands.
+void HandCastleToWinner();
 void BattleResults();
 // The castle treasure the player finds in a taken castle; the item, or 0.
 int BattleAftermathFind();

@@ -261,6 +261,7 @@ void SiegeSurrenderAnswer() {
   BattleWait();
   def.status = 1;
   b.outcome = 1;
+  HandCastleToWinner();
 }
 
 void SiegeSurrender() {
@@ -392,10 +393,13 @@ bool FinishBattleSiege() {
           u.guns = 0;
         }
       b.defendersLeft = 6;
+      // The castle is the winner's as its fall is told (on the map: his colour, the koku it
+      // brings); it stood in the loser's hands until the line after.
+      b.outcome = 1;
+      HandCastleToWinner();
       // Also in the battle scene: the player learns that his castle fell before the scene goes.
       BattleResultMessage("落城しました");
       BattleWait();
-      b.outcome = 1;
     } else if (att.status == 0) {
       // The defenders surrendered.
     } else {

@@ -184,7 +184,13 @@ class MapLines : public SlgScenePort {
   std::vector<std::string> lines;
 };
 
+// The beaten side is told what the field battle cost it in all: the rounds' losses and those on
+// leaving the field, what its generals' records will be short of (the map's loss line after the
+// battle names the same figure).
 TEST(BattleCombat, TheBeatenSidesLossesOnLeavingAreTold) {
+  const BusyoRecord kept = BusyoTable[10];
+  BusyoTable[10].soldiers = 24;  // he led 24 into the battle and has 20 left after the rounds
+  BusyoTable[10].guns = 4;
   FieldBuilder f(2);
   f.Unit(0, 0, 1, 10, 20, 4, 50);
   f.Unit(1, 0, 6, 20, 20, 0, 50);
@@ -198,7 +204,7 @@ TEST(BattleCombat, TheBeatenSidesLossesOnLeavingAreTold) {
   const BattleUnit& u = g_Battle.sides[0].units[0];
   ASSERT_EQ(u.soldiers, 18);
   char want[96];
-  std::snprintf(want, sizeof want, "は敗れて兵200、鉄砲%dを失いました", (4 - u.guns) * 100);
+  std::snprintf(want, sizeof want, "は敗れて兵600、鉄砲%dを失いました", (4 - u.guns) * 100);
   ASSERT_EQ(map.lines.size(), 1u);
   EXPECT_NE(map.lines[0].find(want), std::string::npos) << map.lines[0];
   EXPECT_TRUE(FinishBattleRounds());
@@ -206,6 +212,7 @@ TEST(BattleCombat, TheBeatenSidesLossesOnLeavingAreTold) {
   EXPECT_NE(map.lines[1].find("は、退却しました"), std::string::npos) << map.lines[1];
   EXPECT_EQ(u.soldiers, 18) << "the losses are taken once";
   g_Battle.mode = 0;
+  BusyoTable[10] = kept;
 }
 
 TEST(BattleCombat, BreakThroughAndRout) {

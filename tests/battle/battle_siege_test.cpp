@@ -624,7 +624,8 @@ TEST_F(BattleResultsTest, EachFateIsToldOnItsOwnStep) {
 
 // The map shows each told fate with the world as it stands after it: the castle is the winner's
 // from its fall, a fled general is in his refuge, a lost one gone, a surrendered one the winner's
-// once taken in. The map was shown the change only once every fate was settled.
+// (a winner who is not asked takes him in before his surrender is told). The map was shown the
+// change only once every fate was settled.
 class ToldChangeMap : public FateMap {
  public:
   struct Seen {
@@ -663,7 +664,7 @@ TEST_F(BattleResultsTest, TheMapShowsEachToldFateAsItStands) {
   } want[] = {
       {1, {refuge, clanD}, {target, clanD}, {target, clanD}},
       {2, {refuge, clanD}, {BusyoTable[def[1]].siro, lost}, {target, clanD}},
-      {3, {refuge, clanD}, {BusyoTable[def[1]].siro, lost}, {target, clanD}},  // told before he is taken in
+      // A winner who is not asked has taken him in when his surrender is told.
       {3, {refuge, clanD}, {BusyoTable[def[1]].siro, lost}, {target, clanA}},
   };
   ASSERT_EQ(map.seen.size(), std::size(want));

@@ -254,6 +254,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   void BuildHighlights();
   void ShowTint(int32_t kuni);
   void RebuildCastleIcons();
+  // What a castle's icon shows of the world (owner, level, holders), to follow it between refreshes.
+  static int32_t CastleIconKey(int32_t siro);
+  bool CastleIconsFollowWorld() const;
   void FillInfoPanel(int32_t kuni);
   void ShowViewBackdrop(bool view);
   void FillRows();
@@ -323,6 +326,7 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   CVMenuBtn* rows_[kRows] = {};
   CVMenuBtn* details_[kRows] = {};
   int32_t castleValue_[kCastleIcons];
+  int32_t castleShown_[kCastleIcons] = {};  // CastleIconKey of each icon as last built
   int32_t contactValue_[kContactIcons];
   int32_t rowValue_[kRows];
   RowFigures rowFigures_[kRows] = {};

@@ -41,6 +41,17 @@ Color ClanColour(int clan, float alpha) {
   return Color(c[0] * shade, c[1] * shade, c[2] * shade, alpha);
 }
 
+// The generals who hold the castle: its owner's in either list. That is its garrison, except
+// between a castle's fall and the end of its battle, when the winners still stand in the second
+// list and the defenders awaiting their fates in the first.
+int CountSiroHolders(int32_t siro) {
+  const SiroRecord& s = SiroTable[siro];
+  int n = 0;
+  for (const SiroBusyoRef* list : {s.list1, s.list2})
+    for (int i = 0; i < kSiroListLen; ++i) n += list[i].slot != kNoSlot && list[i].force == s.owner;
+  return n;
+}
+
 }  // namespace
 
 // ---- provinces ----
@@ -364,10 +375,12 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     // An empty slot, a castle id outside the table or a castle not in use hides the icon.
     if (slotId < 0 || slotId >= kSiroCount || SiroTable[slotId].kuni == kNoKuni) {
       castleValue_[i] = 0xFFFF;
+      castleShown_[i] = 0;
       Show(icon, false);
       continue;
     }
     castleValue_[i] = slotId;
+    castleShown_[i] = CastleIconKey(slotId);
     Show(icon, true);
     icon->SetPosXY(static_cast<float>(shiro_.GetShiroSlotX(k, i)), static_cast<float>(shiro_.GetShiroSlotY(k, i)));
     const int32_t pic = CastleIconPicture(relationOf(slotId), SiroTable[slotId].level);
@@ -380,7 +393,10 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     }
     SetText(icon, 0, GetSiroName(static_cast<uint32_t>(slotId), false));
     const int cap = std::max<int>(SiroTable[slotId].level, SiroTable[slotId].maxLevel);
-    SetText(icon, 1, Num("Lv%d", SiroTable[slotId].level) + Num("/%d", cap) + Num(" 将%d", CountSiroBusyo(slotId)));
+    // 将: whoever holds the castle. From a castle's fall to the end of its battle the winners stand
+    // in its second list and the defenders awaiting their fates in the first; counting the first
+    // list showed the defenders' count under the winner's colour, and the winners only at the end.
+    SetText(icon, 1, Num("Lv%d", SiroTable[slotId].level) + Num("/%d", cap) + Num(" 将%d", CountSiroHolders(slotId)));
     handled.push_back(slotId);
   }
   for (int i = 0; i < kCastleIcons; ++i) {
@@ -417,6 +433,17 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     contactValue_[i] = 0xFFFF;
     Show(contactIcons_[i], false);
   }
+}
+
+int32_t CVMenuSLGMain::CastleIconKey(int32_t siro) {
+  const SiroRecord& s = SiroTable[siro];
+  return (int32_t{s.owner} << 24) | (int32_t{s.level} << 16) | (int32_t{s.maxLevel} << 8) | CountSiroHolders(siro);
+}
+
+bool CVMenuSLGMain::CastleIconsFollowWorld() const {
+  for (int i = 0; i < kCastleIcons; ++i)
+    if (castleValue_[i] != 0xFFFF && castleShown_[i] != CastleIconKey(castleValue_[i])) return false;
+  return true;
 }
 
 void CVMenuSLGMain::FillInfoPanel(int32_t kuni) {

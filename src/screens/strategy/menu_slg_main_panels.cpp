@@ -96,6 +96,10 @@ void CVMenuSLGMain::FollowWorld() {
     if (now != infoShown_) FillInfoPanel(selectedKuni_);
   }
   if (!RowsFollowWorld()) FillRows();
+  // The castle icons likewise (a battle's fall and fates change a castle's owner and holders).
+  if ((stateFlags_ & kFocused) && !(stateFlags_ & kClosing) && selectedKuni_ >= 0 && selectedKuni_ < kKuni &&
+      !CastleIconsFollowWorld())
+    RebuildCastleIcons();
   // The buttons are drawn as their commands act now: what the check reads (the clan's points and
   // money, the current country, its generals' orders) changes also without the map (a command's
   // price, an information view, an event, a load), so the panel is checked again every frame it

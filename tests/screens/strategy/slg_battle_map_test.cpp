@@ -5,6 +5,8 @@
 // whose face opens the general's page. The appearance dialog's own forms are checked too.
 #include "tests/screens/strategy/slg_play_fixture.h"
 
+#include <cstdlib>
+
 #include "core/game_rand.h"
 #include "screens/strategy/slg_cmd_dialogs.h"
 #include "world/player_questions.h"
@@ -69,6 +71,30 @@ class SlgBattleMap : public SlgPlay {
 
   // The player's clan takes a castle; the surrendered are taken in or refused.
   void TakeCastle(bool accept);
+
+  // The 将 figure on the castle's icon (-1 without an icon).
+  int IconHolders(int siro) {
+    for (int i = 0; i < CVMenuSLGMain::kCastleIcons; ++i) {
+      if (Map()->CastleIconValue(i) != siro) continue;
+      auto* t = dynamic_cast<CVMenuText*>(Map()->CastleIcon(i)->FindChild(kWidgetText, 1));
+      const std::string text = t && t->Text() ? t->Text() : "";
+      const size_t at = text.find("将");
+      return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::string("将").size());
+    }
+    return -1;
+  }
+  // The player's generals standing in the castle, in either of its lists.
+  static int PlayersInCastle(int siro) {
+    int n = 0;
+    for (const SiroBusyoRef* list : {SiroTable[siro].list1, SiroTable[siro].list2})
+      for (int i = 0; i < kSiroListLen; ++i) n += list[i].slot != kNoSlot && list[i].force == PlayerDaimyoId;
+    return n;
+  }
+  int HeaderGenerals() {
+    auto* t = dynamic_cast<CVMenuText*>(Map()->ClanPanel()->FindChild(kWidgetText, 4));
+    const std::string text = t && t->Text() ? t->Text() : "";
+    return text.size() > std::string("武将 ").size() ? std::atoi(text.c_str() + std::string("武将 ").size()) : -1;
+  }
 };
 
 // The appearance dialog in both of its forms: the face button opens the general's page and
@@ -199,6 +225,11 @@ void SlgBattleMap::TakeCastle(bool accept) {
         if (asked.empty() || asked.back() != sikan->General()) {
           asked.push_back(sikan->General());
           title = FirstText(sikan->GetFrameWindow());
+          // While he is asked about, the castle's icon counts whoever holds it (the player's
+          // generals before it and those already taken in) and the header the clan as it stands.
+          Driver().Ticks(3);
+          EXPECT_EQ(IconHolders(m.target), PlayersInCastle(m.target)) << "asked about " << asked.back();
+          EXPECT_EQ(HeaderGenerals(), CountDaimyoBusyo(clan)) << "asked about " << asked.back();
         }
         ClickShown(sikan, accept ? 1000 : 1001);
         continue;
@@ -232,6 +263,7 @@ void SlgBattleMap::TakeCastle(bool accept) {
     EXPECT_TRUE(animatedFirst) << "it animated";
     EXPECT_TRUE(earlyClickIgnored) << "a click while it animated did not confirm it";
     EXPECT_EQ(MarkerShown(m.target), -1) << "confirmed and hidden";
+    EXPECT_EQ(IconHolders(m.target), CountSiroBusyo(static_cast<uint32_t>(m.target))) << "the garrison as it stands";
     // The header's soldiers are the clan's as the battle and the surrenders left them (the panel
     // counts up over a second).
     Driver().Ticks(80);
