@@ -191,6 +191,9 @@ void BattleBuildRosters() {
   // The last battle's siege order would read as a siege under way before this one is fought.
   b.siegeOrder = 0;
   b.siegeUnderWay = 0;
+  // So would its rounds, as the rounds left of this one before its rounds begin.
+  b.round = 0;
+  b.roundLimit = 0;
   b.defenderSide = s->owner != PlayerDaimyoId ? 1 : 0;
   b.attackerSide = b.defenderSide ? 0 : 1;
   ClearBattleSide(b.sides[0]);

@@ -138,8 +138,9 @@ def layout():
     out += ["[Window#5]", "{", ":pos 0,0,150", ":sprite 0,15,0,-1", ":size 1280,720", ":col 0,0,0,0",
             ":AnimeColor#0 1,0,0,0,160,150,0,0", ":AnimeColor#1 2,0,0,0,0,150,0,0", "}"]
     # The siege panels: the castle's name and strength over its gauge, and what besieging costs.
-    # Between the duel panels and the hint line, clear of the command buttons.
-    out += ["[Window#6]", "{", ":pos 440,352,100", ":sprite 0,16,0,-1"]
+    # Beside the siege's three command buttons, below the close-up button: the field between the
+    # unit panels and the enemy's list is left to the castle.
+    out += ["[Window#6]", "{", ":pos 672,580,100", ":sprite 0,16,0,-1"]
     out += text(0, 16, 8, 270, 36, 26) + text(1, 290, 8, 94, 36, 24, align="2,1")
     out += ["[PBar#0]", "{", ":pos 16,54,1", ":type 0", ":wheel 0,1"] + window(0, 0, 0, 17) + ["}"]
     out += text(2, 16, 86, 368, 36, 20, "240,220,150,255")

@@ -200,7 +200,41 @@ bool FieldScreenBox(const KassenCameraKey& k, const float (&lo)[3], const float 
 
 }  // namespace
 
-KassenCameraKey KassenSiegeViewKey() { return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 40.0f, 0, 3019.1f, 18.5f); }
+KassenCameraKey KassenFitKey(float pitch, float yaw, float fov, const float (&lo)[3], const float (&hi)[3],
+                             const KassenScreenRect& f) {
+  const float fx = (f.left + f.right) / 2.0f, fy = (f.top + f.bottom) / 2.0f;
+  const float y = yaw * kPi / 180.0f, sinPitch = std::sin(pitch * kPi / 180.0f);
+  KassenCameraKey k = Key((lo[0] + hi[0]) / 2.0f, 0, (lo[2] + hi[2]) / 2.0f, pitch, yaw, 4000.0f, fov);
+  // Moves the point looked at until the box stands in the middle of the frame (the box moves almost
+  // in step with the target: across the screen along the view's right, up and down towards the eye
+  // over the ground; a few rounds settle it). False when the box leaves the view.
+  auto centre = [&](KassenCameraKey& key) {
+    const float s = 360.0f / (key.distance * std::tan(fov * kPi / 360.0f));  // pixels a unit at the target
+    for (int round = 0; round < 12; ++round) {
+      KassenScreenRect box;
+      if (!FieldScreenBox(key, lo, hi, box)) return false;
+      const float dx = (fx - (box.left + box.right) / 2.0f) / s;
+      const float dy = (fy - (box.top + box.bottom) / 2.0f) / (s * sinPitch);
+      key.target[0] += std::cos(y) * dx - std::sin(y) * dy;
+      key.target[2] -= std::sin(y) * dx + std::cos(y) * dy;
+    }
+    return true;
+  };
+  auto fits = [&](KassenCameraKey key) {
+    KassenScreenRect box;
+    return centre(key) && FieldScreenBox(key, lo, hi, box) && box.right - box.left <= f.right - f.left &&
+           box.bottom - box.top <= f.bottom - f.top;
+  };
+  // The nearest distance at which the box fits (it only shrinks as the eye draws back).
+  float nearD = 500.0f, farD = 20000.0f;
+  for (int i = 0; i < 30; ++i) {
+    k.distance = (nearD + farD) / 2.0f;
+    (fits(k) ? farD : nearD) = k.distance;
+  }
+  k.distance = farD;
+  centre(k);
+  return k;
+}
 
 KassenCameraKey KassenOverviewKey(int sizeClass) {
   // The pitch at which a figure's top stays below the feet of the one in the lane behind it.
@@ -211,36 +245,49 @@ KassenCameraKey KassenOverviewKey(int sizeClass) {
   const FieldPoint last = KassenFieldPosition(size, lanes, 7, FieldPoint{0, 0});
   const float lo[3] = {last.along - kKassenFigureHalf, 0.0f, first.across - kKassenFigureHalf};
   const float hi[3] = {first.along + kKassenFigureHalf, kKassenFigureTop, last.across + kKassenFigureHalf};
-  const KassenScreenRect& f = kKassenOverviewFrame;
-  const float fx = (f.left + f.right) / 2.0f, fy = (f.top + f.bottom) / 2.0f;
-  KassenCameraKey k = Key((lo[0] + hi[0]) / 2.0f, 0, (lo[2] + hi[2]) / 2.0f, kPitch, 0, 4000.0f, kFov);
-  // Moves the point looked at until the field's box stands in the middle of the frame (the box moves
-  // almost in step with the target; a few rounds settle it). False when the box leaves the view.
-  auto centre = [&](KassenCameraKey& key) {
-    const float s = 360.0f / (key.distance * std::tan(kFov * kPi / 360.0f));  // pixels a unit at the target
-    const float sinPitch = std::sin(kPitch * kPi / 180.0f);
-    for (int round = 0; round < 12; ++round) {
-      KassenScreenRect box;
-      if (!FieldScreenBox(key, lo, hi, box)) return false;
-      key.target[0] += (fx - (box.left + box.right) / 2.0f) / s;
-      key.target[2] -= (fy - (box.top + box.bottom) / 2.0f) / (s * sinPitch);
-    }
-    return true;
+  return KassenFitKey(kPitch, 0.0f, kFov, lo, hi, kKassenOverviewFrame);
+}
+
+float KassenCastleAlong(int attackerSide) { return attackerSide == 0 ? -8.6f * kColumnSpacing : 1.6f * kColumnSpacing; }
+
+float KassenCastleScale(int castleNumber) {
+  const int n = castleNumber >= 100 ? castleNumber - 100 : std::max(0, castleNumber);
+  return 2.4f + 0.4f * static_cast<float>(n % 3);
+}
+
+void KassenCastleBox(int attackerSide, int castleNumber, float (&lo)[3], float (&hi)[3]) {
+  // The model (data/models/castle.json) is 120 x 156 x 120 around its foot; the fire, 180 wide and
+  // 110 high, stands 200 in front of its middle; the gate's leaves swing out from its front face.
+  const float s = KassenCastleScale(castleNumber), along = KassenCastleAlong(attackerSide);
+  lo[0] = along - 90.0f * s, hi[0] = along + 90.0f * s;
+  lo[1] = 0.0f, hi[1] = 156.0f * s;
+  lo[2] = kFieldCentreAcross - 60.0f * s, hi[2] = kFieldCentreAcross + std::max(200.0f, 74.0f * s + 1.0f);
+}
+
+KassenCameraKey KassenSiegeViewKey(int sizeClass, int attackerSide, int castleNumber, bool overview, bool closeUp) {
+  const int size = std::clamp(sizeClass, 0, 2);
+  const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+  float lo[3], hi[3];
+  KassenCastleBox(attackerSide, castleNumber, lo, hi);
+  auto take = [&](float along0, float along1, float top, float across0, float across1) {
+    lo[0] = std::min({lo[0], along0, along1}), hi[0] = std::max({hi[0], along0, along1});
+    hi[1] = std::max(hi[1], top);
+    lo[2] = std::min({lo[2], across0, across1}), hi[2] = std::max({hi[2], across0, across1});
   };
-  auto fits = [&](KassenCameraKey key) {
-    KassenScreenRect box;
-    return centre(key) && FieldScreenBox(key, lo, hi, box) && box.right - box.left <= f.right - f.left &&
-           box.bottom - box.top <= f.bottom - f.top;
-  };
-  // The nearest distance at which the field fits (it only shrinks as the eye draws back).
-  float nearD = 500.0f, farD = 20000.0f;
-  for (int i = 0; i < 30; ++i) {
-    k.distance = (nearD + farD) / 2.0f;
-    (fits(k) ? farD : nearD) = k.distance;
+  // The attacking army stands as one figure in the middle lane before the castle.
+  const FieldPoint army = KassenFieldPosition(size, lanes / 2 + 1, attackerSide == 0 ? 6 : 1, FieldPoint{0, 0});
+  take(army.along - kKassenFigureHalf, army.along + kKassenFigureHalf, kKassenFigureTop,
+       army.across - kKassenFigureHalf, army.across + kKassenFigureHalf);
+  if (!closeUp) {
+    // The whole field: every lane and column.
+    const FieldPoint first = KassenFieldPosition(size, 1, 0, FieldPoint{0, 0});
+    const FieldPoint last = KassenFieldPosition(size, lanes, 7, FieldPoint{0, 0});
+    take(last.along - kKassenFigureHalf, first.along + kKassenFigureHalf, kKassenFigureTop,
+         first.across - kKassenFigureHalf, last.across + kKassenFigureHalf);
   }
-  k.distance = farD;
-  centre(k);
-  return k;
+  // Low enough to see the castle's face; the overview looks down as the battle's does. From higher or
+  // farther the eye would see past the ground's side beneath the sky's foot: a void at the edge.
+  return KassenFitKey(overview ? 40.0f : 24.0f, 0.0f, 18.5f, lo, hi, kKassenOverviewFrame);
 }
 
 void KassenCameraTrack::Jump(const KassenCameraKey& key) {

@@ -76,9 +76,21 @@ inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 120.0f;
 // The overview of a field of the size: looking down steeply enough that the figures of neighbouring
 // lanes stand apart, from as near as keeps every lane and column inside kKassenOverviewFrame.
 KassenCameraKey KassenOverviewKey(int sizeClass);
-// The siege's whole-field view (preset 2 while the siege is shown): the field with the castle beyond
-// its end, around the siege panel in the middle; the given distance and field of view.
-KassenCameraKey KassenSiegeViewKey();
+// The key at the pitch, yaw and field of view from which the box lo..hi (field space) stands in the
+// middle of the frame, from as near as it fits inside it.
+KassenCameraKey KassenFitKey(float pitch, float yaw, float fov, const float (&lo)[3], const float (&hi)[3],
+                             const KassenScreenRect& frame);
+
+// The siege's castle: where it stands along the lanes (beyond the defenders' end, in the field's
+// middle across them), its model's scale by castle number, and the box that holds it with its gate
+// swung open and its fire.
+float KassenCastleAlong(int attackerSide);
+float KassenCastleScale(int castleNumber);
+void KassenCastleBox(int attackerSide, int castleNumber, float (&lo)[3], float (&hi)[3]);
+// The siege's view for each state of the view buttons, fitted into kKassenOverviewFrame (the siege
+// panel stands clear of it): the whole field with the castle beyond its end, or with the close-up
+// the castle and the attacking army alone; from low, or with the overview camera looking down.
+KassenCameraKey KassenSiegeViewKey(int sizeClass, int attackerSide, int castleNumber, bool overview, bool closeUp);
 
 // The camera's track: keys appended with their durations play one after the other; a key takes
 // over from where the camera stands when its turn comes (eased, every value blended).

@@ -488,12 +488,21 @@ void KassenField3D::MarkActor(int side, int place) {
 void KassenField3D::MoveCamera(int preset, int durationMs) {
   preset_ = preset;
   KassenCameraKey k;
-  // The siege's panels stand in the middle of the screen, not around the lanes: its whole-field view
-  // keeps the castle beyond the field's end in sight instead of fitting the lanes.
-  if (preset == 2 && siege_)
-    k = KassenSiegeViewKey();
-  else if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k))
+  if (siege_ && preset >= 1 && preset <= 12) {
+    // The siege's fixed views all keep the castle whole between the screen's panels: the resting
+    // views (1..4) by the view buttons' states they stand for; the siege set-up's view of a side
+    // (5..12) close up for its near views, else the whole field, as the overview camera stands.
+    const int overview = preset <= 4 ? preset == 2 || preset == 4 : overview_;
+    const int close = preset <= 4 ? preset >= 3 : (preset - 5) % 4 != 3;
+    // Each view is fitted once a siege (the fit takes a few milliseconds).
+    if (!siegeKeyFitted_[overview][close]) {
+      siegeKeys_[overview][close] = KassenSiegeViewKey(sizeClass_, siegeAttacker_, castleNumber_, overview, close);
+      siegeKeyFitted_[overview][close] = true;
+    }
+    k = siegeKeys_[overview][close];
+  } else if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k)) {
     return;
+  }
   if (durationMs <= 0)
     track_.Jump(k);
   else
@@ -509,9 +518,9 @@ void KassenField3D::SetCloseUp(bool on) {
   if (on == closeUp_) return;
   const int resting = RestingPreset();
   closeUp_ = on;
-  // From the resting view the camera goes to the other resting view; a fixed view of its own
-  // takes its group's close-up (or back).
-  if (preset_ == resting)
+  // From the resting view the camera goes to the other resting view (in the siege from whichever
+  // view it stands on); a fixed view of its own takes its group's close-up (or back).
+  if (preset_ == resting || siege_)
     MoveCamera(RestingPreset(), 300);
   else if (preset_ >= 3 && preset_ <= 12)
     MoveCamera(preset_, 300);
@@ -582,7 +591,11 @@ bool KassenField3D::CutinPlaying() const { return cutinAge_ >= 0; }
 
 void KassenField3D::ShowSiege(int castleLevel, bool sideFlag, int attackerSide, int soldiers) {
   siege_ = true;
+  // The siege is fought in clear weather: the field battle's rain and fog end with it.
+  Release(rainModel_);
+  weather_ = 0;
   castleNumber_ = KassenCastleNumber(castleLevel, sideFlag, false);
+  for (auto& row : siegeKeyFitted_) row[0] = row[1] = false;
   Release(castleModel_);
   Release(burningModel_);
   castleModel_ = LoadModel(Numbered("castle\\%d.x", castleNumber_));
@@ -591,6 +604,16 @@ void KassenField3D::ShowSiege(int castleLevel, bool sideFlag, int attackerSide, 
     if (castleModel_) castleModel_->SetTextureAll(t);
     if (burningModel_) burningModel_->SetTextureAll(t);
     t->Release();
+  }
+  // The castle stands beyond the defenders' end of the field.
+  siegeAttacker_ = attackerSide;
+  castleAlong_ = KassenCastleAlong(attackerSide);
+  for (CDGModelRenderer* m : {castleModel_, burningModel_}) {
+    if (!m) continue;
+    const float scale = KassenCastleScale(castleNumber_);
+    m->SetPosition(Vector3(castleAlong_, 0, 2.0f * kLaneSpacing));
+    m->SetScale(Vector3(scale, scale, scale));
+    m->UpdateWorldMatrix();
   }
   fire_ = std::make_unique<Layer>();
   ambienceNew_ = true;
@@ -601,8 +624,6 @@ void KassenField3D::ShowSiege(int castleLevel, bool sideFlag, int attackerSide, 
     fire_->shader->Load();
     fire_->shader->Enable();
   }
-  // The castle stands beyond the defenders' end of the field.
-  castleAlong_ = attackerSide == 0 ? -8.6f * kColumnSpacing : 1.6f * kColumnSpacing;
   // The defenders' figures leave; the attacking army stands as one figure in the middle lane.
   for (int side = 0; side < 2; ++side)
     for (int place = 0; place < kPlaces; ++place) SetLaneUnit(side, place, -1, -1, false);
@@ -944,6 +965,40 @@ void DrawScreenQuad(plat::GfxDevice* dev, float sw, float sh, CDGTexture* tex, f
 
 }  // namespace
 
+bool KassenField3D::CastleScreenBox(KassenScreenRect& box) const {
+  CDGModelRenderer* castle = burning_ && burningModel_ ? burningModel_ : castleModel_;
+  if (!siege_ || !castle) return false;
+  box = {1e9f, 1e9f, -1e9f, -1e9f};
+  auto take = [&](float along, float up, float across) {
+    float x = 0, y = 0;
+    if (!ProjectToScreen(along, up, across, x, y)) return false;
+    box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+    box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    return true;
+  };
+  // Every vertex of the model where it stands (its frames' matrices hold its place and scale).
+  for (const ModelFrame* f : castle->Stack().DrawList())
+    for (const ModelSubset& sub : f->meshContainer->subsets)
+      for (const auto& v : sub.vertices) {
+        Vector3 p;
+        f->combined.TransformCoord(Vector3(v.x, v.y, v.z), p);
+        if (!take(p.x, p.y, p.z)) return false;
+      }
+  // The gate swung open and the fire, as RenderField draws them.
+  const float scale = KassenCastleScale(castleNumber_), z0 = 2.0f * kLaneSpacing + 60.0f * scale + 1.0f;
+  for (int n = 0; n < 8; ++n)
+    if (!take(castleAlong_ + (n & 1 ? 14.0f : -14.0f) * scale, n & 2 ? 22.0f * scale : 0.0f,
+              z0 + (n & 4 ? 14.0f * scale : 0.0f)))
+      return false;
+  if (burning_ && fire_) {
+    const float zc = 2.0f * kLaneSpacing + 200.0f;
+    for (float dx : {-90.0f * scale, 90.0f * scale})
+      for (float h : {0.0f, 110.0f * scale})
+        if (!take(castleAlong_ + dx, h, zc)) return false;
+  }
+  return true;
+}
+
 bool KassenField3D::ProjectToScreen(float along, float up, float across, float& x, float& y) const {
   const CameraMatrices c = MakeCamera(ViewKey(), 1280.0f / 720.0f);
   Matrix44 vp;
@@ -1109,13 +1164,8 @@ void KassenField3D::RenderField() {
   dev->SetWorld(&identity.m[0][0]);
   if (siege_) {
     CDGModelRenderer* castle = burning_ && burningModel_ ? burningModel_ : castleModel_;
-    const float scale = 2.4f + 0.4f * static_cast<float>(castleNumber_ % 3);
-    if (castle) {
-      castle->SetPosition(Vector3(castleAlong_, 0, 2.0f * kLaneSpacing));
-      castle->SetScale(Vector3(scale, scale, scale));
-      castle->UpdateWorldMatrix();
-      castle->Render();
-    }
+    const float scale = KassenCastleScale(castleNumber_);
+    if (castle) castle->Render();
     dev->SetWorld(&identity.m[0][0]);
     // The gate on the castle's face: two leaves hinged at its sides, shaking in the first half,
     // swung open in the second.

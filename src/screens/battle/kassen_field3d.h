@@ -150,6 +150,10 @@ class KassenField3D {
   bool CastleBurning() const { return burning_; }
   // Where the castle stands along the lanes (its middle across them is the field's).
   float CastleAlong() const { return castleAlong_; }
+  // The screen box (1280 x 720 pixels) of the castle as drawn under the current camera: every vertex
+  // of its model, its gate swung open and, while it burns, its fire; false without a castle or when
+  // a part lies behind the eye.
+  bool CastleScreenBox(KassenScreenRect& box) const;
   int GateHalf() const { return gateHalf_; }
   int MarkedSide() const { return markSide_; }
   int MarkedPlace() const { return markPlace_; }
@@ -240,6 +244,9 @@ class KassenField3D {
   int castleNumber_ = -1;
   bool burning_ = false;
   float castleAlong_ = 0;
+  int siegeAttacker_ = 0;
+  KassenCameraKey siegeKeys_[2][2];  // by overview camera and close-up
+  bool siegeKeyFitted_[2][2] = {};
   float cutinAge_ = -1;
   int cutinSkill_ = 0;
   std::deque<std::array<int, 3>> cutinQueue_;  // side, unit, skill of the cut-ins still to show

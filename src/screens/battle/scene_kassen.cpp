@@ -656,13 +656,14 @@ void CVSceneKassen::RefreshPanels() {
                     PlaceLabel(1, u).c_str());
     text1->SetText(text, true);
   }
-  // The round counter: the formation of the field battle and the rounds left.
+  // The round counter: the formation of the field battle and the rounds left, the one being fought
+  // counted (the first of the siege's three reads 3).
   if (CVMenuText* rounds = TextOf(TopWindow(menu_, 0), 8)) {
     const char* formation = formation_ >= 0 && modes_.Mode() != 3 ? KassenCommandLabel(10 + formation_) : nullptr;
     if (!formation) formation = "";
     if (b.roundLimit > 0 && GetPhase() >= 12)
       std::snprintf(text, sizeof text, "%s%s残り%d", formation, *formation ? " " : "",
-                    std::max(0, b.roundLimit - b.round));
+                    std::max(0, b.roundLimit - b.round + 1));
     else
       std::snprintf(text, sizeof text, "%s", formation);
     rounds->SetText(text, true);
@@ -1040,9 +1041,9 @@ void CVSceneKassen::ApplyDisplayMode(KassenDisplayModes::Action a) {
     ShowDuelPanels(duel_.first, duel_.second, duel_.direction);
   }
   RefreshPanels();
-  // The siege is watched over the whole field with the castle beyond its end; the close view the
-  // siege's set-up chose shows neither.
-  if (mode == 3 && field_) field_->MoveCamera(2, 300);
+  // The siege is watched from the view the view buttons ask for, each keeping the castle whole
+  // between the panels.
+  if (mode == 3 && field_) field_->MoveCamera(field_->RestingPreset(), 300);
   if (a == KassenDisplayModes::kBuild) PlayAnimation(cover, 2);
 }
 

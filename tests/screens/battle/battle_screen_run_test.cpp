@@ -1178,12 +1178,16 @@ TEST_F(BattleScreenRun, TheSiegePanelsShowTheCastleOnRealGl) {
       changed += std::abs(with[at] - without[at]) + std::abs(with[at + 1] - without[at + 1]) > 60;
     }
   EXPECT_GT(changed, 80) << "the castle's name is drawn";
-  // The panel stays clear of the command buttons.
-  for (int i = 0; i < kKassenCommandButtons; ++i) {
-    CVMenuBtn* b = scene->FindMenu(0)->FindButtonById(300 + i);
+  // The panel stays clear of the buttons the siege shows, and inside the screen.
+  const float px = origin.x + panel->position.x, py = origin.y + panel->position.y;
+  EXPECT_TRUE(px >= 0 && py >= 0 && px + 400 <= 1280 && py + 136 <= 720);
+  for (int id : {300, 301, 302, 303, 304, 305, 306, 307, 200, 400, 401, 402, 1000}) {
+    CVMenuBtn* b = scene->FindMenu(0)->FindButtonById(id);
+    if (!b || !b->TestFlag(kWfShown)) continue;
     Vector3 bp;
     b->GetParentWorldPos(bp);
-    EXPECT_GE(bp.y + b->position.y, origin.y + panel->position.y + 136) << "button " << 300 + i;
+    const float bx = bp.x + b->position.x, by = bp.y + b->position.y;
+    EXPECT_TRUE(bx + b->size.x <= px || bx >= px + 400 || by + b->size.y <= py || by >= py + 136) << "button " << id;
   }
 
   // A storm wears the castle down; the gauge follows.
@@ -1198,6 +1202,171 @@ TEST_F(BattleScreenRun, TheSiegePanelsShowTheCastleOnRealGl) {
     EXPECT_EQ(bar->maximum, start);
   }
 }
+
+// The siege's view from either side, in each view the buttons offer (clicked as the player clicks
+// them: 接近 / 全景 and 俯瞰 入 / 切): the castle as drawn (every vertex of its model, the gate open,
+// the fire) and the attacking army stand inside the window, clear of every panel of the screen (the
+// player's unit panels, the enemy's list, the duel and siege panels, the buttons). Each button changes
+// what it names: 俯瞰 looks down more steeply, 接近 brings the castle nearer, 全景 shows every lane
+// again.
+class SiegeViews : public BattleScreenRun, public testing::WithParamInterface<int> {};
+
+TEST_P(SiegeViews, KeepTheCastleWholeAndClearOfThePanels) {
+  const int attacker = GetParam();  // 0 the player besieges the castle, 1 he holds it
+  ASSERT_TRUE(Start(false));
+  PlayerDaimyoId = 3;
+  HandField();
+  g_Battle.attackerSide = static_cast<uint8_t>(attacker);
+  g_Battle.defenderSide = static_cast<uint8_t>(1 - attacker);
+  g_Battle.sides[0].isDefender = attacker == 1;
+  g_Battle.sides[1].isDefender = attacker == 0;
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(8, 1));
+  CVSceneKassen* scene = Scene();
+  ASSERT_NE(scene, nullptr);
+  driver_->Ticks(2);
+  // The siege as the rules begin it: every unit at the castle, the field battle's turn order gone.
+  g_Battle.fieldBattle = 0;
+  g_Battle.siegeUnderWay = 1;
+  g_Battle.siroLevel = 24;  // the largest castle
+  for (BattleSide& side : g_Battle.sides)
+    for (BattleUnit& u : side.units)
+      if (u.general != kNoUnitGeneral) u.lane = static_cast<uint8_t>(side.isDefender + 4);
+  g_Battle.order.clear();
+  g_Battle.currentActor = -1;
+  GetKassenScreenPort().ShowSiegePanels();
+  GetKassenScreenPort().ShowSiegeCastle("鶴岡城", 24, 24);
+  if (attacker == 0) scene->SetPhase(18);
+  auto settle = [&] {
+    for (int i = 0; i < 400 && scene->IsActionPlaying(); ++i) driver_->Ticks(1);
+    driver_->Ticks(1);
+  };
+  settle();
+  ASSERT_EQ(scene->DisplayMode(), 3);
+  KassenField3D* field = scene->Field();
+  ASSERT_NE(field, nullptr);
+  CVMenuBase* menu = scene->FindMenu(0);
+  struct Box {
+    std::string what;
+    float l, t, r, b;
+  };
+  auto at = [](const std::string& what, CVMenuBase* widget) {
+    Vector3 p;
+    widget->GetParentWorldPos(p);
+    const float x = p.x + widget->position.x, y = p.y + widget->position.y;
+    return Box{what, x, y, x + widget->size.x, y + widget->size.y};
+  };
+  // Everything of the screen the field lies under, as shown now.
+  auto panels = [&] {
+    std::vector<Box> v;
+    for (int id :
+         {300, 301, 302, 303, 304, 305, 306, 307, 200, 400, 401, 402, 1000, 2000, 2001, 2002, 2003, 2004, 2005})
+      if (CVMenuBtn* b = menu->FindButtonById(id); b && b->TestFlag(kWfShown))
+        v.push_back(at((id >= 2000 ? "unit panel " : "button ") + std::to_string(id), b));
+    for (int i = 1; i <= 6; ++i) {
+      auto* text = dynamic_cast<CVMenuText*>(menu->FirstChild()->FindChild(kWidgetText, i));
+      if (text && text->Text()[0]) v.push_back(at(std::string("enemy's list: ") + text->Text(), text));
+    }
+    for (int i = 0; i < 2; ++i)
+      if (CVMenuBase* d = scene->DuelPanel(i); d && d->IsShown()) v.push_back(at("duel panel", d));
+    if (CVMenuBase* siege = scene->SiegePanel(); siege && siege->IsShown()) v.push_back(at("siege panel", siege));
+    return v;
+  };
+  auto armyBox = [&](KassenScreenRect& box) {
+    const FieldPoint p = field->PlacePoint(attacker, 2);
+    box = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (int n = 0; n < 8; ++n) {
+      float x = 0, y = 0;
+      if (!field->ProjectToScreen(p.along + (n & 1 ? 1 : -1) * kKassenFigureHalf, n & 2 ? kKassenFigureTop : 0.0f,
+                                  p.across + (n & 4 ? 1 : -1) * kKassenFigureHalf, x, y))
+        return false;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+    return true;
+  };
+  // The castle's height on the screen in the view shown (checked clear of the panels).
+  auto check = [&](const char* view) -> float {
+    SCOPED_TRACE(view);
+    EXPECT_FALSE(field->IsActionPlaying());
+    EXPECT_TRUE(field->PlaceShown(attacker, 2)) << "the attacking army";
+    const std::vector<Box> under = panels();
+    EXPECT_GE(under.size(), 8u);
+    for (int part = 0; part < 2; ++part) {
+      KassenScreenRect box;
+      const char* what = part == 0 ? "castle" : "army";
+      if (!(part == 0 ? field->CastleScreenBox(box) : armyBox(box))) {
+        ADD_FAILURE() << what << " behind the eye";
+        continue;
+      }
+      EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 1280 && box.bottom <= 720)
+          << what << " " << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
+      for (const Box& p : under)
+        EXPECT_TRUE(box.right <= p.l || box.left >= p.r || box.bottom <= p.t || box.top >= p.b)
+            << what << " " << box.left << "," << box.top << " - " << box.right << "," << box.bottom << " under "
+            << p.what << " " << p.l << "," << p.t << " - " << p.r << "," << p.b;
+    }
+    KassenScreenRect castle{};
+    field->CastleScreenBox(castle);
+    return castle.bottom - castle.top;
+  };
+  auto everyLaneShown = [&] {
+    for (int lane = 1; lane <= g_Battle.laneCount; ++lane)
+      for (int column : {0, 7}) {
+        const FieldPoint p = KassenFieldPosition(g_Battle.siroSize, lane, column, FieldPoint{0, 0});
+        float x = 0, y = 0;
+        if (!field->ProjectToScreen(p.along, 0, p.across, x, y) || x < 260 || x > 900 || y < 234 || y > 540)
+          return false;
+      }
+    return true;
+  };
+  auto closeUpLabel = [&] { return TextIn(menu->FindButtonById(1000), 0); };
+  // A click on a view button, as the player clicks: the frames until the field takes it, then the
+  // camera's move; false when the button is not there or the click changes nothing.
+  auto press = [&](int id) {
+    const bool before = id == 401 ? field->OverviewCameraOn() : field->CloseUp();
+    if (!ClickButton(id)) return false;
+    bool moved = false;
+    for (int i = 0; i < 20 && (id == 401 ? field->OverviewCameraOn() : field->CloseUp()) == before; ++i) {
+      driver_->Ticks(1);
+      moved |= field->IsActionPlaying();
+    }
+    moved |= field->IsActionPlaying();
+    settle();
+    return moved && (id == 401 ? field->OverviewCameraOn() : field->CloseUp()) != before;
+  };
+  // The settings a new game starts with: 俯瞰 切, and the close-up off.
+  if (field->OverviewCameraOn()) {
+    ASSERT_TRUE(press(401));
+  }
+  ASSERT_FALSE(field->OverviewCameraOn());
+  ASSERT_FALSE(field->CloseUp());
+  const float whole = check("全景, 俯瞰 切");
+  EXPECT_TRUE(everyLaneShown());
+  const float pitchLow = field->Camera().pitch;
+  EXPECT_EQ(closeUpLabel(), "接近");
+
+  ASSERT_TRUE(press(1000)) << "接近 moves the camera";
+  EXPECT_EQ(closeUpLabel(), "全景");
+  const float near = check("接近, 俯瞰 切");
+  EXPECT_GT(near, whole * 1.25f) << "接近 brings the castle nearer";
+
+  ASSERT_TRUE(press(401)) << "俯瞰 moves the camera";
+  const float nearAbove = check("接近, 俯瞰 入");
+  EXPECT_GT(field->Camera().pitch, pitchLow + 10.0f) << "俯瞰 looks down";
+  const float pitchHigh = field->Camera().pitch;
+
+  ASSERT_TRUE(press(1000)) << "全景 moves the camera";
+  EXPECT_EQ(closeUpLabel(), "接近");
+  EXPECT_LT(check("全景, 俯瞰 入"), nearAbove / 1.25f) << "全景 draws back";
+  EXPECT_TRUE(everyLaneShown()) << "全景 shows every lane";
+  EXPECT_NEAR(field->Camera().pitch, pitchHigh, 0.5f);
+
+  ASSERT_TRUE(press(401)) << "俯瞰 切 moves the camera";
+  check("全景, 俯瞰 切 again");
+  EXPECT_NEAR(field->Camera().pitch, pitchLow, 0.5f) << "俯瞰 切 looks from low again";
+}
+
+INSTANTIATE_TEST_SUITE_P(AttackerAndDefender, SiegeViews, testing::Values(0, 1));
 
 // Every clan of the sample scenarios has its home castle fully manned, so an army marching from it
 // has more units than the widest field has lanes: the player meets the reserve (swap, detached

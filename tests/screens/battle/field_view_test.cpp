@@ -2,6 +2,7 @@
 // castle numbers and camera cell presets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -151,8 +152,6 @@ TEST(KassenFieldView, CameraPresets) {
   EXPECT_FLOAT_EQ(two.fov, 18.5f);
   EXPECT_FLOAT_EQ(five.fov, 18.5f);
   EXPECT_GT(five.distance, two.distance);
-  EXPECT_FLOAT_EQ(KassenSiegeViewKey().fov, 18.5f);
-  EXPECT_FLOAT_EQ(KassenSiegeViewKey().distance, 3019.1f);
   for (int p : {0, -1, 61, 100}) EXPECT_FALSE(KassenCameraPreset(p, false, 2, panel, k)) << p;
   // A cell preset looks at its cell from the fixed offset's direction.
   ASSERT_TRUE(KassenCameraPreset(13 + 2 * 8 + 3, false, 1, panel, k));
@@ -181,6 +180,75 @@ TEST(KassenFieldView, CameraPresets) {
   ASSERT_TRUE(KassenCameraPreset(3, true, 2, panel, a));
   ASSERT_TRUE(KassenCameraPreset(4, true, 2, panel, b));
   EXPECT_EQ(a.target[0], b.target[0]);
+}
+
+// The siege's views, for every field size, either attacking side and every castle: the castle (with
+// its gate open and its fire) and the attacking army stand inside the frame the screen's panels leave
+// free, and the whole-field views hold every lane's ends as well. The view buttons change what they
+// name: the overview looks down more steeply, the close-up shows the castle larger.
+TEST(KassenFieldView, SiegeViewsKeepTheCastleInTheFreeFrame) {
+  const KassenScreenRect& f = kKassenOverviewFrame;
+  auto screenBox = [](const KassenCameraKey& k, const float(&lo)[3], const float(&hi)[3], KassenScreenRect& box) {
+    box = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (int n = 0; n < 8; ++n) {
+      float x = 0, y = 0;
+      if (!KassenProjectKey(k, n & 1 ? hi[0] : lo[0], n & 2 ? hi[1] : lo[1], n & 4 ? hi[2] : lo[2], x, y)) return false;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+    return true;
+  };
+  auto inside = [&](const KassenScreenRect& b) {
+    return b.left >= f.left - 1 && b.right <= f.right + 1 && b.top >= f.top - 1 && b.bottom <= f.bottom + 1;
+  };
+  int checked = 0;
+  for (int size = 0; size < 3; ++size)
+    for (int attacker = 0; attacker < 2; ++attacker)
+      for (int number = 0; number < 6; ++number) {
+        const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+        float castleLo[3], castleHi[3];
+        KassenCastleBox(attacker, number, castleLo, castleHi);
+        const FieldPoint army = KassenFieldPosition(size, lanes / 2 + 1, attacker == 0 ? 6 : 1, FieldPoint{0, 0});
+        const float armyLo[3] = {army.along - kKassenFigureHalf, 0, army.across - kKassenFigureHalf};
+        const float armyHi[3] = {army.along + kKassenFigureHalf, kKassenFigureTop, army.across + kKassenFigureHalf};
+        float castleHeight[2][2] = {};
+        for (int overview = 0; overview < 2; ++overview)
+          for (int close = 0; close < 2; ++close) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", attacker " << attacker << ", castle " << number
+                                            << ", overview " << overview << ", close-up " << close);
+            const KassenCameraKey k = KassenSiegeViewKey(size, attacker, number, overview, close);
+            KassenScreenRect b;
+            ASSERT_TRUE(screenBox(k, castleLo, castleHi, b));
+            EXPECT_TRUE(inside(b)) << "castle " << b.left << "," << b.top << " - " << b.right << "," << b.bottom;
+            castleHeight[overview][close] = b.bottom - b.top;
+            ASSERT_TRUE(screenBox(k, armyLo, armyHi, b));
+            EXPECT_TRUE(inside(b)) << "army " << b.left << "," << b.top << " - " << b.right << "," << b.bottom;
+            if (close) continue;
+            for (int lane = 1; lane <= lanes; ++lane)
+              for (int column : {0, 7}) {
+                const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});
+                float x = 0, y = 0;
+                ASSERT_TRUE(KassenProjectKey(k, p.along, 0, p.across, x, y));
+                EXPECT_TRUE(x >= f.left && x <= f.right && y >= f.top && y <= f.bottom)
+                    << "lane " << lane << ", column " << column << " at " << x << "," << y;
+              }
+            ++checked;
+          }
+        for (int close = 0; close < 2; ++close)
+          EXPECT_GT(KassenSiegeViewKey(size, attacker, number, true, close).pitch,
+                    KassenSiegeViewKey(size, attacker, number, false, close).pitch + 10.0f);
+        for (int overview = 0; overview < 2; ++overview)
+          EXPECT_GT(castleHeight[overview][1], castleHeight[overview][0] * 1.25f)
+              << "size " << size << ", attacker " << attacker << ", castle " << number << ", overview " << overview
+              << ": the close-up shows the castle larger";
+      }
+  EXPECT_EQ(checked, 3 * 2 * 6 * 2);
+  // The castle stands beyond the defenders' end of the field: past column 7 when side 0 attacks, before
+  // column 0 when side 1 does.
+  EXPECT_LT(KassenCastleAlong(0), -7 * kColumnSpacing);
+  EXPECT_GT(KassenCastleAlong(1), 0.0f);
+  EXPECT_FLOAT_EQ(KassenCastleScale(2), KassenCastleScale(102));
+  EXPECT_GT(KassenCastleScale(2), KassenCastleScale(0));
 }
 
 TEST(KassenFieldView, CameraTrack) {

@@ -1038,7 +1038,7 @@ TEST_F(KassenField3DTest, EveryBattleVoiceAndEffectExists) {
 // The sky's part below the cut lies behind the ground: from the eye of every preset view (and its
 // close-up) over each field size, the sight line to any point of the sky's plane below the cut,
 // across the sky's whole width, meets the level ground inside its rectangle before the sky.
-TEST_F(KassenField3DTest, TheSkyLeftOutLiesBehindTheGroundFromEveryPresetView) {
+TEST_F(KassenField3DTest, TheSkyLeftOutLiesBehindTheGroundFromEveryView) {
   ASSERT_TRUE(StartNull());
   const float skyAlong[2] = {-5200.0f, 4000.0f}, skyAcross = -2800.0f, skyBottom = -1500.0f;
   for (int size = 0; size < 3; ++size) {
@@ -1048,15 +1048,52 @@ TEST_F(KassenField3DTest, TheSkyLeftOutLiesBehindTheGroundFromEveryPresetView) {
     const float* ground = field_->Ground();
     ASSERT_NE(ground, nullptr) << "field size " << size;
     FieldPoint units[6] = {};
-    for (int preset = 1; preset <= 60; ++preset)
+    // The presets, then the siege's views (by attacking side, overview camera and close-up).
+    for (int preset = 1; preset <= 64; ++preset)
       for (bool closeUp : {false, true}) {
         KassenCameraKey key;
-        if (!KassenCameraPreset(preset, closeUp, size, units, key)) continue;
+        if (preset > 60)
+          key = KassenSiegeViewKey(size, (preset - 61) / 2, 5, (preset - 61) % 2, closeUp);
+        else if (!KassenCameraPreset(preset, closeUp, size, units, key))
+          continue;
         float eye[3];
         KassenCameraEye(key, eye);
         const float cut = KassenSkyCut(eye, ground);
         ASSERT_GE(cut, skyBottom);
         ASSERT_LE(cut, 0.0f);
+        if (preset > 60) {
+          // The siege's views: every sight line along the window's edges meets the ground or the
+          // sky; none passes beside them into the void (the clear colour, a dark band at the edge).
+          float fwd[3] = {key.target[0] - eye[0], key.target[1] - eye[1], key.target[2] - eye[2]};
+          const float fl = std::sqrt(fwd[0] * fwd[0] + fwd[1] * fwd[1] + fwd[2] * fwd[2]);
+          for (float& c : fwd) c /= fl;
+          float right[3] = {fwd[2], 0, -fwd[0]};
+          const float rl = std::sqrt(right[0] * right[0] + right[2] * right[2]);
+          for (float& c : right) c /= rl;
+          const float up[3] = {fwd[1] * right[2] - fwd[2] * right[1], fwd[2] * right[0] - fwd[0] * right[2],
+                               fwd[0] * right[1] - fwd[1] * right[0]};
+          const float t = std::tan(key.fov * 3.14159265f / 360.0f);
+          for (int n = 0; n < 2 * (1280 + 720); n += 4) {
+            const int sx = n < 1280 ? n : n < 2000 ? 1279 : n < 3280 ? n - 2000 : 0;
+            const int sy = n < 1280 ? 0 : n < 2000 ? n - 1280 : n < 3280 ? 719 : n - 3280;
+            const float vx = ((sx + 0.5f) / 640.0f - 1.0f) * t * 1280.0f / 720.0f,
+                        vy = (1.0f - (sy + 0.5f) / 360.0f) * t;
+            float d[3];
+            for (int i = 0; i < 3; ++i) d[i] = fwd[i] + right[i] * vx + up[i] * vy;
+            bool met = false;
+            if (d[1] < 0) {
+              const float g = -eye[1] / d[1], gx = eye[0] + g * d[0], gz = eye[2] + g * d[2];
+              met = gx >= ground[0] && gx <= ground[2] && gz >= ground[1] && gz <= ground[3];
+            }
+            if (!met && d[2] < 0) {
+              const float s = (skyAcross - eye[2]) / d[2], sxw = eye[0] + s * d[0], syw = eye[1] + s * d[1];
+              met = sxw >= skyAlong[0] && sxw <= skyAlong[1] && syw >= cut && syw <= 2600.0f;
+            }
+            EXPECT_TRUE(met) << "size " << size << " siege view " << preset - 60 << " close-up " << closeUp << " pixel "
+                             << sx << "," << sy;
+          }
+        }
+        if (cut <= skyBottom) continue;  // the whole sky is drawn: nothing is left out
         for (int k = 0; k <= 16; ++k)
           for (int i = 0; i <= 40; ++i) {
             const float y = skyBottom + (cut - skyBottom) * static_cast<float>(k) / 16.0f;
