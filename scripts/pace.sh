@@ -5,9 +5,10 @@
 # game writes to its log at exit: per scene the logic steps due and run (the pace) and the frame
 # time's median, 95th and 99th percentile; also the processor share the game used while a screen
 # stood idle. Usage: scripts/pace.sh [build folder (build/release)] [seconds per idle screen (10)]
-# PACE_CPUS names the cores (default 0,1). Needs Xvfb, xdotool, xwd and ImageMagick (apt-get install
-# xvfb xdotool x11-apps imagemagick). The game's SaveData is moved aside and put back, so the run is a
-# first start and the player's files stay untouched.
+# PACE_CPUS names the cores (default 0,1); PACE_DISPLAY the X display number (default: the first free
+# from 90). Needs Xvfb, xdotool, xwd and ImageMagick (apt-get install xvfb xdotool x11-apps
+# imagemagick). The game's SaveData is moved aside and put back, so the run is a first start and the
+# player's files stay untouched.
 #
 # The walk: the story from the title's first button to the strategy map; the first clan of the
 # start choice with the bonus; then phases are ended (questions answered no, reports clicked away)
@@ -30,7 +31,7 @@ log=$(mktemp /tmp/v4_pace.XXXXXX.log)
 # The first display from :90 that no server holds (its lock file); a server that loses the race for
 # its number ends at once and the next one is tried.
 xvfb=""
-for n in $(seq 90 189); do
+for n in ${PACE_DISPLAY:-$(seq 90 189)}; do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!

@@ -1920,6 +1920,12 @@ std::unique_ptr<GfxDevice> CreateGlDevice(int width, int height) {
     Log("gl", "no OpenGL context is current on this thread");
     return nullptr;
   }
+  // The driver and its build, so that a report of a fault inside it names them.
+  auto text = [](GLenum name) {
+    const char* s = reinterpret_cast<const char*>(glGetString(name));
+    return s ? s : "?";
+  };
+  Log("gl", "%s, %s, %s", text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION));
   auto dev = std::make_unique<GlDevice>(width, height);
   if (!dev->Init()) {
     Log("gl", "could not create the drawing device");
