@@ -49,6 +49,6 @@ void BM_UpdateRenderers(benchmark::State& state) {
   for (CDGBoardRenderer* b : boards) b->Release();
 }
 BENCHMARK(BM_UpdateRenderers)->Unit(benchmark::kMicrosecond);
-V4_BENCH_TIME_TARGET(BM_UpdateRenderers, 0.04);
+V4_BENCH_TIME_TARGET(BM_UpdateRenderers, kCpu, 0.027);
 
 }  // namespace
