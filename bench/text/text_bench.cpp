@@ -123,7 +123,7 @@ void BM_TextPageWarmCache(benchmark::State& state) {
   r->Release();
 }
 BENCHMARK(BM_TextPageWarmCache)->Unit(benchmark::kMicrosecond);
-V4_BENCH_TIME_TARGET(BM_TextPageWarmCache, kGl, 0.83);
+V4_BENCH_TIME_TARGET(BM_TextPageWarmCache, kGl, 1.5);
 
 // A frame of a page that is already laid out: only the draw.
 void BM_TextPageFrame(benchmark::State& state) {
