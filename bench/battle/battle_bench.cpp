@@ -110,6 +110,6 @@ void BM_HiddenBattles(benchmark::State& state) {
   state.counters["battles"] = benchmark::Counter(static_cast<double>(battles), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HiddenBattles)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_HiddenBattles, 2000.0);
+V4_BENCH_TIME_TARGET(BM_HiddenBattles, kCpu, 1000.0);
 
 }  // namespace

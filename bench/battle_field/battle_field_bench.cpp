@@ -122,7 +122,7 @@ void BM_BattleFieldFrame(benchmark::State& state) {
   state.counters["clears"] = static_cast<double>(c.clears) / frames;
 }
 BENCHMARK(BM_BattleFieldFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
-V4_BENCH_TIME_TARGET(BM_BattleFieldFrame, 10.0);
+V4_BENCH_TIME_TARGET(BM_BattleFieldFrame, kGl, 1.7);
 
 void BM_BattleFieldLogicAndSubmission(benchmark::State& state) {
   Field f;
@@ -134,6 +134,6 @@ void BM_BattleFieldLogicAndSubmission(benchmark::State& state) {
   for (auto _ : state) f.Frame(n++);
 }
 BENCHMARK(BM_BattleFieldLogicAndSubmission)->Unit(benchmark::kMicrosecond);
-V4_BENCH_TIME_TARGET(BM_BattleFieldLogicAndSubmission, 3.0);
+V4_BENCH_TIME_TARGET(BM_BattleFieldLogicAndSubmission, kCpu, 1.5);
 
 }  // namespace

@@ -58,6 +58,6 @@ void BM_KassenPhaseRefresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KassenPhaseRefresh)->Unit(benchmark::kMicrosecond);
-V4_BENCH_TIME_TARGET(BM_KassenPhaseRefresh, 3.0);
+V4_BENCH_TIME_TARGET(BM_KassenPhaseRefresh, kCpu, 1.5);
 
 }  // namespace

@@ -131,7 +131,7 @@ void BM_OpenLoadScreenPage(benchmark::State& state) {
 // Argument 0: the open alone (headers read, rows shown); 1: with the layout built (its pictures
 // come from the texture cache after the first time).
 BENCHMARK(BM_OpenLoadScreenPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
-V4_BENCH_TIME_TARGET(BM_OpenLoadScreenPage, 20.0);
+V4_BENCH_TIME_TARGET(BM_OpenLoadScreenPage, kCpu, 32.0);
 
 void BM_CoverBackdrop(benchmark::State& state) {
   Setup s;
@@ -176,6 +176,6 @@ BENCHMARK(BM_CoverBackdrop)
     ->Iterations(20)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-V4_BENCH_TIME_TARGET_RUN("BM_CoverBackdrop/0", 4.0);
+V4_BENCH_TIME_TARGET_RUN("BM_CoverBackdrop/0", kGl, 2.1);
 
 }  // namespace

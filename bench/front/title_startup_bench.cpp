@@ -111,7 +111,7 @@ void BM_StartupToTitleMenu(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_StartupToTitleMenu)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-V4_BENCH_TIME_TARGET(BM_StartupToTitleMenu, 1000.0);
+V4_BENCH_TIME_TARGET(BM_StartupToTitleMenu, kCpu, 1100.0);
 
 // A whole frame of the title with its menu up and the backdrop's wipe over, the pointer moving
 // across the buttons (their hover looks change), through the program's frame routine on the real
@@ -186,6 +186,6 @@ void BM_TitleFrame(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-V4_BENCH_TIME_TARGET(BM_TitleFrame, 5.0);
+V4_BENCH_TIME_TARGET(BM_TitleFrame, kGl, 0.84);
 
 }  // namespace

@@ -64,6 +64,6 @@ void BM_DecodeConvert720p30(benchmark::State& state) {
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeConvert720p30)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-V4_BENCH_COUNTER_TARGET(BM_DecodeConvert720p30, "share_of_duration", 0.25);
+V4_BENCH_TIME_TARGET(BM_DecodeConvert720p30, kCpu, 1300.0);
 
 }  // namespace

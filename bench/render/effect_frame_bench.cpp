@@ -136,7 +136,7 @@ void BM_GaussBlurWith2000Sprites(benchmark::State& state) {
   for (auto _ : state) s.Frame(kSprites, true);
 }
 BENCHMARK(BM_GaussBlurWith2000Sprites)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-V4_BENCH_TIME_TARGET(BM_GaussBlurWith2000Sprites, 12.0);
+V4_BENCH_TIME_TARGET(BM_GaussBlurWith2000Sprites, kGl, 4.0);
 
 // The two parts alone, to see where the time goes.
 void BM_GaussBlurAlone(benchmark::State& state) {
@@ -180,6 +180,6 @@ void BM_LoadSampleModels(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadSampleModels)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_LoadSampleModels, 50.0);
+V4_BENCH_TIME_TARGET(BM_LoadSampleModels, kCpu, 25.0);
 
 }  // namespace

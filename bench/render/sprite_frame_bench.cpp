@@ -121,6 +121,6 @@ void BM_SpriteFrameTotal(benchmark::State& state) {
   state.counters["submit_ms"] = benchmark::Counter(submit, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SpriteFrameTotal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-V4_BENCH_TIME_TARGET(BM_SpriteFrameTotal, 8.0);
+V4_BENCH_TIME_TARGET(BM_SpriteFrameTotal, kGl, 2.4);
 
 }  // namespace

@@ -3,7 +3,8 @@
 // allocations so that they lie scattered over the heap as a screen's widgets do. Between frames the
 // software rasteriser streams whole frames through the caches, so each walk starts cold: the bench
 // writes 32 MB outside the timing before each one. The null device: this measures the walk and the
-// boards' updates, not drawing. Target: 0.04 ms (a list of nodes took 0.05-0.06 ms here).
+// boards' updates, not drawing. Target: 0.05 x the CPU reference (0.04 ms on a quiet development
+// machine; a list of nodes took 0.05-0.06 ms there).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_target.h"
@@ -49,6 +50,6 @@ void BM_UpdateRenderers(benchmark::State& state) {
   for (CDGBoardRenderer* b : boards) b->Release();
 }
 BENCHMARK(BM_UpdateRenderers)->Unit(benchmark::kMicrosecond);
-V4_BENCH_TIME_TARGET(BM_UpdateRenderers, 0.04);
+V4_BENCH_TIME_TARGET(BM_UpdateRenderers, kCpu, 0.05);
 
 }  // namespace

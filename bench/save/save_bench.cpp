@@ -76,7 +76,7 @@ void BM_SaveGameSlot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveGameSlot)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_SaveGameSlot, 30.0);
+V4_BENCH_TIME_TARGET(BM_SaveGameSlot, kCpu, 67.0);
 
 void BM_LoadGameSlot(benchmark::State& state) {
   if (!PrepareSampleGame() || !SaveGameSlot(1, GameMode)) {
@@ -91,6 +91,6 @@ void BM_LoadGameSlot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadGameSlot)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_LoadGameSlot, 30.0);
+V4_BENCH_TIME_TARGET(BM_LoadGameSlot, kCpu, 17.0);
 
 }  // namespace

@@ -67,7 +67,7 @@ static void BM_FastForwardSampleMainSet(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FastForwardSampleMainSet)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-V4_BENCH_COUNTER_TARGET(BM_FastForwardSampleMainSet, "ms_per_step", 2.0);
+V4_BENCH_COUNTER_TARGET(BM_FastForwardSampleMainSet, "ms_per_step", kCpuTime, 1.0);
 
 static void BM_MillionSimpleOpcodes(benchmark::State& state) {
   constexpr uint32_t kCount = 1000000;
@@ -107,4 +107,4 @@ static void BM_MillionSimpleOpcodes(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCount);
 }
 BENCHMARK(BM_MillionSimpleOpcodes)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_MillionSimpleOpcodes, 100.0);
+V4_BENCH_TIME_TARGET(BM_MillionSimpleOpcodes, kCpu, 50.0);

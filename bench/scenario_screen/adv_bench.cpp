@@ -164,8 +164,8 @@ void BM_MessageWindowFrame(benchmark::State& state) {
   DeviceCounters(state, setup.dg);
 }
 BENCHMARK(BM_MessageWindowFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
-V4_BENCH_TIME_TARGET_RUN("BM_MessageWindowFrame/0", 2.0);
-V4_BENCH_TIME_TARGET_RUN("BM_MessageWindowFrame/1", 6.0);
+V4_BENCH_TIME_TARGET_RUN("BM_MessageWindowFrame/0", kCpu, 1.0);
+V4_BENCH_TIME_TARGET_RUN("BM_MessageWindowFrame/1", kGl, 1.0);
 
 void BM_RevealCounter400(benchmark::State& state) {
   adv::PageReveal reveal;

@@ -73,6 +73,8 @@ void BM_MixOneMinuteAllChannels(benchmark::State& state) {
   }
   const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
   state.counters["fraction_pct"] = 100.0 * cpu / (60.0 * double(state.iterations()));
+  // The same in milliseconds of processor time per minute mixed: what the target is stated in.
+  state.counters["cpu_ms"] = 1000.0 * cpu / double(state.iterations());
   state.counters["channels_playing"] = [] {
     int n = 0;
     for (int ch = 0; ch < kSoundChannelCount; ++ch) n += IsChannelPlaying(ch);
@@ -83,6 +85,6 @@ void BM_MixOneMinuteAllChannels(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MixOneMinuteAllChannels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
-V4_BENCH_COUNTER_TARGET(BM_MixOneMinuteAllChannels, "fraction_pct", 2.0);
+V4_BENCH_COUNTER_TARGET(BM_MixOneMinuteAllChannels, "cpu_ms", kCpuTime, 600.0);
 
 }  // namespace

@@ -112,7 +112,7 @@ void BM_MapLogicAndSubmit(benchmark::State& state) {
   dg->Release();
 }
 BENCHMARK(BM_MapLogicAndSubmit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_MapLogicAndSubmit, 3.0);
+V4_BENCH_TIME_TARGET(BM_MapLogicAndSubmit, kCpu, 1.5);
 
 void BM_MapWholeFrame(benchmark::State& state) {
   SceneFrameAdapter scenes;
@@ -150,7 +150,7 @@ void BM_MapWholeFrame(benchmark::State& state) {
   dg->Release();
 }
 BENCHMARK(BM_MapWholeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-V4_BENCH_TIME_TARGET(BM_MapWholeFrame, 8.0);
+V4_BENCH_TIME_TARGET(BM_MapWholeFrame, kGl, 1.4);
 
 void BM_MaskLookup(benchmark::State& state) {
   SetModuleDirFromHost(V4_TEST_GAME_DIR);

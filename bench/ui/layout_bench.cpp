@@ -60,6 +60,6 @@ void BM_ParseAndBuild300Nodes(benchmark::State& state) {
   graphics->Release();
 }
 BENCHMARK(BM_ParseAndBuild300Nodes)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_ParseAndBuild300Nodes, 5.0);
+V4_BENCH_TIME_TARGET(BM_ParseAndBuild300Nodes, kCpu, 2.9);
 
 }  // namespace

@@ -129,6 +129,6 @@ void BM_AiRound(benchmark::State& state) {
   state.SetLabel(kPhaseNames[profile.LongestWhere()]);
 }
 BENCHMARK(BM_AiRound)->Unit(benchmark::kMillisecond);
-V4_BENCH_COUNTER_TARGET(BM_AiRound, "longest_step_ms", 8.0);
+V4_BENCH_COUNTER_TARGET(BM_AiRound, "longest_step_ms", kCpuTime, 4.0);
 
 }  // namespace

@@ -25,7 +25,7 @@ static void BM_LoadScenarioTables(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadScenarioTables)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_LoadScenarioTables, 20.0);
+V4_BENCH_TIME_TARGET(BM_LoadScenarioTables, kCpu, 10.0);
 
 static void BM_RebuildPlacement(benchmark::State& state) {
   if (!SetModuleDirFromHost(V4_TEST_GAME_DIR) || !LoadScenarioTables(ScenarioDirectory(0).c_str())) {

@@ -91,8 +91,8 @@ void RunGames(benchmark::State& state, int turns) {
 
 void BM_HundredTurns(benchmark::State& state) { RunGames(state, 100); }
 BENCHMARK(BM_HundredTurns)->Arg(20261210)->Unit(benchmark::kMillisecond)->Iterations(3);
-V4_BENCH_TIME_TARGET(BM_HundredTurns, 3000.0);
-V4_BENCH_COUNTER_TARGET(BM_HundredTurns, "longest_ai_step_ms", 8.0);
+V4_BENCH_TIME_TARGET(BM_HundredTurns, kCpu, 1500.0);
+V4_BENCH_COUNTER_TARGET(BM_HundredTurns, "longest_ai_step_ms", kCpuTime, 4.0);
 
 void BM_LongSoak(benchmark::State& state) { RunGames(state, 1000); }
 BENCHMARK(BM_LongSoak)->Arg(1)->Arg(7)->Arg(42)->Arg(20261210)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -165,8 +165,8 @@ static void BM_FullSeasonTurn(benchmark::State& state) {
   state.counters["steps_per_turn"] = benchmark::Counter(static_cast<double>(steps) / state.iterations());
 }
 BENCHMARK(BM_FullSeasonTurn)->Unit(benchmark::kMillisecond);
-V4_BENCH_TIME_TARGET(BM_FullSeasonTurn, 5.0);
-V4_BENCH_COUNTER_TARGET(BM_FullSeasonTurn, "max_step_ms", 4.0);
+V4_BENCH_TIME_TARGET(BM_FullSeasonTurn, kCpu, 2.5);
+V4_BENCH_COUNTER_TARGET(BM_FullSeasonTurn, "max_step_ms", kCpuTime, 2.0);
 
 // One war phase, each logic step timed into steps when given.
 void RunWarPhase(bench::ReplayedSteps* steps, uint32_t where) {

@@ -34,9 +34,9 @@ std::optional<Flow> Interp::Scene(unsigned op) {
       const char* file = r_.Str();
       if (!r_.ok) break;
       std::string path = std::string(GetModuleDir()) + file;
+      // Skip and auto stay as the player set them: the scene holds them while the movie plays
+      // and they go on after it. Fast-forward (the script's own) ends here.
       if (AdvPresenter* p = EnsureAdvPresenter()) {
-        p->SetAuto(false);
-        p->SetSkip(false);
         p->SetFastForward(false);
         p->PlayMovie(path.c_str());
       }

@@ -413,8 +413,11 @@ int32_t CVSceneADV::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, int3
   const bool onlyNext = Mode(kModeOnlyNext);
   const bool ctrl = input && p.keyHeld && p.keyHeld(VK_CONTROL);
 
-  // 3. Skip this frame: skip mode or Ctrl over a message the player may skip.
-  const bool mayskip = window_ && window_->IsMessageRead() && !backlogOpen && !choiceOpen && !onlyNext;
+  // 3. Skip this frame: skip mode or Ctrl over a message the player may skip. With no message shown
+  // (the window cleared, as a movie leaves it) there is nothing unread to stop at: skip goes on
+  // through the pictures to the next message.
+  const bool readOrNone = window_ && (window_->IsMessageRead() || window_->ReadId() < 0);
+  const bool mayskip = readOrNone && !backlogOpen && !choiceOpen && !onlyNext;
   const bool skipNow = (IsSkip() || ctrl) && mayskip;
   if (ctrl && skipNow && !IsSkip()) SetSkip(true);
   in.skipActive = skipNow;

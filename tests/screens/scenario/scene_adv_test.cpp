@@ -173,6 +173,60 @@ TEST_F(AdvSceneTest, SkipAndCtrlSkipOnlyReadMessagesUnlessAllowed) {
   EXPECT_FALSE(s->IsSkip());
 }
 
+// Skip mode over the frames with no message shown (a movie, then pictures before the next page)
+// stays on, with the default setting too (read pages only), and skips the next page when it was
+// read; an unread page ends it. A movie ended by its own end or by a click leaves it on.
+TEST_F(AdvSceneTest, SkipGoesOnThroughAMovieAndFramesWithoutAMessage) {
+  CVSceneADV* s = Enter();
+  struct Case {
+    const char* name;
+    bool movie;      // a full-screen movie, else the window cleared (#TalkClear)
+    bool clickEnds;  // the movie ended by a click, else by its end
+    bool nextRead;
+    bool skipAfter;  // skip mode on after the next page
+    bool advances;   // the next page went by without input
+  } cases[] = {
+      {"movie to its end, read page", true, false, true, true, true},
+      {"movie clicked away, read page", true, true, true, true, true},
+      {"cleared window, read page", false, false, true, true, true},
+      {"movie to its end, unread page", true, false, false, false, false},
+  };
+  int32_t id = 700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.settings[21] = 0;
+    log.read = {id};
+    s->SetMessage(id, "", Records("text"), true);
+    s->SetSkip(true);
+    Steps(2);
+    ASSERT_FALSE(s->WaitAdvance()) << "the read page was skipped";
+    if (c.movie) {
+      ASSERT_TRUE(s->PlayMovie("Data\\media\\op.mdm"));
+      Steps(5);
+      EXPECT_TRUE(s->IsMoviePlaying()) << "skip does not end a movie";
+      if (c.clickEnds) {
+        ClickEmpty();
+      } else {
+        log.moviesFinished = true;
+        Steps(2);
+        log.moviesFinished = false;
+      }
+      ASSERT_FALSE(s->IsMoviePlaying());
+    } else {
+      s->TalkClear();
+    }
+    Steps(10);  // pictures come in; no message is shown
+    EXPECT_TRUE(s->IsSkip()) << "on with no message shown";
+    if (c.nextRead) log.read.insert(id + 1);
+    s->SetMessage(id + 1, "", Records("text"), true);
+    Steps(3);
+    EXPECT_EQ(!s->WaitAdvance(), c.advances);
+    EXPECT_EQ(s->IsSkip(), c.skipAfter);
+    s->SetSkip(false);
+    id += 2;
+  }
+}
+
 TEST_F(AdvSceneTest, AutoWaitsItsTimeAndForTheVoice) {
   log.settings[1] = 5;
   CVSceneADV* s = Enter();

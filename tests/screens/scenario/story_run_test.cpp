@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include <cstring>
@@ -646,6 +647,95 @@ TEST_F(StoryRun, SkipOverUnreadTextLeavesReturnToAdvance) {
     EXPECT_NE(w->ReadId(), readId) << "the first Return advances";
   }
 }
+
+// Skip and auto go on through the interlude as they went before it: the full-screen movie and the
+// dawn's light coming in through its mask movie leave the mode on, and the pages after them go by
+// with no input up to the council. Turned on over the last page before the interlude, by its
+// button as a player does. With the default setting (read pages only) skip goes on over pages
+// read before and stops at the first unread one, the dawn's page of a first reading.
+struct InterludeCase {
+  const char* name;
+  uint32_t skipUnread;  // the settings' skip: 0 read pages only, 1 every page
+  bool readBefore;      // every page of the story read in an earlier game, else those up to the interlude
+  bool autoMode;        // the auto button rather than skip
+  bool goesOn;          // past the dawn and the petal without input
+};
+
+class StoryInterlude : public StoryRun, public ::testing::WithParamInterface<InterludeCase> {};
+
+TEST_P(StoryInterlude, ModeGoesOnPastTheMovieAndTheDawn) {
+  const InterludeCase c = GetParam();
+  constexpr int kSkipUnread = 21;
+  // The setting and the read pages go back as they were, whatever the test's end.
+  struct Restore {
+    uint32_t skip = SysConfigBlock[kSkipUnread];
+    std::vector<uint8_t> read = GetAdvScript().readMessages;
+    ~Restore() {
+      SysConfigBlock[kSkipUnread] = skip;
+      GetAdvScript().readMessages = read;
+    }
+  } restore;
+  SysConfigBlock[kSkipUnread] = c.skipUnread;
+  // The dawn comes in through its mask movie, as in the game.
+  ScopedServices<UiServices> scopedUi([&](UiServices& sv) { sv.movies = MovieWidgetPort(); });
+  ScopedServices<RenderServices> scopedRender([&](RenderServices& sv) { sv.shaderMovies = MovieShaderPort(); });
+  StartStory();
+  ASSERT_EQ(GameMode, 0);
+  AdvScript& script = GetAdvScript();
+  std::fill(script.readMessages.begin(), script.readMessages.end(), 0);  // pages read as they are played
+  const std::string last = "夜が明けたら、評定を開きましょう。皆を集めます。";
+  ASSERT_TRUE(PlayUntil([&](CVSceneADV* s, CVMenuADV* w) { return Waiting(s, w) && w->PageText() == last; }));
+  CVSceneADV* s = Scene();
+  // An earlier game read every page, or stopped on this one.
+  if (c.readBefore) std::fill(script.readMessages.begin(), script.readMessages.end(), 1);
+  script.readMessages[static_cast<size_t>(s->Window()->ReadId())] = 1;
+  int x = 0, y = 0;
+  ButtonCentre(s->Window(), c.autoMode ? CVMenuADV::kBtnAuto : CVMenuADV::kBtnSkip, &x, &y);
+  ASSERT_GE(x, 0);
+  Click(x, y, 6);
+  ASSERT_TRUE(c.autoMode ? s->IsAuto() : s->IsSkip());
+
+  // No input from here on: frames only, the pointer left on the button.
+  const std::string dawn = "夜明け。霧は晴れ、峠の向こうに朝日がのぼる。";
+  const std::string petal = "……花びら。峠の向こうは、もう春なのですね。";
+  bool movie = false;
+  std::vector<std::string> pages;
+  int dawnFrames = 0;
+  auto pastPetal = [&] {
+    auto it = std::find(pages.begin(), pages.end(), petal);
+    return it != pages.end() && it + 1 != pages.end();
+  };
+  for (int i = 0; i < 6000 && GameMode == 0 && !pastPetal() && dawnFrames < 1500; ++i) {
+    driver_->Tick();
+    s = Scene();
+    CVMenuADV* w = s ? s->Window() : nullptr;
+    if (!w) continue;
+    movie = movie || s->IsMoviePlaying();
+    if (w->ReadId() >= 0 && (pages.empty() || pages.back() != w->PageText())) pages.emplace_back(w->PageText());
+    if (w->ReadId() >= 0 && w->PageText() == dawn) ++dawnFrames;
+  }
+  EXPECT_TRUE(movie) << "the interlude's movie played";
+  ASSERT_NE(std::find(pages.begin(), pages.end(), dawn), pages.end()) << "the dawn's page was shown";
+  s = Scene();
+  ASSERT_NE(s, nullptr);
+  if (c.goesOn) {
+    EXPECT_TRUE(pastPetal()) << "stood " << dawnFrames << " frames on the dawn's page";
+    EXPECT_TRUE(c.autoMode ? s->IsAuto() : s->IsSkip()) << "the mode is still on";
+  } else {
+    // The dawn's page is a first reading: skip ends there and the page waits for the player.
+    EXPECT_FALSE(pastPetal());
+    EXPECT_EQ(s->Window()->PageText(), dawn);
+    EXPECT_FALSE(s->IsSkip()) << "skip ends at an unread page";
+    EXPECT_TRUE(s->WaitAdvance());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoryInterlude,
+                         ::testing::Values(InterludeCase{"SkipEveryPageFirstReading", 1, false, false, true},
+                                           InterludeCase{"SkipReadPagesReadBefore", 0, true, false, true},
+                                           InterludeCase{"SkipReadPagesFirstReading", 0, false, false, false},
+                                           InterludeCase{"AutoFirstReading", 0, false, true, true}),
+                         [](const ::testing::TestParamInfo<InterludeCase>& p) { return std::string(p.param.name); });
 
 // A save made in the story is labelled as a story save, never with the clan and koku of whatever
 // strategy world the program holds (here one left from an earlier game).
