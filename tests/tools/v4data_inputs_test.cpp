@@ -386,7 +386,7 @@ TEST_F(V4DataInputs, JsonErrorsNameTheFileAndWhatIsWrong) {
       {"a fraction for a whole number", Synth(halfChannel), halfChannel, "at /channels: must be a whole number"},
       {"a pitch that is no note", Synth(badNote), badNote, "at /voices/0/notes/0/2: \"H4\" is no note"},
       {"a note without its length", Synth(shortNote), shortNote,
-       "at /voices/0/notes/0: the list has no item 1 (counted from 0)"},
+       "at /voices/0/notes/0: must be a list of 3 items, not 1"},
       {"a number for a shot", Shots(numberShot), numberShot, "at /shots/0: must be an object, not a number"},
       {"a number for a picture", Shots(numberPicture), numberPicture,
        "at /shots/0/picture: must be a string, not a number"},
@@ -409,6 +409,224 @@ TEST_F(V4DataInputs, JsonErrorsNameTheFileAndWhatIsWrong) {
     EXPECT_EQ(said.find("json.exception"), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(said.find("cannot use"), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(said.find("type must be"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+  }
+}
+
+// Every command that reads a JSON description, given values it cannot use: a number too large to
+// hold, broken JSON, a value of the wrong kind, a value out of its range. Each is refused with a
+// non-zero status in one line of the tool's own words naming the file, the place in it (a JSON
+// pointer; the line and column where the text itself is broken) and what is wrong.
+TEST_F(V4DataInputs, EveryJsonReaderRefusesWhatItCannotUseInItsOwnWords) {
+  auto text = [this](const std::string& rel, const std::string& s) {
+    EXPECT_TRUE(folder_.Write(rel, std::vector<uint8_t>(s.begin(), s.end()))) << rel;
+    return folder_.File(rel);
+  };
+  int outputs = 0;
+  auto out = [&](const char* ext) { return "'" + folder_.File("out" + std::to_string(outputs++) + ext) + "'"; };
+  // A folder of one command's sources: the file named, everything else empty.
+  auto folder = [&](const std::string& dir, const std::string& file, const std::string& content) {
+    text(dir + "/" + file, content);
+    return folder_.File(dir);
+  };
+  // The sample world's sources with one file replaced.
+  auto world = [&](const std::string& dir, const std::string& file, const std::string& content) {
+    for (const auto& e : fs::directory_iterator(std::string(V4_TEST_SOURCE_DIR) + "/data/world"))
+      if (e.path().extension() == ".json") folder_.Write(dir + "/" + e.path().filename().string(), ReadAll(e.path()));
+    return folder(dir, file, content);
+  };
+  // The sample provinces with every land value doubled: their limits pass a clan's 16-bit revenue.
+  std::string doubled;
+  {
+    const std::vector<uint8_t> bytes = ReadAll(std::string(V4_TEST_SOURCE_DIR) + "/data/world/provinces.json");
+    const std::string provinces(bytes.begin(), bytes.end());
+    const std::string key = "\"land\": ";
+    size_t from = 0;
+    for (size_t at; (at = provinces.find(key, from)) != std::string::npos;) {
+      const size_t digits = at + key.size();
+      const size_t end = provinces.find_first_not_of("0123456789", digits);
+      doubled +=
+          provinces.substr(from, digits - from) + std::to_string(2 * std::stoi(provinces.substr(digits, end - digits)));
+      from = end;
+    }
+    doubled += provinces.substr(from);
+    ASSERT_NE(doubled, provinces);
+  }
+  auto Synth = [&](const std::string& in) { return "synth '" + in + "' " + out(".wav"); };
+  auto Art = [&](const std::string& in) { return "art '" + in + "' " + out(""); };
+  auto CharDef = [&](const std::string& in) { return "chardef '" + in + "' " + out(""); };
+  auto Model = [&](const std::string& in) { return "model build '" + in + "' " + out(".x"); };
+  auto Scenes = [&](const std::string& in) { return "scenes build '" + in + "' " + out(".bin"); };
+  auto Font = [&](const std::string& in) { return "font '" + in + "' " + out(".fnt"); };
+  auto Shots = [&](const std::string& in) {
+    return "movie shots '" + in + "' '" + folder_.Path() + "' " + out(".mdm");
+  };
+  auto SlgMap = [&](const std::string& dir) {
+    if (!fs::exists(dir + "/castles.json"))
+      text(fs::path(dir).filename().string() + "/castles.json", R"({"castles": [], "roads": []})");
+    return "slgmap '" + dir + "' " + out("");
+  };
+  auto System = [&](const std::string& dir) { return "system build '" + dir + "' " + out(""); };
+  auto World = [&](const std::string& dir) { return "world build '" + dir + "' " + out(""); };
+  const std::string material = R"("materials": [{"name": "m"}])";
+  auto shape = [&](const std::string& s) {
+    return "{" + material + R"(, "frames": [{"name": "F", "shapes": [)" + s + "]}]}";
+  };
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string file;   // named in the message
+    std::string place;  // "at <pointer>" or the line and column
+    std::string says;   // what is wrong
+  } cases[] = {
+      // synth
+      {"a length too large to hold", Synth(text("s1.json", R"({"seconds": 1e999, "voices": []})")),
+       folder_.File("s1.json"), "at /seconds (line 1, column 13)", "the number 1e999 is too large"},
+      {"a negative length in beats", Synth(text("s2.json", R"({"beats": -8, "voices": []})")), folder_.File("s2.json"),
+       "at /beats", "the sound would last -8 beats at 120 beats a minute, -4 seconds; it must last more than 0"},
+      {"a tempo of 0", Synth(text("s3.json", R"({"tempo": 0, "voices": []})")), folder_.File("s3.json"), "at /tempo",
+       "must be from 1 to 6000, not 0"},
+      {"a wave the tool does not make",
+       Synth(text("s4.json", R"({"voices": [{"wave": "banjo", "notes": [[0, 1, 60]]}]})")), folder_.File("s4.json"),
+       "at /voices/0/wave", "\"banjo\" is none of \"sine\""},
+      {"a note far longer than the sound", Synth(text("s5.json", R"({"voices": [{"notes": [[0, 1e20, 60]]}]})")),
+       folder_.File("s5.json"), "at /voices/0/notes/0/1", "a note lasts more than 0 and at most the sound's 2 beats"},
+      {"a note after the sound's end", Synth(text("s6.json", R"({"voices": [{"notes": [[9, 1, 60]]}]})")),
+       folder_.File("s6.json"), "at /voices/0/notes/0/0",
+       "a note starts from beat 0 and before the sound's end (beat 2), not at 9"},
+      {"a gain past full", Synth(text("s7.json", R"({"voices": [{"gain": 7, "notes": []}]})")), folder_.File("s7.json"),
+       "at /voices/0/gain", "must be from 0 to 1, not 7"},
+      {"a pitch past the notes", Synth(text("s8.json", R"({"voices": [{"notes": [[0, 1, 300]]}]})")),
+       folder_.File("s8.json"), "at /voices/0/notes/0/2", "must be from 0 to 127, not 300"},
+      // movie shots
+      {"a shot length too large to hold",
+       Shots(text("m1.json", R"({"shots": [{"picture": "a.png", "seconds": 1e999}]})")), folder_.File("m1.json"),
+       "at /shots/0/seconds (line 1, column 44)", "the number 1e999 is too large"},
+      {"a shot of no length", Shots(text("m2.json", R"({"shots": [{"picture": "a.png", "seconds": 0}]})")),
+       folder_.File("m2.json"), "at /shots/0/seconds", "a shot lasts more than 0 and at most 600 seconds"},
+      {"a zoom of one number", Shots(text("m3.json", R"({"shots": [{"picture": "a.png", "zoom": [1]}]})")),
+       folder_.File("m3.json"), "at /shots/0/zoom", "must be a list of 2 items, not 1"},
+      {"a missing picture", Shots(text("m4.json", R"({"shots": [{"picture": "none.png"}]})")), folder_.File("m4.json"),
+       "at /shots/0/picture", "cannot read the picture"},
+      {"broken shot list", Shots(text("m5.json", "{\"shots\": [\n  {\"picture\" \"a.png\"}]}")),
+       folder_.File("m5.json"), "not valid JSON: at line 2, column 14, in /shots/0", "unexpected '\"a.png\"'"},
+      // chardef
+      {"a width too large to hold", CharDef(text("c1.json", R"({"chars": [{"name": "a", "width": 1e400}]})")),
+       folder_.File("c1.json"), "at /chars/0/width (line 1, column 35)", "the number 1e400 is too large"},
+      {"broken definitions", CharDef(text("c2.json", "{\"chars\": [\n {\"name\": \"a\",,}]}")), folder_.File("c2.json"),
+       "not valid JSON: at line 2, column 15, in /chars/0", "unexpected ','"},
+      {"a picture of no width",
+       CharDef(text("c3.json", R"({"chars": [{"name": "a", "body": "a.png", "width": 0, "height": 10}]})")),
+       folder_.File("c3.json"), "at /chars/0/width", "must be from 1 to 4096, not 0"},
+      {"a face outside the picture",
+       CharDef(text("c4.json",
+                    R"({"chars": [{"name": "a", "body": "a.png", "width": 400, "height": 600, "face": "f.png",)"
+                    R"( "faceRect": [300, 0, 200, 10]}]})")),
+       folder_.File("c4.json"), "at /chars/0/faceRect/2", "must be from 1 to 100, not 200"},
+      {"a name that climbs out", CharDef(text("c5.json", R"({"chars": [{"name": "../a"}]})")), folder_.File("c5.json"),
+       "at /chars/0/name", "must be a file name"},
+      {"a list for an offset pair",
+       CharDef(text("c6.json",
+                    R"({"chars": [{"name": "a", "body": "a.png", "width": 4, "height": 4, "offsets": [[1]]}]})")),
+       folder_.File("c6.json"), "at /chars/0/offsets/0", "must be a list of 2 items, not 1"},
+      // model build
+      {"a size that is no list", Model(text("o1.json", shape(R"({"type": "box", "size": "x"})"))),
+       folder_.File("o1.json"), "at /frames/0/shapes/0/size", "must be a list, not a string"},
+      {"a shape the tool does not make", Model(text("o2.json", shape(R"({"type": "sphere"})"))),
+       folder_.File("o2.json"), "at /frames/0/shapes/0/type", "\"sphere\" is none of \"box\", \"quad\", \"pyramid\""},
+      {"a material that is not there", Model(text("o3.json", shape(R"({"type": "box", "material": 3})"))),
+       folder_.File("o3.json"), "at /frames/0/shapes/0/material", "must be from 0 to 0, not 3"},
+      {"a colour past full", Model(text("o4.json", shape(R"({"type": "box", "color": [2, 0, 0, 1]})"))),
+       folder_.File("o4.json"), "at /frames/0/shapes/0/color/0", "must be from 0 to 1, not 2"},
+      {"a size too large to hold", Model(text("o5.json", shape(R"({"type": "box", "size": [1e400, 1, 1]})"))),
+       folder_.File("o5.json"), "at /frames/0/shapes/0/size/0 (line 1, column 93)", "the number 1e400 is too large"},
+      {"a cut model", Model(text("o6.json", "{" + material + ",\n\"frames\": [")), folder_.File("o6.json"),
+       "not valid JSON: at line 2, column 12, in /frames", "the text ends before the document does"},
+      {"a key for no frame",
+       Model(text("o7.json",
+                  "{" + material +
+                      R"(, "frames": [{"name": "F"}], "animations": [{"name": "a", "keys": [{"frame": "G"}]}]})")),
+       folder_.File("o7.json"), "at /animations/0/keys/0/frame", "no frame has this name"},
+      // art
+      {"a number for a file name", Art(text("a1.json", R"({"pictures": [{"file": 5, "width": 4, "height": 4}]})")),
+       folder_.File("a1.json"), "at /pictures/0/file", "must be a string, not a number"},
+      {"a cut picture list", Art(text("a2.json", "{\"pictures\": [")), folder_.File("a2.json"),
+       "not valid JSON: at line 1, column 15, in /pictures", "the text ends before the document does"},
+      {"a width too large to hold",
+       Art(text("a3.json", R"({"pictures": [{"file": "a.png", "width": 1e400, "height": 4}]})")),
+       folder_.File("a3.json"), "at /pictures/0/width (line 1, column 42)", "the number 1e400 is too large"},
+      {"a flag that is a number",
+       Art(text("a4.json", R"({"pictures": [{"file": "a.png", "width": 4, "height": 4, "shapes": [)"
+                           R"({"gradient": [0, 0, 4, 4], "from": "#000000", "to": "#FFFFFF", "horizontal": 1}]}]})")),
+       folder_.File("a4.json"), "at /pictures/0/shapes/0/horizontal", "must be true or false, not a number"},
+      {"an alignment the tool does not know",
+       Art(text("a5.json", R"({"pictures": [{"file": "a.png", "width": 4, "height": 4, "shapes": [)"
+                           R"({"text": "a", "box": [0, 0, 4, 4], "color": "#FFFFFF", "align": "middle"}]}]})")),
+       folder_.File("a5.json"), "at /pictures/0/shapes/0/align", "\"middle\" is none of"},
+      // scenes build
+      {"an id too large to hold", Scenes(text("n1.json", R"({"scenes": [{"id": 1e400}]})")), folder_.File("n1.json"),
+       "at /scenes/0/id (line 1, column 20)", "the number 1e400 is too large"},
+      {"an id out of the table", Scenes(text("n2.json", R"({"scenes": [{"id": 0}]})")), folder_.File("n2.json"),
+       "at /scenes/0/id", "must be from 1 to 100, not 0"},
+      {"a menu type the game does not know",
+       Scenes(text("n3.json", R"({"scenes": [{"id": 1, "menus": [{"entry": 0, "type": 999, "layout": "a.lay"}]}]})")),
+       folder_.File("n3.json"), "at /scenes/0/menus/0/type", "no menu type the game knows"},
+      {"a transition value past 16 bits",
+       Scenes(text("n4.json", R"({"scenes": [{"id": 1, "transitions": [{"result": 70000, "next": 2}]}]})")),
+       folder_.File("n4.json"), "at /scenes/0/transitions/0/result", "must be from -32768 to 32767, not 70000"},
+      {"a scene id used twice", Scenes(text("n5.json", R"({"scenes": [{"id": 4}, {"id": 4}]})")),
+       folder_.File("n5.json"), "at /scenes/1/id", "another scene has the id 4"},
+      // font
+      {"a height too large to hold", Font(text("f1.json", R"({"picture": "a.png", "height": 1e400})")),
+       folder_.File("f1.json"), "at /height (line 1, column 32)", "the number 1e400 is too large"},
+      {"a height of 0", Font(text("f2.json", R"({"picture": "a.png", "height": 0, "characters": "0"})")),
+       folder_.File("f2.json"), "at /height", "must be from 1 to 256, not 0"},
+      {"a colour by name",
+       Font(text("f3.json", R"({"picture": "a.png", "height": 20, "characters": "0", "color": "gold"})")),
+       folder_.File("f3.json"), "at /color", "a colour is \"RRGGBB\""},
+      {"a picture in another folder",
+       Font(text("f4.json", R"({"picture": "../a.png", "height": 20, "characters": "0"})")), folder_.File("f4.json"),
+       "at /picture", "a file name beside the key file"},
+      // slgmap
+      {"a shape point off the map",
+       SlgMap(folder("map1", "provinces.json",
+                     R"({"provinces": [{"name": "a", "region": 0, "polygon": [[0, 0], [5000, 0], [0, 5]]}]})")),
+       folder_.File("map1/provinces.json"), "at /provinces/0/polygon/1/0", "must be from 0 to 1279, not 5000"},
+      {"a number too large in the provinces", SlgMap(folder("map2", "provinces.json", R"({"provinces": [1e400]})")),
+       folder_.File("map2/provinces.json"), "at /provinces/0 (line 1, column 16)", "the number 1e400 is too large"},
+      // system build
+      {"a flag past 1",
+       System(
+           folder("sys1", "system.json",
+                  R"({"basic_words": [], "extras_scenes": [{"scene": 1, "label": "a", "title": "t", "hidden": 2}]})")),
+       folder_.File("sys1/system.json"), "at /extras_scenes/0/hidden", "must be from 0 to 1, not 2"},
+      {"a title too long",
+       System(
+           folder("sys2", "system.json",
+                  R"({"basic_words": [], "bgm": [{"file": "a.voi", "title": "0123456789012345678901234567890123"}]})")),
+       folder_.File("sys2/system.json"), "at /bgm/0/title", "at most 31 bytes (Shift-JIS), not 34"},
+      {"broken system text", System(folder("sys3", "system.json", "{\"basic_words\": [1 2]}")),
+       folder_.File("sys3/system.json"), "not valid JSON: at line 1, column 20, in /basic_words", "unexpected '2'"},
+      // world build
+      {"a land value too large to hold", World(world("w1", "provinces.json", R"({"provinces": [{"land": 1e400}]})")),
+       folder_.File("w1/provinces.json"), "at /provinces/0/land (line 1, column 25)", "the number 1e400 is too large"},
+      {"land values past a clan's revenue", World(world("w2", "provinces.json", doubled)),
+       folder_.File("w2/provinces.json"), "at /provinces",
+       "the land values' limits (1.5 x land) add up to 124200, past 65535"},
+      {"a castle of level 0",
+       World(world("w3", "castles.json",
+                   R"({"castles": [{"id": 0, "name": "a", "province": "\u9678\u5965", "pos": [1, 1], "level": 0}]})")),
+       folder_.File("w3/castles.json"), "at /castles/0/level", "must be from 1 to 255, not 0"},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    const int status = Run(c.args, &said);
+    EXPECT_NE(status, 0) << c.what << ": " << said;
+    EXPECT_NE(status, -1) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.file + ": " + c.place + ": " + c.says), std::string::npos) << c.what << ": " << said;
+    // In the tool's words: none of the JSON library's.
+    for (const char* library : {"json.exception", "type must be", "number overflow", "syntax error", "parse error"})
+      EXPECT_EQ(said.find(library), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
   }
 }

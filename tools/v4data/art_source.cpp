@@ -7,43 +7,29 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
+#include "tool_json.h"
 
 namespace plat {
 
 namespace {
 
-using json = nlohmann::json;
-
-bool ParseColor(const json& v, Rgba* c) {
+// A colour field ("#RRGGBB" or "#RRGGBBAA").
+Rgba Color(const JsonAt& v) {
   ToolColor t;
-  if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>()[0] != '#' ||
-      !ParseToolColor(v.get<std::string>(), &t))
-    return false;
-  *c = Rgba{t.r, t.g, t.b, t.a};
-  return true;
+  const std::string text = v;
+  if (text.empty() || text[0] != '#' || !ParseToolColor(text, &t))
+    v.Fail("a colour is \"#RRGGBB\" or \"#RRGGBBAA\", not \"" + text + "\"");
+  return Rgba{t.r, t.g, t.b, t.a};
 }
 
-bool Numbers(const json& v, size_t count, std::vector<float>* out) {
-  if (!v.is_array() || v.size() != count) return false;
-  out->clear();
-  for (const json& n : v) {
-    if (!n.is_number()) return false;
-    const double d = n.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 1e6) return false;
-    out->push_back(static_cast<float>(d));
-  }
-  return true;
-}
+// Coordinates and sizes beyond this are no picture's.
+constexpr float kFar = 1e6f;
 
-float NumberOr(const json& obj, const char* key, float def, bool* ok) {
-  if (!obj.contains(key)) return def;
-  const json& v = obj.at(key);
-  if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > 1e6) {
-    *ok = false;
-    return def;
-  }
-  return static_cast<float>(v.get<double>());
+// A list of `count` numbers from -1e6 to 1e6.
+std::vector<float> Numbers(const JsonAt& v, size_t count) {
+  std::vector<float> out;
+  for (const JsonAt& n : v.Items(count)) out.push_back(n.get<float>(-kFar, kFar));
+  return out;
 }
 
 int I(float v) { return static_cast<int>(std::lround(v)); }
@@ -70,42 +56,29 @@ bool FindPicture(const std::string& name, const ArtTools& tools, Canvas& out) {
 
 // {"image": name, "at": [x, y], "source": [x, y, w, h], "size": [w, h], "alpha": a}: a picture (or
 // the source part of it) drawn over the canvas, made smaller by area mean or larger by repetition.
-bool DrawImage(const json& s, int ox, int oy, Canvas& canvas, const ArtTools& tools, std::string& why) {
-  const json& name = s.at("image");
-  std::vector<float> at, src, size;
+void DrawImage(const JsonAt& s, int ox, int oy, Canvas& canvas, const ArtTools& tools) {
   Canvas pic;
-  if (!name.is_string() || !FindPicture(name.get<std::string>(), tools, pic)) {
-    why = "image: must name a picture described earlier or made before";
-    return false;
-  }
-  if (!Numbers(s.value("at", json()), 2, &at)) {
-    why = "image: needs \"at\": [x, y]";
-    return false;
-  }
+  if (!FindPicture(s.at("image"), tools, pic))
+    s.at("image").Fail("must name a picture described earlier or made before");
+  const std::vector<float> at = Numbers(s.at("at"), 2);
+  std::vector<float> src, size;
   if (s.contains("source")) {
-    if (!Numbers(s.at("source"), 4, &src) || src[0] < 0 || src[1] < 0 || src[2] < 1 || src[3] < 1 ||
-        I(src[0] + src[2]) > pic.width() || I(src[1] + src[3]) > pic.height()) {
-      why = "image: \"source\" must be [x, y, w, h] inside the picture";
-      return false;
-    }
+    src = Numbers(s.at("source"), 4);
+    if (src[0] < 0 || src[1] < 0 || src[2] < 1 || src[3] < 1 || I(src[0] + src[2]) > pic.width() ||
+        I(src[1] + src[3]) > pic.height())
+      s.at("source").Fail("must be [x, y, w, h] inside the picture (" + std::to_string(pic.width()) + " x " +
+                          std::to_string(pic.height()) + ")");
   } else {
     src = {0, 0, static_cast<float>(pic.width()), static_cast<float>(pic.height())};
   }
   if (s.contains("size")) {
-    if (!Numbers(s.at("size"), 2, &size) || size[0] < 1 || size[1] < 1 || size[0] > Canvas::kMaxSide ||
-        size[1] > Canvas::kMaxSide) {
-      why = "image: \"size\" must be [w, h]";
-      return false;
-    }
+    size = Numbers(s.at("size"), 2);
+    if (size[0] < 1 || size[1] < 1 || size[0] > Canvas::kMaxSide || size[1] > Canvas::kMaxSide)
+      s.at("size").Fail("must be [w, h] from 1 to " + std::to_string(Canvas::kMaxSide));
   } else {
     size = {src[2], src[3]};
   }
-  bool ok = true;
-  const float alpha = NumberOr(s, "alpha", 1.0f, &ok);
-  if (!ok || alpha < 0 || alpha > 1) {
-    why = "image: \"alpha\" must be 0..1";
-    return false;
-  }
+  const float alpha = s.value("alpha", 1.0f, 0.0f, 1.0f);
   Canvas part(I(src[2]), I(src[3]));
   for (int y = 0; y < part.height(); ++y)
     for (int x = 0; x < part.width(); ++x) {
@@ -121,136 +94,67 @@ bool DrawImage(const json& s, int ox, int oy, Canvas& canvas, const ArtTools& to
       const Rgba c = smaller ? shown.At(x, y) : part.At(x * part.width() / w, y * part.height() / h);
       if (c.a) canvas.Blend(I(at[0]) + ox + x, I(at[1]) + oy + y, c, alpha);
     }
-  return true;
 }
 
 // Draws one shape offset by (ox, oy).
-bool DrawShape(const json& s, int ox, int oy, Canvas& canvas, const ArtTools& tools, std::string& why) {
+void DrawShape(const JsonAt& s, int ox, int oy, Canvas& canvas, const ArtTools& tools) {
   const ArtTextPainter& painter = tools.painter;
-  if (!s.is_object()) {
-    why = "a shape must be an object";
-    return false;
-  }
+  if (!s.IsObject()) s.Fail("a shape must be an object");
   static const char* const kKinds[] = {"rect", "gradient", "panel", "border", "ellipse",
                                        "ring", "polygon",  "text",  "image"};
   const char* kind = nullptr;
   for (const char* k : kKinds)
     if (s.contains(k)) {
-      if (kind) {
-        why = std::string("a shape has both \"") + kind + "\" and \"" + k + "\"";
-        return false;
-      }
+      if (kind) s.Fail(std::string("a shape has both \"") + kind + "\" and \"" + k + "\"");
       kind = k;
     }
-  if (!kind) {
-    why = "a shape needs one of rect, gradient, panel, border, ellipse, ring, polygon, text, image";
-    return false;
-  }
+  if (!kind) s.Fail("a shape needs one of rect, gradient, panel, border, ellipse, ring, polygon, text, image");
   const std::string k = kind;
-  if (k == "image") return DrawImage(s, ox, oy, canvas, tools, why);
-  Rgba color;
-  if (k != "gradient" && !ParseColor(s.value("color", json()), &color)) {
-    why = k + ": missing or bad \"color\" (#RRGGBB or #RRGGBBAA)";
-    return false;
-  }
-  bool ok = true;
-  std::vector<float> v;
+  if (k == "image") return DrawImage(s, ox, oy, canvas, tools);
+  const Rgba color = k == "gradient" ? Rgba{} : Color(s.at("color"));
   if (k == "text") {
-    const json& t = s.at("text");
-    if (!t.is_string() || t.get<std::string>().empty()) {
-      why = "text: must be a non-empty string";
-      return false;
-    }
-    if (!Numbers(s.value("box", json()), 4, &v)) {
-      why = "text: needs \"box\": [x, y, w, h]";
-      return false;
-    }
-    const float size = NumberOr(s, "size", 24.0f, &ok);
-    if (!ok || size < 4.0f || size > 512.0f) {
-      why = "text: \"size\" must be 4..512";
-      return false;
-    }
-    const std::string align = s.value("align", std::string("left"));
-    const int a = align == "left" ? 0 : align == "center" ? 1 : align == "right" ? 2 : -1;
-    if (a < 0) {
-      why = "text: \"align\" must be left, center or right";
-      return false;
-    }
-    if (!painter) {
-      why = "text: no text painter (fonts are not available here)";
-      return false;
-    }
+    const JsonAt t = s.at("text");
+    if (t.get<std::string>().empty()) t.Fail("must be a non-empty string");
+    const std::vector<float> v = Numbers(s.at("box"), 4);
+    const float size = s.value("size", 24.0f, 4.0f, 512.0f);
+    const std::string align = s.value("align", "left", {"left", "center", "right"});
+    const int a = align == "left" ? 0 : align == "center" ? 1 : 2;
+    if (!painter) t.Fail("no text painter (fonts are not available here)");
     std::string failure;
-    if (!painter(canvas, t.get<std::string>(), I(v[0]) + ox, I(v[1]) + oy, I(v[2]), I(v[3]), I(size), color, a,
-                 &failure)) {
-      why = "text: " + failure;
-      return false;
-    }
-    return true;
+    if (!painter(canvas, t, I(v[0]) + ox, I(v[1]) + oy, I(v[2]), I(v[3]), I(size), color, a, &failure)) t.Fail(failure);
+    return;
   }
   if (k == "polygon") {
-    const json& pts = s.at("polygon");
-    if (!pts.is_array() || pts.size() < 3) {
-      why = "polygon: needs at least three [x, y] points";
-      return false;
-    }
+    const std::vector<JsonAt> pts = s.at("polygon").Items();
+    if (pts.size() < 3) s.at("polygon").Fail("needs at least three [x, y] points");
     std::vector<PointF> points;
-    for (const json& p : pts) {
-      if (!Numbers(p, 2, &v)) {
-        why = "polygon: a point must be [x, y]";
-        return false;
-      }
+    for (const JsonAt& p : pts) {
+      const std::vector<float> v = Numbers(p, 2);
       points.push_back(PointF{v[0] + ox, v[1] + oy});
     }
     canvas.Polygon(points, color);
-    return true;
+    return;
   }
-  const size_t want = k == "ring" ? 3 : 4;
-  if (!Numbers(s.at(k), want, &v)) {
-    why = k + ": needs " + std::to_string(want) + " numbers";
-    return false;
-  }
+  const std::vector<float> v = Numbers(s.at(k), k == "ring" ? 3 : 4);
   if (k == "rect") {
     canvas.FillRect(I(v[0]) + ox, I(v[1]) + oy, I(v[2]), I(v[3]), color);
   } else if (k == "gradient") {
-    Rgba from, to;
-    if (!ParseColor(s.value("from", json()), &from) || !ParseColor(s.value("to", json()), &to)) {
-      why = "gradient: missing or bad \"from\"/\"to\" colour";
-      return false;
-    }
+    const Rgba from = Color(s.at("from")), to = Color(s.at("to"));
     canvas.GradientRect(I(v[0]) + ox, I(v[1]) + oy, I(v[2]), I(v[3]), from, to, s.value("horizontal", false));
   } else if (k == "panel") {
-    const float r = NumberOr(s, "radius", 0.0f, &ok);
-    canvas.RoundedRect(I(v[0]) + ox, I(v[1]) + oy, I(v[2]), I(v[3]), r, color);
+    canvas.RoundedRect(I(v[0]) + ox, I(v[1]) + oy, I(v[2]), I(v[3]), s.value("radius", 0.0f, 0.0f, kFar), color);
   } else if (k == "border") {
-    const float r = NumberOr(s, "radius", 0.0f, &ok);
-    const float t = NumberOr(s, "width", 1.0f, &ok);
+    const float r = s.value("radius", 0.0f, 0.0f, kFar), t = s.value("width", 1.0f, 0.0f, kFar);
     canvas.Border(I(v[0]) + ox, I(v[1]) + oy, I(v[2]), I(v[3]), t, r, color);
   } else if (k == "ellipse") {
     canvas.Ellipse(v[0] + ox, v[1] + oy, v[2], v[3], color);
   } else if (k == "ring") {
-    const float t = NumberOr(s, "width", 1.0f, &ok);
-    canvas.Ring(v[0] + ox, v[1] + oy, v[2], t, color);
+    canvas.Ring(v[0] + ox, v[1] + oy, v[2], s.value("width", 1.0f, 0.0f, kFar), color);
   }
-  if (!ok) {
-    why = k + ": \"radius\" and \"width\" must be numbers";
-    return false;
-  }
-  return true;
 }
 
-bool DrawList(const json& list, const char* what, int ox, int oy, Canvas& canvas, const ArtTools& tools,
-              std::string& why) {
-  if (!list.is_array()) {
-    why = std::string("\"") + what + "\" must be a list of shapes";
-    return false;
-  }
-  for (size_t i = 0; i < list.size(); ++i)
-    if (!DrawShape(list[i], ox, oy, canvas, tools, why)) {
-      why = std::string(what) + "[" + std::to_string(i) + "]: " + why;
-      return false;
-    }
-  return true;
+void DrawList(const JsonAt& list, int ox, int oy, Canvas& canvas, const ArtTools& tools) {
+  for (const JsonAt& shape : list.Items()) DrawShape(shape, ox, oy, canvas, tools);
 }
 
 bool SafeRelativeName(const std::string& name) {
@@ -302,105 +206,68 @@ Canvas Reduce(const Canvas& from, int w, int h) {
   return out;
 }
 
-bool RenderPicture(const json& pic, const ArtTools& tools, ArtPicture& out, std::string& why) {
+void RenderPicture(const JsonAt& pic, const ArtTools& tools, ArtPicture& out) {
   const std::vector<ArtPicture>& earlier = tools.earlier;
-  if (!pic.is_object()) {
-    why = "a picture must be an object";
-    return false;
-  }
-  out.file = pic.value("file", std::string());
-  if (!SafeRelativeName(out.file)) {
-    why = "\"file\" must be a relative path inside the output folder";
-    return false;
-  }
-  const json w = pic.value("width", json()), h = pic.value("height", json());
-  if (!w.is_number_integer() || !h.is_number_integer() || w.get<long long>() < 1 || h.get<long long>() < 1 ||
-      w.get<long long>() > Canvas::kMaxSide || h.get<long long>() > Canvas::kMaxSide) {
-    why = "\"width\" and \"height\" must be integers from 1 to " + std::to_string(Canvas::kMaxSide);
-    return false;
-  }
-  const int width = static_cast<int>(w.get<long long>()), height = static_cast<int>(h.get<long long>());
+  if (!pic.IsObject()) pic.Fail("a picture must be an object");
+  out.file = pic.at("file").get<std::string>();
+  if (!SafeRelativeName(out.file)) pic.at("file").Fail("must be a relative path inside the output folder");
+  for (const ArtPicture& e : earlier)
+    if (e.file == out.file) pic.at("file").Fail("\"" + out.file + "\" is described twice");
+  const int width = pic.at("width").get<int>(1, Canvas::kMaxSide);
+  const int height = pic.at("height").get<int>(1, Canvas::kMaxSide);
   out.canvas = Canvas(width, height);
   if (pic.contains("reduce")) {
-    const json& r = pic.at("reduce");
+    const JsonAt r = pic.at("reduce");
     const ArtPicture* source = nullptr;
     for (const ArtPicture& e : earlier)
-      if (r.is_string() && e.file == r.get<std::string>()) source = &e;
-    if (!source) {
-      why = "\"reduce\" must name a picture described earlier in the same source";
-      return false;
-    }
-    if (width > source->canvas.width() || height > source->canvas.height()) {
-      why = "\"reduce\" makes a picture smaller, not larger";
-      return false;
-    }
+      if (e.file == r.get<std::string>()) source = &e;
+    if (!source) r.Fail("must name a picture described earlier in the same source");
+    if (width > source->canvas.width() || height > source->canvas.height())
+      r.Fail("makes a picture smaller, not larger");
     out.canvas = Reduce(source->canvas, width, height);
   }
-  if (pic.contains("shapes") && !DrawList(pic.at("shapes"), "shapes", 0, 0, out.canvas, tools, why)) return false;
+  if (pic.contains("shapes")) DrawList(pic.at("shapes"), 0, 0, out.canvas, tools);
   if (!pic.contains("grid")) {
-    if (pic.contains("cells") || pic.contains("each")) {
-      why = "\"cells\" and \"each\" need a \"grid\"";
-      return false;
-    }
-    return true;
+    if (pic.contains("cells") || pic.contains("each")) pic.Fail("\"cells\" and \"each\" need a \"grid\"");
+    return;
   }
-  const json& grid = pic.at("grid");
-  if (!grid.is_array() || grid.size() != 2 || !grid[0].is_number_integer() || !grid[1].is_number_integer()) {
-    why = "\"grid\" must be [columns, rows]";
-    return false;
+  const std::vector<JsonAt> grid = pic.at("grid").Items(2);
+  const int cols = grid[0].get<int>(1, width), rows = grid[1].get<int>(1, height);
+  if (width % cols || height % rows) pic.at("grid").Fail("the grid must divide the picture into equal cells");
+  const int cw = width / cols, ch = height / rows;
+  const std::vector<JsonAt> cells = pic.contains("cells") ? pic.at("cells").Items() : std::vector<JsonAt>();
+  if (cells.size() > static_cast<size_t>(cols) * static_cast<size_t>(rows))
+    pic.at("cells").Fail("at most columns x rows (" + std::to_string(cols * rows) + ") shape lists, not " +
+                         std::to_string(cells.size()));
+  for (int i = 0; i < cols * rows; ++i) {
+    const int ox = (i % cols) * cw, oy = (i / cols) * ch;
+    if (pic.contains("each")) DrawList(pic.at("each"), ox, oy, out.canvas, tools);
+    if (static_cast<size_t>(i) < cells.size()) DrawList(cells[static_cast<size_t>(i)], ox, oy, out.canvas, tools);
   }
-  const long long cols = grid[0].get<long long>(), rows = grid[1].get<long long>();
-  if (cols < 1 || rows < 1 || cols > width || rows > height || width % cols || height % rows) {
-    why = "the grid must divide the picture into equal cells";
-    return false;
-  }
-  const int cw = width / static_cast<int>(cols), ch = height / static_cast<int>(rows);
-  const json cells = pic.value("cells", json::array());
-  if (!cells.is_array() || static_cast<long long>(cells.size()) > cols * rows) {
-    why = "\"cells\" must be a list of at most columns x rows shape lists";
-    return false;
-  }
-  for (long long i = 0; i < cols * rows; ++i) {
-    const int ox = static_cast<int>(i % cols) * cw, oy = static_cast<int>(i / cols) * ch;
-    if (pic.contains("each") && !DrawList(pic.at("each"), "each", ox, oy, out.canvas, tools, why)) return false;
-    if (i < static_cast<long long>(cells.size())) {
-      const std::string what = "cells[" + std::to_string(i) + "]";
-      if (!DrawList(cells[static_cast<size_t>(i)], what.c_str(), ox, oy, out.canvas, tools, why)) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
 
 bool RenderArtSource(const std::string& jsonText, std::vector<ArtPicture>* out, std::string* error,
-                     const ArtTextPainter& painter, const ArtPictureLoader& loader) {
+                     const ArtTextPainter& painter, const ArtPictureLoader& loader, const std::string& file) {
   if (!out) return false;
   out->clear();
+  ToolJsonDocument document;
   std::string why;
-  const json root = json::parse(jsonText, nullptr, false);
-  if (root.is_discarded() || !root.is_object() || !root.contains("pictures") || !root.at("pictures").is_array()) {
-    if (error) *error = "the source must be a JSON object with a \"pictures\" list";
+  if (!ParseToolJson(file, jsonText, document, &why)) {
+    if (error) *error = why;
     return false;
   }
-  const json& pictures = root.at("pictures");
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    ArtPicture pic;
-    if (!RenderPicture(pictures[i], ArtTools{painter, *out, loader}, pic, why)) {
-      if (error) {
-        const std::string name = pictures[i].is_object() ? pictures[i].value("file", std::string("?")) : "?";
-        *error = "picture " + std::to_string(i) + " (" + name + "): " + why;
-      }
-      out->clear();
-      return false;
+  try {
+    for (const JsonAt& p : document.Top().at("pictures").Items()) {
+      ArtPicture pic;
+      RenderPicture(p, ArtTools{painter, *out, loader}, pic);
+      out->push_back(std::move(pic));
     }
-    for (const ArtPicture& earlier : *out)
-      if (earlier.file == pic.file) {
-        if (error) *error = "picture " + std::to_string(i) + ": \"" + pic.file + "\" is described twice";
-        out->clear();
-        return false;
-      }
-    out->push_back(std::move(pic));
+  } catch (const ToolJsonFault& e) {
+    if (error) *error = e.what();
+    out->clear();
+    return false;
   }
   return true;
 }

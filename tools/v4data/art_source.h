@@ -44,9 +44,11 @@ using ArtTextPainter = std::function<bool(Canvas& canvas, const std::string& utf
 // Finds a picture made before (by an earlier source) by its file name; false when there is none.
 using ArtPictureLoader = std::function<bool(const std::string& file, Canvas* out)>;
 
-// False with a message naming the picture and shape at fault. File names must be relative and
-// may not climb out of the output folder. Text shapes fail without a painter.
+// False with a message naming the source file and the place at fault ("<file>: at
+// /pictures/0/shapes/2/rect: ..."). File names must be relative and may not climb out of the
+// output folder. Text shapes fail without a painter.
 bool RenderArtSource(const std::string& jsonText, std::vector<ArtPicture>* out, std::string* error,
-                     const ArtTextPainter& painter = {}, const ArtPictureLoader& loader = {});
+                     const ArtTextPainter& painter = {}, const ArtPictureLoader& loader = {},
+                     const std::string& file = "the source");
 
 }  // namespace plat

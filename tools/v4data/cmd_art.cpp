@@ -100,12 +100,12 @@ int RunArt(const std::vector<std::string>& all) {
     }
     return false;
   };
-  if (!plat::RenderArtSource(text, &pictures, &error, &PaintText, loader)) {
-    std::fprintf(stderr, "art: %s: %s\n", args[0].c_str(), error.c_str());
+  if (!plat::RenderArtSource(text, &pictures, &error, &PaintText, loader, args[0])) {
+    std::fprintf(stderr, "art: %s\n", error.c_str());
     return 1;
   }
   if (pictures.empty()) {
-    std::fprintf(stderr, "art: %s: describes no picture; nothing to draw\n", args[0].c_str());
+    std::fprintf(stderr, "art: %s: at /pictures: the list holds no picture; nothing to draw\n", args[0].c_str());
     return 1;
   }
   const std::filesystem::path outDir(args[1]);

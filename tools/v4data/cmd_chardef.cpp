@@ -17,33 +17,29 @@
 
 namespace {
 
-std::string ToCp932(const std::string& utf8) {
+constexpr int32_t kMaxSide = 4096;
+
+// A picture name of the record's 63-byte field, in Shift-JIS.
+std::string PictureName(const JsonAt& v) {
   std::string out;
-  return plat::Utf8ToCp932Strict(utf8, out) ? out : std::string();
+  if (!plat::Utf8ToCp932Strict(v.get<std::string>(), out)) v.Fail("not representable in Shift-JIS");
+  if (out.empty() || out.size() > 63) v.Fail("must name a picture in 1 to 63 bytes (Shift-JIS)");
+  return out;
 }
 
-int WriteCharDef(const JsonAt& c, const std::string& outDir);
+void WriteCharDef(const JsonAt& c, const std::string& outDir);
 
 int RunCharDef(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: v4data chardef <defs.json> <outdir>\n");
     return 2;
   }
-  std::string text;
-  if (!ReadToolText("chardef", args[0], text)) return 1;
   ToolJsonDocument document;
-  if (!ParseToolJson(args[0], text, document, nullptr) || !document.root.is_object() ||
-      !document.root.contains("chars") || !document.root["chars"].is_array()) {
-    std::fprintf(stderr, "chardef: %s: not a definition list\n", args[0].c_str());
-    return 1;
-  }
-  if (document.root["chars"].empty()) {
-    std::fprintf(stderr, "chardef: %s: the list holds no definition; nothing to write\n", args[0].c_str());
-    return 1;
-  }
+  if (!ReadToolJson("chardef", args[0], document)) return 1;
   try {
-    for (const JsonAt& c : document.Top().at("chars").Items())
-      if (int rc = WriteCharDef(c, args[1])) return rc;
+    const JsonAt chars = document.Top().at("chars");
+    if (chars.Items().empty()) chars.Fail("the list holds no definition; nothing to write");
+    for (const JsonAt& c : chars.Items()) WriteCharDef(c, args[1]);
   } catch (const ToolJsonFault& e) {
     std::fprintf(stderr, "chardef: %s\n", e.what());
     return 1;
@@ -51,52 +47,46 @@ int RunCharDef(const std::vector<std::string>& args) {
   return 0;
 }
 
-// One definition into <outdir>/<name>.dat; non-zero when refused (said why).
-int WriteCharDef(const JsonAt& c, const std::string& outDir) {
+// One definition into <outdir>/<name>.dat.
+void WriteCharDef(const JsonAt& c, const std::string& outDir) {
   adv::CharDef def;
-  const std::string name = c.value("name", std::string());
-  def.body = ToCp932(c.value("body", std::string()));
-  def.width = c.value("width", 0);
-  def.height = c.value("height", 0);
-  def.anchor = c.value("anchor", 0);
-  def.face = ToCp932(c.value("face", std::string()));
+  const std::string name = c.at("name");
+  if (!adv::IsCharDefName(name))
+    c.at("name").Fail("must be a file name of 1 to 63 bytes without '/', '\\', ':' or \"..\"");
+  def.body = PictureName(c.at("body"));
+  def.width = c.at("width").get<int32_t>(1, kMaxSide);
+  def.height = c.at("height").get<int32_t>(1, kMaxSide);
+  def.anchor = c.value<int32_t>("anchor", 0, -kMaxSide, kMaxSide);
+  if (c.contains("face")) def.face = PictureName(c.at("face"));
   if (c.contains("faceRect")) {
-    const JsonAt r = c.at("faceRect");
-    if (!r.Raw().is_array() || r.size() != 4) {
-      std::fprintf(stderr, "chardef: %s: faceRect needs 4 numbers\n", name.c_str());
-      return 1;
-    }
-    def.faceX = r[0].get<int32_t>();
-    def.faceY = r[1].get<int32_t>();
-    def.faceW = r[2].get<int32_t>();
-    def.faceH = r[3].get<int32_t>();
+    const std::vector<JsonAt> r = c.at("faceRect").Items(4);
+    def.faceX = r[0].get<int32_t>(0, def.width - 1);
+    def.faceY = r[1].get<int32_t>(0, def.height - 1);
+    def.faceW = r[2].get<int32_t>(1, def.width - def.faceX);
+    def.faceH = r[3].get<int32_t>(1, def.height - def.faceY);
+  } else if (!def.face.empty()) {
+    c.Fail("a face picture needs its \"faceRect\"");
   }
   if (c.contains("offsets")) {
-    const JsonAt o = c.at("offsets");
-    if (!o.Raw().is_array() || o.size() > adv::CharDef::kPositions) {
-      std::fprintf(stderr, "chardef: %s: at most 11 offset pairs\n", name.c_str());
-      return 1;
-    }
+    const std::vector<JsonAt> o = c.at("offsets").Items();
+    if (o.size() > adv::CharDef::kPositions)
+      c.at("offsets").Fail("at most " + std::to_string(adv::CharDef::kPositions) + " offset pairs, not " +
+                           std::to_string(o.size()));
     for (size_t i = 0; i < o.size(); ++i) {
-      def.offsets[i][0] = o[i].at(0).get<int32_t>();
-      def.offsets[i][1] = o[i].at(1).get<int32_t>();
+      const std::vector<JsonAt> pair = o[i].Items(2);
+      def.offsets[i][0] = pair[0].get<int32_t>(-kMaxSide, kMaxSide);
+      def.offsets[i][1] = pair[1].get<int32_t>(-kMaxSide, kMaxSide);
     }
   }
+  // The game's own reader has the last word.
   const std::vector<uint8_t> bytes = adv::EncodeCharDef(def);
   adv::CharDef check;
   std::string why;
-  if (!adv::IsCharDefName(name) || !adv::ParseCharDef(bytes.data(), bytes.size(), check, &why)) {
-    std::fprintf(stderr, "chardef: %s: %s\n", name.c_str(), why.empty() ? "bad name" : why.c_str());
-    return 1;
-  }
+  if (!adv::ParseCharDef(bytes.data(), bytes.size(), check, &why)) c.Fail(why);
   const std::string path = outDir + "/" + name + ".dat";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "chardef: cannot write %s\n", path.c_str());
-    return 1;
-  }
-  return 0;
+  if (!out) throw ToolJsonFault("cannot write " + path);
 }
 
 const V4Command kCmd{"chardef", "<defs.json> <outdir>   standing-picture definitions", &RunCharDef};

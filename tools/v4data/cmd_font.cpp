@@ -51,25 +51,27 @@ int MakeFont(const std::vector<std::string>& args) {
   const JsonAt description = document.Top();
   // The picture's file name as written on disk (UTF-8) and as the key file names it (Shift-JIS,
   // the way the game reads every name).
-  const std::string picture = description.value("picture", std::string());
+  const JsonAt pictureAt = description.at("picture");
+  const std::string picture = pictureAt;
   std::string pictureSjis;
-  const std::string face = plat::Utf8ToCp932(description.value("face", std::string()));
-  const int height = description.value("height", 0);
-  const int outline = description.value("outline", 0);
-  const int columns = description.value("columns", 16);
-  std::string chars;
-  uint8_t color[3] = {255, 255, 255}, outlineColor[3] = {0, 0, 0};
   if (!plat::Utf8ToCp932Strict(picture, pictureSjis) || pictureSjis.empty() || pictureSjis.size() >= kFntNameBytes ||
-      height <= 0 || height > 256 || outline < 0 || outline > 8 || columns <= 0 ||
-      !plat::Utf8ToCp932Strict(description.value("characters", std::string()), chars) || chars.empty() ||
-      !ParseColor(description.value("color", std::string("FFFFFF")), color) ||
-      !ParseColor(description.value("outlineColor", std::string("000000")), outlineColor)) {
-    std::fprintf(stderr,
-                 "font: %s: needs picture (Shift-JIS encodable, under 32 bytes), height 1..256, characters "
-                 "(Shift-JIS encodable), outline 0..8, colours as RRGGBB\n",
-                 args[0].c_str());
-    return 1;
-  }
+      picture.find_first_of("/\\") != std::string::npos)
+    pictureAt.Fail("a file name beside the key file, Shift-JIS encodable, of 1 to " +
+                   std::to_string(kFntNameBytes - 1) + " bytes");
+  std::string face;
+  if (description.contains("face") && !plat::Utf8ToCp932Strict(description.at("face").get<std::string>(), face))
+    description.at("face").Fail("not representable in Shift-JIS");
+  const int height = description.at("height").get<int>(1, 256);
+  const int outline = description.value("outline", 0, 0, 8);
+  const int columns = description.value("columns", 16, 1, 256);
+  std::string chars;
+  const JsonAt charsAt = description.at("characters");
+  if (!plat::Utf8ToCp932Strict(charsAt.get<std::string>(), chars)) charsAt.Fail("not representable in Shift-JIS");
+  if (chars.empty()) charsAt.Fail("names no character");
+  uint8_t color[3] = {255, 255, 255}, outlineColor[3] = {0, 0, 0};
+  for (const auto& [key, rgb] : {std::pair<const char*, uint8_t*>{"color", color}, {"outlineColor", outlineColor}})
+    if (description.contains(key) && !ParseColor(description.at(key), rgb))
+      description.at(key).Fail("a colour is \"RRGGBB\" (or \"#RRGGBB\")");
   auto font = plat::OpenFont(face, height, false, false);
   if (!font) {
     std::fprintf(stderr, "font: no usable system font (install fonts-ipafont-gothic)\n");

@@ -41,9 +41,23 @@ struct V3 {
   float x = 0, y = 0, z = 0;
 };
 
-V3 Vec(const JsonAt& j, const char* key, V3 def) {
-  if (!j.contains(key) || !j[key].IsArray() || j[key].size() != 3) return def;
-  return V3{j[key][0].get<float>(), j[key][1].get<float>(), j[key][2].get<float>()};
+// Coordinates, sizes and angles beyond this are no model's.
+constexpr float kFar = 1e6f;
+
+// A field [x, y, z] of numbers from lo to hi, or def when it is left out.
+V3 Vec(const JsonAt& j, const char* key, V3 def, float lo = -kFar, float hi = kFar) {
+  if (!j.contains(key)) return def;
+  const std::vector<JsonAt> v = j.at(key).Items(3);
+  return V3{v[0].get<float>(lo, hi), v[1].get<float>(lo, hi), v[2].get<float>(lo, hi)};
+}
+
+// A field of `count` colour parts from 0 to 1, or def for each when it is left out.
+std::vector<float> Color(const JsonAt& j, const char* key, size_t count, float def) {
+  std::vector<float> out(count, def);
+  if (!j.contains(key)) return out;
+  const std::vector<JsonAt> v = j.at(key).Items(count);
+  for (size_t i = 0; i < count; ++i) out[i] = v[i].get<float>(0.0f, 1.0f);
+  return out;
 }
 
 std::string F(float v) {
@@ -118,9 +132,9 @@ void AddFace(Shape& s, const std::vector<V3>& corners, V3 n, const std::vector<s
 }
 
 // Faces are wound clockwise seen from outside (the file's convention).
-bool MakeShape(const JsonAt& j, Shape* s, std::string* error) {
-  const std::string type = j.value("type", "");
-  const V3 size = Vec(j, "size", V3{1, 1, 1}), c = Vec(j, "center", V3{});
+void MakeShape(const JsonAt& j, Shape* s) {
+  const std::string type = j.at("type").OneOf({"box", "quad", "pyramid"});
+  const V3 size = Vec(j, "size", V3{1, 1, 1}, 0.0f, kFar), c = Vec(j, "center", V3{});
   const float hx = size.x / 2, hy = size.y / 2, hz = size.z / 2;
   auto P = [&](float x, float y, float z) { return V3{c.x + x, c.y + y, c.z + z}; };
   const std::vector<std::pair<float, float>> quv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -134,7 +148,7 @@ bool MakeShape(const JsonAt& j, Shape* s, std::string* error) {
     AddFace(*s, {P(hx, hy, -hz), P(hx, hy, hz), P(hx, -hy, hz), P(hx, -hy, -hz)}, V3{1, 0, 0}, quv);
     AddFace(*s, {P(-hx, hy, hz), P(hx, hy, hz), P(hx, hy, -hz), P(-hx, hy, -hz)}, V3{0, 1, 0}, quv);
     AddFace(*s, {P(-hx, -hy, -hz), P(hx, -hy, -hz), P(hx, -hy, hz), P(-hx, -hy, hz)}, V3{0, -1, 0}, quv);
-  } else if (type == "pyramid") {
+  } else {
     // Base of size x by z at -hy, apex at +hy.
     const V3 apex = P(0, hy, 0);
     const std::vector<std::pair<float, float>> tuv = {{0.5f, 0}, {1, 1}, {0, 1}};
@@ -143,38 +157,38 @@ bool MakeShape(const JsonAt& j, Shape* s, std::string* error) {
     AddFace(*s, {apex, P(-hx, -hy, hz), P(hx, -hy, hz)}, V3{0, 0.5f, 1}, tuv);
     AddFace(*s, {apex, P(-hx, -hy, -hz), P(-hx, -hy, hz)}, V3{-1, 0.5f, 0}, tuv);
     AddFace(*s, {P(-hx, -hy, -hz), P(hx, -hy, -hz), P(hx, -hy, hz), P(-hx, -hy, hz)}, V3{0, -1, 0}, quv);
-  } else {
-    *error = "unknown shape type \"" + type + "\"";
-    return false;
   }
-  return true;
+}
+
+// A frame's name: a word of the text format (letters, digits, '_' and '-').
+std::string FrameName(const JsonAt& f) {
+  const JsonAt n = f.at("name");
+  const std::string name = n;
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+      }))
+    n.Fail("a frame's name is a word of letters, digits, '_' and '-', not \"" + name + "\"");
+  return name;
 }
 
 struct Writer {
   std::ostringstream o;
   float tint[3] = {1, 1, 1};
-  std::string error;
   size_t materialCount = 0;
   int meshes = 0;
 
   void Indent(int d) { o << std::string(static_cast<size_t>(d) * 2, ' '); }
 
-  bool Mesh(const JsonAt& frame, int d) {
-    const JsonAt shapes = frame["shapes"];
+  void Mesh(const std::vector<JsonAt>& shapes, const std::string& frameName, int d) {
     Shape all;
     std::vector<int> faceMaterial;
     std::vector<std::array<float, 4>> colors;
-    for (const JsonAt& sj : shapes.Items()) {
+    for (const JsonAt& sj : shapes) {
       Shape s;
-      if (!MakeShape(sj, &s, &error)) return false;
-      const int mat = sj.value("material", 0);
-      if (mat < 0 || static_cast<size_t>(mat) >= materialCount) {
-        error = "shape material out of range";
-        return false;
-      }
-      std::array<float, 4> col{1, 1, 1, 1};
-      if (sj.contains("color") && sj["color"].IsArray() && sj["color"].size() == 4)
-        for (int k = 0; k < 4; ++k) col[k] = sj["color"][k].get<float>();
+      MakeShape(sj, &s);
+      const int mat = sj.value("material", 0, 0, static_cast<int>(materialCount) - 1);
+      const std::vector<float> c = Color(sj, "color", 4, 1.0f);
+      std::array<float, 4> col{c[0], c[1], c[2], c[3]};
       if (sj.value("tint", false))
         for (int k = 0; k < 3; ++k) col[k] = std::clamp(col[k] * tint[k], 0.0f, 1.0f);
       const int base = static_cast<int>(all.v.size());
@@ -188,7 +202,7 @@ struct Writer {
         faceMaterial.push_back(mat);
       }
     }
-    const std::string name = frame.value("name", "Frame") + "Mesh";
+    const std::string name = frameName + "Mesh";
     Indent(d), o << "Mesh " << name << " {\n";
     Indent(d + 1), o << all.v.size() << ";\n";
     for (size_t i = 0; i < all.v.size(); ++i) {
@@ -236,132 +250,120 @@ struct Writer {
     Indent(d + 1), o << "}\n";
     Indent(d), o << "}\n";
     ++meshes;
-    return true;
   }
 
-  bool Frame(const JsonAt& f, int d) {
-    if (!f.IsObject() || !f.contains("name") || !f["name"].IsString()) {
-      error = "every frame needs a name";
-      return false;
-    }
+  void Frame(const JsonAt& f, int d) {
+    const std::string name = FrameName(f);
     float m[16];
     Compose(Vec(f, "scale", V3{1, 1, 1}), Vec(f, "rotate", V3{}), Vec(f, "translate", V3{}), m);
-    Indent(d), o << "Frame " << f["name"].get<std::string>() << " {\n";
+    Indent(d), o << "Frame " << name << " {\n";
     Indent(d + 1), o << "FrameTransformMatrix {\n";
     Indent(d + 2);
     for (int i = 0; i < 16; ++i) o << F(m[i]) << (i < 15 ? "," : ";;\n");
     Indent(d + 1), o << "}\n";
-    if (f.contains("shapes") && f["shapes"].IsArray() && !f["shapes"].empty() && !Mesh(f, d + 1)) return false;
+    if (f.contains("shapes")) {
+      const std::vector<JsonAt> shapes = f.at("shapes").Items();
+      if (!shapes.empty()) Mesh(shapes, name, d + 1);
+    }
     if (f.contains("children"))
-      for (const JsonAt& c : f["children"].Items())
-        if (!Frame(c, d + 1)) return false;
+      for (const JsonAt& c : f.at("children").Items()) Frame(c, d + 1);
     Indent(d), o << "}\n";
-    return true;
   }
 };
 
 void CollectFrames(const JsonAt& f, std::map<std::string, JsonAt>* out) {
-  if (!f.IsObject()) return;
-  if (f.contains("name") && f["name"].IsString()) out->insert_or_assign(f["name"].get<std::string>(), f);
+  const JsonAt n = f.at("name");
+  if (!out->insert({n.get<std::string>(), f}).second) n.Fail("another frame has this name");
   if (f.contains("children"))
-    for (const JsonAt& c : f["children"].Items()) CollectFrames(c, out);
+    for (const JsonAt& c : f.at("children").Items()) CollectFrames(c, out);
 }
 
 int Build(const std::string& src, const std::string& dst, const std::string& only, const float* tint) {
-  std::string text;
-  if (!ReadToolText("model", src, text)) return 1;
   ToolJsonDocument document;
-  if (!ParseToolJson(src, text, document, nullptr) || !document.root.is_object() || !document.root.contains("frames") ||
-      !document.root["frames"].is_array()) {
-    std::fprintf(stderr, "model: %s is not a model description\n", src.c_str());
-    return 1;
-  }
+  if (!ReadToolJson("model", src, document)) return 1;
   Writer w;
   for (int k = 0; k < 3; ++k) w.tint[k] = tint[k];
   w.o << "xof 0303txt 0032\n\n";
-  const JsonAt d = document.Top();
-  const std::vector<JsonAt> mats = d.contains("materials") ? d.at("materials").Items() : std::vector<JsonAt>();
-  w.materialCount = mats.size();
-  if (w.materialCount == 0) {
-    std::fprintf(stderr, "model: %s has no materials\n", src.c_str());
-    return 1;
-  }
-  for (size_t i = 0; i < mats.size(); ++i) {
-    const JsonAt& m = mats[i];
-    auto arr = [&](const char* k, size_t n, float def) {
-      std::vector<float> v(n, def);
-      if (m.contains(k) && m[k].IsArray() && m[k].size() == n)
-        for (size_t a = 0; a < n; ++a) v[a] = m[k][a].get<float>();
-      return v;
-    };
-    const auto diffuse = arr("diffuse", 4, 1.0f), specular = arr("specular", 3, 0.0f), emis = arr("emissive", 3, 0.0f);
-    w.o << "Material Material" << i << " {\n  " << F(diffuse[0]) << ";" << F(diffuse[1]) << ";" << F(diffuse[2]) << ";"
-        << F(diffuse[3]) << ";;\n  " << F(m.value("power", 0.0f)) << ";\n  " << F(specular[0]) << ";" << F(specular[1])
-        << ";" << F(specular[2]) << ";;\n  " << F(emis[0]) << ";" << F(emis[1]) << ";" << F(emis[2]) << ";;\n";
-    if (m.contains("texture") && m["texture"].IsString())
-      w.o << "  TextureFilename {\n    \"" << m["texture"].get<std::string>() << "\";\n  }\n";
-    w.o << "}\n\n";
-  }
-  std::map<std::string, JsonAt> frames;
-  for (const JsonAt& f : d["frames"].Items()) {
-    if (!w.Frame(f, 0)) {
-      std::fprintf(stderr, "model: %s: %s\n", src.c_str(), w.error.c_str());
-      return 1;
+  try {
+    const JsonAt d = document.Top();
+    const std::vector<JsonAt> mats = d.at("materials").Items();
+    if (mats.empty()) d.at("materials").Fail("a model needs at least one material");
+    w.materialCount = mats.size();
+    for (size_t i = 0; i < mats.size(); ++i) {
+      const JsonAt& m = mats[i];
+      const auto diffuse = Color(m, "diffuse", 4, 1.0f), specular = Color(m, "specular", 3, 0.0f),
+                 emis = Color(m, "emissive", 3, 0.0f);
+      w.o << "Material Material" << i << " {\n  " << F(diffuse[0]) << ";" << F(diffuse[1]) << ";" << F(diffuse[2])
+          << ";" << F(diffuse[3]) << ";;\n  " << F(m.value("power", 0.0f, 0.0f, 1000.0f)) << ";\n  " << F(specular[0])
+          << ";" << F(specular[1]) << ";" << F(specular[2]) << ";;\n  " << F(emis[0]) << ";" << F(emis[1]) << ";"
+          << F(emis[2]) << ";;\n";
+      if (m.contains("texture")) {
+        const JsonAt t = m.at("texture");
+        const std::string file = t;
+        if (file.empty() || file.find_first_of("\"\\\n") != std::string::npos)
+          t.Fail("a texture is a file name without quotes, backslashes or line breaks");
+        w.o << "  TextureFilename {\n    \"" << file << "\";\n  }\n";
+      }
+      w.o << "}\n\n";
     }
-    CollectFrames(f, &frames);
-  }
-  if (!only.empty()) {
-    bool found = false;
-    if (d.contains("animations"))
-      for (const JsonAt& a : d.at("animations").Items()) found = found || a.value("name", "") == only;
-    if (!found) {
+    std::map<std::string, JsonAt> frames;
+    for (const JsonAt& f : d.at("frames").Items()) {
+      w.Frame(f, 0);
+      CollectFrames(f, &frames);
+    }
+    const std::vector<JsonAt> animations =
+        d.contains("animations") ? d.at("animations").Items() : std::vector<JsonAt>();
+    if (!only.empty() && std::none_of(animations.begin(), animations.end(),
+                                      [&](const JsonAt& a) { return a.at("name").get<std::string>() == only; })) {
       std::fprintf(stderr, "model: %s has no animation \"%s\"\n", src.c_str(), only.c_str());
       return 1;
     }
-  }
-  if (d.contains("animations") && !d["animations"].empty()) {
-    w.o << "\nAnimTicksPerSecond {\n  " << d.value("ticksPerSecond", 4800) << ";\n}\n";
-    for (const JsonAt& a : d["animations"].Items()) {
-      if (!only.empty() && a.value("name", "") != only) continue;
-      std::map<std::string, std::vector<JsonAt>> byFrame;
-      if (!a.IsObject() || !a.contains("keys") || !a["keys"].IsArray()) {
-        std::fprintf(stderr, "model: %s: an animation needs its keys\n", src.c_str());
-        return 1;
-      }
-      for (const JsonAt& k : a["keys"].Items()) byFrame[k.value("frame", "")].push_back(k);
-      w.o << "\nAnimationSet " << a.value("name", "Anim") << " {\n";
-      for (auto& [name, keys] : byFrame) {
-        auto it = frames.find(name);
-        if (it == frames.end()) {
-          std::fprintf(stderr, "model: %s: key for unknown frame \"%s\"\n", src.c_str(), name.c_str());
-          return 1;
+    if (!animations.empty()) {
+      w.o << "\nAnimTicksPerSecond {\n  " << d.value("ticksPerSecond", 4800, 1, 1000000) << ";\n}\n";
+      for (const JsonAt& a : animations) {
+        const std::string animName = a.at("name");
+        if (animName.empty() || animName.find_first_of(" {};\"\n") != std::string::npos)
+          a.at("name").Fail("an animation's name is a word without spaces, braces, ';' or quotes");
+        if (!only.empty() && animName != only) continue;
+        std::map<std::string, std::vector<JsonAt>> byFrame;
+        for (const JsonAt& k : a.at("keys").Items()) {
+          const JsonAt frame = k.at("frame");
+          if (!frames.count(frame.get<std::string>())) frame.Fail("no frame has this name");
+          k.value("time", 0, 0, 1 << 30);
+          byFrame[frame].push_back(k);
         }
-        const JsonAt& f = it->second;
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const JsonAt& x, const JsonAt& y) { return x.value("time", 0) < y.value("time", 0); });
-        w.o << "  Animation {\n    {" << name << "}\n";
-        for (int type : {0, 1, 2}) {
-          w.o << "    AnimationKey {\n      " << type << ";\n      " << keys.size() << ";\n";
-          for (size_t i = 0; i < keys.size(); ++i) {
-            const JsonAt& k = keys[i];
-            w.o << "      " << k.value("time", 0) << ";";
-            if (type == 0) {
-              float q[4];
-              Quaternion(Vec(k, "rotate", Vec(f, "rotate", V3{})), q);
-              w.o << "4;" << F(q[0]) << "," << F(q[1]) << "," << F(q[2]) << "," << F(q[3]);
-            } else {
-              const V3 v = type == 1 ? Vec(k, "scale", Vec(f, "scale", V3{1, 1, 1}))
-                                     : Vec(k, "translate", Vec(f, "translate", V3{}));
-              w.o << "3;" << F(v.x) << "," << F(v.y) << "," << F(v.z);
+        w.o << "\nAnimationSet " << animName << " {\n";
+        for (auto& [name, keys] : byFrame) {
+          const JsonAt& f = frames.at(name);
+          std::stable_sort(keys.begin(), keys.end(),
+                           [](const JsonAt& x, const JsonAt& y) { return x.value("time", 0) < y.value("time", 0); });
+          w.o << "  Animation {\n    {" << name << "}\n";
+          for (int type : {0, 1, 2}) {
+            w.o << "    AnimationKey {\n      " << type << ";\n      " << keys.size() << ";\n";
+            for (size_t i = 0; i < keys.size(); ++i) {
+              const JsonAt& k = keys[i];
+              w.o << "      " << k.value("time", 0) << ";";
+              if (type == 0) {
+                float q[4];
+                Quaternion(Vec(k, "rotate", Vec(f, "rotate", V3{})), q);
+                w.o << "4;" << F(q[0]) << "," << F(q[1]) << "," << F(q[2]) << "," << F(q[3]);
+              } else {
+                const V3 v = type == 1 ? Vec(k, "scale", Vec(f, "scale", V3{1, 1, 1}))
+                                       : Vec(k, "translate", Vec(f, "translate", V3{}));
+                w.o << "3;" << F(v.x) << "," << F(v.y) << "," << F(v.z);
+              }
+              w.o << ";;" << (i + 1 < keys.size() ? "," : ";") << "\n";
             }
-            w.o << ";;" << (i + 1 < keys.size() ? "," : ";") << "\n";
+            w.o << "    }\n";
           }
-          w.o << "    }\n";
+          w.o << "  }\n";
         }
-        w.o << "  }\n";
+        w.o << "}\n";
       }
-      w.o << "}\n";
     }
+  } catch (const ToolJsonFault& e) {
+    std::fprintf(stderr, "model: %s\n", e.what());
+    return 1;
   }
   // The program's loader has the last word: a model it refuses (no frame, say) is not written.
   const std::string model = w.o.str();
@@ -428,7 +430,13 @@ int BoardDef(const std::vector<std::string>& a) {
   std::memcpy(b, a[1].data(), a[1].size());
   std::memcpy(b + 16, a[2].data(), a[2].size());
   for (int i = 0; i < 4; ++i) {
-    const uint32_t v = static_cast<uint32_t>(std::stoul(a[3 + i]));
+    // Per cent: a whole number of at most three digits.
+    const std::string& t = a[3 + i];
+    if (t.empty() || t.size() > 3 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      std::fprintf(stderr, "model: boarddef: \"%s\" is no per cent value (0 to 999)\n", t.c_str());
+      return 1;
+    }
+    const uint32_t v = static_cast<uint32_t>(std::stoul(t));
     for (int k = 0; k < 4; ++k) b[48 + 4 * i + k] = static_cast<uint8_t>(v >> (8 * k));
   }
   std::ofstream out(a[7], std::ios::binary);

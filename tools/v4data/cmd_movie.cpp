@@ -210,29 +210,36 @@ int Shots(const std::vector<std::string>& args) {
   std::vector<Shot> shots;
   try {
     ToolJsonDocument document;
-    if (!ReadToolJson("movie shots", files[0], document)) return fail("no shot list");
-    for (const JsonAt& s : document.Top().at("shots").Items()) {
+    if (!ReadToolJson("movie shots", files[0], document)) {  // said why
+      std::error_code ec;
+      std::filesystem::remove(out, ec);
+      return 1;
+    }
+    const JsonAt list = document.Top().at("shots");
+    for (const JsonAt& s : list.Items()) {
       Shot shot;
-      const std::string picture = files[1] + "/" + s.at("picture").get<std::string>();
+      const JsonAt pictureAt = s.at("picture");
+      const std::string picture = files[1] + "/" + pictureAt.get<std::string>();
+      shot.seconds = s.value("seconds", 3.0);
+      if (!(shot.seconds > 0 && shot.seconds <= 600))
+        s.at("seconds").Fail("a shot lasts more than 0 and at most 600 seconds, not " + s.at("seconds").Raw().dump());
+      shot.fadeIn = s.value("fade_in", 0.0, 0.0, shot.seconds);
+      shot.fadeOut = s.value("fade_out", 0.0, 0.0, shot.seconds);
+      if (s.contains("zoom")) {
+        const std::vector<JsonAt> zoom = s.at("zoom").Items(2);
+        shot.zoomFrom = zoom[0].get<double>(0.1, 10.0);
+        shot.zoomTo = zoom[1].get<double>(0.1, 10.0);
+      }
       std::vector<uint8_t> bytes;
       if (!plat::ReadHostFile(picture, bytes, &error) ||
           !plat::DecodePng(bytes.data(), bytes.size(), &shot.picture, &error))
-        return fail("cannot read the picture " + picture + (error.empty() ? "" : ": " + error));
-      shot.seconds = s.value("seconds", 3.0);
-      shot.fadeIn = s.value("fade_in", 0.0);
-      shot.fadeOut = s.value("fade_out", 0.0);
-      if (s.contains("zoom")) {
-        shot.zoomFrom = s.at("zoom").at(0).get<double>();
-        shot.zoomTo = s.at("zoom").at(1).get<double>();
-      }
-      if (!(shot.seconds > 0 && shot.seconds <= 600) || !(shot.zoomFrom >= 0.1 && shot.zoomTo >= 0.1))
-        return fail("a shot of " + picture + " has a bad length or zoom");
+        pictureAt.Fail("cannot read the picture " + picture + (error.empty() ? "" : ": " + error));
       shots.push_back(std::move(shot));
     }
+    if (shots.empty()) list.Fail("the list holds no shot");
   } catch (const ToolJsonFault& e) {
     return fail(e.what());
   }
-  if (shots.empty()) return fail("no shots");
   std::vector<int16_t> pcm;
   int rate = 44100, channels = 2;
   if (!ReadMusic(music, pcm, rate, channels, error)) return fail(error);

@@ -11,129 +11,82 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "command.h"
 #include "tool_io.h"
 #include "formats/scene/scene_table.h"
 #include "platform/text/cp932.h"
 
-using json = nlohmann::json;
-
 namespace {
 
-bool ReadInt(const json& obj, const char* key, int& out, bool required, std::string& error, const std::string& where) {
-  if (!obj.contains(key)) {
-    if (required) error = where + ": missing \"" + key + "\"";
-    return !required;
-  }
-  const json& v = obj.at(key);
-  if (!v.is_number_integer()) {
-    error = where + ": \"" + key + "\" must be an integer";
-    return false;
-  }
-  const long long n = v.get<long long>();
-  if (n < -2147483647LL || n > 2147483647LL) {
-    error = where + ": \"" + key + "\" out of range";
-    return false;
-  }
-  out = static_cast<int>(n);
-  return true;
-}
-
-bool ParseSources(const json& root, std::vector<v4fmt::SceneSource>& out, std::string& error) {
-  const json* list = &root;
-  if (root.is_object()) {
-    if (!root.contains("scenes")) {
-      error = "no \"scenes\" list";
-      return false;
-    }
-    list = &root.at("scenes");
-  }
-  if (!list->is_array()) {
-    error = "\"scenes\" must be a list";
-    return false;
-  }
-  for (const json& s : *list) {
-    if (!s.is_object()) {
-      error = "a scene must be an object";
-      return false;
-    }
+// The scene list, each value checked where it stands (the table builder checks again).
+std::vector<v4fmt::SceneSource> ReadSources(const JsonAt& root) {
+  const JsonAt list = root.IsObject() ? root.at("scenes") : root;
+  std::vector<v4fmt::SceneSource> out;
+  std::vector<bool> idUsed(v4fmt::kSceneRecordCount, false);
+  const int low = -32768, high = 32767;  // a transition's values are 16-bit
+  for (const JsonAt& s : list.Items()) {
     v4fmt::SceneSource src;
-    if (!ReadInt(s, "id", src.id, true, error, "scene")) return false;
-    const std::string where = "scene " + std::to_string(src.id);
+    src.id = s.at("id").get<int>(1, v4fmt::kSceneRecordCount - 1);
+    if (idUsed[src.id]) s.at("id").Fail("another scene has the id " + std::to_string(src.id));
+    idUsed[src.id] = true;
     if (s.contains("resident")) {
-      const json& r = s.at("resident");
-      if (!r.is_boolean() && !r.is_number_integer()) {
-        error = where + ": \"resident\" must be true/false";
-        return false;
-      }
-      src.resident = r.is_boolean() ? r.get<bool>() : r.get<long long>() != 0;
+      const JsonAt r = s.at("resident");
+      src.resident = r.Raw().is_number() ? r.get<int>(0, 1) != 0 : r.get<bool>();
     }
+    std::vector<bool> entryUsed(v4fmt::kSceneMenuEntries, false);
     if (s.contains("menus")) {
-      if (!s.at("menus").is_array()) {
-        error = where + ": \"menus\" must be a list";
-        return false;
-      }
-      for (const json& m : s.at("menus")) {
+      for (const JsonAt& m : s.at("menus").Items()) {
         v4fmt::SceneMenuSource menu;
-        if (!m.is_object() || !ReadInt(m, "entry", menu.entry, true, error, where + " menu") ||
-            !ReadInt(m, "type", menu.menuType, true, error, where + " menu")) {
-          if (error.empty()) error = where + ": a menu must be an object";
-          return false;
-        }
-        if (!m.contains("layout") || !m.at("layout").is_string()) {
-          error = where + " menu " + std::to_string(menu.entry) + ": \"layout\" must be a string";
-          return false;
-        }
-        if (!plat::Utf8ToCp932Strict(m.at("layout").get<std::string>(), menu.layoutName)) {
-          error = where + " menu " + std::to_string(menu.entry) + ": layout name not representable in CP932";
-          return false;
-        }
+        menu.entry = m.at("entry").get<int>(0, v4fmt::kSceneMenuEntries - 1);
+        if (entryUsed[menu.entry])
+          m.at("entry").Fail("another menu of the scene has the entry " + std::to_string(menu.entry));
+        entryUsed[menu.entry] = true;
+        menu.menuType = m.at("type").get<int>();
+        if (!v4fmt::IsKnownSceneMenuType(menu.menuType)) m.at("type").Fail("no menu type the game knows");
+        const JsonAt layout = m.at("layout");
+        if (!plat::Utf8ToCp932Strict(layout.get<std::string>(), menu.layoutName))
+          layout.Fail("not representable in Shift-JIS");
+        if (menu.layoutName.empty() || menu.layoutName.size() >= static_cast<size_t>(v4fmt::kSceneLayoutNameBytes) ||
+            menu.layoutName.find('\0') != std::string::npos || menu.layoutName.find('.') == std::string::npos)
+          layout.Fail("a layout file name of 1 to 63 bytes (Shift-JIS) with an extension");
         src.menus.push_back(menu);
       }
     }
     if (s.contains("transitions")) {
-      if (!s.at("transitions").is_array()) {
-        error = where + ": \"transitions\" must be a list";
-        return false;
-      }
-      for (const json& t : s.at("transitions")) {
+      const std::vector<JsonAt> transitions = s.at("transitions").Items();
+      if (transitions.size() > static_cast<size_t>(v4fmt::kSceneTransitions))
+        s.at("transitions")
+            .Fail("at most " + std::to_string(v4fmt::kSceneTransitions) + " transitions, not " +
+                  std::to_string(transitions.size()));
+      for (const JsonAt& t : transitions) {
         v4fmt::SceneTransitionSource tr;
-        if (!t.is_object() || !ReadInt(t, "result", tr.result, true, error, where + " transition") ||
-            !ReadInt(t, "next", tr.nextScene, true, error, where + " transition") ||
-            !ReadInt(t, "push", tr.pushMode, false, error, where + " transition")) {
-          if (error.empty()) error = where + ": a transition must be an object";
-          return false;
-        }
+        tr.result = t.at("result").get<int>(low, high);
+        tr.nextScene = t.at("next").get<int>(low, high);
+        tr.pushMode = t.value("push", 0, low, high);
         src.transitions.push_back(tr);
       }
     }
     out.push_back(std::move(src));
   }
-  return true;
+  // A table without a scene starts no screen.
+  if (out.empty()) list.Fail("the list holds no scene");
+  return out;
 }
 
 int Build(const std::vector<std::string>& args) {
-  std::string text;
-  if (!ReadToolText("scenes build", args[1], text)) return 1;
   ToolJsonDocument document;
-  std::string why;
-  if (!ParseToolJson(args[1], text, document, &why)) {
-    std::fprintf(stderr, "scenes build: %s: %s\n", args[1].c_str(), why.c_str());
+  if (!ReadToolJson("scenes build", args[1], document)) return 1;
+  std::vector<v4fmt::SceneSource> sources;
+  try {
+    sources = ReadSources(document.Top());
+  } catch (const ToolJsonFault& e) {
+    std::fprintf(stderr, "scenes build: %s\n", e.what());
     return 1;
   }
-  const json& root = document.root;
-  std::vector<v4fmt::SceneSource> sources;
   std::string error;
   v4fmt::SceneFlowTable table;
-  if (!ParseSources(root, sources, error) || !v4fmt::BuildSceneTable(sources, table, error)) {
+  if (!v4fmt::BuildSceneTable(sources, table, error)) {
     std::fprintf(stderr, "scenes build: %s: %s\n", args[1].c_str(), error.c_str());
-    return 1;
-  }
-  // A table without a scene starts no screen.
-  if (sources.empty()) {
-    std::fprintf(stderr, "scenes build: %s: the list holds no scene\n", args[1].c_str());
     return 1;
   }
   const std::vector<uint8_t> bytes = v4fmt::WriteSceneTable(table);

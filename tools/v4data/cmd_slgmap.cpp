@@ -227,22 +227,27 @@ int Build(const JsonAt& prov, const JsonAt& cas, const std::string& outDir) {
   std::vector<int> region;
   std::map<std::string, int> byName;
   double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
+  // Shapes and positions are in map coordinates, the screen's 1280 x 720.
+  auto point = [](const JsonAt& q) {
+    const std::vector<JsonAt> xy = q.Items(2);
+    return Pt{xy[0].get<double>(0, kScreenW - 1), xy[1].get<double>(0, kScreenH - 1)};
+  };
   for (const JsonAt& p : prov.at("provinces").Items()) {
     std::vector<Pt> poly;
+    if (p.at("polygon").size() < 3) p.at("polygon").Fail("a province's shape needs at least three points");
     for (const JsonAt& q : p.at("polygon").Items()) {
-      Pt pt{q.at(0).get<double>(), q.at(1).get<double>()};
+      const Pt pt = point(q);
       minx = std::min(minx, pt.x), miny = std::min(miny, pt.y), maxx = std::max(maxx, pt.x),
       maxy = std::max(maxy, pt.y);
       poly.push_back(pt);
     }
-    byName[p.at("name").get<std::string>()] = static_cast<int>(polys.size());
+    if (!byName.emplace(p.at("name").get<std::string>(), static_cast<int>(polys.size())).second)
+      p.at("name").Fail("another province has this name");
     polys.push_back(poly);
-    region.push_back(p.at("region").get<int>());
+    region.push_back(p.at("region").get<int>(0, 9));
   }
-  if (polys.size() != kKuni) {
-    std::fprintf(stderr, "slgmap: provinces.json must hold 67 provinces\n");
-    return 1;
-  }
+  if (polys.size() != kKuni)
+    prov.at("provinces").Fail("must hold " + std::to_string(kKuni) + " provinces, not " + std::to_string(polys.size()));
   const fs::path out(outDir);
   const Fit country = FitInto(minx, miny, maxx, maxy, kCountry, 6);
   const Fit small = FitInto(minx, miny, maxx, maxy, kSmall, 3);
@@ -279,21 +284,20 @@ int Build(const JsonAt& prov, const JsonAt& cas, const std::string& outDir) {
     const auto province = byName.find(c.at("province").get<std::string>());
     if (province == byName.end()) c.at("province").Fail("no province of that name in provinces.json");
     castleKuni.push_back(province->second);
-    castlePos.push_back({c.at("pos").at(0).get<double>(), c.at("pos").at(1).get<double>()});
+    castlePos.push_back(point(c.at("pos")));
   }
   // The view has eight castle slots: a province with more castles would leave some unpickable.
   for (int k = 0; k < kKuni; ++k) {
     const auto n = std::count(castleKuni.begin(), castleKuni.end(), k);
-    if (n > kProvinceCastleSlots) {
-      std::fprintf(stderr, "slgmap: province %d has %td castles; the province view shows at most %d\n", k, n,
-                   kProvinceCastleSlots);
-      return 1;
-    }
+    if (n > kProvinceCastleSlots)
+      cas.at("castles").Fail("province " + std::to_string(k) + " has " + std::to_string(n) +
+                             " castles; the province view shows at most " + std::to_string(kProvinceCastleSlots));
   }
   std::vector<std::set<int>> roads(castleKuni.size());
   for (const JsonAt& r : cas.at("roads").Items()) {
-    const int a = r.at(0).get<int>(), b = r.at(1).get<int>();
-    if (a < 0 || b < 0 || a >= static_cast<int>(roads.size()) || b >= static_cast<int>(roads.size())) continue;
+    const std::vector<JsonAt> ends = r.Items(2);
+    const int last = static_cast<int>(roads.size()) - 1;
+    const int a = ends[0].get<int>(0, last), b = ends[1].get<int>(0, last);
     roads[a].insert(b), roads[b].insert(a);
   }
   std::vector<uint8_t> shiro(67 * 108, 0xFF);

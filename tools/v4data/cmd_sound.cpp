@@ -205,8 +205,14 @@ int RunSpl(const std::vector<std::string>& args) {
 
 // --- synth: notes, tones and envelopes from JSON ---
 
+std::string Num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
 double NoteFrequency(const JsonAt& n) {
-  if (n.Raw().is_number()) return 440.0 * std::pow(2.0, (n.get<double>() - 69.0) / 12.0);
+  if (n.Raw().is_number()) return 440.0 * std::pow(2.0, (n.get<double>(0.0, 127.0) - 69.0) / 12.0);
   const std::string s = n.get<std::string>();  // e.g. "A4", "C#5", "Eb3"
   static const std::map<char, int> base{{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
   auto bad = [&] { n.Fail("\"" + s + "\" is no note (a MIDI number, or a letter, # or b, and an octave: \"C#5\")"); };
@@ -222,6 +228,7 @@ double NoteFrequency(const JsonAt& n) {
     bad();
   const int octave = std::stoi(s.substr(i));
   const int midi = (octave + 1) * 12 + semis;
+  if (midi < 0 || midi > 127) n.Fail("\"" + s + "\" is outside the notes C-1 to G9");
   return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
 }
 
@@ -246,29 +253,49 @@ int RunSynth(const std::vector<std::string>& args) {
   try {
     if (!ReadToolJson("synth", args[0], document)) return 1;
     const JsonAt d = document.Top();
-    const int rate = d.value("rate", 44100);
-    const int channels = d.value("channels", 2);
-    const double tempo = d.value("tempo", 120.0);  // beats per minute
+    const int rate = d.value("rate", 44100, 8000, 192000);
+    const int channels = d.value("channels", 2, 1, 2);
+    const double tempo = d.value("tempo", 120.0, 1.0, 6000.0);  // beats per minute
     const double beat = 60.0 / tempo;
     // A looping track: its length is exact and tails that run past the end continue at its start.
     const bool wrap = d.value("loop", false);
+    // The length: a sound lasts at least one sample and at most ten minutes.
+    constexpr double kLongest = 600.0;
+    const char* lengthKey = d.contains("beats") ? "beats" : "seconds";
     const double seconds = d.contains("beats") ? d.at("beats").get<double>() * beat : d.value("seconds", 1.0);
-    const size_t frames = size_t(std::llround(seconds * rate));
-    if (rate <= 0 || (channels != 1 && channels != 2) || frames == 0 || frames > size_t(rate) * 600)
-      throw std::runtime_error("bad rate, channels or length");
+    const size_t frames = seconds > 0 && seconds <= kLongest ? size_t(std::llround(seconds * rate)) : 0;
+    if (frames == 0) {
+      const std::string length = d.contains("beats") ? d.at("beats").Raw().dump() + " beats at " + Num(tempo) +
+                                                           " beats a minute, " + Num(seconds) + " seconds"
+                                                     : Num(seconds) + " seconds";
+      (d.contains(lengthKey) ? d.at(lengthKey) : d)
+          .Fail("the sound would last " + length + "; it must last more than 0 and at most 600 seconds");
+    }
+    const double beats = seconds / beat;  // the length in beats
     std::vector<double> mix(frames * size_t(channels), 0.0);
     uint32_t noise = 12345;
     for (const JsonAt& v : d.at("voices").Items()) {
-      const std::string wave = v.value("wave", "sine");
-      const double gain = v.value("gain", 0.3), pan = v.value("pan", 0.0);
-      const double a = v.value("attack", 0.005), dc = v.value("decay", 0.05), s = v.value("sustain", 0.8),
-                   r = v.value("release", 0.05);
-      const double sweep = v.value("sweep", 0.0);  // frequency change per second (octaves)
+      const std::string wave = v.value("wave", "sine", {"sine", "square", "triangle", "saw", "noise"});
+      const double gain = v.value("gain", 0.3, 0.0, 1.0), pan = v.value("pan", 0.0, -1.0, 1.0);
+      const double a = v.value("attack", 0.005, 0.0, kLongest), dc = v.value("decay", 0.05, 0.0, kLongest),
+                   s = v.value("sustain", 0.8, 0.0, 1.0), r = v.value("release", 0.05, 0.0, kLongest);
+      // Frequency change per second (octaves).
+      const double sweep = v.value("sweep", 0.0, -16.0, 16.0);
       const double gl = gain * std::min(1.0, 1.0 - pan), gr = gain * std::min(1.0, 1.0 + pan);
       for (const JsonAt& n : v.at("notes").Items()) {
-        // [start beat, length in beats, pitch]
-        const double start = n.at(0).get<double>() * beat, len = n.at(1).get<double>() * beat;
-        const double f0 = NoteFrequency(n.at(2));
+        // [start beat, length in beats, pitch]: a note starts within the sound and lasts at most
+        // as long as it.
+        const std::vector<JsonAt> note = n.Items(3);
+        const double startBeat = note[0].get<double>();
+        if (!(startBeat >= 0 && startBeat < beats))
+          note[0].Fail("a note starts from beat 0 and before the sound's end (beat " + Num(beats) + "), not at " +
+                       note[0].Raw().dump());
+        const double lenBeats = note[1].get<double>();
+        if (!(lenBeats > 0 && lenBeats <= beats))
+          note[1].Fail("a note lasts more than 0 and at most the sound's " + Num(beats) + " beats, not " +
+                       note[1].Raw().dump());
+        const double start = startBeat * beat, len = lenBeats * beat;
+        const double f0 = NoteFrequency(note[2]);
         const size_t s0 = size_t(std::llround(start * rate));
         const size_t count = size_t((len + r) * rate);
         double phase = 0.0;
@@ -309,6 +336,7 @@ int RunSynth(const std::vector<std::string>& args) {
     if (!WriteFileBytes(args[1], plat::BuildWaveImage(channels, rate, 16, bytes.data(), bytes.size())))
       throw std::runtime_error("cannot write " + args[1]);
   } catch (const std::exception& e) {
+    // Faults of the description name its file and place; a failed write names the output.
     std::fprintf(stderr, "synth: %s\n", e.what());
     return 1;
   }

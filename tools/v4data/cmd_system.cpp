@@ -33,28 +33,42 @@ void WriteOut(const std::string& root, const std::string& rel, const std::vector
 std::vector<uint8_t> BuildBasicDat(const JsonAt& src) {
   std::vector<uint8_t> out(kBasicDataBytes, 0);
   const JsonAt words = src.at("basic_words");
-  if (!words.Raw().is_array() || words.size() * 4 > out.size()) throw BuildError{"basic_words: at most 20 words"};
-  for (size_t i = 0; i < words.size(); ++i) {
-    uint32_t v = words[i].get<uint32_t>();
+  const std::vector<JsonAt> items = words.Items();
+  if (items.size() * 4 > out.size())
+    words.Fail("at most " + std::to_string(out.size() / 4) + " words, not " + std::to_string(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const uint32_t v = items[i].get<uint32_t>();
     for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<uint8_t>(v >> (8 * b));
   }
   return out;
 }
 
-void Put16(uint8_t* at, int value, const char* what) {
-  if (value < 0 || value > 0xFFFF) throw BuildError{std::string(what) + ": value out of range"};
+void Put16(uint8_t* at, int value) {
   at[0] = static_cast<uint8_t>(value);
   at[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// A 16-bit field of a record that may be left out (lo to hi, 0 to 65535 unless narrower).
+void PutField(uint8_t* at, const JsonAt& rec, const char* key, int fallback = 0, int lo = 0, int hi = 0xFFFF) {
+  Put16(at, rec.value(key, fallback, lo, hi));
+}
+
 // A Shift-JIS text into a fixed field, always with its terminator.
-void PutText(uint8_t* at, size_t field, const JsonAt& v, const char* what) {
-  const std::string text = plat::Utf8ToCp932(v.get<std::string>());
-  if (text.size() >= field) throw BuildError{std::string(what) + ": text too long: " + v.get<std::string>()};
+void PutText(uint8_t* at, size_t field, const JsonAt& v) {
+  std::string text;
+  if (!plat::Utf8ToCp932Strict(v.get<std::string>(), text)) v.Fail("not representable in Shift-JIS");
+  if (text.size() >= field)
+    v.Fail("at most " + std::to_string(field - 1) + " bytes (Shift-JIS), not " + std::to_string(text.size()));
   std::memcpy(at, text.data(), text.size());
 }
 
-int Int(const JsonAt& rec, const char* key, int fallback = 0) { return rec.value(key, fallback); }
+// A list of at most `most` records.
+std::vector<JsonAt> Records(const JsonAt& list, size_t most) {
+  const std::vector<JsonAt> items = list.Items();
+  if (items.size() > most)
+    list.Fail("at most " + std::to_string(most) + " records, not " + std::to_string(items.size()));
+  return items;
+}
 
 // Extras scenes: the scene number and label, then (optional) the title at 34, the replay category
 // at 66, the thumbnail picture at 68, the event-gallery place at 70, the replay highlight at 72,
@@ -62,27 +76,27 @@ int Int(const JsonAt& rec, const char* key, int fallback = 0) { return rec.value
 std::vector<uint8_t> BuildEventTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("extras_scenes")) return out;
-  const JsonAt scenes = src.at("extras_scenes");
-  if (scenes.size() > kOmakeEventRecords) throw BuildError{"extras_scenes: too many records"};
+  const std::vector<JsonAt> scenes = Records(src.at("extras_scenes"), kOmakeEventRecords);
   out.resize(scenes.size() * kOmakeEventRecordBytes);
   for (size_t i = 0; i < scenes.size(); ++i) {
-    const JsonAt rec = scenes[i];
+    const JsonAt& rec = scenes[i];
     uint8_t* r = &out[i * kOmakeEventRecordBytes];
-    int scene = rec.at("scene").get<int>();
-    std::string label = plat::Utf8ToCp932(rec.at("label").get<std::string>());
-    if (scene < 0 || scene >= kOmakeSceneCount) throw BuildError{"extras_scenes: scene out of range"};
-    if (!PutOmakeEventRecord(r, static_cast<uint16_t>(scene), label.c_str())) {
-      throw BuildError{"extras_scenes: label too long: " + rec.at("label").get<std::string>()};
-    }
+    const int scene = rec.at("scene").get<int>(0, kOmakeSceneCount - 1);
+    const JsonAt labelAt = rec.at("label");
+    std::string label;
+    if (!plat::Utf8ToCp932Strict(labelAt.get<std::string>(), label)) labelAt.Fail("not representable in Shift-JIS");
+    if (!PutOmakeEventRecord(r, static_cast<uint16_t>(scene), label.c_str()))
+      labelAt.Fail("too long for the record (" + std::to_string(label.size()) + " bytes)");
     if (!rec.contains("title")) continue;
-    if (label.size() >= 32) throw BuildError{"extras_scenes: label too long: " + rec.at("label").get<std::string>()};
-    PutText(r + 34, 32, rec.at("title"), "extras_scenes");
-    Put16(r + 66, Int(rec, "category"), "extras_scenes category");
-    Put16(r + 68, Int(rec, "picture"), "extras_scenes picture");
-    Put16(r + 70, Int(rec, "place"), "extras_scenes place");
-    Put16(r + 72, Int(rec, "highlight"), "extras_scenes highlight");
-    Put16(r + 74, Int(rec, "hidden"), "extras_scenes hidden");
-    Put16(r + 76, Int(rec, "open"), "extras_scenes open");
+    if (label.size() >= 32)
+      labelAt.Fail("a record with a title keeps its label within 31 bytes, not " + std::to_string(label.size()));
+    PutText(r + 34, 32, rec.at("title"));
+    PutField(r + 66, rec, "category");
+    PutField(r + 68, rec, "picture");
+    PutField(r + 70, rec, "place");
+    PutField(r + 72, rec, "highlight");
+    PutField(r + 74, rec, "hidden", 0, 0, 1);
+    PutField(r + 76, rec, "open", 0, 0, 1);
   }
   return out;
 }
@@ -91,19 +105,18 @@ std::vector<uint8_t> BuildEventTable(const JsonAt& src) {
 std::vector<uint8_t> BuildCgTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("cg")) return out;
-  const JsonAt cg = src.at("cg");
-  if (cg.size() > kOmakeCgRecords) throw BuildError{"cg: too many records"};
+  const std::vector<JsonAt> cg = Records(src.at("cg"), kOmakeCgRecords);
   out.resize(cg.size() * kOmakeCgRecordBytes);
   for (size_t i = 0; i < cg.size(); ++i) {
     uint8_t* r = &out[i * kOmakeCgRecordBytes];
-    const JsonAt rec = cg[i];
-    Put16(r + 0, rec.at("number").get<int>(), "cg number");
-    Put16(r + 2, Int(rec, "variants", 1), "cg variants");
-    Put16(r + 4, Int(rec, "category"), "cg category");
-    Put16(r + 6, Int(rec, "page"), "cg page");
-    Put16(r + 8, Int(rec, "place"), "cg place");
-    Put16(r + 10, Int(rec, "movie"), "cg movie");
-    Put16(r + 12, Int(rec, "hidden"), "cg hidden");
+    const JsonAt& rec = cg[i];
+    Put16(r + 0, rec.at("number").get<int>(0, 0xFFFF));
+    PutField(r + 2, rec, "variants", 1);
+    PutField(r + 4, rec, "category");
+    PutField(r + 6, rec, "page");
+    PutField(r + 8, rec, "place");
+    PutField(r + 10, rec, "movie", 0, 0, 1);
+    PutField(r + 12, rec, "hidden", 0, 0, 1);
   }
   return out;
 }
@@ -112,12 +125,11 @@ std::vector<uint8_t> BuildCgTable(const JsonAt& src) {
 std::vector<uint8_t> BuildBgmTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("bgm")) return out;
-  const JsonAt bgm = src.at("bgm");
-  if (bgm.size() > kOmakeBgmRecords) throw BuildError{"bgm: too many records"};
+  const std::vector<JsonAt> bgm = Records(src.at("bgm"), kOmakeBgmRecords);
   out.resize(bgm.size() * kOmakeBgmRecordBytes);
   for (size_t i = 0; i < bgm.size(); ++i) {
-    PutText(&out[i * kOmakeBgmRecordBytes], 32, bgm[i].at("file"), "bgm file");
-    PutText(&out[i * kOmakeBgmRecordBytes + 32], 32, bgm[i].at("title"), "bgm title");
+    PutText(&out[i * kOmakeBgmRecordBytes], 32, bgm[i].at("file"));
+    PutText(&out[i * kOmakeBgmRecordBytes + 32], 32, bgm[i].at("title"));
   }
   return out;
 }
@@ -127,22 +139,17 @@ std::vector<uint8_t> BuildBgmTable(const JsonAt& src) {
 std::vector<uint8_t> BuildLinesTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("lines")) return out;
-  const JsonAt lines = src.at("lines");
-  if (lines.size() > kOmakeSoundRecords) throw BuildError{"lines: too many records"};
+  const std::vector<JsonAt> lines = Records(src.at("lines"), kOmakeSoundRecords);
   out.resize(lines.size() * kOmakeSoundRecordBytes);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const JsonAt rec = lines[i];
+    const JsonAt& rec = lines[i];
     uint8_t* r = &out[i * kOmakeSoundRecordBytes];
-    const int general = rec.at("general").get<int>();
-    if (general < 1 || general >= kGalleryGenerals) throw BuildError{"lines: general out of range"};
-    if (Int(rec, "page") > 6) throw BuildError{"lines: page out of range (0..6)"};
-    if (Int(rec, "seen") >= kGalleryCategories) throw BuildError{"lines: seen category out of range (0..9)"};
-    Put16(r + 0, general, "lines general");
-    PutText(r + 2, 256, rec.at("text"), "lines text");
-    PutText(r + 258, 32, rec.at("voice"), "lines voice");
-    Put16(r + 290, Int(rec, "page"), "lines page");
-    Put16(r + 292, Int(rec, "seen"), "lines seen");
-    Put16(r + 294, Int(rec, "hidden"), "lines hidden");
+    Put16(r + 0, rec.at("general").get<int>(1, kGalleryGenerals - 1));
+    PutText(r + 2, 256, rec.at("text"));
+    PutText(r + 258, 32, rec.at("voice"));
+    PutField(r + 290, rec, "page", 0, 0, 6);
+    PutField(r + 292, rec, "seen", 0, 0, kGalleryCategories - 1);
+    PutField(r + 294, rec, "hidden", 0, 0, 1);
   }
   return out;
 }
@@ -152,20 +159,15 @@ std::vector<uint8_t> BuildLinesTable(const JsonAt& src) {
 std::vector<uint8_t> BuildScriptLinesTable(const JsonAt& src) {
   std::vector<uint8_t> out;
   if (!src.contains("script_lines")) return out;
-  const JsonAt lines = src.at("script_lines");
-  if (lines.size() > kOmakeSoundScriptRecords) throw BuildError{"script_lines: too many records"};
+  const std::vector<JsonAt> lines = Records(src.at("script_lines"), kOmakeSoundScriptRecords);
   out.resize(lines.size() * kOmakeSoundScriptRecordBytes);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const JsonAt rec = lines[i];
+    const JsonAt& rec = lines[i];
     uint8_t* r = &out[i * kOmakeSoundScriptRecordBytes];
-    const int general = rec.at("general").get<int>();
-    const int category = rec.at("category").get<int>();
-    if (general < 1 || general >= kGalleryGenerals) throw BuildError{"script_lines: general out of range"};
-    if (category < 1 || category > 5) throw BuildError{"script_lines: category out of range (1..5)"};
-    Put16(r + 0, general, "script_lines general");
-    PutText(r + 2, 160, rec.at("text"), "script_lines text");
-    PutText(r + 162, 64, rec.at("voice"), "script_lines voice");
-    Put16(r + 228, category, "script_lines category");
+    Put16(r + 0, rec.at("general").get<int>(1, kGalleryGenerals - 1));
+    PutText(r + 2, 160, rec.at("text"));
+    PutText(r + 162, 64, rec.at("voice"));
+    Put16(r + 228, rec.at("category").get<int>(1, 5));
   }
   return out;
 }

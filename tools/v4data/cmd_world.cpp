@@ -52,7 +52,7 @@ ToolJsonDocument LoadJson(const std::string& path) {
   std::string error;
   if (!plat::ReadHostFile(path, bytes, &error)) throw BuildError{path + ": " + error};
   ToolJsonDocument doc;
-  if (!ParseToolJson(path, std::string(bytes.begin(), bytes.end()), doc, &error)) throw BuildError{path + ": " + error};
+  if (!ParseToolJson(path, std::string(bytes.begin(), bytes.end()), doc, &error)) throw BuildError{error};
   return doc;
 }
 
@@ -64,9 +64,12 @@ int FindProvince(const std::map<std::string, int>& byName, const std::string& ke
   return it->second;
 }
 
-std::string Sjis(const std::string& utf8) {
+// A text of the sources in Shift-JIS; with a field size, one that fits it with its terminator.
+std::string Sjis(const JsonAt& v, size_t field = 0) {
   std::string out;
-  if (!plat::Utf8ToCp932Strict(utf8, out)) throw BuildError{"text not representable in Shift-JIS: " + utf8};
+  if (!plat::Utf8ToCp932Strict(v.get<std::string>(), out)) v.Fail("not representable in Shift-JIS");
+  if (field && out.size() + 1 > field)
+    v.Fail("at most " + std::to_string(field - 1) + " bytes in Shift-JIS, not " + std::to_string(out.size()));
   return out;
 }
 
@@ -106,6 +109,9 @@ double SharedLength(const std::vector<Pt>& a, const std::vector<Pt>& b) {
   return total;
 }
 
+// How far flood control may raise a province's land value.
+int LandLimit(int land) { return std::min(0xFFFF, land * 3 / 2); }
+
 struct Province {
   std::string name;
   int region = 0, land = 0, town = 0;
@@ -134,15 +140,31 @@ Sources ReadSources(const std::string& dir) {
   std::map<std::string, int> byName;
   for (const JsonAt& p : prov.at("provinces").Items()) {
     Province k;
-    k.name = Sjis(p.at("name"));
-    k.region = p.at("region");
-    k.land = p.at("land");
-    k.town = p.at("town");
-    for (const JsonAt& q : p.at("polygon").Items()) k.poly.push_back({q.at(0).get<double>(), q.at(1).get<double>()});
-    byName[p.at("name").get<std::string>()] = static_cast<int>(src.kuni.size());
+    k.name = Sjis(p.at("name"), kKuniNameLen);
+    k.region = p.at("region").get<int>(0, 9);
+    // The country record holds land, town and land + town x 4 / 10 in 16 bits each.
+    k.land = p.at("land").get<int>(1, 0xFFFF);
+    k.town = p.at("town").get<int>(0, 0xFFFF);
+    if (k.land + k.town * 4 / 10 > 0xFFFF) p.Fail("land + town x 4 / 10 must fit 16 bits (65535)");
+    for (const JsonAt& q : p.at("polygon").Items()) {
+      const std::vector<JsonAt> xy = q.Items(2);
+      k.poly.push_back({xy[0].get<double>(0, 1279), xy[1].get<double>(0, 719)});
+    }
+    if (!byName.emplace(p.at("name").get<std::string>(), static_cast<int>(src.kuni.size())).second)
+      p.at("name").Fail("another province has this name");
     src.kuni.push_back(k);
   }
-  if (src.kuni.size() != kKuniCount) throw BuildError{"provinces.json must hold 67 provinces"};
+  if (src.kuni.size() != kKuniCount)
+    prov.at("provinces")
+        .Fail("must hold " + std::to_string(kKuniCount) + " provinces, not " + std::to_string(src.kuni.size()));
+  // A clan's revenue is the sum of its shares of the land values, held in 16 bits: a clan holding
+  // every province, each raised to its limit, must still fit.
+  int landLimits = 0;
+  for (const Province& k : src.kuni) landLimits += LandLimit(k.land);
+  if (landLimits > 0xFFFF)
+    prov.at("provinces")
+        .Fail("the land values' limits (1.5 x land) add up to " + std::to_string(landLimits) +
+              ", past 65535, the most a clan's revenue holds");
   std::set<std::pair<int, int>> links;
   auto link = [&](int a, int b) {
     if (a != b) links.insert({std::min(a, b), std::max(a, b)});
@@ -157,37 +179,45 @@ Sources ReadSources(const std::string& dir) {
   const JsonAt cs = castles.Top();
   for (const JsonAt& c : cs.at("castles").Items()) {
     Castle s;
-    s.name = Sjis(c.at("name"));
+    s.name = Sjis(c.at("name"), kSiroNameLen);
     // The game's texts add the suffix themselves ("%s城に攻め込みました"). (The sources are UTF-8.)
     const std::string suffix(reinterpret_cast<const char*>(u8"城"));
     if (c.at("name").get<std::string>().ends_with(suffix))
-      throw BuildError{"castle " + c.at("name").get<std::string>() + ": a castle name must not end in " + suffix};
+      c.at("name").Fail("a castle's name must not end in " + suffix + " (the texts add it)");
     s.kuni = FindProvince(byName, c.at("province"), c.at("province"));
-    s.pos = {c.at("pos").at(0).get<double>(), c.at("pos").at(1).get<double>()};
-    s.level = c.at("level");
-    s.maxLevel = c.at("max_level");
-    s.battlefield = c.at("battlefield");
-    s.treasureChance = c.at("treasure_chance");
-    for (const JsonAt& t : c.at("treasure").Items()) s.treasure.push_back(t.get<int>());
+    const std::vector<JsonAt> pos = c.at("pos").Items(2);
+    s.pos = {pos[0].get<double>(0, 1279), pos[1].get<double>(0, 719)};
+    s.level = c.at("level").get<int>(1, 255);
+    s.maxLevel = c.at("max_level").get<int>(s.level, 255);
+    s.battlefield = c.at("battlefield").get<int>(0, 2);  // the three field sizes
+    s.treasureChance = c.at("treasure_chance").get<int>(0, 100);
+    const std::vector<JsonAt> treasure = c.at("treasure").Items();
+    if (treasure.size() > 10) c.at("treasure").Fail("at most 10 items, not " + std::to_string(treasure.size()));
+    for (const JsonAt& t : treasure) s.treasure.push_back(t.get<int>(0, kItemCount));
     if (c.at("id").get<int>() != static_cast<int>(src.siro.size()))
-      throw BuildError{"castle ids must run 0, 1, 2, ..."};
+      c.at("id").Fail("castle ids run 0, 1, 2, ... in order; this one must be " + std::to_string(src.siro.size()));
     src.siro.push_back(s);
   }
-  if (src.siro.size() > kSiroCount) throw BuildError{"more than 400 castles"};
+  if (src.siro.size() > kSiroCount)
+    cs.at("castles").Fail("at most " + std::to_string(kSiroCount) + " castles, not " + std::to_string(src.siro.size()));
   for (const JsonAt& r : cs.at("roads").Items()) {
-    int a = r.at(0), b = r.at(1);
-    if (a < 0 || b < 0 || a >= static_cast<int>(src.siro.size()) || b >= static_cast<int>(src.siro.size()) || a == b)
-      throw BuildError{"road names a missing castle"};
+    const std::vector<JsonAt> ends = r.Items(2);
+    const int last = static_cast<int>(src.siro.size()) - 1;
+    const int a = ends[0].get<int>(0, last), b = ends[1].get<int>(0, last);
+    if (a == b) r.Fail("a road joins two castles, not a castle with itself");
     src.siro[a].roads.push_back(b);
     src.siro[b].roads.push_back(a);
     // A road between countries makes them neighbours, whatever their drawn shapes say.
     link(src.siro[a].kuni, src.siro[b].kuni);
   }
   for (size_t i = 0; i < src.siro.size(); ++i) {
-    if (src.siro[i].roads.size() > 5) throw BuildError{"a castle has more than five roads"};
+    if (src.siro[i].roads.size() > 5)
+      cs.at("roads").Fail("castle " + std::to_string(i) + " has " + std::to_string(src.siro[i].roads.size()) +
+                          " roads; a castle has at most five");
     Province& k = src.kuni[src.siro[i].kuni];
     if (k.first < 0) k.first = static_cast<int>(i);
-    if (k.last >= 0 && k.last != static_cast<int>(i) - 1) throw BuildError{"castles of a province must be consecutive"};
+    if (k.last >= 0 && k.last != static_cast<int>(i) - 1)
+      cs.at("castles").at(i).at("province").Fail("the castles of a province must be consecutive");
     k.last = static_cast<int>(i);
   }
   for (auto [a, b] : links) {
@@ -198,12 +228,15 @@ Sources ReadSources(const std::string& dir) {
     const Province& k = src.kuni[byName.at(p.at("name"))];
     // The province view has eight castle slots: a ninth castle could never be picked.
     if (k.first >= 0 && k.last - k.first + 1 > kProvinceCastleSlots)
-      throw BuildError{"province " + p.at("name").get<std::string>() + " has " + std::to_string(k.last - k.first + 1) +
-                       " castles; the province view shows at most " + std::to_string(kProvinceCastleSlots)};
+      cs.at("castles").Fail("province " + p.at("name").get<std::string>() + " has " +
+                            std::to_string(k.last - k.first + 1) + " castles; the province view shows at most " +
+                            std::to_string(kProvinceCastleSlots));
   }
-  for (Province& k : src.kuni) {
-    if (k.first < 0) throw BuildError{"a province has no castle"};
-    if (k.neighbours.size() > 8) throw BuildError{"a province has more than eight neighbours"};
+  for (size_t i = 0; i < src.kuni.size(); ++i) {
+    const JsonAt p = prov.at("provinces").at(i);
+    if (src.kuni[i].first < 0) p.Fail("no castle stands in this province (castles.json)");
+    if (src.kuni[i].neighbours.size() > 8)
+      p.Fail(std::to_string(src.kuni[i].neighbours.size()) + " neighbours; a province has at most eight");
   }
   src.names = LoadJson(dir + "/names.json");
   src.clans = LoadJson(dir + "/clans.json");
@@ -301,7 +334,7 @@ std::vector<bool> StandingClans(const JsonAt& clans, const JsonAt& sc) {
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return clans[a].at("prestige").get<int>() > clans[b].at("prestige").get<int>();
   });
-  const int n = sc.at("survivors");
+  const int n = sc.at("survivors").get<int>(1, nclans);
   for (int i = n; i < nclans; ++i) alive[order[i]] = false;
   return alive;
 }
@@ -336,7 +369,7 @@ Lands GrowLands(const Sources& src, const JsonAt& clans, const std::vector<bool>
     int best = -1;
     for (int s = src.kuni[k].first; s <= src.kuni[k].last; ++s)
       if (lands.owner[s] == kNoDaimyo && (best < 0 || src.siro[s].level > src.siro[best].level)) best = s;
-    if (best < 0) throw BuildError{"two clans share a home province"};
+    if (best < 0) clans[c].at("home").Fail("another clan has this home province");
     lands.home[c] = best;
     take(c, best);
   }
@@ -512,7 +545,7 @@ void WriteKuniTable(const Sources& src, Rng& rng, ScenarioOut& out) {
     PutName(r.name, sizeof r.name, p.name);
     r.holder = kNoDaimyo;
     r.land = static_cast<uint16_t>(p.land);
-    r.landLimit = static_cast<uint16_t>(std::min(65000, p.land * 3 / 2));
+    r.landLimit = static_cast<uint16_t>(LandLimit(p.land));
     r.town = static_cast<uint16_t>(p.town);
     r.townLimit = static_cast<uint16_t>(std::min(65000, p.town * 2));
     r.total = static_cast<uint16_t>(p.land + p.town * 4 / 10);
@@ -571,9 +604,9 @@ void WriteDaimyoTable(const Sources& src, const std::vector<Person>& people, con
       const JsonAt& j = clans[c];
       PutName(r.name, sizeof r.name, people[head[c]].family);
       r.head = static_cast<uint16_t>(head[c]);
-      r.rank = static_cast<uint8_t>(j.at("rank").get<int>());
-      r.prestige = static_cast<uint8_t>(j.at("prestige").get<int>());
-      r.money = static_cast<uint16_t>(j.at("money").get<int>());
+      r.rank = static_cast<uint8_t>(j.at("rank").get<int>(0, 3));
+      r.prestige = static_cast<uint8_t>(j.at("prestige").get<int>(0, 20));
+      r.money = static_cast<uint16_t>(j.at("money").get<int>(0, 0xFFFF));
       r.gunRate = 1;
       r.gunsPerPurchase = 5;
       r.renown = static_cast<uint8_t>(rng.Range(50, 100));
@@ -607,12 +640,14 @@ void WriteCarryOver(const std::vector<Person>& people, const std::vector<BusyoRe
 }
 
 ScenarioOut BuildScenario(const Sources& src, const std::vector<Person>& people, const JsonAt& sc) {
-  const int year = sc.at("year");
+  // Appearance years are held as years after 1500 in a byte, up to 30 years after the start.
+  const int year = sc.at("year").get<int>(1500, 1500 + 254 - 30);
   Rng rng(sc.at("seed").get<uint32_t>());
   const JsonAt& clans = src.clans.Top().at("clans");
-  if (static_cast<int>(clans.size()) > kDaimyoInPlay) throw BuildError{"more than 60 clans"};
+  if (static_cast<int>(clans.size()) > kDaimyoInPlay)
+    clans.Fail("at most " + std::to_string(kDaimyoInPlay) + " clans, not " + std::to_string(clans.size()));
   const std::vector<bool> alive = StandingClans(clans, sc);
-  const Lands lands = GrowLands(src, clans, alive, sc.at("castles_per_clan"), rng);
+  const Lands lands = GrowLands(src, clans, alive, sc.at("castles_per_clan").get<int>(1, kSiroCount), rng);
   std::vector<int> head;
   const std::vector<BusyoRecord> busyo = PlaceGenerals(people, alive, lands, year, rng, head);
   ScenarioOut out;
@@ -621,11 +656,11 @@ ScenarioOut BuildScenario(const Sources& src, const std::vector<Person>& people,
   WriteDaimyoTable(src, people, clans, alive, lands, head, rng, out);
   for (const BusyoRecord& b : busyo) Append(out.busyo, b);
   out.doku.assign(kDokuFileBytes, 0xFF);
-  WriteCarryOver(people, busyo, sc.value("carry_over", 0), out);
+  WriteCarryOver(people, busyo, sc.value("carry_over", 0, 0, kHikitugiEntries), out);
   return out;
 }
 
-std::string EscapeText(const std::string& utf8) { return Sjis(utf8); }
+std::string EscapeText(const JsonAt& v) { return Sjis(v); }
 
 void BuildCommon(const Sources& src, std::vector<uint8_t>& skill, std::vector<uint8_t>& doc,
                  std::vector<uint8_t>& item) {
@@ -633,7 +668,7 @@ void BuildCommon(const Sources& src, std::vector<uint8_t>& skill, std::vector<ui
   std::memset(skills.data(), 0, skills.size() * sizeof(SkillRecord));
   int i = 0;
   for (const JsonAt& s : src.skills.Top().at("skills").Items()) {
-    if (i >= kSkillCount) throw BuildError{"too many skills"};
+    if (i >= kSkillCount) s.Fail("at most " + std::to_string(kSkillCount) + " skills");
     SkillRecord& r = skills[i++];
     PutName(r.name, sizeof r.name, Sjis(s.at("name")));
     int slot = 0;
@@ -664,7 +699,7 @@ void BuildCommon(const Sources& src, std::vector<uint8_t>& skill, std::vector<ui
   std::memset(items.data(), 0, items.size() * sizeof(ItemRecord));
   i = 0;
   for (const JsonAt& s : src.items.Top().at("items").Items()) {
-    if (i >= kItemCount) throw BuildError{"too many items"};
+    if (i >= kItemCount) s.Fail("at most " + std::to_string(kItemCount) + " items");
     ItemRecord& r = items[i++];
     PutName(r.name, sizeof r.name, Sjis(s.at("name")));
     r.cls = s.at("class");
@@ -721,7 +756,7 @@ int RunBuild(const std::string& srcDir, const std::string& root) {
   std::vector<Person> people = MakePeople(src);
   for (const JsonAt& sc : src.scenarios.Top().at("scenarios").Items()) {
     ScenarioOut o = BuildScenario(src, people, sc);
-    std::string dir = "Data/scenario/" + std::to_string(sc.at("number").get<int>()) + "/";
+    std::string dir = "Data/scenario/" + std::to_string(sc.at("number").get<int>(0, 9)) + "/";
     WriteOut(root, dir + "kuni21.bin", o.kuni, true);
     WriteOut(root, dir + "siro21.bin", o.siro, true);
     WriteOut(root, dir + "daimyo21.bin", o.daimyo, true);
