@@ -390,6 +390,14 @@ void RefreshBattlePlacement() {
   }
 }
 
+// A unit that takes its turn in the round's order: it holds a general and stands on the field (a
+// lane or the detached place). A unit routed off the field after the order was built has none.
+static bool TakesTurns(const BattleState& b, int side, int i) {
+  const BattleUnit& u = b.sides[side].units[i];
+  const BattleUnitView& v = b.views[side][i];
+  return u.general != kNoUnitGeneral && u.lane != kNoLane && v.status >= 2 && v.status <= 7;
+}
+
 void BuildBattleOrder() {
   BattleState& b = B();
   struct Node {
@@ -402,7 +410,7 @@ void BuildBattleOrder() {
       BattleUnitView& v = b.views[side][i];
       v.orderIndex = -1;
       const BattleUnit& u = b.sides[side].units[i];
-      if (u.general == kNoUnitGeneral || u.lane == kNoLane || v.status < 2 || v.status > 7) continue;
+      if (!TakesTurns(b, side, i)) continue;
       double key;
       int strength = UnitStrength(side, i) & 0xFF;
       if (v.status == 7)
@@ -432,7 +440,8 @@ int AdvanceActor() {
   if (b.currentActor < 0) return -1;
   while (b.currentActor < static_cast<int>(b.order.size())) {
     const BattleOrderEntry& e = b.order[b.currentActor];
-    if (!b.views[e.side][e.unit].acted) return b.currentActor;
+    // A unit routed since the order was built has left the field: it is asked for nothing.
+    if (!b.views[e.side][e.unit].acted && TakesTurns(b, e.side, e.unit)) return b.currentActor;
     ++b.currentActor;
   }
   b.currentActor = -1;

@@ -51,7 +51,8 @@ int FormationColumn(int sizeClass, int formation, int lane);
 void AiDeploy(int side);
 void RefreshBattlePlacement();
 void BuildBattleOrder();
-// Moves the current actor to the first entry that has not acted; -1 when none is left.
+// Moves the current actor to the first entry that has not acted and still stands on the field (a
+// unit routed after the order was built gets no turn); -1 when none is left.
 int AdvanceActor();
 int CommanderUnit(int side);  // last unit with the commander mark, -1 none
 

@@ -200,6 +200,45 @@ bool FieldScreenBox(const KassenCameraKey& k, const float (&lo)[3], const float 
 
 }  // namespace
 
+KassenCameraKey KassenActionKey(FieldPoint actor, const FieldPoint* target) {
+  const FieldPoint t = target ? *target : actor;
+  const float lo[3] = {std::min(actor.along, t.along) - kKassenBodyHalf, 0.0f,
+                       std::min(actor.across, t.across) - kKassenBodyHalf};
+  const float hi[3] = {std::max(actor.along, t.along) + kKassenBodyHalf, kKassenBodyTop,
+                       std::max(actor.across, t.across) + kKassenBodyHalf};
+  const KassenScreenRect& f = kKassenActionFrame;
+  const float fx = (f.left + f.right) / 2.0f, fy = (f.top + f.bottom) / 2.0f;
+  // The cell view's angle and field of view (the cell presets').
+  const float pitch = std::atan2(672.82f, 2830.45f) * 180.0f / kPi, fov = 10.4f;
+  KassenCameraKey k = Key((lo[0] + hi[0]) / 2.0f, -10.0f, (lo[2] + hi[2]) / 2.0f, pitch, 0, 1243.262f, fov);
+  // The point looked at moves until the units' box stands in the middle of the frame.
+  auto centre = [&](KassenCameraKey& key) {
+    // Pixels a unit at the target; raising the eye and target lowers the picture by cos(pitch) of it.
+    const float s = 360.0f / (key.distance * std::tan(fov * kPi / 360.0f));
+    const float cosPitch = std::cos(pitch * kPi / 180.0f);
+    for (int round = 0; round < 12; ++round) {
+      KassenScreenRect box;
+      if (!FieldScreenBox(key, lo, hi, box)) return false;
+      key.target[0] += (fx - (box.left + box.right) / 2.0f) / s;
+      key.target[1] += (fy - (box.top + box.bottom) / 2.0f) / (s * cosPitch);
+    }
+    return true;
+  };
+  auto fits = [&](KassenCameraKey key) {
+    KassenScreenRect box;
+    return centre(key) && FieldScreenBox(key, lo, hi, box) && box.left >= f.left && box.right <= f.right &&
+           box.top >= f.top && box.bottom <= f.bottom;
+  };
+  float nearD = 300.0f, farD = 20000.0f;
+  for (int i = 0; i < 30; ++i) {
+    k.distance = (nearD + farD) / 2.0f;
+    (fits(k) ? farD : nearD) = k.distance;
+  }
+  k.distance = farD;
+  centre(k);
+  return k;
+}
+
 KassenCameraKey KassenFitKey(float pitch, float yaw, float fov, const float (&lo)[3], const float (&hi)[3],
                              const KassenScreenRect& f) {
   const float fx = (f.left + f.right) / 2.0f, fy = (f.top + f.bottom) / 2.0f;
@@ -389,16 +428,65 @@ std::string KassenDamageText(int style, int shown) {
   return text + std::to_string(v < 0 ? -v : v);
 }
 
+KassenFigureBox KassenFigureBy(const KassenScreenRect& body, float w) {
+  constexpr float kGap = 4.0f, kScreenW = 1280.0f, kScreenH = 720.0f;
+  KassenFigureBox b;
+  b.w = w;
+  const float centre = (body.left + body.right) / 2.0f;
+  if (body.top - kGap - kKassenFigureHeight >= 0.0f) {
+    b.x = centre - w / 2.0f;
+    b.y = body.top - kGap - kKassenFigureHeight;
+  } else {
+    // No room over the head: beside it, at its height.
+    b.x = body.right + kGap + w <= kScreenW ? body.right + kGap : body.left - kGap - w;
+    b.y = std::max(0.0f, body.top);
+  }
+  b.x = std::clamp(b.x, 0.0f, std::max(0.0f, kScreenW - w));
+  b.y = std::clamp(b.y, 0.0f, kScreenH - kKassenFigureHeight);
+  return b;
+}
+
 void KassenSpreadFigureBoxes(std::vector<KassenFigureBox>& boxes) {
   constexpr float kGap = 2.0f, kScreenW = 1280.0f, kScreenH = 720.0f;
   auto overlaps = [](const KassenFigureBox& a, const KassenFigureBox& b) {
     return a.x < b.x + b.w + kGap && b.x < a.x + a.w + kGap && a.y < b.y + kKassenFigureHeight + kGap &&
            b.y < a.y + kKassenFigureHeight + kGap;
   };
+  auto clear = [&](const KassenFigureBox& b, size_t before) {
+    for (size_t j = 0; j < before; ++j)
+      if (overlaps(b, boxes[j])) return false;
+    return true;
+  };
   for (size_t i = 0; i < boxes.size(); ++i) {
     KassenFigureBox& b = boxes[i];
     b.x = std::clamp(b.x, 0.0f, std::max(0.0f, kScreenW - b.w));
     b.y = std::clamp(b.y, 0.0f, kScreenH - kKassenFigureHeight);
+    if (clear(b, i)) continue;
+    // The nearest place clear of the figures before it, just past one of them on any side, so that
+    // the figure stays by its unit.
+    const KassenFigureBox start = b;
+    KassenFigureBox best = start;
+    float bestMove = -1.0f;
+    for (size_t j = 0; j < i; ++j) {
+      const KassenFigureBox& o = boxes[j];
+      const float xs[2] = {o.x - b.w - kGap - 0.5f, o.x + o.w + kGap + 0.5f};
+      const float ys[2] = {o.y - kKassenFigureHeight - kGap - 0.5f, o.y + kKassenFigureHeight + kGap + 0.5f};
+      for (int k = 0; k < 4; ++k) {
+        KassenFigureBox c = start;
+        if (k < 2)
+          c.x = xs[k];
+        else
+          c.y = ys[k - 2];
+        if (c.x < 0.0f || c.x + c.w > kScreenW || c.y < 0.0f || c.y + kKassenFigureHeight > kScreenH || !clear(c, i))
+          continue;
+        const float move = std::hypot(c.x - start.x, c.y - start.y);
+        if (bestMove < 0.0f || move < bestMove) best = c, bestMove = move;
+      }
+    }
+    if (bestMove >= 0.0f) {
+      b = best;
+      continue;
+    }
     const float home = b.y;
     // Up past whatever it covers; from the top edge, down from where it stood instead.
     for (float dir : {-1.0f, 1.0f}) {

@@ -76,6 +76,16 @@ inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 120.0f;
 // The overview of a field of the size: looking down steeply enough that the figures of neighbouring
 // lanes stand apart, from as near as keeps every lane and column inside kKassenOverviewFrame.
 KassenCameraKey KassenOverviewKey(int sizeClass);
+// A unit's body as the field draws it: half its width along and across the lanes and the height of
+// its helmet's tip (the banner above it left out).
+inline constexpr float kKassenBodyHalf = 30.0f, kKassenBodyTop = 92.0f;
+// The part of the screen the attack presentation (display mode 2) keeps the fighting units in:
+// below the duel panels with room for a figure over a head, above the hint line, left of the
+// enemy's list (side 0's unit panels are hidden in that mode).
+inline constexpr KassenScreenRect kKassenActionFrame{60.0f, 290.0f, 880.0f, 490.0f};
+// The attack presentation's close-up: from the angle of the actor's cell view, the actor and its
+// target (null: none) both inside kKassenActionFrame, from as near as that allows.
+KassenCameraKey KassenActionKey(FieldPoint actor, const FieldPoint* target);
 // The key at the pitch, yaw and field of view from which the box lo..hi (field space) stands in the
 // middle of the frame, from as near as it fits inside it.
 KassenCameraKey KassenFitKey(float pitch, float yaw, float fov, const float (&lo)[3], const float (&hi)[3],
@@ -152,9 +162,14 @@ struct KassenFigureBox {
   float x = 0, y = 0, w = 0;
   int figure = -1;
 };
-// Figures shown at once stay apart: each box that would cover one before it moves up past it (or
-// below it, at the screen's top edge), and every box stays on the screen, so that neighbouring
-// lanes' figures are read one by one.
+// Where a damage figure w wide stands by a unit whose body the screen shows in `body`: centred over
+// its head when it fits between the head and the window's top, else beside the head (right, or left
+// at the window's right edge); always whole inside the 1280 x 720 window.
+KassenFigureBox KassenFigureBy(const KassenScreenRect& body, float w);
+// Figures shown at once stay apart: each box that would cover one before it moves to the nearest
+// place just past one of them (above, below or beside it) that covers none, else up past them (or
+// below, at the screen's top edge); every box stays on the screen, so that neighbouring units'
+// figures are read one by one, each by its unit.
 void KassenSpreadFigureBoxes(std::vector<KassenFigureBox>& boxes);
 
 // Where the flat field view draws a field point on the 1280 x 720 screen: columns run left to

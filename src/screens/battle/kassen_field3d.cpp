@@ -33,6 +33,7 @@ constexpr float kFigureScale = 2.2f;
 constexpr float kWalkMs = 600.0f;
 constexpr float kSwitchMs = 400.0f;
 constexpr float kDamageMs = 900.0f;
+constexpr float kFigureRise = 16.0f;  // pixels a damage figure rises over its time
 constexpr float kCutinMs = 500.0f;
 constexpr float kCutinHoldMs = 700.0f;
 constexpr float kModeChangeMs = 300.0f;
@@ -317,6 +318,10 @@ void KassenField3D::Sync(const BattleState& b) {
       }
       if (siege_) unit = -1;  // the siege shows the attacking army as one figure
       if (unit < 0) {
+        // A unit an attack routed off the field stays in its place until the attack has been shown,
+        // so that its damage figures stand by it.
+        const bool presenting = step_ != 0 || !pending_.empty();
+        if (presenting && !siege_ && f.placed && f.model >= 0) continue;
         if (!siege_ || place != 2 || side != b.attackerSide) SetLaneUnit(side, place, -1, -1, false);
         continue;
       }
@@ -740,12 +745,20 @@ void KassenField3D::StepAction() {
       action_ = pending_.front();
       pending_.pop_front();
       if (presentation_ && displayMode_ != 3) {
-        // The full presentation: the camera closes in on the actor's cell first.
+        // The full presentation: the camera closes in on the actor's cell, with the unit it attacks
+        // in view too, so that both units' damage figures stand by them.
         const Figure* f = figure(action_.originLane);
         const int column = f ? static_cast<int>(std::lround(-f->to.along / kColumnSpacing)) : 0;
+        const FieldPoint actor =
+            f && f->placed ? f->to : KassenFieldPosition(sizeClass_, action_.originLane + 1, column, FieldPoint{0, 0});
+        const Figure* t = action_.targetLane >= 0 && action_.targetLane < kPlaces
+                              ? figures3d_[Opposite(action_.side) * kPlaces + action_.targetLane].get()
+                              : nullptr;
+        const bool withTarget = t && t->placed && t->model >= 0;
         displayMode_ = 2;
         presentationWait_ = kModeChangeMs;
-        MoveCamera(13 + action_.originLane * 8 + std::clamp(column, 0, 7), static_cast<int>(kModeChangeMs));
+        preset_ = 13 + action_.originLane * 8 + std::clamp(column, 0, 7);
+        track_.Append(KassenActionKey(actor, withTarget ? &t->to : nullptr), kModeChangeMs);
       }
       step_ = 1;
       [[fallthrough]];
@@ -1258,19 +1271,36 @@ void KassenField3D::RenderDamageFigures() {
   dev->SetZEnable(z);
 }
 
+bool KassenField3D::BodyOnScreen(const Figure& f, KassenScreenRect& body) const {
+  body = {1e9f, 1e9f, -1e9f, -1e9f};
+  for (int n = 0; n < 8; ++n) {
+    float x = 0, y = 0;
+    if (!ProjectToScreen(f.pos.along + (n & 1 ? kKassenBodyHalf : -kKassenBodyHalf), n & 2 ? kKassenBodyTop : 0.0f,
+                         f.pos.across + (n & 4 ? kKassenBodyHalf : -kKassenBodyHalf), x, y))
+      return false;
+    body.left = std::min(body.left, x), body.right = std::max(body.right, x);
+    body.top = std::min(body.top, y), body.bottom = std::max(body.bottom, y);
+  }
+  // The head's tip stands in the middle: from above, the box's far top edge lies higher on the
+  // screen than anything drawn.
+  float x = 0, y = 0;
+  if (!ProjectToScreen(f.pos.along, kKassenBodyTop, f.pos.across, x, y)) return false;
+  body.top = y;
+  return true;
+}
+
 std::vector<KassenFigureBox> KassenField3D::DamageFigureBoxes() const {
   std::vector<KassenFigureBox> boxes;
   for (size_t i = 0; i < figures_.size(); ++i) {
     const Damage& d = figures_[i];
     if (!d.visible) continue;
-    const Figure& f = *figures3d_[d.side * kPlaces + d.place];
-    float x = 0, y = 0;
-    if (!ProjectToScreen(f.pos.along, 150.0f, f.pos.across, x, y)) continue;
-    KassenFigureBox b;
+    KassenScreenRect body;
+    if (!BodyOnScreen(*figures3d_[d.side * kPlaces + d.place], body)) continue;
+    // By the unit's body as the camera shows it now, rising a little as it fades.
+    KassenFigureBox b =
+        KassenFigureBy(body, kKassenFigureCharWidth * static_cast<float>(KassenDamageText(d.style, d.shown).size()));
     b.figure = static_cast<int>(i);
-    b.w = kKassenFigureCharWidth * static_cast<float>(KassenDamageText(d.style, d.shown).size());
-    b.x = x - b.w / 2.0f;
-    b.y = y - kKassenFigureHeight - 40.0f * (d.age / kDamageMs);
+    b.y = std::max(0.0f, b.y - kFigureRise * (d.age / kDamageMs));
     boxes.push_back(b);
   }
   KassenSpreadFigureBoxes(boxes);

@@ -68,6 +68,8 @@ class KassenField3D {
   void SetLaneUnit(int side, int place, int model, int unit, bool force);
   void MarkActor(int side, int place);
   void MoveCamera(int preset, int durationMs);
+  // The camera stands on a key at once (a view no preset names, such as an attack's close-up).
+  void JumpCamera(const KassenCameraKey& key) { track_.Jump(key); }
   void StartAttack(const KassenAttack& a);
   // What the rules did (the battle port's action kinds): an attack, charge or volley joins the
   // queue of actions, each shown in turn; 3 a figure at the unit, 11 a skill's cut-in, 12 the
@@ -197,6 +199,9 @@ class KassenField3D {
   void DrawFog();
   void StepAction();
   bool FiguresPlaying() const;
+  // The screen box of a place's body (kKassenBodyHalf, kKassenBodyTop; its top the head's tip)
+  // under the camera on show; false when part of it lies behind the eye.
+  bool BodyOnScreen(const Figure& f, KassenScreenRect& body) const;
   void PoseFigure(Figure& f);
   bool Seen(const BattleState& b, int side, int unit) const;
   void KeepGenerals(const BattleState& b);

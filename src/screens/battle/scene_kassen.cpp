@@ -48,6 +48,9 @@ constexpr const char* kFacePicture = "Data\\Image\\face\\f%02d.png";
 constexpr int kFaceCount = 16;
 const Color kLit{255, 240, 210, 255};
 const Color kDim{120, 110, 100, 255};
+// The unit whose turn it is, in either side's list.
+const Color kActing{255, 214, 64, 255};
+const Color kEnemyListed{255, 200, 190, 255};
 
 CVMenuText* TextOf(CVMenuBase* w, int i = 0) {
   return w ? dynamic_cast<CVMenuText*>(w->FindChild(kWidgetText, i)) : nullptr;
@@ -602,10 +605,53 @@ void CVSceneKassen::ShowCommandSet(int set) {
 
 void CVSceneKassen::RefreshPanels() {
   if (!menu_) return;
-  redrawPanels_ = true;
   PlaceFieldUnits();
   const BattleState& b = g_Battle;
   char text[160];
+  // The round counter: the formation of the field battle and the rounds left, the one being fought
+  // counted (the first of the siege's three reads 3).
+  if (CVMenuText* rounds = TextOf(TopWindow(menu_, 0), 8)) {
+    const char* formation = formation_ >= 0 && modes_.Mode() != 3 ? KassenCommandLabel(10 + formation_) : nullptr;
+    if (!formation) formation = "";
+    if (b.roundLimit > 0 && GetPhase() >= 12)
+      std::snprintf(text, sizeof text, "%s%s残り%d", formation, *formation ? " " : "",
+                    std::max(0, b.roundLimit - b.round + 1));
+    else
+      std::snprintf(text, sizeof text, "%s", formation);
+    rounds->SetText(text, true);
+  }
+  ShowOrderIcons();
+  // The duel panels and the unit lists read the board at the same moment (ShowDuelPanels refreshes
+  // the lists with the duel), so a unit never shows two figures at once.
+  const int mode = modes_.Mode();
+  if (mode >= 1 && mode <= 4)
+    ShowDuelPanels(duel_.first, duel_.second, duel_.direction);
+  else
+    RefreshUnitLists();
+}
+
+std::array<int, CVSceneKassen::kShownFigures> CVSceneKassen::BoardFigures() {
+  std::array<int, kShownFigures> f = {};
+  int n = 0;
+  for (const BattleSide& s : g_Battle.sides)
+    for (const BattleUnit& u : s.units)
+      for (int v : {static_cast<int>(u.general), static_cast<int>(u.soldiers), static_cast<int>(u.guns),
+                    static_cast<int>(u.morale), static_cast<int>(u.maxMorale), static_cast<int>(u.lane),
+                    static_cast<int>(u.commander)})
+        f[n++] = v;
+  f[n++] = g_Battle.siegeUnderWay;
+  f[n++] = g_Battle.sides[0].countdown;
+  f[n++] = CurrentActorFlat();
+  return f;
+}
+
+void CVSceneKassen::RefreshUnitLists() {
+  if (!menu_) return;
+  shownFigures_ = BoardFigures();
+  const BattleState& b = g_Battle;
+  char text[160];
+  const int acting = CurrentActorFlat();
+  const int actor = acting >= 0 && acting < kBattleUnits ? acting : -1;
   for (int i = 0; i < kBattleUnits; ++i) {
     const BattleUnit& u = b.sides[0].units[i];
     CVMenuBtn* panel = menu_->FindButtonById(2000 + i);
@@ -617,7 +663,12 @@ void CVSceneKassen::RefreshPanels() {
     const bool pick = PanelSelectable(i);
     const bool choosing = ChoosingPhase(GetPhase());
     panel->SetFlagAll(kWfNoHit, !pick);
-    if (CVMenuText* t = TextOf(panel)) t->SetColour(choosing && !pick ? kDim : kLit);
+    // The unit whose turn it is stands out in the list, lit and in gold, as the duel panel, the
+    // first order icon and the field's mark show it.
+    const bool turn = actor == i;
+    panel->SetStatePatterns(turn ? 1 : 0, 1, 2, 3, 4);
+    panel->SetState(panel->GetState(), 1);
+    if (CVMenuText* t = TextOf(panel)) t->SetColour(turn ? kActing : choosing && !pick ? kDim : kLit);
     ShowFace(panel->FindChild(kWidgetSprite, 0), 0, i);
     if (CVMenuBase* kind = panel->FindChild(kWidgetSprite, 1)) kind->SetState(KindPictureIndex(u.kind), 1);
     SetGauge(panel->FindChild(kWidgetSprite, 2), u.morale, u.maxMorale);
@@ -639,6 +690,7 @@ void CVSceneKassen::RefreshPanels() {
     auto* text1 = dynamic_cast<CVMenuText*>(t);
     if (!text1) break;
     const BattleUnit& u = b.sides[1].units[i];
+    text1->SetColour(acting == kBattleUnits + i ? kActing : kEnemyListed);
     if (u.general == kNoUnitGeneral) {
       text1->SetText("", true);
       continue;
@@ -656,19 +708,6 @@ void CVSceneKassen::RefreshPanels() {
                     PlaceLabel(1, u).c_str());
     text1->SetText(text, true);
   }
-  // The round counter: the formation of the field battle and the rounds left, the one being fought
-  // counted (the first of the siege's three reads 3).
-  if (CVMenuText* rounds = TextOf(TopWindow(menu_, 0), 8)) {
-    const char* formation = formation_ >= 0 && modes_.Mode() != 3 ? KassenCommandLabel(10 + formation_) : nullptr;
-    if (!formation) formation = "";
-    if (b.roundLimit > 0 && GetPhase() >= 12)
-      std::snprintf(text, sizeof text, "%s%s残り%d", formation, *formation ? " " : "",
-                    std::max(0, b.roundLimit - b.round + 1));
-    else
-      std::snprintf(text, sizeof text, "%s", formation);
-    rounds->SetText(text, true);
-  }
-  ShowOrderIcons();
 }
 
 bool CVSceneKassen::PanelSelectable(int unit) const {
@@ -878,7 +917,8 @@ void CVSceneKassen::FocusCurrentActor() { ShowDuel(-1, kFacingTarget); }
 
 void CVSceneKassen::ShowDuelPanels(int first, int second, int direction) {
   duel_ = KassenDuel{first, second, direction};
-  duelFigures_ = DuelFigures();
+  // The lists are refreshed with the duel: both read the board now.
+  RefreshUnitLists();
   CVMenuBase* window = TopWindow(menu_, kDuelWindow);
   if (!window) return;
   // The panels belong to the battle's modes; the formation shows none.
@@ -929,7 +969,11 @@ void CVSceneKassen::ShowDuelPanels(int first, int second, int direction) {
       std::snprintf(text, sizeof text, "戦力%d", UnitStrength(side, unit));
       t->SetText(text, true);
     }
-    if (auto* bar = dynamic_cast<CVMenuPBar*>(panel->FindChild(kWidgetPBar, 0))) {
+    // The gauge moves (over 200 ms) when its unit or value changed, not on every refresh.
+    auto* bar = dynamic_cast<CVMenuPBar*>(panel->FindChild(kWidgetPBar, 0));
+    const std::array<int, 3> gauge = {flat, u.morale, u.maxMorale};
+    if (bar && (gauge != duelGauge_[k] || duelShown_[k] != flat)) {
+      duelGauge_[k] = gauge;
       bar->maximum = std::max<int>(1, u.maxMorale);
       bar->minimum = 0;
       bar->SetTarget(std::min<int>(u.morale, bar->maximum), 200.0f);
@@ -1079,24 +1123,9 @@ void CVSceneKassen::FollowField() {
     lastActor_ = actor;
     if (actor >= 0 && modes_.Wanted() != 3 && (!field_ || field_->ActionStep() == 0)) FocusCurrentActor();
   }
-  const int mode = modes_.Mode();
-  if ((redrawPanels_ || DuelFigures() != duelFigures_) && mode >= 1 && mode <= 4 && !IsActionPlaying()) {
-    redrawPanels_ = false;
-    ShowDuelPanels(duel_.first, duel_.second, duel_.direction);
-  }
-}
-
-std::array<int, 6> CVSceneKassen::DuelFigures() const {
-  std::array<int, 6> f = {};
-  for (int k = 0; k < 2; ++k) {
-    const int flat = k == 0 ? duel_.first : duel_.second;
-    if (!HasUnit(flat)) continue;
-    const BattleUnit& u = g_Battle.sides[flat / kBattleUnits].units[flat % kBattleUnits];
-    f[k * 3] = u.soldiers;
-    f[k * 3 + 1] = u.guns;
-    f[k * 3 + 2] = u.morale;
-  }
-  return f;
+  // The battle changed a unit without a refresh (a turn's losses, the casualties at the battle's
+  // end, a merge): the duel and the lists show it together once nothing plays.
+  if (BoardFigures() != shownFigures_ && !IsActionPlaying()) RefreshPanels();
 }
 
 void CVSceneKassen::OpenUnitInfo(int n) {

@@ -175,13 +175,18 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   KassenDisplayModes modes_;
   KassenDuel duel_;
   int duelShown_[2] = {-1, -1};
-  // The figures the duel panels show (soldiers, guns, morale of each), to refresh them when the
-  // battle changed a unit without a panel refresh (the siege's end, a merge).
-  std::array<int, 6> duelFigures_ = {};
-  std::array<int, 6> DuelFigures() const;
+  // The figures the unit lists and the duel panels last read from the board (every unit's general,
+  // soldiers, guns, morale and its highest, lane, commander mark; the siege; the detached force's
+  // countdown, the unit whose turn it is), to refresh both when the battle changed a unit without a
+  // refresh.
+  static constexpr int kShownFigures = 2 * 6 * 7 + 3;
+  static std::array<int, kShownFigures> BoardFigures();
+  std::array<int, kShownFigures> shownFigures_ = {};
+  // The side-0 unit panels and side 1's list (ShowDuelPanels refreshes them with the duel).
+  void RefreshUnitLists();
+  std::array<int, 3> duelGauge_[2] = {};  // the unit and morale each duel gauge shows
   float duelHome_[2][2] = {};
   bool duelHomeKept_ = false;
-  bool redrawPanels_ = false;
   int lastHoverCommand_ = -3;
   int lastActor_ = -1;
   int lastFieldStep_ = 0;

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -2211,5 +2214,154 @@ TEST_P(EndsAtOnce, TheMapTellsWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EmptyCastleOrDebugWin, EndsAtOnce, testing::Values(0, 1));
+
+// The first number after a mark in a panel's text ("兵29 士0"), -1 without the mark or a number.
+int NumberAfter(const std::string& text, const char* mark) {
+  const size_t at = text.find(mark);
+  if (at == std::string::npos) return -1;
+  size_t i = at + std::strlen(mark);
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+  int n = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10 + (text[i] - '0');
+  return n;
+}
+
+// Weak armies of the player's against a strong enemy, fought by hand with every unit waiting (so
+// his units are beaten and routed), attacking or defending; each frame in the battle scene is
+// looked at after the frame has run.
+class ByHand : public BattleScreenRun, public testing::WithParamInterface<bool> {
+ protected:
+  void Fight(const std::function<void(CVSceneKassen&)>& look) {
+    const bool defend = GetParam();
+    ASSERT_TRUE(Start(false));
+    if (defend)
+      Build({40, 40, 40}, {6, 5, 5, 4});
+    else
+      Build({6, 5, 5, 4}, {40, 40, 40});
+    BeginPlayerBattle();
+    if (defend) PlayerDaimyoId = static_cast<uint8_t>(clanD);
+    waits_ = true;
+    for (int i = 0; i < 40000 && !g_battleDone; ++i) {
+      Play();
+      if (CVSceneKassen* scene = Scene(); scene && GetSceneMgr().GetCurrentSceneId() == 8) look(*scene);
+    }
+    ASSERT_TRUE(g_battleDone) << "the battle ended";
+  }
+  static CVMenuBase* Frame(CVSceneKassen& s) { return s.FindMenu(0)->FirstChild(); }
+  // The first order icon's name, empty when none shows.
+  static std::string FirstIconName(CVSceneKassen& s) {
+    CVMenuBase* icon = Frame(s)->NextSibling()->NextSibling()->FindChild(kWidgetSprite, 0);
+    return icon && icon->TestFlag(kWfShown) ? TextIn(icon, 1) : "";
+  }
+  // A unit's soldiers and morale as the lists show them (side 1's list shows no morale: -1).
+  static std::pair<int, int> Listed(CVSceneKassen& s, int side, int unit) {
+    const std::string text =
+        side == 0 ? TextIn(s.FindMenu(0)->FindButtonById(2000 + unit), 0) : TextIn(Frame(s), 1 + unit);
+    return {NumberAfter(text, "兵"), side == 0 ? NumberAfter(text, "士") : -1};
+  }
+};
+
+// Every prompt for an order names one unit: the duel panel's first unit, the first order icon, the
+// unit marked on the field and the unit the rules ask for are the same, a unit standing in a lane
+// (one routed off the field before its turn in the round is asked for nothing; the battle met such
+// a unit).
+TEST_P(ByHand, EachPromptNamesTheUnitItOrders) {
+  int prompts = 0, routedBeforeTurn = 0;
+  std::vector<std::string> wrong;
+  Fight([&](CVSceneKassen& scene) {
+    const BattleState& b = g_Battle;
+    for (int i = 0; i < kBattleUnits; ++i) {
+      const BattleUnitView& v = b.views[0][i];
+      if (v.status == 8 && !v.acted && v.orderIndex > b.currentActor && b.currentActor >= 0) ++routedBeforeTurn;
+    }
+    if (scene.GetPhase() != 12 || scene.IsActionPlaying() || std::string(scene.Message()) != "どの命令をあたえますか？")
+      return;
+    ++prompts;
+    ASSERT_GE(b.currentActor, 0);
+    const BattleOrderEntry& e = b.order[b.currentActor];
+    ASSERT_EQ(e.side, 0) << "the player is asked for his own units";
+    const BattleUnit& u = b.sides[0].units[e.unit];
+    std::string seen;
+    if (u.lane >= b.laneCount) seen += " the unit stands in no lane (" + std::to_string(u.lane) + ");";
+    if (scene.Duel().first != e.unit || TextIn(scene.DuelPanel(0), 0) != CVSceneKassen::UnitName(0, e.unit))
+      seen += " the duel panel shows " + TextIn(scene.DuelPanel(0), 0) + ";";
+    if (FirstIconName(scene) != CVSceneKassen::UnitName(0, e.unit, true))
+      seen += " the first order icon reads " + FirstIconName(scene) + ";";
+    // The list marks the same unit (its label in gold), and no other.
+    for (int i = 0; i < kBattleUnits; ++i) {
+      CVMenuBtn* panel = scene.FindMenu(0)->FindButtonById(2000 + i);
+      auto* label = panel ? dynamic_cast<CVMenuText*>(panel->FindChild(kWidgetText, 0)) : nullptr;
+      if (!label || !panel->TestFlag(kWfShown)) continue;
+      Color c;
+      label->GetColour(c);
+      const bool marked = c.r == 255 && c.g == 214 && c.b == 64;
+      if (marked != (i == e.unit))
+        seen += " the list " + std::string(marked ? "marks " : "does not mark ") + CVSceneKassen::UnitName(0, i) + ";";
+    }
+    if (scene.Field()->MarkedSide() != 0 || scene.Field()->MarkedPlace() != u.lane)
+      seen += " the field marks side " + std::to_string(scene.Field()->MarkedSide()) + " place " +
+              std::to_string(scene.Field()->MarkedPlace()) + ";";
+    if (!seen.empty()) wrong.push_back(CVSceneKassen::UnitName(0, e.unit) + ":" + seen);
+  });
+  EXPECT_GT(prompts, 3);
+  // The attack's weak army meets it (the defence may end before any of its units is routed).
+  if (!GetParam()) {
+    EXPECT_GT(routedBeforeTurn, 0) << "a unit of the player's was routed before its turn in the round";
+  }
+  EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+}
+
+// The duel panels and the unit lists read one figure: in every frame of the battle scene, each unit
+// a duel panel shows has the soldiers (and for the player's units the morale) the lists show, the
+// enemy's turns and the battle's end included; and once nothing plays the lists read the board.
+TEST_P(ByHand, TheDuelPanelsAndTheListsReadOneFigure) {
+  int compared = 0, atRest = 0;
+  std::vector<std::string> wrong;
+  std::array<int, 12 * 3> last = {};
+  int stable = 0;
+  Fight([&](CVSceneKassen& scene) {
+    for (int panelNo = 0; panelNo < 2; ++panelNo) {
+      const int flat = panelNo == 0 ? scene.Duel().first : scene.Duel().second;
+      CVMenuBase* panel = scene.DuelPanel(panelNo);
+      if (flat < 0 || !panel || !panel->TestFlag(kWfShown)) continue;
+      const int side = flat / kBattleUnits, unit = flat % kBattleUnits;
+      const std::pair<int, int> listed = Listed(scene, side, unit);
+      if (listed.first < 0) continue;  // the enemy's list shows no soldiers for a unit off the field
+      const int soldiers = NumberAfter(TextIn(panel, 2), "兵");
+      const int morale = NumberAfter(TextIn(panel, 1), "");
+      ++compared;
+      if (soldiers != listed.first || (side == 0 && morale != listed.second))
+        wrong.push_back(CVSceneKassen::UnitName(side, unit) + ": panel " + std::to_string(morale) + " / 兵" +
+                        std::to_string(soldiers) + ", list 兵" + std::to_string(listed.first) + " 士" +
+                        std::to_string(listed.second) + " (" + scene.Message() + ")");
+    }
+    // At rest (the board unchanged for two frames and nothing playing) the lists show the board.
+    std::array<int, 12 * 3> now = {};
+    for (int n = 0; n < 12; ++n) {
+      const BattleUnit& u = g_Battle.sides[n / 6].units[n % 6];
+      now[n * 3] = u.general, now[n * 3 + 1] = u.soldiers, now[n * 3 + 2] = u.morale;
+    }
+    stable = now == last ? stable + 1 : 0;
+    last = now;
+    if (stable < 2 || scene.IsActionPlaying()) return;
+    for (int i = 0; i < kBattleUnits; ++i) {
+      const BattleUnit& u = g_Battle.sides[0].units[i];
+      if (u.general == kNoUnitGeneral) continue;
+      ++atRest;
+      const std::pair<int, int> listed = Listed(scene, 0, i);
+      if (listed.first != u.soldiers || listed.second != u.morale)
+        wrong.push_back(CVSceneKassen::UnitName(0, i) + ": list 兵" + std::to_string(listed.first) + " 士" +
+                        std::to_string(listed.second) + ", board " + std::to_string(u.soldiers) + " / " +
+                        std::to_string(u.morale) + " at rest");
+    }
+  });
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(atRest, 10);
+  EXPECT_TRUE(wrong.size() == 0) << wrong.size() << " disagreements, the first: "
+                                 << testing::PrintToString(std::vector<std::string>(
+                                        wrong.begin(), wrong.begin() + std::min<size_t>(wrong.size(), 8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(AttackOrDefence, ByHand, testing::Bool());
 
 }  // namespace

@@ -898,11 +898,12 @@ TEST_F(KassenField3DTest, DamageFiguresHaveADarkRimOnRealGl) {
     EXPECT_TRUE(mgr_->RenderFrame());
     std::vector<uint8_t> px;
     EXPECT_TRUE(mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px));
+    // Around where the figure stands (over the unit's head), with or without it.
     const FieldPoint p = field_->PlacePoint(0, 2);
     float fx = 0, fy = 0;
-    if (!field_->ProjectToScreen(p.along, 150.0f, p.across, fx, fy)) return -1;
+    if (!field_->ProjectToScreen(p.along, kKassenBodyTop, p.across, fx, fy)) return -1;
     int n = 0;
-    for (int y = static_cast<int>(fy) - 110; y < static_cast<int>(fy); ++y)
+    for (int y = static_cast<int>(fy) - 80; y < static_cast<int>(fy) + 10; ++y)
       for (int x = static_cast<int>(fx) - 80; x < static_cast<int>(fx) + 80; ++x) {
         if (x < 0 || y < 0 || x >= 1280 || y >= 720) continue;
         const uint8_t* q = &px[(static_cast<size_t>(y) * 1280 + x) * 4];
@@ -985,6 +986,156 @@ TEST_F(KassenField3DTest, DamageFiguresShowOverThePanelsAndApartOnRealGl) {
         EXPECT_TRUE(apart) << "preset " << preset << ": figures " << j << " and " << i;
       }
   }
+}
+
+// On real GL: every damage figure of an attack stands by the unit it belongs to, whole inside the
+// window, in every view the battle shows it in: the attack presentation's close-up (with the
+// overview camera on or off) and, with the presentation off, the resting view of either overview
+// toggle; on fields of 2, 3 and 5 lanes, from every lane of either side, with a volley from afar, a
+// charge (its cost at the actor) and a wing attack on the next lane. The unit's body is found in
+// the drawn pixels: those a render of the unit alone under the same camera changes against the
+// empty field. V4_FIELD3D_FIGURES_DUMP=<prefix> keeps each case's frame with its figures.
+TEST_F(KassenField3DTest, DamageFiguresStandByTheirUnitsInEveryViewOnRealGl) {
+  if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context offscreen";
+  const char* dump = std::getenv("V4_FIELD3D_FIGURES_DUMP");
+  struct Box {
+    int left = 1280, top = 720, right = -1, bottom = -1, pixels = 0;
+  };
+  auto frame = [&](KassenField3D& f) {
+    f.Draw();
+    mgr_->SwapRenderQueues();
+    std::vector<uint8_t> px;
+    if (!mgr_->RenderFrame() || !mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px)) px.clear();
+    return px;
+  };
+  auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& empty) {
+    Box b;
+    if (a.size() != empty.size()) return b;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) {
+        const size_t i = (static_cast<size_t>(y) * 1280 + x) * 4;
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a[i + c] - empty[i + c]));
+        if (d <= 24) continue;
+        ++b.pixels;
+        b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+      }
+    return b;
+  };
+  // The gap between a figure's box and a body's box (0 when they touch or overlap).
+  auto gap = [](const KassenFigureBox& f, const Box& b) {
+    const float dx = std::max({0.0f, b.left - (f.x + f.w), f.x - b.right});
+    const float dy = std::max({0.0f, b.top - (f.y + kKassenFigureHeight), f.y - b.bottom});
+    return std::max(dx, dy);
+  };
+  struct Attack {
+    int kind;         // the port's action kind: 7 a volley, 8 a charge, 4 / 5 the wings
+    int actorColumn;  // columns as side 0 counts them (7 - column when side 1 acts)
+    int targetColumn;
+  };
+  int cases = 0;
+  for (int size = 0; size < 3; ++size) {
+    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+    for (uint32_t options : {1u, 1u | kPlcOverviewCamera, 1u | kPlcAttackPresentationOff,
+                             1u | kPlcAttackPresentationOff | kPlcOverviewCamera})
+      for (int side = 0; side < 2; ++side)
+        for (int lane = 0; lane < lanes; ++lane) {
+          const int facing = side == 0 ? 1 : -1;
+          // A volley, a charge or a wing attack on the next lane (4 towards the side's facing where
+          // that lane exists, else 5).
+          Attack at{7, 1, 5};
+          if ((lane + side) % 3 == 1) at = Attack{8, 3, 4};
+          if ((lane + side) % 3 == 2) at = Attack{lane + facing >= 0 && lane + facing < lanes ? 4 : 5, 2, 4};
+          const int targetLane = lane + (at.kind == 4 ? facing : at.kind == 5 ? -facing : 0);
+          SCOPED_TRACE(testing::Message() << lanes << " lanes, options " << options << ", side " << side << " lane "
+                                          << lane + 1 << ", kind " << at.kind << " on lane " << targetLane + 1);
+          // The actor and its target alone on the field (each unit i stands in lane i).
+          auto board = [&](bool actor, bool target) {
+            PlaceArmies(size, lanes);
+            for (int s = 0; s < 2; ++s)
+              for (int i = 0; i < kBattleUnits; ++i) {
+                const bool keep = (s == side && i == lane && actor) || (s != side && i == targetLane && target);
+                if (!keep) {
+                  ClearBattleUnit(g_Battle.sides[s].units[i]);
+                  g_Battle.slots[s][i] = BattleFieldSlot{255, 255, 0, 0};
+                  continue;
+                }
+                // Seen from the actor's side: side 1 counts its columns from the other end.
+                const int column = s == side ? at.actorColumn : at.targetColumn;
+                g_Battle.slots[s][i].column = static_cast<uint8_t>(side == 0 ? column : 7 - column);
+              }
+          };
+          board(true, true);
+          field_ = std::make_unique<KassenField3D>(mgr_);
+          field_->Setup(0, g_Battle, options);
+          Run(2);
+          const bool charge = at.kind == 8;
+          field_->PresentAction(g_Battle, side, lane, at.kind, 0, -12, -9, charge ? -3 : 0);
+          // The volley routs its target: the rules take it off the field before the attack shows.
+          const bool routs = at.kind == 7;
+          if (routs) {
+            g_Battle.sides[1 - side].units[targetLane].lane = kNoLane;
+            g_Battle.slots[1 - side][targetLane] = BattleFieldSlot{255, 255, 10, 0};
+          }
+          // The figures as they first show: the target's soldiers, then its morale (and the
+          // charge's cost at the actor).
+          std::vector<std::pair<KassenFigureBox, bool>> shown;  // the box, whether the actor's
+          KassenCameraKey key;
+          for (int frames = 0, step = 0; frames < 2000 && field_->IsActionPlaying(); ++frames) {
+            Run(1);
+            if (field_->ActionStep() == step || field_->ActiveFigures() == 0) continue;
+            step = field_->ActionStep();
+            const std::vector<KassenFigureBox> boxes = field_->DamageFigureBoxes();
+            if (step == 4) {
+              ASSERT_EQ(boxes.size(), 1u);
+              shown.push_back({boxes[0], false});
+              key = field_->Camera();
+            } else if (step == 5) {
+              ASSERT_EQ(boxes.size(), charge ? 2u : 1u);
+              for (size_t i = 0; i < boxes.size(); ++i) shown.push_back({boxes[i], charge && i == 0});
+              if (dump) {
+                plat::Canvas c(1280, 720);
+                c.pixels() = frame(*field_);
+                plat::WriteCanvasPng((std::string(dump) + std::to_string(lanes) + "_" + std::to_string(options) + "_" +
+                                      std::to_string(side) + std::to_string(lane) + ".png")
+                                         .c_str(),
+                                     c, nullptr);
+              }
+            }
+          }
+          ASSERT_EQ(shown.size(), charge ? 3u : 2u) << "the figures showed";
+          Run(1);
+          EXPECT_EQ(field_->PlaceShown(1 - side, targetLane), !routs)
+              << "a routed unit leaves once the attack is shown";
+          // The bodies as drawn under that camera.
+          auto drawn = [&](bool actor, bool target) {
+            board(actor, target);
+            KassenField3D f(mgr_);
+            f.Setup(0, g_Battle, options);
+            f.Sync(g_Battle);
+            f.Update(16.667f, false);
+            f.JumpCamera(key);
+            return frame(f);
+          };
+          const std::vector<uint8_t> empty = drawn(false, false);
+          const Box bodies[2] = {changed(drawn(true, false), empty), changed(drawn(false, true), empty)};
+          for (const Box& b : bodies) ASSERT_GT(b.pixels, 150) << "the unit shows in the view";
+          for (const auto& [box, atActor] : shown) {
+            const Box& body = bodies[atActor ? 0 : 1];
+            SCOPED_TRACE(testing::Message()
+                         << (atActor ? "actor" : "target") << " body " << body.left << "," << body.top << "-"
+                         << body.right << "," << body.bottom << ", figure " << box.x << "," << box.y << " w " << box.w);
+            EXPECT_GE(box.x, 0.0f);
+            EXPECT_GE(box.y, 0.0f);
+            EXPECT_LE(box.x + box.w, 1280.0f);
+            EXPECT_LE(box.y + kKassenFigureHeight, 720.0f);
+            EXPECT_LE(gap(box, body), 24.0f) << "the figure stands next to its unit";
+          }
+          ++cases;
+        }
+  }
+  EXPECT_EQ(cases, 4 * 2 * (2 + 3 + 5));
 }
 
 // Actions handed in while one plays wait their turn: none is dropped, each plays in order with its
