@@ -469,7 +469,8 @@ TEST_F(SlgCommands, AnotherClansGeneralIsRefusedAsSuchByEveryPick) {
   }
 }
 
-// A grey command, clicked, shows why on the message line for a while; then the line comes back.
+// A grey command, clicked, shows why on the message line: it stands past a help text's 2,000 ms, for
+// the reading wait; then the line comes back.
 TEST_F(SlgCommands, AGreyCommandClickedSaysWhy) {
   ASSERT_TRUE(StartNull());
   ASSERT_NO_FATAL_FAILURE(PlayToMap());
@@ -488,7 +489,9 @@ TEST_F(SlgCommands, AGreyCommandClickedSaysWhy) {
   Click(training);
   EXPECT_EQ(Map()->MessageText(), "ＣＰが足りません");
   EXPECT_EQ(Map()->RefusalOf(b->firstId), "ＣＰが足りません");
-  Driver().Ticks(200);  // past the help text's 2,000 ms
+  Driver().Ticks(150);  // past a help text's 2,000 ms
+  EXPECT_EQ(Map()->MessageText(), "ＣＰが足りません") << "the refusal stands to be read";
+  Driver().Ticks(150);  // past the reading wait
   EXPECT_EQ(Map()->MessageText(), "前の文");
 }
 
