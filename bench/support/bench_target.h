@@ -21,7 +21,7 @@ bool TimeTarget(const std::string& benchmark, Reference reference, double ratio)
 // The run's counter (in milliseconds) must stay below ratio x the reference.
 bool CounterTarget(const std::string& benchmark, const std::string& counter, Reference reference, double ratio);
 
-// The program's GL reference, registered by bench/support/gl_reference.cpp when it is linked in:
+// The program's GL reference, registered by bench/platform/gl_reference.cpp when it is linked in:
 // one measurement in milliseconds, or a negative value when no context could be made.
 using ReferenceProbe = double (*)();
 bool SetGlReference(ReferenceProbe probe);

@@ -518,9 +518,9 @@ void CVMenuSLGMain::Update(int32_t x, int32_t y, uint32_t click) {
     submenuRequest_ = command == kCmdInfo ? 3 : command == kCmdSystem ? 4 : -1;
     stateFlags_ |= kSubmenuRequest;
   }
-  // The next click ends a refusal standing on the line; a click on a refused button says why, and
-  // that stands in its turn.
-  if (click && refusalHeld_) EndRefusal();
+  // The next click (a right click too: it takes a pick back) ends a refusal standing on the line; a
+  // click on a refused button says why, and that stands in its turn.
+  if ((click || clickState == 2) && refusalHeld_) EndRefusal();
   const int32_t refused = disabledClickId;
   disabledClickId = -1;
   if (refused != -1 && decided == -1) {

@@ -68,14 +68,14 @@ TEST_F(ScenesTool, BuildRefusesBadSources) {
     const char* message;
   };
   const Case cases[] = {
-      {"duplicate id", R"({"scenes": [{"id": 3}, {"id": 3}]})", "duplicate id"},
+      {"duplicate id", R"({"scenes": [{"id": 3}, {"id": 3}]})", "/scenes/1/id: another scene has the id 3"},
       {"unknown menu type", R"({"scenes": [{"id": 1, "menus": [{"entry": 0, "type": 85, "layout": "a.lay"}]}]})",
-       "unknown menu type 85"},
+       "/scenes/0/menus/0/type: no menu type the game knows"},
       {"layout name of 64 bytes",
        R"({"scenes": [{"id": 1, "menus": [{"entry": 0, "type": 10, "layout": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.lay"}]}]})",
-       "1..63 bytes"},
+       "/scenes/0/menus/0/layout: a layout file name of 1 to 63 bytes"},
       {"not JSON", "{", "scenes build"},
-      {"id not a number", R"({"scenes": [{"id": "x"}]})", "must be an integer"},
+      {"id not a number", R"({"scenes": [{"id": "x"}]})", "/scenes/0/id: must be a number, not a string"},
   };
   for (const Case& c : cases) {
     const std::string src = Write("bad.json", c.json);

@@ -2,6 +2,8 @@
 // the message, what was spent, and the menu state after; the refusals of the availability check.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "command_fixture.h"
 #include "world/commands/command_rules.h"
 #include "world/placement.h"
@@ -42,9 +44,10 @@ TEST_F(DomesticTest, FloodControlRaisesKokuMoodAndPrestigeAndCostsTwoCpAndAHundr
   EXPECT_EQ(BusyoTable[pGen].cmdFlags & 1, 1);
   EXPECT_EQ(BusyoTable[pGen].loyalty, 9);  // a draw of 1 in 100 costs one point of loyalty
   EXPECT_EQ(k.doneFlags & 1, 1);
-  // Done for this country this turn: the entry is grey and the command ends by itself, saying why.
+  // Done for this country this turn: the entry is grey and the command ends by itself after its
+  // result, without an unasked refusal (the grey entry says why when pointed at).
   EXPECT_TRUE(IsCommandGreyed(kCmdFloodControl));
-  EXPECT_TRUE(cs.SaidSomething("すでにこの国で治水開墾を\n行なっています"));
+  EXPECT_FALSE(cs.SaidSomething("すでにこの国で治水開墾を\n行なっています"));
   EXPECT_EQ(cs.panel, -1);
   EXPECT_EQ(SlgCommandCode, 255);
   ExpectClean();
@@ -179,7 +182,11 @@ TEST_F(DomesticTest, AMoveTheGroupCannotMakeIsRefusedWithTheGroupsReason) {
     cs.selectedCastle = 0;
     for (int i = 0; i < 6; ++i) Frame();
     EXPECT_EQ(cs.openDialog, -1);
-    EXPECT_TRUE(cs.SaidSomething(CommandRefusalReason(c.reason)));
+    // A full castle's refusal also tells the places it has left.
+    if (c.reason == 25)
+      EXPECT_TRUE(cs.SaidSomething((std::string(CommandRefusalReason(c.reason)) + "\n（この城に入れるのはあと2人です）").c_str()));
+    else
+      EXPECT_TRUE(cs.SaidSomething(CommandRefusalReason(c.reason)));
     for (int g : {pGen, g3, g4}) EXPECT_EQ(BusyoTable[g].siro, 1);
     EXPECT_EQ(DaimyoTable[player].money, c.money);
     EXPECT_EQ(DaimyoTable[player].cp, c.cp);

@@ -92,7 +92,8 @@ TEST_F(MilitaryTest, GunsAreBoughtAtThePriceAndNeverPastTheSoldiers) {
   Mark({pGen});
   EXPECT_TRUE(cs.SaidSomething("殆どの兵が鉄砲を持っています"));
   ASSERT_EQ(cs.openDialog, slgdlg::kGuns);
-  EXPECT_EQ(cs.given[slgdlg::bar::kSecondNumber], 10);
+  // The dialog shows what its own confirm costs: the three guns on the bar at 10 each.
+  EXPECT_EQ(cs.given[slgdlg::bar::kSecondNumber], 30);
   EXPECT_EQ(cs.given[slgdlg::bar::kValue], 3);
   Answer(kResultConfirm, 10);
   EXPECT_EQ(BusyoTable[pGen].guns, 10);
