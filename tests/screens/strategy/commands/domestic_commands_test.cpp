@@ -184,7 +184,8 @@ TEST_F(DomesticTest, AMoveTheGroupCannotMakeIsRefusedWithTheGroupsReason) {
     EXPECT_EQ(cs.openDialog, -1);
     // A full castle's refusal also tells the places it has left.
     if (c.reason == 25)
-      EXPECT_TRUE(cs.SaidSomething((std::string(CommandRefusalReason(c.reason)) + "\n（この城に入れるのはあと2人です）").c_str()));
+      EXPECT_TRUE(cs.SaidSomething(
+          (std::string(CommandRefusalReason(c.reason)) + "\n（この城に入れるのはあと2人です）").c_str()));
     else
       EXPECT_TRUE(cs.SaidSomething(CommandRefusalReason(c.reason)));
     for (int g : {pGen, g3, g4}) EXPECT_EQ(BusyoTable[g].siro, 1);
