@@ -37,7 +37,9 @@ std::string Number(double d) {
 }
 
 // Builds the document as the library's own builder does, and keeps the place of the value being
-// read, so that an error is told where it is.
+// read, so that an error is told where it is. The member names are the ones the library's event
+// parser calls.
+// NOLINTBEGIN(readability-identifier-naming)
 class PlacedParser {
  public:
   using number_integer_t = json::number_integer_t;
@@ -123,6 +125,7 @@ class PlacedParser {
   size_t position_ = 0;
   std::string token_;
 };
+// NOLINTEND(readability-identifier-naming)
 
 // Line and column (counted from 1) of the byte at `at` (counted from 0).
 std::string LineAndColumn(const std::string& text, size_t at) {
