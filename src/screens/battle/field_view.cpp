@@ -198,6 +198,18 @@ bool FieldScreenBox(const KassenCameraKey& k, const float (&lo)[3], const float 
   return true;
 }
 
+// Sets the key's distance to the nearest, from nearD on, at which `fits` holds (what the camera
+// frames only shrinks as the eye draws back).
+template <class Fits>
+void DrawBackUntilItFits(KassenCameraKey& k, float nearD, const Fits& fits) {
+  float farD = 20000.0f;
+  for (int i = 0; i < 30; ++i) {
+    k.distance = (nearD + farD) / 2.0f;
+    (fits(k) ? farD : nearD) = k.distance;
+  }
+  k.distance = farD;
+}
+
 }  // namespace
 
 KassenCameraKey KassenActionKey(FieldPoint actor, const FieldPoint* target) {
@@ -229,12 +241,7 @@ KassenCameraKey KassenActionKey(FieldPoint actor, const FieldPoint* target) {
     return centre(key) && FieldScreenBox(key, lo, hi, box) && box.left >= f.left && box.right <= f.right &&
            box.top >= f.top && box.bottom <= f.bottom;
   };
-  float nearD = 300.0f, farD = 20000.0f;
-  for (int i = 0; i < 30; ++i) {
-    k.distance = (nearD + farD) / 2.0f;
-    (fits(k) ? farD : nearD) = k.distance;
-  }
-  k.distance = farD;
+  DrawBackUntilItFits(k, 300.0f, fits);
   centre(k);
   return k;
 }
@@ -264,13 +271,7 @@ KassenCameraKey KassenFitKey(float pitch, float yaw, float fov, const float (&lo
     return centre(key) && FieldScreenBox(key, lo, hi, box) && box.right - box.left <= f.right - f.left &&
            box.bottom - box.top <= f.bottom - f.top;
   };
-  // The nearest distance at which the box fits (it only shrinks as the eye draws back).
-  float nearD = 500.0f, farD = 20000.0f;
-  for (int i = 0; i < 30; ++i) {
-    k.distance = (nearD + farD) / 2.0f;
-    (fits(k) ? farD : nearD) = k.distance;
-  }
-  k.distance = farD;
+  DrawBackUntilItFits(k, 500.0f, fits);
   centre(k);
   return k;
 }
