@@ -288,8 +288,9 @@ std::vector<Person> MakePeople(const Sources& src) {
     r.stageBlock[2] = s3;
     r.cur = s1;
     r.loyalty = static_cast<uint8_t>(rng.Range(8, 16));
-    // Garrisons below what the clans' lands support, so that a clan can recruit from its first season.
-    r.soldiers = static_cast<uint8_t>(rng.Range(3, 20));
+    // Garrisons below what the clans' lands support (0.35 x revenue), so that a clan can recruit from its
+    // first season.
+    r.soldiers = static_cast<uint8_t>(rng.Range(2, 10));
     r.guns = static_cast<uint8_t>(rng.Range(0, r.soldiers / 3));
     r.appearYear = 255;
     r.appearKuni = kNoKuni;
