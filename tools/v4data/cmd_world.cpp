@@ -157,6 +157,14 @@ Sources ReadSources(const std::string& dir) {
   if (src.kuni.size() != kKuniCount)
     prov.at("provinces")
         .Fail("must hold " + std::to_string(kKuniCount) + " provinces, not " + std::to_string(src.kuni.size()));
+  // A clan's revenue is the sum of its shares of the land values, held in 16 bits: a clan holding
+  // every province, each raised to its limit, must still fit.
+  int landLimits = 0;
+  for (const Province& k : src.kuni) landLimits += LandLimit(k.land);
+  if (landLimits > 0xFFFF)
+    prov.at("provinces")
+        .Fail("the land values' limits (1.5 x land) add up to " + std::to_string(landLimits) +
+              ", past 65535, the most a clan's revenue holds");
   std::set<std::pair<int, int>> links;
   auto link = [&](int a, int b) {
     if (a != b) links.insert({std::min(a, b), std::max(a, b)});
