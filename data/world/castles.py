@@ -2,12 +2,14 @@
 """Writes castles.json from provinces.json and names.json: about 360 castles (at most eight per
 province, names without the suffix 城) with positions inside their province's shape (map
 coordinates), levels and symmetric roads (at most five per castle). Castle ids are consecutive per province, in province order.
-Run once by hand after shapes.py; the build reads castles.json only.
+Run from anywhere after shapes.py; the build reads castles.json only, and the generator check
+(tests/data/check_generators.sh) fails when it differs from what this writes.
 """
-import json, math, random
+import json, math, os, random
 
-prov = json.load(open("provinces.json", encoding="utf-8"))
-names = json.load(open("names.json", encoding="utf-8"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+prov = json.load(open(os.path.join(HERE, "provinces.json"), encoding="utf-8"))
+names = json.load(open(os.path.join(HERE, "names.json"), encoding="utf-8"))
 P = prov["provinces"]
 rng = random.Random(4004)
 
@@ -133,7 +135,7 @@ for a in P:
 doc = {"comment": "Castles (ids consecutive per province) with map positions, levels, battlefield kind, "
                   "treasure; roads are two-way, at most five per castle.",
        "castles": castles, "roads": roads}
-with open("castles.json", "w", encoding="utf-8") as f:
+with open(os.path.join(HERE, "castles.json"), "w", encoding="utf-8") as f:
     json.dump(doc, f, ensure_ascii=False, indent=1)
 print(len(castles), "castles", len(roads), "roads", "max degree", max(deg))
 print("isolated provinces:", [p["name"] for p in P if not nb[p["id"]]])

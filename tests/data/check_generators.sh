@@ -1,30 +1,35 @@
 #!/usr/bin/env bash
-# The committed data the generators under data/ui/gen/ write is what they write: each runs on a
-# copy of data/ and the copy must match the committed tree byte for byte, so a hand edit of a
-# generated file (or a generator changed without running it) is caught.
+# The committed data the generators under data/ write is what they write: every generator (each
+# Python file under data/: the world's provinces and castles, the battle field's models, the
+# layouts and pictures of data/ui/gen) runs on a copy of data/, and the copy must match the
+# committed tree byte for byte, so a hand edit of a generated file (or a generator changed without
+# running it) is caught.
 # Usage: check_generators.sh <source root>
 set -u
 root=$1
-gen=$root/data/ui/gen
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/data" "$work/data" || exit 1
-# Layouts first: the faces and the tutorial's pictures are read off them. Any generator not named
-# here runs afterwards, so a new one is checked too.
-order=(slg_layouts front_layouts omake_layouts kassen_layout faces slg_art kassen_art story_art tutorial_art)
-for f in "$gen"/*.py; do
-  name=$(basename "$f" .py)
+# Those others read first: the castles are placed in the provinces' shapes, and the faces and the
+# tutorial's pictures are read off the layouts. Any generator not named here runs afterwards, so a
+# new one is checked too.
+order=(world/shapes world/castles models/kassen/gen_kassen_models
+       ui/gen/slg_layouts ui/gen/front_layouts ui/gen/omake_layouts ui/gen/kassen_layout ui/gen/faces
+       ui/gen/slg_art ui/gen/kassen_art ui/gen/story_art ui/gen/tutorial_art)
+while IFS= read -r f; do
+  name=${f#"$root/data/"}
+  name=${name%.py}
   [[ " ${order[*]} " == *" $name "* ]] || order+=("$name")
-done
+done < <(find "$root/data" -name '*.py' -type f | sort)
 fail=0
 for name in "${order[@]}"; do
-  if [ ! -f "$gen/$name.py" ]; then
-    echo "$name.py: named in this check but not in data/ui/gen"
+  if [ ! -f "$root/data/$name.py" ]; then
+    echo "data/$name.py: named in this check but not there"
     fail=1
     continue
   fi
-  if ! out=$(cd "$work" && python3 -B "data/ui/gen/$name.py" 2>&1); then
-    echo "$name.py failed:"
+  if ! out=$(cd "$work" && python3 -B "data/$name.py" 2>&1); then
+    echo "data/$name.py failed:"
     echo "$out"
     fail=1
   fi
@@ -33,7 +38,7 @@ done
 diffs=$(diff -rq "$root/data" "$work/data" 2>&1)
 if [ -n "$diffs" ]; then
   echo "${diffs//$work\/data/<generated>}"
-  echo "the committed data differs from what data/ui/gen writes: run the generator instead of editing its output"
+  echo "the committed data differs from what its generator under data/ writes: run the generator instead of editing its output"
   fail=1
 fi
 exit $fail

@@ -435,6 +435,23 @@ TEST_F(V4DataInputs, EveryJsonReaderRefusesWhatItCannotUseInItsOwnWords) {
       if (e.path().extension() == ".json") folder_.Write(dir + "/" + e.path().filename().string(), ReadAll(e.path()));
     return folder(dir, file, content);
   };
+  // The sample provinces with every land value doubled: their limits pass a clan's 16-bit revenue.
+  std::string doubled;
+  {
+    const std::vector<uint8_t> bytes = ReadAll(std::string(V4_TEST_SOURCE_DIR) + "/data/world/provinces.json");
+    const std::string provinces(bytes.begin(), bytes.end());
+    const std::string key = "\"land\": ";
+    size_t from = 0;
+    for (size_t at; (at = provinces.find(key, from)) != std::string::npos;) {
+      const size_t digits = at + key.size();
+      const size_t end = provinces.find_first_not_of("0123456789", digits);
+      doubled +=
+          provinces.substr(from, digits - from) + std::to_string(2 * std::stoi(provinces.substr(digits, end - digits)));
+      from = end;
+    }
+    doubled += provinces.substr(from);
+    ASSERT_NE(doubled, provinces);
+  }
   auto Synth = [&](const std::string& in) { return "synth '" + in + "' " + out(".wav"); };
   auto Art = [&](const std::string& in) { return "art '" + in + "' " + out(""); };
   auto CharDef = [&](const std::string& in) { return "chardef '" + in + "' " + out(""); };
@@ -593,6 +610,9 @@ TEST_F(V4DataInputs, EveryJsonReaderRefusesWhatItCannotUseInItsOwnWords) {
       // world build
       {"a land value too large to hold", World(world("w1", "provinces.json", R"({"provinces": [{"land": 1e400}]})")),
        folder_.File("w1/provinces.json"), "at /provinces/0/land (line 1, column 25)", "the number 1e400 is too large"},
+      {"land values past a clan's revenue", World(world("w2", "provinces.json", doubled)),
+       folder_.File("w2/provinces.json"), "at /provinces",
+       "the land values' limits (1.5 x land) add up to 124200, past 65535"},
       {"a castle of level 0",
        World(world("w3", "castles.json",
                    R"({"castles": [{"id": 0, "name": "a", "province": "\u9678\u5965", "pos": [1, 1], "level": 0}]})")),

@@ -80,4 +80,27 @@ TEST_F(SampleWorldTest, EveryClanFindsAnAlliancePartnerInItsFirstSeason) {
   }
 }
 
+// A clan's revenue and a province's total value are 16-bit fields: a clan holding every castle of
+// every province, each land and town raised to its limit, reads its true revenue, not a clamped one.
+TEST_F(SampleWorldTest, AClanHoldingEverythingAtItsLimitsReadsItsTrueRevenue) {
+  for (int n : {0, 1}) {
+    SCOPED_TRACE("scenario " + std::to_string(n));
+    Load(n);
+    for (int s = 0; s < kSiroCount; ++s)
+      if (IsSiroInUse(s)) SiroTable[s].owner = 0;
+    int revenue = 0;
+    for (int k = 0; k < kKuniCount; ++k) {
+      KuniRecord& r = KuniTable[k];
+      ASSERT_EQ(GetDaimyoKuniShare(k, 0), 100) << "province " << k;
+      r.land = r.landLimit;
+      r.town = r.townLimit;
+      revenue += r.land;
+    }
+    EXPECT_LE(revenue, 0xFFFF);
+    RecalcAllRevenues();
+    EXPECT_EQ(DaimyoTable[0].revenue, revenue);
+    for (int k = 0; k < kKuniCount; ++k) EXPECT_EQ(KuniTable[k].total, KuniTable[k].land + KuniTable[k].town * 4 / 10);
+  }
+}
+
 }  // namespace

@@ -157,6 +157,14 @@ Sources ReadSources(const std::string& dir) {
   if (src.kuni.size() != kKuniCount)
     prov.at("provinces")
         .Fail("must hold " + std::to_string(kKuniCount) + " provinces, not " + std::to_string(src.kuni.size()));
+  // A clan's revenue is the sum of its shares of the land values, held in 16 bits: a clan holding
+  // every province, each raised to its limit, must still fit.
+  int landLimits = 0;
+  for (const Province& k : src.kuni) landLimits += LandLimit(k.land);
+  if (landLimits > 0xFFFF)
+    prov.at("provinces")
+        .Fail("the land values' limits (1.5 x land) add up to " + std::to_string(landLimits) +
+              ", past 65535, the most a clan's revenue holds");
   std::set<std::pair<int, int>> links;
   auto link = [&](int a, int b) {
     if (a != b) links.insert({std::min(a, b), std::max(a, b)});
@@ -288,8 +296,9 @@ std::vector<Person> MakePeople(const Sources& src) {
     r.stageBlock[2] = s3;
     r.cur = s1;
     r.loyalty = static_cast<uint8_t>(rng.Range(8, 16));
-    // Garrisons below what the clans' lands support, so that a clan can recruit from its first season.
-    r.soldiers = static_cast<uint8_t>(rng.Range(3, 20));
+    // Garrisons below what the clans' lands support (0.35 x revenue), so that a clan can recruit from its
+    // first season.
+    r.soldiers = static_cast<uint8_t>(rng.Range(2, 10));
     r.guns = static_cast<uint8_t>(rng.Range(0, r.soldiers / 3));
     r.appearYear = 255;
     r.appearKuni = kNoKuni;

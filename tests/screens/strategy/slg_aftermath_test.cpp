@@ -317,6 +317,9 @@ TEST_F(SlgAftermath, ABeatenAttacksLossIsOneFigure) {
   Click(ButtonCentre(Map(), 10014));
   for (int i = 0; i < 6000 && TurnSubPhase != 4; ++i) Answer();
   ASSERT_EQ(TurnSubPhase, 4) << "the war phase";
+  // The independents think before the war; a garrison made strong before that would march out.
+  for (int i = 0; i < 6000 && g_StepMachine.step[1] != kSlgStepWar; ++i) Driver().Tick();
+  ASSERT_EQ(g_StepMachine.step[1], kSlgStepWar) << "the war step";
   // The garrison stays home, strong; the player's general marches with few.
   ::CTenkaList_Busyo garrison;
   ListSiroBusyo(static_cast<uint32_t>(m.target), enemy, garrison);

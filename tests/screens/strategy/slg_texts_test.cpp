@@ -263,7 +263,8 @@ TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
   StartBattles();
   const uint8_t clan = PlayerDaimyoId;
   ASSERT_TRUE(ToPhase(3)) << "the strategy phase";
-  // A general of the player's marches on a neighbouring castle of another clan.
+  // A general of the player's marches on a neighbouring castle of another clan, with soldiers
+  // enough to fill the lanes of any field (at most five), so that the battle is fought.
   int busyo = -1, target = -1;
   for (int s = 0; s < kSiroCount && busyo < 0; ++s) {
     if (!IsSiroInUse(s) || SiroTable[s].owner != clan) continue;
@@ -273,7 +274,8 @@ TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
       const uint16_t n = SiroTable[s].neighbours[i];
       if (n >= kSiroCount || !(SiroTable[n].owner < kDaimyoInPlay) || SiroTable[n].owner == clan) continue;
       for (int32_t g : ids)
-        if (busyo < 0 && CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), n, clan, 0xFFFF) == 0)
+        if (busyo < 0 && BusyoTable[g].soldiers >= 5 &&
+            CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), n, clan, 0xFFFF) == 0)
           busyo = g, target = n;
     }
   }
@@ -345,7 +347,7 @@ TEST_P(SlgTextsBattle, BattleOfThePlayerEndsWithItsResultOnTheMap) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, SlgTextsBattle,
                          ::testing::Values(PlayersBattle{"CastleWithstands", 2, false},
-                                           PlayersBattle{"CastleFalls", 1, true}),
+                                           PlayersBattle{"CastleFalls", 4, true}),
                          [](const ::testing::TestParamInfo<PlayersBattle>& p) { return std::string(p.param.name); });
 
 // Another clan marches on a castle of the player's, who holds it from the formation question: on the

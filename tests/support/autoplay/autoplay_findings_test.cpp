@@ -23,6 +23,7 @@
 #include "screens/strategy/slg_dialogs.h"
 #include "world/turn/turn_loop.h"
 #include "world/turn/world_hash.h"
+#include "world/record_lists.h"
 #include "world/world_queries.h"
 #include "world/world_tables.h"
 #include "tests/support/autoplay/auto_player.h"
@@ -762,6 +763,27 @@ class MomentsWithoutASave : public AutoplayFindings, public ::testing::WithParam
     return GetSceneMgr().GetCurrentSceneId() == 3 && Map() && PlayersTurn() &&
            (Map()->StateFlags() & CVMenuSLGMain::kCommandMenu);
   }
+  // Sends a general of the player's (soldiers enough to fill any field's lanes) on a neighbouring
+  // castle of another clan, so that the war phase holds a battle of the player's clan.
+  static bool MarchOnANeighbour() {
+    const uint8_t clan = PlayerDaimyoId;
+    for (int s = 0; s < kSiroCount; ++s) {
+      if (!IsSiroInUse(s) || SiroTable[s].owner != clan) continue;
+      ::CTenkaList_Busyo ids;
+      ListSiroBusyo(static_cast<uint32_t>(s), clan, ids);
+      for (const uint16_t n : SiroTable[s].neighbours) {
+        if (n >= kSiroCount || !(SiroTable[n].owner < kDaimyoInPlay) || SiroTable[n].owner == clan) continue;
+        for (int32_t g : ids)
+          if (BusyoTable[g].soldiers >= 5 &&
+              CheckCommandAvailable(kCmdInvade, static_cast<uint16_t>(g), n, clan, 0xFFFF) == 0) {
+            BusyoTable[g].marchFlag = 1;
+            BusyoTable[g].siro2 = n;
+            return true;
+          }
+      }
+    }
+    return false;
+  }
 };
 
 TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
@@ -769,7 +791,8 @@ TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
   // (The turn's own auto-saves are made as the player's phases open.)
   const uint64_t saves = v4play::SaveFolderFingerprint(session_.Folder() + "/SaveData", false);
   if (m.at == NoSaveAt::kOutsideThePlayersPhases) {
-    // A battle of the player's clan asks first whether it runs by itself.
+    // A battle of the player's clan (his own march, made in his strategy phase) asks first whether
+    // it runs by itself.
     SysConfigBlock[kCfgBattleStart] = 2;
     ASSERT_NO_FATAL_FAILURE(PlayNewGameToCommands());
     ASSERT_TRUE(SaveOffered().size()) << "the player's commands offer a save";
@@ -777,9 +800,14 @@ TEST_P(MomentsWithoutASave, OfferNoSaveAndTheTurnGoesOn) {
     // not the player's clan's turn, nothing offers a save.
     const uint16_t turn = TurnCounter;
     int outside = 0, battleQuestions = 0;
+    bool marched = false;
     for (int i = 0; i < 20000 && session_.Boxes().empty(); ++i) {
       if (PlayersPhaseOpen() && !(Map()->StateFlags() & CVMenuSLGMain::kWaiting)) {
         if (TurnCounter != turn && TurnSubPhase == 1) break;
+        if (TurnSubPhase == 3 && !marched) {
+          marched = true;
+          ASSERT_TRUE(MarchOnANeighbour()) << "a general of the player's next to another clan's castle";
+        }
         int32_t end = -1;
         for (int32_t id = 10000; id <= 10014 && end < 0; ++id)
           if (Map()->FindButtonById(id) && Map()->CommandOfButton(id) == kCmdEndPhase) end = id;
