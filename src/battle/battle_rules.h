@@ -164,8 +164,8 @@ void BattlePauseBeforeConfirm();
 // "<clan>の損害　兵…　鉄砲…": what the player's battle cost his generals once every fate is
 // settled; empty when the battle was not his or cost nothing.
 std::string PlayersLossLine();
-// The wait after a told line: it stands as long as the announcement's, long enough to read, in the
-// battle scene and on the map alike (fast mode shortens it with the announcement's). A click ends it.
+// The wait after a told line: the read wait (two seconds at the normal speed), in the battle scene
+// and on the map alike (fast mode shortens it with the announcement's). A click ends it.
 void BattleWait();
 // The battle scene has been left: later messages of the battle go to the map.
 void BattleSceneLeft();

@@ -47,7 +47,8 @@ void TellOnMap(const std::string& text) {
 
 constexpr const char* kSlgMusic = "Data\\bgm\\M02.voi";
 
-// Frames of the announcement wait, which every told line of a battle stands for.
+// Frames of the announcement wait (its half); a told line of the battle stands half of it as a
+// frame wait.
 int AnnounceWaitParam() { return GameSpeedParams[4]; }
 // Frames of the pause before a watched battle's announcement takes the player's confirm.
 int AnnouncePauseParam() { return GameSpeedParams[0]; }
@@ -134,7 +135,9 @@ const std::string& BattleResultText() { return g_resultText; }
 
 void BattleWait() {
   if (B().mode == 0) return;
-  SetFrameWaitHalf(AnnounceWaitParam(), WaitFor::kReading);
+  // Half the message time as a frame wait: 112 periods, two seconds at the normal speed, as long as
+  // the map holds a refusal or a help text to be read.
+  SetFrameWait(AnnounceWaitParam() / 2, WaitFor::kReading);
   g_mapLineWaited = true;
 }
 

@@ -1,5 +1,5 @@
 // The frame-wait counter: scenario and strategy code ask the frame to hold the script for a number
-// of timer ticks; the timer callback counts it down once per tick (also while paused).
+// of timer periods; the timer callback counts down the periods that passed (also while paused).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -14,8 +14,13 @@ enum class WaitFor : uint8_t { kTime, kReading };
 void SetFrameWait(int32_t n, WaitFor what = WaitFor::kTime);
 // The same for n / 2 ticks.
 void SetFrameWaitHalf(int32_t n, WaitFor what = WaitFor::kTime);
-// One timer tick: counter - 1 when at least 1, else 0.
-void CountDownFrameWait();
+// One timer callback, `periods` timer periods after the one before (more than one when ticks merged
+// behind a slow frame): the counter drops by them, not below 0, so a wait stands its time on the
+// clock however slow the frames. A wait set since the last callback counts one period only: the
+// time before was spent on the frame that showed what it holds.
+void CountDownFrameWait(int32_t periods = 1);
+// The periods the last callback took off a running wait (for hurrying it by a multiple of them).
+int32_t FrameWaitLastCount();
 // True while a wait for reading holds the script (it ends with its ticks or the player's click).
 bool ReadingWaitRunning();
 // The player's click ends the wait (the map's reading wait) before its time.

@@ -11,6 +11,7 @@
 #include "core/cv_input.h"
 #include "core/error_box.h"
 #include "core/frame_wait.h"
+#include "core/game_clock.h"
 #include "core/frame_services.h"
 #include "platform/sdl/periodic_timer.h"
 #include "platform/text/log.h"
@@ -92,21 +93,22 @@ void FrameTimerProc(uint32_t timerId) {
   if (timerId == 0 || timerId != g_FrameTimerId.load()) return;
   ServiceFrameThreadWork();
   g_TickPending.store(true);
-  // Counts ticks, also while paused.
-  CountDownFrameWait();
   const int64_t start = MonotonicNs();
   const int64_t startCpu = ThreadCpuNs();
   // The steps due since the tick before: the timer's periods that passed, more than one when ticks
   // merged behind a long frame. The timer's deadlines count them exactly: a callback that only
   // started late (its thread waited for a processor) lost no step. Without a timer (tests), the
-  // time between the callbacks counts.
+  // game clock's time between the callbacks counts.
   uint32_t due = 1;
   const int64_t periodNs = static_cast<int64_t>(g_FramePeriodMs.load()) * 1000000;
   const int64_t deadline = plat::CurrentTickDeadlineNs();
-  const int64_t at = deadline != 0 ? deadline : start;
+  const int64_t at = deadline != 0 ? deadline : static_cast<int64_t>(GetGameTimeMs()) * 1000000;
   if (g_lastTickNs != 0 && periodNs > 0)
     due = static_cast<uint32_t>(std::max<int64_t>(1, (at - g_lastTickNs + periodNs / 2) / periodNs));
   g_lastTickNs = at;
+  // The frame wait counts the periods, also while paused: a line held for its wait stands its time
+  // on the clock, however many ticks merged behind slow frames.
+  CountDownFrameWait(static_cast<int32_t>(std::min<uint32_t>(due, 1000000)));
   if (IsFramePaused()) return;
   g_FrameBusy.store(true);
   CurrentFrameParts() = FrameParts{};

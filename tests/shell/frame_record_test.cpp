@@ -1,9 +1,6 @@
 // The frame record: pace and percentiles per scene, and what the frame routine adds to it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include "shell/app_main.h"
 #include "shell/frame.h"
 #include "shell/frame_record.h"
 #include "tests/support/frame_driver.h"
@@ -57,17 +54,14 @@ TEST(FrameRecord, TheFrameRecordsEachFrameItRuns) {
   SetFramePause(true);
   d.Ticks(3);
   SetFramePause(false);
-  g_FramePeriodMs = 18;
   d.Tick();
-  usleep(60 * 1000);  // at least three periods pass before the next callback
-  d.Tick();
-  g_FramePeriodMs = 0;
+  d.LateTick(4);  // three ticks merged into this callback
   const std::vector<FrameRecordRow> rows = GetFrameRecord().Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].scene, -1) << "the test card has no scene number";
   EXPECT_EQ(rows[0].frames, 7u);
   EXPECT_EQ(rows[0].run, 7u);
-  EXPECT_GE(rows[0].due, 7u + 2u);
+  EXPECT_EQ(rows[0].due, 7u + 3u);
   EXPECT_EQ(rows[0].drawn, 7u);
   GetFrameRecord().Clear();
 }

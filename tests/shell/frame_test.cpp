@@ -125,6 +125,44 @@ TEST_F(FrameTest, FrameWaitOfTenHoldsTheScriptForFifteenTicks) {
   SetStepWaitPending(false);
 }
 
+// Behind slow frames the timer's ticks merge, one callback for several periods. A wait counts the
+// periods, so the line it holds stands its time on the clock: from the frame that showed it (whose
+// own length does not count) to the step after it, the wait's periods pass, however the ticks merged.
+TEST_F(FrameTest, FrameWaitCountsThePeriodsOfTicksMergedBehindSlowFrames) {
+  struct Case {
+    int periodsPerCallback;
+    int stepCallback;  // the callback on which the script steps again
+  };
+  for (const Case& c : {Case{1, 16}, Case{2, 9}, Case{3, 7}, Case{5, 5}, Case{20, 3}}) {
+    SCOPED_TRACE(c.periodsPerCallback);
+    trace.calls.clear();
+    FrameDriver d(Services());
+    GameMode = 0;
+    bool first = true;
+    game.onStep = [&] {
+      if (first) SetFrameWait(10);  // 15 periods
+      first = false;
+    };
+    std::vector<int> stepCallbacks;
+    uint32_t shownMs = 0, steppedMs = 0;
+    for (int callback = 1; callback <= 20; ++callback) {
+      const int before = trace.Count("StepAdvScript");
+      d.LateTick(callback == 1 ? 1 : c.periodsPerCallback);
+      if (callback == 2) shownMs = d.NowMs();  // the first callback after the frame that set it
+      if (trace.Count("StepAdvScript") > before) {
+        stepCallbacks.push_back(callback);
+        if (stepCallbacks.size() == 2) steppedMs = d.NowMs();
+      }
+    }
+    ASSERT_GE(stepCallbacks.size(), 2u);
+    EXPECT_EQ(stepCallbacks[1], c.stepCallback);
+    // 14 periods after the first count of one; no more than a callback's periods beyond.
+    EXPECT_GE(steppedMs - shownMs, 14u * 18u);
+    EXPECT_LT(steppedMs - shownMs, 14u * 18u + static_cast<uint32_t>(c.periodsPerCallback) * 18u);
+    SetStepWaitPending(false);
+  }
+}
+
 TEST_F(FrameTest, FrameWaitCountsDownWhilePaused) {
   FrameDriver d(Services());
   SetFrameWait(4);  // 6 ticks

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/display_layout.h"
 #include "core/game_clock.h"
+#include "shell/app_main.h"
 #include "shell/frame.h"
 #include "shell/main_window.h"
 #include "platform/sdl/gl_canvas.h"
@@ -22,12 +23,14 @@ FrameDriver::FrameDriver(const FrameServices& services, Options options)
   SetGameClockOverride(&FrameDriver::Clock, this);
   InstallMember(&ShellServices::frame, services);
   g_FrameTimerId = kTimerId;
+  g_FramePeriodMs = options.periodMs;
 }
 
 FrameDriver::~FrameDriver() {
   InstallMember(&ShellServices::frame, FrameServices{});
   SetGameClockOverride(nullptr, nullptr);
   ResetFrameState();
+  g_FramePeriodMs = 0;
   ResetMouseState();
   g_QuitRequested = false;
   g_InputActive = true;

@@ -48,8 +48,9 @@ class FrameDriver {
     int periodMs = 18;
     uint32_t startMs = 100000;
   };
-  // Installs the services, the virtual clock and the scripted input, and resets every shared
-  // frame byte, the quit flag, the mouse state and GameMode (to 1). The destructor undoes it.
+  // Installs the services, the virtual clock (the frame counts timer periods by it), the period and
+  // the scripted input, and resets every shared frame byte, the quit flag, the mouse state and
+  // GameMode (to 1). The destructor undoes it.
   explicit FrameDriver(const FrameServices& services);
   FrameDriver(const FrameServices& services, Options options);
   FrameDriver(FrameSceneManager* scenes, FrameGameHooks* game, FrameGraphics* graphics)
@@ -66,6 +67,12 @@ class FrameDriver {
   // The callback with another timer's id (it must be ignored).
   void ForeignTick();
   void AdvanceMs(uint32_t ms) { nowMs_ += ms; }
+  // One callback `periods` timer periods after the one before, as when ticks merge behind a slow
+  // frame.
+  void LateTick(int periods) {
+    AdvanceMs(static_cast<uint32_t>((periods - 1) * options_.periodMs));
+    Tick();
+  }
   uint32_t NowMs() const { return nowMs_; }
 
   ScriptedInput& Input() { return input_; }

@@ -253,9 +253,9 @@ int SlgMainStep() {
   if (PollSlgKey()) return kStepRunning;
   if (g_FrameWaitCounter.load() > 0) {
     if (FastForwardHeld()) {
-      // The timer counts one tick per step: four more make five.
+      // The timer counted the periods since the step before: four times as many more make five.
       int32_t v = g_FrameWaitCounter.load();
-      g_FrameWaitCounter.compare_exchange_strong(v, std::max(0, v - 4));
+      g_FrameWaitCounter.compare_exchange_strong(v, std::max(0, v - 4 * FrameWaitLastCount()));
     }
     // A press and release of the button ends the wait early; a press held from before the wait
     // began belongs to what was on screen then.

@@ -2101,8 +2101,10 @@ TEST_P(ToldLines, EachStandsTheReadWait) {
   StepMap map;
   map.clock = driver_.get();
   worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
-  // The read wait in the driver's 18 ms ticks, less the two a line's first and last frames share.
-  const uint32_t readMs = static_cast<uint32_t>(GameSpeedParams[4] / 2 - 2) * 18u;
+  // The read wait (two seconds) in the driver's 18 ms ticks, less the two a line's first and last
+  // frames share.
+  const uint32_t readMs = static_cast<uint32_t>(GameSpeedParams[4] / 2 * 3 / 2 - 2) * 18u;
+  ASSERT_GE(readMs, 1900u);
   struct Line {
     std::string text;
     uint32_t from;

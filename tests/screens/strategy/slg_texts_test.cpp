@@ -506,7 +506,7 @@ TEST_F(SlgTexts, ADefendedSiegeTellsEachRoundAndTheMapMarksItsWaits) {
 
   // What a line must stand without Ctrl (its wait less a frame or two of the step that shows it),
   // and at most with it.
-  const int read = GameSpeedParams[4] / 2 - 2, attack = GameSpeedParams[0] * 3 / 2 - 2;
+  const int read = GameSpeedParams[4] / 2 * 3 / 2 - 2, attack = GameSpeedParams[0] * 3 / 2 - 2;
   int morale = 0, attacks = 0, told = 0, toldFast = 0, level = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];

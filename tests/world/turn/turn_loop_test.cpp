@@ -350,14 +350,16 @@ TEST_F(TurnLoopTest, CtrlHurriesWaitsInTheSeasonAndWarSubPhasesOnly) {
   struct Case {
     uint8_t subPhase;
     bool ctrl;
+    int32_t periods;  // what the timer counted before the step: more than one when ticks merged
     int32_t left;
   };
-  for (const Case& c : {Case{0, true, 296}, Case{4, true, 296}, Case{1, true, 300}, Case{2, true, 300},
-                        Case{3, true, 300}, Case{4, false, 300}}) {
-    SCOPED_TRACE(static_cast<int>(c.subPhase));
+  for (const Case& c : {Case{0, true, 1, 295}, Case{4, true, 1, 295}, Case{4, true, 3, 285}, Case{1, true, 1, 299},
+                        Case{2, true, 3, 297}, Case{3, true, 1, 299}, Case{4, false, 3, 297}}) {
+    SCOPED_TRACE(testing::Message() << int(c.subPhase) << " ctrl " << c.ctrl << " periods " << c.periods);
     TurnSubPhase = c.subPhase;
     keys.SetKey(VK_CONTROL, c.ctrl);
     g_FrameWaitCounter.store(300);
+    CountDownFrameWait(c.periods);
     Frame();
     EXPECT_EQ(g_FrameWaitCounter.load(), c.left);
   }
