@@ -122,6 +122,8 @@ void SendHome(uint16_t target, const SiroBusyoRef r) {
 // The player's generals and what they led before the battle's figures go back to them.
 void NotePlayersForcesBefore() {
   BattleStages::Results& st = Stage();
+  if (st.playersNoted) return;
+  st.playersNoted = true;
   st.playersBefore.reset();
   st.soldiersBefore = st.gunsBefore = 0;
   for (int g = 0; g < kBusyoCount; ++g)
@@ -133,6 +135,17 @@ void NotePlayersForcesBefore() {
 }
 
 }  // namespace
+
+void WriteBackBattleFigures() {
+  NotePlayersForcesBefore();
+  for (const BattleSide& side : B().sides)
+    for (const BattleUnit& u : side.units) {
+      const uint16_t g = u.firstGeneral;
+      if (g >= kBusyoCount || u.copyMark) continue;
+      BusyoTable[g].soldiers = u.soldiers;
+      BusyoTable[g].guns = u.guns;
+    }
+}
 
 // What the battle cost the player's side: the soldiers and guns his generals led before it less
 // what those still his lead once every fate is settled (a general lost takes his men with him, a
@@ -185,7 +198,7 @@ bool ResultsWriteBack() {
   BattleSide& att = b.sides[b.attackerSide];
   uint16_t target = b.targetSiro;
   SiroRecord* siro = SiroPtr(target);
-  NotePlayersForcesBefore();
+  WriteBackBattleFigures();
   BattleScreen().LeaveBattleScene(b.mode);
   // The fates that follow are told on the map: the battle scene has gone.
   BattleSceneLeft();
@@ -197,8 +210,6 @@ bool ResultsWriteBack() {
       uint16_t g = u.firstGeneral;
       if (g >= kBusyoCount || u.copyMark) continue;
       BusyoRecord& r = BusyoTable[g];
-      r.soldiers = u.soldiers;
-      r.guns = u.guns;
       if (u.lost == 1) {
         HeadLost(g, kNoDaimyo);
         RemoveBusyoFromDaimyo(u.clan, u.slot, r.siro);
@@ -510,6 +521,7 @@ bool BattleResultsStep() {
   }
   ResultsFinish(b.outcome == 1);
   Stage().stage = kWriteBack;
+  Stage().playersNoted = false;
   return true;
 }
 

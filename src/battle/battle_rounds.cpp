@@ -951,6 +951,8 @@ static bool LeaveTheField() {
   }
   soldiersLost = std::max(soldiersLost, 0);
   gunsLost = std::max(gunsLost, 0);
+  // From the line that tells the loss on, the map's header and list show it.
+  WriteBackBattleFigures();
   if (soldiersLost > 0 || gunsLost > 0) {
     const char* name = BattleForceName(ls.clan);
     if (gunsLost > 0)

@@ -118,6 +118,10 @@ bool BattleResultsStep();
 // The castle is the attacking clan's (owner and lord) from the moment it falls or opens: what is
 // told of it from then on (the fall, the fates) is told with it in the winner's hands.
 void HandCastleToWinner();
+// The soldiers and guns the battle left each general go back to his record (what the player's
+// side led before is noted first, once a battle): from the line that tells a loss on, the map's
+// figures show it. The results write them once more with the rest.
+void WriteBackBattleFigures();
 void BattleResults();
 // The castle treasure the player finds in a taken castle; the item, or 0.
 int BattleAftermathFind();

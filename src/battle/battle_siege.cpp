@@ -386,12 +386,16 @@ bool FinishBattleSiege() {
   }
   if (st.finishStage == 1) {
     st.finishStage = 3;
-    if (falls) {
+    if (falls)
       for (BattleUnit& u : def.units)
         if (u.general != kNoUnitGeneral) {
           u.soldiers = 1;
           u.guns = 0;
         }
+    // The figures the battle left are the generals' from its outcome on: the map's header and list
+    // show them with the lines that tell it, not the figures from before the battle.
+    WriteBackBattleFigures();
+    if (falls) {
       b.defendersLeft = 6;
       // The castle is the winner's as its fall is told (on the map: his colour, the koku it
       // brings); it stood in the loser's hands until the line after.

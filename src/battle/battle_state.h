@@ -216,6 +216,7 @@ struct BattleStages {
     // battle cost him is told against them once every fate is settled.
     std::bitset<kBusyoCount> playersBefore;
     int soldiersBefore = 0, gunsBefore = 0;
+    bool playersNoted = false;  // noted at the first write-back of this battle's figures
   };
   Tactical tactical;
   Rounds rounds;

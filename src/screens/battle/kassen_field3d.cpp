@@ -348,8 +348,11 @@ void KassenField3D::Sync(const BattleState& b) {
         unitLines_ += KassenDebugUnitLine(lane, unit ? (g ? g->name : "") : nullptr, s.column) + "\n";
       }
   }
-  // The current actor is marked on the field.
-  if (b.currentActor >= 0 && b.currentActor < static_cast<int>(b.order.size())) {
+  // The current actor is marked on the field; while an attack is shown, its actor (the player's
+  // order passes the turn on before the field has shown it).
+  if (const KassenAttack* a = PresentedAttack()) {
+    MarkActor(a->side, a->originLane);
+  } else if (b.currentActor >= 0 && b.currentActor < static_cast<int>(b.order.size())) {
     const BattleOrderEntry& e = b.order[b.currentActor];
     const int lane = e.side < 2 && e.unit < kBattleUnits ? b.sides[e.side].units[e.unit].lane : kNoLane;
     MarkActor(e.side, lane <= b.laneCount ? lane : -1);

@@ -140,6 +140,11 @@ class KassenField3D {
   int ActionStep() const { return step_; }
   // The attack the action steps present (while ActionStep() is not 0).
   const KassenAttack& CurrentAttack() const { return action_; }
+  // The attack being shown, else the next one waiting to be, else null: its actor is the unit the
+  // screen shows acting until it has been shown (the rules may have passed the turn on already).
+  const KassenAttack* PresentedAttack() const {
+    return step_ != 0 ? &action_ : !pending_.empty() ? &pending_.front() : nullptr;
+  }
   int CameraPreset() const { return preset_; }
   const KassenCameraKey& Camera() const { return track_.Current(); }
   bool PlaceShown(int side, int place) const;

@@ -630,7 +630,13 @@ void CVSceneKassen::RefreshPanels() {
     RefreshUnitLists();
 }
 
-std::array<int, CVSceneKassen::kShownFigures> CVSceneKassen::BoardFigures() {
+int CVSceneKassen::ShownActor() const {
+  const KassenAttack* a = field_ ? field_->PresentedAttack() : nullptr;
+  if (a && a->actorUnit >= 0 && a->side >= 0 && a->side < kBattleSides) return a->side * kBattleUnits + a->actorUnit;
+  return CurrentActorFlat();
+}
+
+std::array<int, CVSceneKassen::kShownFigures> CVSceneKassen::BoardFigures() const {
   std::array<int, kShownFigures> f = {};
   int n = 0;
   for (const BattleSide& s : g_Battle.sides)
@@ -641,7 +647,7 @@ std::array<int, CVSceneKassen::kShownFigures> CVSceneKassen::BoardFigures() {
         f[n++] = v;
   f[n++] = g_Battle.siegeUnderWay;
   f[n++] = g_Battle.sides[0].countdown;
-  f[n++] = CurrentActorFlat();
+  f[n++] = ShownActor();
   return f;
 }
 
@@ -650,7 +656,9 @@ void CVSceneKassen::RefreshUnitLists() {
   shownFigures_ = BoardFigures();
   const BattleState& b = g_Battle;
   char text[160];
-  const int acting = CurrentActorFlat();
+  // Whose attack the field shows, while it shows one: the player's order passes the turn on
+  // before the field has shown what it did.
+  const int acting = ShownActor();
   const int actor = acting >= 0 && acting < kBattleUnits ? acting : -1;
   for (int i = 0; i < kBattleUnits; ++i) {
     const BattleUnit& u = b.sides[0].units[i];
@@ -751,16 +759,29 @@ void CVSceneKassen::ShowOrderIcons() {
   CVMenuBase* row = TopWindow(menu_, 2);
   if (!row) return;
   int queue[10], numbers[10];
-  const int n = g_Battle.order.empty() ? 0 : KassenOrderQueue(queue, 10, numbers);
+  int n = g_Battle.order.empty() ? 0 : KassenOrderQueue(queue + 1, 9, numbers + 1);
+  // The unit whose attack the field shows heads the row until it has been shown, as the duel panel
+  // and the list name him: his turn is counted (the next number is his), and the rules have passed
+  // it on already after the player's order.
+  const int acting = ShownActor();
+  const bool shown = field_ && field_->PresentedAttack() && acting >= 0 &&
+                     std::find(queue + 1, queue + 1 + n, acting) == queue + 1 + n;
+  if (shown) {
+    queue[0] = acting;
+    numbers[0] = std::max(1, g_Battle.turnsTaken);
+    ++n;
+  }
+  const int* first = shown ? queue : queue + 1;
+  const int* firstNumber = shown ? numbers : numbers + 1;
   CVMenuBase* icon = row->FindChild(kWidgetSprite, 0);
   for (int i = 0; i < 10 && icon; ++i, icon = icon->NextSibling()) {
     icon->SetFlagAll(kWfShown, i < n);
     if (i >= n) continue;
-    const int side = queue[i] / kBattleUnits, unit = queue[i] % kBattleUnits;
+    const int side = first[i] / kBattleUnits, unit = first[i] % kBattleUnits;
     const BattleUnit& u = g_Battle.sides[side].units[unit];
     icon->SetState(side, 1);
     char number[16];
-    std::snprintf(number, sizeof number, "%d", numbers[i]);
+    std::snprintf(number, sizeof number, "%d", firstNumber[i]);
     if (CVMenuText* t = TextOf(icon, 0)) t->SetText(number, true);
     // In fog an enemy's name shows only in contact, as on the field.
     const bool seen = side == 0 || g_Battle.weather != 2 ||
@@ -1115,13 +1136,16 @@ void CVSceneKassen::FollowField() {
       const int actor = a.actorUnit >= 0 ? a.side * kBattleUnits + a.actorUnit : -1;
       const int target = a.targetUnit >= 0 ? (1 - a.side) * kBattleUnits + a.targetUnit : -1;
       if (actor >= 0) ShowDuel(actor, target);
+      ShowOrderIcons();
     }
     lastFieldStep_ = step;
   }
+  // A new actor shows in the duel once the field has shown the attacks before him: taken while
+  // one played, he was never shown (the enemy's turn stood over the last attack's pair).
   const int actor = CurrentActorFlat();
-  if (actor != lastActor_) {
+  if (actor != lastActor_ && (!field_ || !field_->PresentedAttack())) {
     lastActor_ = actor;
-    if (actor >= 0 && modes_.Wanted() != 3 && (!field_ || field_->ActionStep() == 0)) FocusCurrentActor();
+    if (actor >= 0 && modes_.Wanted() != 3) FocusCurrentActor();
   }
   // The battle changed a unit without a refresh (a turn's losses, the casualties at the battle's
   // end, a merge): the duel and the lists show it together once nothing plays.

@@ -180,7 +180,10 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   // countdown, the unit whose turn it is), to refresh both when the battle changed a unit without a
   // refresh.
   static constexpr int kShownFigures = 2 * 6 * 7 + 3;
-  static std::array<int, kShownFigures> BoardFigures();
+  std::array<int, kShownFigures> BoardFigures() const;
+  // The unit the screen shows acting: the actor of the attack the field shows (or is about to),
+  // else the unit whose turn it is; flat (side * 6 + unit), -1 none.
+  int ShownActor() const;
   std::array<int, kShownFigures> shownFigures_ = {};
   // The side-0 unit panels and side 1's list (ShowDuelPanels refreshes them with the duel).
   void RefreshUnitLists();

@@ -2233,16 +2233,19 @@ int NumberAfter(const std::string& text, const char* mark) {
 // looked at after the frame has run.
 class ByHand : public BattleScreenRun, public testing::WithParamInterface<bool> {
  protected:
-  void Fight(const std::function<void(CVSceneKassen&)>& look) {
+  void Fight(const std::function<void(CVSceneKassen&)>& look, bool even = false) {
     const bool defend = GetParam();
     ASSERT_TRUE(Start(false));
-    if (defend)
+    if (even)
+      Build({30, 30, 30}, {30, 30, 30});
+    else if (defend)
       Build({40, 40, 40}, {6, 5, 5, 4});
     else
       Build({6, 5, 5, 4}, {40, 40, 40});
     BeginPlayerBattle();
     if (defend) PlayerDaimyoId = static_cast<uint8_t>(clanD);
-    waits_ = true;
+    // Even armies: the player's units move up and attack; else every unit waits.
+    waits_ = !even;
     for (int i = 0; i < 40000 && !g_battleDone; ++i) {
       Play();
       if (CVSceneKassen* scene = Scene(); scene && GetSceneMgr().GetCurrentSceneId() == 8) look(*scene);
@@ -2362,6 +2365,69 @@ TEST_P(ByHand, TheDuelPanelsAndTheListsReadOneFigure) {
   EXPECT_TRUE(wrong.size() == 0) << wrong.size() << " disagreements, the first: "
                                  << testing::PrintToString(std::vector<std::string>(
                                         wrong.begin(), wrong.begin() + std::min<size_t>(wrong.size(), 8)));
+}
+
+// The unit the screen shows acting is one unit: while the field shows an attack (the player's own
+// too, whose order passes the turn on before the field has shown it) the duel panel, the first order
+// icon, the list's mark and the field's mark name its actor; once nothing plays, the enemy's turn
+// ("敵の番です") shows the enemy whose turn it is in the duel, not the last attack's pair.
+TEST_P(ByHand, TheUnitShownActingIsOneUnit) {
+  int attacks = 0, ofThePlayer = 0, enemyTurns = 0;
+  std::vector<std::string> wrong;
+  Fight(
+      [&](CVSceneKassen& scene) {
+        const BattleState& b = g_Battle;
+        const KassenField3D* field = scene.Field();
+        ASSERT_NE(field, nullptr);
+        int actor = -1, place = -1;
+        if (field->ActionStep() != 0) {
+          const KassenAttack& a = field->CurrentAttack();
+          if (a.actorUnit < 0) return;
+          actor = a.side * kBattleUnits + a.actorUnit;
+          place = a.originLane;
+          ++attacks;
+          ofThePlayer += a.side == 0;
+        } else if (!scene.IsActionPlaying() && std::string(scene.Message()) == "敵の番です" && b.currentActor >= 0) {
+          const BattleOrderEntry& e = b.order[b.currentActor];
+          if (e.side != 1 || b.sides[1].units[e.unit].lane >= b.laneCount) return;
+          actor = kBattleUnits + e.unit;
+          place = b.sides[1].units[e.unit].lane;
+          ++enemyTurns;
+        } else {
+          return;
+        }
+        const int side = actor / kBattleUnits, unit = actor % kBattleUnits;
+        const std::string name = CVSceneKassen::UnitName(side, unit);
+        std::string seen;
+        const int inDuel = side == 0 ? scene.Duel().first : scene.Duel().second;
+        if (inDuel != actor) seen += " the duel panel shows unit " + std::to_string(inDuel) + ";";
+        // The row heads with the unit whose attack shows (the enemy's turn keeps the row of the units
+        // still to act: after his order it no longer holds him).
+        if (field->ActionStep() != 0 && FirstIconName(scene) != CVSceneKassen::UnitName(side, unit, true))
+          seen += " the first order icon reads " + FirstIconName(scene) + ";";
+        for (int n = 0; n < 2 * kBattleUnits; ++n) {
+          CVMenuBase* holder = n < kBattleUnits ? scene.FindMenu(0)->FindButtonById(2000 + n) : Frame(scene);
+          auto* label = holder ? dynamic_cast<CVMenuText*>(holder->FindChild(kWidgetText, n < kBattleUnits ? 0 : n - 5))
+                               : nullptr;
+          if (!label || (n < kBattleUnits && !holder->TestFlag(kWfShown)) || label->Text() == std::string()) continue;
+          Color c;
+          label->GetColour(c);
+          const bool marked = c.r == 255 && c.g == 214 && c.b == 64;
+          if (marked != (n == actor))
+            seen += " the list " + std::string(marked ? "marks " : "does not mark ") +
+                    CVSceneKassen::UnitName(n / kBattleUnits, n % kBattleUnits) + ";";
+        }
+        if (field->MarkedSide() != side || field->MarkedPlace() != place)
+          seen += " the field marks side " + std::to_string(field->MarkedSide()) + " place " +
+                  std::to_string(field->MarkedPlace()) + ";";
+        if (!seen.empty() && (wrong.empty() || wrong.back().rfind(name + ":", 0) != 0))
+          wrong.push_back(name + ":" + seen + " (" + scene.Message() + ")");
+      },
+      true);
+  EXPECT_GT(attacks, 0);
+  EXPECT_GT(ofThePlayer, 0) << "the player's units attacked";
+  EXPECT_GT(enemyTurns, 0);
+  EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(AttackOrDefence, ByHand, testing::Bool());

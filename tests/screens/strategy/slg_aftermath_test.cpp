@@ -220,6 +220,14 @@ TEST_F(SlgAftermath, ALostCastlesFatesShowTheMapAsEachLeavesIt) {
       EXPECT_TRUE(fallen) << "the castle is the enemy's when its fall is told";
       EXPECT_EQ(NumberAfter(v.koku, "石高 "), Koku(p)) << "the header's koku without the castle";
       EXPECT_NE(Koku(p), kokuBefore) << "the castle had land of the player's";
+      // The soldiers are the battle's from the fall on: each defender keeps one hundred men, and
+      // the header counts them so (it showed the figures from before the battle).
+      for (int g : a.defenders)
+        if (GetBusyoDaimyo(static_cast<uint32_t>(g)) == p) {
+          EXPECT_EQ(BusyoTable[g].soldiers, 1) << GetBusyoName(static_cast<uint32_t>(g));
+        }
+      EXPECT_EQ(NumberAfter(v.soldiers, "兵 "), Soldiers(p) * 100) << "the header's soldiers after the fall";
+      EXPECT_LT(Soldiers(p), soldiersBefore);
     }
     for (int g : a.defenders) {
       const std::string name = GetBusyoName(static_cast<uint32_t>(g));
@@ -342,7 +350,10 @@ TEST_F(SlgAftermath, ABeatenAttacksLossIsOneFigure) {
       const size_t lf = std::min(line.find('\n', from), line.size());
       const std::string one = line.substr(from, lf - from);
       from = lf + 1;
-      if (StartsWith(one, name + "は敗れて兵")) beaten = NumberAfter(one, "敗れて兵");
+      if (StartsWith(one, name + "は敗れて兵")) {
+        beaten = NumberAfter(one, "敗れて兵");
+        EXPECT_EQ(NumberAfter(v.soldiers, "兵 "), soldiersBefore * 100 - beaten) << "the header shows the loss told";
+      }
       if (StartsWith(one, name + "の損害")) {
         cost = NumberAfter(one, "兵");
         EXPECT_EQ(NumberAfter(v.soldiers, "兵 "), Soldiers(p) * 100);
