@@ -280,6 +280,9 @@ class CVMenuSLGMain : public CVMenuSceneRoot {
   // The availability of a button: enables it, and keeps the refusal text of one refused by a check
   // of the rules (checked: ok is the answer of the check made last).
   bool CheckButton(CVMenuBtn* b, int32_t id, bool ok, bool checked = true);
+  // While a march or a plot picks its target, the clan's own castles are refused (the rules'
+  // "敵城ではありません").
+  bool OwnCastleRefused(int32_t siro) const;
   // The message line itself (ShowMessage without the standing refusal's deferral).
   void ShowLine(const char* text, int32_t mode);
   // The standing refusal ends: the line asked for meanwhile (or the one it covered) comes back.

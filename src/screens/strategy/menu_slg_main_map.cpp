@@ -341,6 +341,10 @@ void CVMenuSLGMain::RestoreKuniFocus() {
     ClearKuniFocus();
 }
 
+bool CVMenuSLGMain::OwnCastleRefused(int32_t siro) const {
+  return (selMask_ & kSelCastleIcons) && (selMask_ & kSelOwnCastles) && SiroTable[siro].owner == CurrentDaimyo();
+}
+
 void CVMenuSLGMain::RebuildCastleIcons() {
   const int32_t k = selectedKuni_;
   if (k < 0 || k >= kKuni) {
@@ -358,7 +362,7 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     if ((selMask_ & kSelFirstMarkedsCastle) && GetMarkedBusyo() != 0xFFFF && siro == GetBusyoSiro(GetMarkedBusyo()))
       return true;
     // Bit 6 is set only while a march or a plot picks its target: another clan's castle.
-    if ((selMask_ & kSelOwnCastles) && SiroTable[siro].owner == CurrentDaimyo()) return false;
+    if (OwnCastleRefused(siro)) return false;
     return rules.checkAvailable(commandInProgress_, GetMarkedBusyo(), siro, 255, GetMarkedBusyo());
   };
   auto relationOf = [&](int32_t siro) {
@@ -386,7 +390,12 @@ void CVMenuSLGMain::RebuildCastleIcons() {
     const int32_t pic = CastleIconPicture(relationOf(slotId), SiroTable[slotId].level);
     icon->SetStatePatterns(pic, pic, pic, pic, pic);
     icon->SetState(icon->GetState(), 1);
-    CheckButton(icon, 300 + i, iconEnabled(slotId), commandInProgress_ != -1 || GetState() == 3);
+    const bool offered = iconEnabled(slotId);
+    CheckButton(icon, 300 + i, offered, commandInProgress_ != -1 || GetState() == 3);
+    // Refused before the rules are asked, so no check of theirs names the reason (the click said
+    // the general line, or the reason of whatever was checked last): the rules' own word for it.
+    if (!offered && commandInProgress_ != -1 && GetState() != 3 && OwnCastleRefused(slotId))
+      refusals_[300 + i] = CommandRefusalReason(kReasonNotEnemyCastle);
     icon->SetFlag(kWfRest4, slotId == selectedCastle_);
     if (CVMenuBase* marker = Child(icon, kWidgetSprite, 0)) {
       if (!marker->IsAnimeQueued()) Show(marker, false);

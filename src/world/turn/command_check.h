@@ -51,10 +51,11 @@ inline constexpr int kReasonListCapacity = 16;
 inline constexpr uint8_t kReasonCastleAtMaximum = 16;
 // Reason codes used outside the check.
 inline constexpr uint8_t kReasonNotHead = 4;
-inline constexpr uint8_t kReasonNoCp = 1;           // "ＣＰが足りません"
-inline constexpr uint8_t kReasonCastleFull = 25;    // "武将でいっぱいです"
-inline constexpr uint8_t kReasonLoyaltyFixed = 75;  // "絆の武将には使用できません"
-inline constexpr uint8_t kReasonLoyaltyFull = 74;   // "この武将の忠誠は最大です"
+inline constexpr uint8_t kReasonNoCp = 1;             // "ＣＰが足りません"
+inline constexpr uint8_t kReasonCastleFull = 25;      // "武将でいっぱいです"
+inline constexpr uint8_t kReasonLoyaltyFixed = 75;    // "絆の武将には使用できません"
+inline constexpr uint8_t kReasonLoyaltyFull = 74;     // "この武将の忠誠は最大です"
+inline constexpr uint8_t kReasonNotEnemyCastle = 45;  // "敵城ではありません"
 // Past the table: a general given to a command that orders him serves another force.
 inline constexpr uint8_t kReasonOtherForcesGeneral = 200;
 inline constexpr const char* kOtherForcesGeneralText = "他家の武将には命令できません";

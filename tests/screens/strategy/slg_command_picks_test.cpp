@@ -989,6 +989,46 @@ TEST_F(SlgCommandTargets, APickTakenBackAfterARefusedCastleListsTheGeneralsAgain
   EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
 }
 
+// A march or a plot picking its target: the clan's own castles in the province view are drawn
+// refused, and a click on one says the rules' reason, "敵城ではありません". The screen refused them
+// before asking the rules, so the click said the general line "これ以上はできません" (or the reason
+// of whatever the rules had checked last).
+TEST_F(SlgCommandTargets, TheClansOwnCastleAsTheTargetSaysItIsNoEnemyCastle) {
+  const uint8_t clan = PlayerDaimyoId;
+  const std::string why = CommandRefusalReason(kReasonNotEnemyCastle);
+  ASSERT_EQ(why, "敵城ではありません");
+  for (const int command : {int{kCmdInvade}, int{kCmdPlot}}) {
+    SCOPED_TRACE(command);
+    const Against t = FindAgainst(command, false);
+    ASSERT_GE(t.target, 0) << "a castle of another force next to two generals who may take the command";
+    ASSERT_TRUE(Begin(3, command, t.source)) << Map()->MessageText();
+    Driver().Ticks(2);
+    // The attack order's group of two, as a player gathers it; the plot takes one general.
+    std::vector<int32_t> group{t.takers[0]};
+    if (command == kCmdInvade) group.push_back(t.takers[1]);
+    for (const int32_t g : group) {
+      ASSERT_TRUE(ClickRow(t.source, g));
+      Driver().Ticks(4);
+    }
+    ASSERT_EQ(Marked(), group) << Map()->MessageText();
+    int icon = -1;
+    for (int i = 0; i < CVMenuSLGMain::kCastleIcons && icon < 0; ++i) {
+      const int s = Map()->CastleIconValue(i);
+      if (s >= 0 && s < kSiroCount && s != t.source && SiroTable[s].owner == clan) icon = i;
+    }
+    ASSERT_GE(icon, 0) << "another castle of the clan in the province view";
+    const int own = Map()->CastleIconValue(icon);
+    EXPECT_EQ(Map()->RefusalOf(300 + icon), why) << "its refusal names the reason";
+    ASSERT_TRUE(ClickIcon(own));
+    Driver().Ticks(4);
+    EXPECT_EQ(Map()->MessageText(), why) << "the click says why";
+    EXPECT_TRUE(Scene()->IsNoDialog()) << "the castle is not taken";
+    EXPECT_EQ(Marked(), group) << "the group stays picked";
+    LeaveCommand();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().title);
+}
+
 }  // namespace
 
 namespace {
