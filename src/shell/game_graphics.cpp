@@ -36,6 +36,10 @@ class GamePicture : public WindowPictureSource {
     if (manager_ && manager_->Device()) manager_->Device()->SetDrawableKept(kept);
   }
 
+  void DrawWholeNext() override {
+    if (manager_) manager_->ForceRedraw();
+  }
+
   bool DrawnArea(int& x, int& y, int& w, int& h) const override {
     plat::Rect r;
     if (!manager_ || !manager_->Device() || !manager_->Device()->PresentedArea(&r)) return false;

@@ -24,6 +24,20 @@ void WindowGraphics::Show(const DisplayLayout& l, int x, int y, int w, int h) {
   window_->ShowArea(x, y, w, h, l.displayH);
 }
 
+bool WindowGraphics::SwapForNewSize(const DisplayLayout& l) {
+  if (l.displayW == takenW_ && l.displayH == takenH_) return false;
+  // A back buffer that only ever shows parts of itself keeps the size the window system gave it
+  // when it last swapped: after the window changed size the picture, blitted for the new size,
+  // lay shifted in the old buffer (rows missing at the top, a dark band at the right). A whole
+  // swap makes it take the new size; the next frame draws the whole picture into it.
+  window_->SwapBuffers();
+  takenW_ = l.displayW;
+  takenH_ = l.displayH;
+  drawableHeld_ = false;
+  if (source_) source_->DrawWholeNext();
+  return true;
+}
+
 bool WindowGraphics::RenderMovieFrame() {
   FrameParts& parts = CurrentFrameParts();
   const DisplayLayout l = GetDisplayLayout();
@@ -35,7 +49,7 @@ bool WindowGraphics::RenderMovieFrame() {
   parts.draw += NowMs() - t;
   t = NowMs();
   if (window_->CanShowArea()) {
-    Show(l, 0, 0, l.displayW, l.displayH);
+    if (!SwapForNewSize(l)) Show(l, 0, 0, l.displayW, l.displayH);
   } else {
     window_->SwapBuffers();
   }
@@ -59,6 +73,9 @@ bool WindowGraphics::RenderFrame() {
   t = NowMs();
   if (!showArea) {
     if (presented_) window_->SwapBuffers();
+  } else if (presented_ && SwapForNewSize(l)) {
+    heldW_ = l.displayW;
+    heldH_ = l.displayH;
   } else if (presented_) {
     int x = 0, y = 0, w = l.displayW, h = l.displayH;
     if (!source_ || !source_->DrawnArea(x, y, w, h)) x = y = 0, w = l.displayW, h = l.displayH;

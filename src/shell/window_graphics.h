@@ -28,6 +28,8 @@ struct WindowPictureSource {
   // Where the last DrawPicture drew into the drawable (row 0 at the top; w or h 0 when nowhere);
   // false when unknown: the whole drawable.
   virtual bool DrawnArea(int& x, int& y, int& w, int& h) const { return false; }
+  // The next DrawPicture draws the whole picture even when it did not change.
+  virtual void DrawWholeNext() {}
   // Forwarded from the frame (frame thread, context current).
   virtual void UpdateRenderers() {}
   virtual void SwapRenderQueues() {}
@@ -73,11 +75,15 @@ class WindowGraphics : public FrameGraphics, public DeviceControl {
  private:
   // Puts the rectangle of the drawable on the screen, or the whole drawable after an expose.
   void Show(const DisplayLayout& l, int x, int y, int w, int h);
+  // A drawable of a size the window system has not taken yet (never swapped since the window
+  // changed size) is swapped whole once; true when it was.
+  bool SwapForNewSize(const DisplayLayout& l);
 
   plat::Window* window_;
   WindowPictureSource* source_;
   bool presented_ = false;
-  bool drawableHeld_ = false;  // frame thread: the drawable holds the picture source's last picture
-  int heldW_ = 0, heldH_ = 0;  // frame thread: the drawable's size then
+  bool drawableHeld_ = false;    // frame thread: the drawable holds the picture source's last picture
+  int heldW_ = 0, heldH_ = 0;    // frame thread: the drawable's size then
+  int takenW_ = 0, takenH_ = 0;  // frame thread: the drawable's size at the last swap
   std::atomic<bool> exposed_{true};
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real executable on a private X server (Xvfb), played by xdotool: its message boxes, the
 # close question, a damaged save, a damaged scene table, a damaged archive, a command's dialog opening
-# under a held press, a walk through the screens and the X server going away under the game.
+# under a held press, a walk through the screens, the X server going away under the game and a
+# desktop too small for the window.
 # Usage: real_window_test.sh <game folder> <close-request tool> <case>
 # Exit 77 (skipped) only when no X server can be started. Every wait is bounded and waits on the
 # game's log or on a window, never on a fixed time alone.
@@ -39,13 +40,16 @@ fail() {
   exit 1
 }
 
+# The screen: one that holds the 1280 x 720 window, or for small_desktop one that does not.
+screen=1280x720
+[ "$case_name" = small_desktop ] && screen=1100x700
 # A display no other server holds (its lock file); :21-:39 stay for people looking by hand. A
 # server that loses the race for its number ends at once and the next number is tried.
 start_server() {
   local n tries=0 i
   for ((n = 40 + $$ % 200; tries < 40; n = 40 + (n - 39) % 200, ++tries)); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "$screen"x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
     xvfb=$!
     for ((i = 0; i < 100; ++i)); do
       if ! kill -0 "$xvfb" 2>/dev/null; then break; fi
@@ -566,6 +570,26 @@ case $case_name in
     grep -aq "display connection was lost" "$log" || fail "no log line says why"
     [ -f "$tmp/game/SaveData/sys/sys.dat" ] && [ -f "$tmp/game/SaveData/sys/plc.dat" ] || fail "settings or play record not written"
     ! grep -aq "X connection" "$log" || fail "Xlib ended the program itself"
+    ;;
+  small_desktop)
+    # The desktop cannot hold 1280 x 720: the window is made smaller after its GL context was made,
+    # and the picture fills it. Its back buffer, never swapped, kept the first size: the picture
+    # lay 108 rows low, a black band over it and its foot cut off.
+    start_game
+    to_title_menu
+    sleep 3
+    id=$(game_window)
+    read -r w h <<<"$(xwininfo -id "$id" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')"
+    [ "$w" -lt 1280 ] && [ "$h" -lt 720 ] || fail "the window was not made smaller (${w}x$h)"
+    xwd -id "$id" -silent >"$tmp/shot.xwd" || fail "no picture of the window"
+    # The title's gold frame runs round the picture 18 of 720 rows from the top: the top tenth of
+    # the window is not black, nor the bottom tenth (the frame's foot and the version).
+    for band in "0" "$((h - h / 10))"; do
+      lit=$(convert "xwd:$tmp/shot.xwd" -crop "${w}x$((h / 10))+0+$band" -colorspace gray -format '%[fx:int(1000*mean)]' info:)
+      [ "$lit" -gt 20 ] || fail "rows $band.. of the ${w}x$h window are black (mean $lit per mille)"
+    done
+    kill -TERM "$pid"
+    expect_clean_exit
     ;;
   *)
     fail "unknown case $case_name"

@@ -341,7 +341,8 @@ TEST_F(TurnLoopTest, APressHeldFromBeforeTheWaitDoesNotEndIt) {
 }
 
 // Ctrl runs the map's waits five times as fast where the map fast-forwards (the season update and
-// the other forces' and the wars' sub-phase), not in the phases the player commands.
+// the other forces' and the wars' sub-phase), not in the phases the player commands; behind slow
+// frames too, where the timer counted several periods for the step.
 TEST_F(TurnLoopTest, CtrlHurriesWaitsInTheSeasonAndWarSubPhasesOnly) {
   ScriptedInput keys;
   ScopedInputSource source(&keys);
