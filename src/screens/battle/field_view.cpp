@@ -99,11 +99,9 @@ KassenCameraKey Key(float x, float y, float z, float pitch, float yaw, float dis
   return k;
 }
 
-// The fixed views: 1 the whole field (the overview 2 is fitted to the field's lanes, below), 3 and 4
-// one side's half each, 5..8 side 0 and 9..12 side 1 from close to far. The resting view 1 keeps the
-// field between the panels (figures behind one another, as seen from a hill).
+// The fixed views: 3 and 4 one side's half each, 5..8 side 0 and 9..12 side 1 from close to far (the
+// whole field's views 1 and 2 are fitted to the field's lanes, below).
 KassenCameraKey FixedPreset(int preset, bool closeUp) {
-  if (preset == 1) return Key(kFieldCentreAlong, 0, kFieldCentreAcross, 17.0f, 0, 4125.86f, 16.8f);
   if (preset == 3 || preset == 4) {
     const bool side0 = preset == 3 || closeUp;  // the close-up of the group is side 0's front
     const float along = side0 ? -2.0f * kColumnSpacing : -5.0f * kColumnSpacing;
@@ -127,8 +125,8 @@ KassenCameraKey FixedPreset(int preset, bool closeUp) {
 
 bool KassenCameraPreset(int preset, bool closeUp, int sizeClass, const FieldPoint (&panelUnits)[6],
                         KassenCameraKey& key) {
-  if (preset == 2) {
-    key = KassenOverviewKey(sizeClass);
+  if (preset == 1 || preset == 2) {
+    key = preset == 1 ? KassenFieldViewKey(sizeClass) : KassenOverviewKey(sizeClass);
     return true;
   }
   if (preset >= 1 && preset <= 12) {
@@ -276,15 +274,26 @@ KassenCameraKey KassenFitKey(float pitch, float yaw, float fov, const float (&lo
   return k;
 }
 
-KassenCameraKey KassenOverviewKey(int sizeClass) {
-  // The pitch at which a figure's top stays below the feet of the one in the lane behind it.
-  constexpr float kPitch = 38.0f, kFov = 18.5f;
+void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3]) {
   const int size = std::clamp(sizeClass, 0, 2);
   const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
   const FieldPoint first = KassenFieldPosition(size, 1, 0, FieldPoint{0, 0});
   const FieldPoint last = KassenFieldPosition(size, lanes, 7, FieldPoint{0, 0});
-  const float lo[3] = {last.along - kKassenFigureHalf, 0.0f, first.across - kKassenFigureHalf};
-  const float hi[3] = {first.along + kKassenFigureHalf, kKassenFigureTop, last.across + kKassenFigureHalf};
+  lo[0] = last.along - kKassenFigureHalf, lo[1] = 0.0f, lo[2] = first.across - kKassenFigureHalf;
+  hi[0] = first.along + kKassenFigureHalf, hi[1] = kKassenFigureTop, hi[2] = last.across + kKassenFigureHalf;
+}
+
+KassenCameraKey KassenFieldViewKey(int sizeClass) {
+  float lo[3], hi[3];
+  KassenFieldUnitsBox(sizeClass, lo, hi);
+  return KassenFitKey(17.0f, 0.0f, 16.8f, lo, hi, kKassenOverviewFrame);
+}
+
+KassenCameraKey KassenOverviewKey(int sizeClass) {
+  // The pitch at which a figure's top stays below the feet of the one in the lane behind it.
+  constexpr float kPitch = 38.0f, kFov = 18.5f;
+  float lo[3], hi[3];
+  KassenFieldUnitsBox(sizeClass, lo, hi);
   return KassenFitKey(kPitch, 0.0f, kFov, lo, hi, kKassenOverviewFrame);
 }
 

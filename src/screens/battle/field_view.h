@@ -73,6 +73,13 @@ inline constexpr KassenScreenRect kKassenOverviewFrame{272.0f, 244.0f, 888.0f, 5
 // A unit's figure as the overview frames it: half its size along and across the lanes, with its
 // actor's mark, and its height with its banner.
 inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 120.0f;
+// The box (field space) that holds every lane's units of a field of the size in every column, with
+// their figures' size and banners.
+void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3]);
+// The resting view with the overview camera off (preset 1): the whole field from low, as seen from a
+// hill (figures behind one another), from as near as keeps every lane and column inside
+// kKassenOverviewFrame, clear of the side lists and the panels.
+KassenCameraKey KassenFieldViewKey(int sizeClass);
 // The overview of a field of the size: looking down steeply enough that the figures of neighbouring
 // lanes stand apart, from as near as keeps every lane and column inside kKassenOverviewFrame.
 KassenCameraKey KassenOverviewKey(int sizeClass);

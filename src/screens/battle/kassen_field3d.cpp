@@ -1121,8 +1121,10 @@ void KassenField3D::DrawFog() {
   const float spread = std::tan(std::clamp(k.fov, 0.1f, 179.0f) * kPi / 360.0f) * 1.5f;
   // Each veil lies at a share of the distance to the point looked at: what the view looks at
   // stands in the first, the far end of the field behind two or three, the hills and the sky
-  // behind them all. Drawn from the farthest, each over what lies beyond it.
-  static constexpr float kShares[] = {0.95f, 1.1f, 1.3f, 1.55f, 1.9f, 2.4f, 3.1f, 4.0f};
+  // behind them all (the hills lie at about 1.27 times the distance from the resting
+  // view, which stands back to keep the field clear of the side lists). Drawn from the farthest, each
+  // over what lies beyond it.
+  static constexpr float kShares[] = {0.95f, 1.1f, 1.2f, 1.3f, 1.55f, 1.9f, 2.4f, 3.1f, 4.0f};
   dev->BindTexture(0);
   for (int i = static_cast<int>(std::size(kShares)) - 1; i >= 0; --i) {
     const float d = k.distance * kShares[i];

@@ -135,8 +135,8 @@ TEST(KassenFieldView, CameraPresets) {
     int preset;
     float fov, distance;
   };
-  for (Case c : {Case{1, 16.8f, 4125.86f}, Case{3, 28.3f, 1431.1f}, Case{4, 28.3f, 1431.1f}, Case{5, 20.5f, 200.0f},
-                 Case{8, 20.5f, 3019.1f}, Case{9, 20.5f, 200.0f}, Case{12, 20.5f, 3019.1f}, Case{13, 10.4f, 1243.262f},
+  for (Case c : {Case{3, 28.3f, 1431.1f}, Case{4, 28.3f, 1431.1f}, Case{5, 20.5f, 200.0f}, Case{8, 20.5f, 3019.1f},
+                 Case{9, 20.5f, 200.0f}, Case{12, 20.5f, 3019.1f}, Case{13, 10.4f, 1243.262f},
                  Case{54, 10.4f, 1243.262f}, Case{55, 8.4f, 1243.262f}, Case{60, 8.4f, 1243.262f}}) {
     KassenCameraKey k;
     ASSERT_TRUE(KassenCameraPreset(c.preset, false, 2, panel, k)) << c.preset;
@@ -180,6 +180,38 @@ TEST(KassenFieldView, CameraPresets) {
   ASSERT_TRUE(KassenCameraPreset(3, true, 2, panel, a));
   ASSERT_TRUE(KassenCameraPreset(4, true, 2, panel, b));
   EXPECT_EQ(a.target[0], b.target[0]);
+}
+
+// The field's resting views of either overview toggle (presets 1 and 2), for every field size: each
+// lane's units at either end of it, with their banners, stand inside the frame the side lists and the
+// panels leave free; the view from the hill stays low (figures behind one another), the overview
+// looks down.
+TEST(KassenFieldView, RestingViewsKeepEveryLaneInTheFreeFrame) {
+  const KassenScreenRect& f = kKassenOverviewFrame;
+  const FieldPoint panel[6] = {};
+  for (int size = 0; size < 3; ++size) {
+    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+    KassenCameraKey k[3];
+    for (int preset : {1, 2}) {
+      ASSERT_TRUE(KassenCameraPreset(preset, false, size, panel, k[preset]));
+      for (int lane = 1; lane <= lanes; ++lane)
+        for (int column : {0, 7}) {
+          const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});
+          for (int corner = 0; corner < 8; ++corner) {
+            const float along = p.along + (corner & 1 ? kKassenFigureHalf : -kKassenFigureHalf);
+            const float up = corner & 2 ? kKassenFigureTop : 0.0f;
+            const float across = p.across + (corner & 4 ? kKassenFigureHalf : -kKassenFigureHalf);
+            float x = 0, y = 0;
+            ASSERT_TRUE(KassenProjectKey(k[preset], along, up, across, x, y));
+            EXPECT_TRUE(x >= f.left - 1 && x <= f.right + 1 && y >= f.top - 1 && y <= f.bottom + 1)
+                << "preset " << preset << ", " << lanes << " lanes: lane " << lane << ", column " << column
+                << ", corner " << corner << " at " << x << "," << y;
+          }
+        }
+    }
+    EXPECT_LT(k[1].pitch, 20.0f);
+    EXPECT_GT(k[2].pitch, k[1].pitch + 15.0f);
+  }
 }
 
 // The siege's views, for every field size, either attacking side and every castle: the castle (with

@@ -474,11 +474,12 @@ TEST_F(KassenField3DTest, NeighbouringLanesFiguresStandApartInTheOverviewOnRealG
   }
 }
 
-// On real GL: in the overview (preset 2) an acting unit, marked, in any lane of a field of any size
-// and at either end of its lane, is drawn clear of every panel and button the battle screen shows
-// around the field (the layout's rectangles, data/ui/gen/kassen_layout.py). Its pixels are those a
-// render with it alone changes.
-TEST_F(KassenField3DTest, TheOverviewKeepsEveryActingUnitClearOfThePanelsOnRealGl) {
+// On real GL: in the resting view of either overview toggle (presets 1 and 2: at the formation's
+// choice and between orders) an acting unit, marked, in any lane of a field of any size and at
+// either end of its lane, is drawn clear of every panel and button the battle screen shows around
+// the field (the layout's rectangles, data/ui/gen/kassen_layout.py), its banner with it. Its pixels
+// are those a render with it alone changes.
+TEST_F(KassenField3DTest, TheRestingViewsKeepEveryActingUnitClearOfThePanelsOnRealGl) {
   if (!StartGl()) GTEST_SKIP() << "no GL 3.3 context offscreen";
   struct Rect {
     const char* what;
@@ -493,7 +494,7 @@ TEST_F(KassenField3DTest, TheOverviewKeepsEveryActingUnitClearOfThePanelsOnRealG
   for (int i = 0; i < 6; ++i) panels.push_back({"enemy's list", 900, 120 + i * 56, 360, 48});
   const char* dump = std::getenv("V4_FIELD3D_OVERVIEW_DUMP");
   // The field of the size with one unit (or none) in the lane and column, marked as the actor.
-  auto render = [&](int size, int side, int lane, int column) {
+  auto render = [&](int preset, int size, int side, int lane, int column) {
     const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
     PlaceArmies(size, lanes);
     for (int s = 0; s < 2; ++s)
@@ -509,7 +510,7 @@ TEST_F(KassenField3DTest, TheOverviewKeepsEveryActingUnitClearOfThePanelsOnRealG
     field_->Setup(0, g_Battle, 1);
     Run(2);
     if (side >= 0) field_->MarkActor(side, lane);
-    field_->MoveCamera(2, 0);
+    field_->MoveCamera(preset, 0);
     Run(1);
     field_->Draw();
     mgr_->SwapRenderQueues();
@@ -517,48 +518,50 @@ TEST_F(KassenField3DTest, TheOverviewKeepsEveryActingUnitClearOfThePanelsOnRealG
     if (!mgr_->RenderFrame() || !mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px)) px.clear();
     return px;
   };
-  for (int size = 0; size < 3; ++size) {
-    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
-    const std::vector<uint8_t> empty = render(size, -1, 0, 0);
-    ASSERT_EQ(empty.size(), 1280u * 720u * 4u);
-    if (dump) {
-      PlaceArmies(size, lanes);
-      plat::Canvas c(1280, 720);
-      field_ = std::make_unique<KassenField3D>(mgr_);
-      field_->Setup(0, g_Battle, 1);
-      Run(2);
-      field_->MoveCamera(2, 0);
-      Run(1);
-      field_->Draw();
-      mgr_->SwapRenderQueues();
-      if (mgr_->RenderFrame() && mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &c.pixels()))
-        plat::WriteCanvasPng((std::string(dump) + std::to_string(lanes) + ".png").c_str(), c, nullptr);
+  for (int preset : {1, 2})
+    for (int size = 0; size < 3; ++size) {
+      const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+      const std::vector<uint8_t> empty = render(preset, size, -1, 0, 0);
+      ASSERT_EQ(empty.size(), 1280u * 720u * 4u);
+      if (dump) {
+        PlaceArmies(size, lanes);
+        plat::Canvas c(1280, 720);
+        field_ = std::make_unique<KassenField3D>(mgr_);
+        field_->Setup(0, g_Battle, 1);
+        Run(2);
+        field_->MoveCamera(preset, 0);
+        Run(1);
+        field_->Draw();
+        mgr_->SwapRenderQueues();
+        if (mgr_->RenderFrame() && mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &c.pixels()))
+          plat::WriteCanvasPng(
+              (std::string(dump) + std::to_string(preset) + "_" + std::to_string(lanes) + ".png").c_str(), c, nullptr);
+      }
+      for (int side = 0; side < 2; ++side)
+        for (int lane = 0; lane < lanes; ++lane)
+          for (int column : {0, 7}) {
+            const std::vector<uint8_t> px = render(preset, size, side, lane, column);
+            ASSERT_EQ(px.size(), empty.size());
+            int shown = 0;
+            std::vector<std::string> under;
+            for (int y = 0; y < 720; ++y)
+              for (int x = 0; x < 1280; ++x) {
+                const size_t i = (static_cast<size_t>(y) * 1280 + x) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(px[i + c] - empty[i + c]));
+                if (d <= 24) continue;
+                ++shown;
+                for (const Rect& r : panels)
+                  if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h &&
+                      std::find(under.begin(), under.end(), r.what) == under.end())
+                    under.push_back(r.what);
+              }
+            SCOPED_TRACE(testing::Message() << "preset " << preset << ", " << lanes << " lanes, side " << side
+                                            << ", lane " << lane + 1 << ", column " << column);
+            EXPECT_GT(shown, 150) << "the unit shows";
+            EXPECT_TRUE(under.empty()) << "under " << testing::PrintToString(under);
+          }
     }
-    for (int side = 0; side < 2; ++side)
-      for (int lane = 0; lane < lanes; ++lane)
-        for (int column : {0, 7}) {
-          const std::vector<uint8_t> px = render(size, side, lane, column);
-          ASSERT_EQ(px.size(), empty.size());
-          int shown = 0;
-          std::vector<std::string> under;
-          for (int y = 0; y < 720; ++y)
-            for (int x = 0; x < 1280; ++x) {
-              const size_t i = (static_cast<size_t>(y) * 1280 + x) * 4;
-              int d = 0;
-              for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(px[i + c] - empty[i + c]));
-              if (d <= 24) continue;
-              ++shown;
-              for (const Rect& r : panels)
-                if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h &&
-                    std::find(under.begin(), under.end(), r.what) == under.end())
-                  under.push_back(r.what);
-            }
-          SCOPED_TRACE(testing::Message()
-                       << lanes << " lanes, side " << side << ", lane " << lane + 1 << ", column " << column);
-          EXPECT_GT(shown, 150) << "the unit shows";
-          EXPECT_TRUE(under.empty()) << "under " << testing::PrintToString(under);
-        }
-  }
 }
 
 // On real GL: the close-up of a cell (the attack presentation's camera) shows the unit standing in
@@ -863,15 +866,17 @@ TEST_F(KassenField3DTest, FogVeilsTheFarFieldAndRainFallsOnRealGl) {
         for (int c = 0; c < 3; ++c) sum += std::abs(a[(static_cast<size_t>(y) * 1280 + x) * 4 + c] - grey[c]) / 3.0;
     return n ? sum / n : 0.0;
   };
-  // The nearest lane's unit of side 0, and the hills beyond the field's far edge.
+  // The nearest lane's unit of side 0, and the hills beyond the field's far edge (a stretch of them
+  // along the field's middle, wherever the view puts it).
   const FieldPoint near = KassenFieldPosition(2, 5, 3, FieldPoint{0, 0});
-  float nx = 0, ny = 0, hx = 0, hy = 0;
+  float nx = 0, ny = 0, hl = 0, ht = 0, hr = 0, hb = 0;
   ASSERT_TRUE(field_->ProjectToScreen(near.along, 45.0f, near.across, nx, ny));
-  ASSERT_TRUE(field_->ProjectToScreen(-553.7f, 120.0f, -1500.0f, hx, hy));
+  ASSERT_TRUE(field_->ProjectToScreen(-553.7f - 744.0f, 220.0f, -1500.0f, hl, ht));
+  ASSERT_TRUE(field_->ProjectToScreen(-553.7f + 744.0f, 20.0f, -1500.0f, hr, hb));
   const int ux0 = static_cast<int>(nx) - 10, uy0 = static_cast<int>(ny) - 10;
   const int ux1 = ux0 + 20, uy1 = uy0 + 20;
-  const int hx0 = static_cast<int>(hx) - 300, hy0 = static_cast<int>(hy) - 40;
-  const int hx1 = hx0 + 600, hy1 = hy0 + 80;
+  const int hx0 = static_cast<int>(std::min(hl, hr)), hy0 = static_cast<int>(ht);
+  const int hx1 = static_cast<int>(std::max(hl, hr)), hy1 = static_cast<int>(hb);
   EXPECT_LT(difference(fog.first, clear.first, ux0, uy0, ux1, uy1), 10.0) << "the nearest unit stands clear";
   EXPECT_GT(difference(fog.first, clear.first, hx0, hy0, hx1, hy1), 40.0) << "the hills fade";
   EXPECT_LT(fromGrey(fog.first, hx0, hy0, hx1, hy1), fromGrey(clear.first, hx0, hy0, hx1, hy1) * 0.5)
