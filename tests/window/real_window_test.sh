@@ -3,13 +3,14 @@
 # close question, a damaged save, a damaged scene table, a damaged archive, a command's dialog opening
 # under a held press, a walk through the screens, the X server going away under the game and a
 # desktop too small for the window.
-# Usage: real_window_test.sh <game folder> <close-request tool> <case>
+# Usage: real_window_test.sh <game folder> <close-request tool> <case> [<data tool (v4data)>]
 # Exit 77 (skipped) only when no X server can be started. Every wait is bounded and waits on the
 # game's log or on a window, never on a fixed time alone.
 set -u
 game=$1
 closer=$2
 case_name=$3
+datatool=${4:-}
 
 if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed, no X server to run on (scripts/install-deps.sh installs it)"
@@ -468,9 +469,23 @@ case $case_name in
   dialog_under_press)
     # A command's next dialog that opens under a held button takes neither its release nor a click
     # from it, and takes the next whole click. 徴兵 (the country's first recruitment asks first): the
-    # number dialog's 決定 lies over the table's third row.
+    # number dialog's 決定 lies over the table's third row. The world is a seeded save of the data
+    # tool's (a new game draws its figures): the home country has 78 applicants, the first three
+    # rows' generals room for 35, 42 and 35 soldiers, and the hire limit and money are far above.
+    [ -n "$datatool" ] || fail "no data tool given"
+    "$datatool" sim "$tmp/game" --turns 6 --seed 37 --save-slot 001 >"$tmp/sim.log" 2>&1 || fail "the seeded save was not made: $(cat "$tmp/sim.log")"
     start_game
-    new_strategy_game
+    to_title_menu
+    click_until 1040 422 "scene load (5)" || fail "no load screen" # ロード
+    sleep 2
+    click_until 640 186 "scene map (3)" || fail "the seeded save did not load"
+    # The season's report lines end on a click each (the sea under the message window).
+    deadline=$((SECONDS + 120))
+    while [ $SECONDS -le $deadline ] && [ "$(count_log "commands shown: military")" -eq 0 ]; do
+      xdotool mousemove 640 560 click 1 sleep 0.5
+    done
+    wait_log "commands shown: military" 1 || fail "the military phase's commands did not show after the load"
+    sleep 1
     maps=$(count_log "scene map (3)")
     click_until 1090 621 "scene scene (10)" || fail "徴兵 asked nothing"
     click_until 530 434 "scene map (3)" $((maps + 1)) || fail "はい was not taken"
@@ -497,7 +512,16 @@ case $case_name in
     click 200 650 # the message line: a reading wait clicked away
     wait_log "dialog opened: number" 60 $((opened + 1)) || fail "no number dialog for the second row"
     sleep 0.5
+    # A few hundred (− down to the least, one, then + three times): more applicants are left than
+    # the third row's general has room for (43 - 35 = 8 hundred to spare), so his pick is told too.
+    xdotool mousemove 442 418 click --repeat 50 --delay 250 1
+    xdotool mousemove 828 418 click --repeat 3 --delay 400 1
+    sleep 0.5
+    line=$(last_line "dialog opened: number")
     click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the second recruitment was not decided"
+    bought=$(($(money_of "$line") - $(money_of "$(last_line "dialog closed: number")")))
+    [ "$bought" -ge 1 ] && [ "$bought" -le 7 ] ||
+      fail "the second recruitment bought $bought hundred, not a few: $line / $(last_line "dialog closed: number")"
     sleep 1
     # A double click on the third row whose second press is held: the first click picks him and the
     # dialog opens under the second press (at once, or after his pick was read), let go over 決定. A
@@ -520,14 +544,9 @@ case $case_name in
       wait_log "dialog closed: number" 30 $((closed + 1)) || fail "the dialog did not go back"
       sleep 1
     done
-    # With fewer applicants left than his room the dialog opens a step or two after the pick,
-    # before xdotool's second press reaches the game however short the gap: then this part is not
-    # tried (the held press above is the same path).
-    if [ -z "$held" ]; then
-      echo "note: the dialog opened at once after each pick; the double click's second press came after it"
-    else
-      kept_then_bought "the double click's second press"
-    fi
+    # His pick is told and read, so the second press comes before the dialog.
+    [ -n "$held" ] || fail "the dialog opened before the double click's second press each time"
+    kept_then_bought "the double click's second press"
     kill -TERM "$pid"
     expect_clean_exit
     ;;
