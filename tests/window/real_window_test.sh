@@ -260,13 +260,16 @@ new_strategy_game() {
   done
   wait_log "dialog opened: start options" 1 || fail "no start bonus question"
   click_until 640 391 "dialog closed: start options" || fail "加増なし was not taken"
-  # A click a half second: a report line ends on a click; the sea in the map's corner lies under
-  # a story scene's message window.
-  deadline=$((SECONDS + 120))
+  click_to_military_commands "the military phase's commands did not show"
+}
+# Clicks every half second until the military phase's commands show (fails with $1): a report line
+# ends on a click; the sea in the map's corner lies under a story scene's message window.
+click_to_military_commands() {
+  local deadline=$((SECONDS + 120))
   while [ $SECONDS -le $deadline ] && [ "$(count_log "commands shown: military")" -eq 0 ]; do
     xdotool mousemove 640 560 click 1 sleep 0.5
   done
-  wait_log "commands shown: military" 1 || fail "the military phase's commands did not show"
+  wait_log "commands shown: military" 1 || fail "$1"
   sleep 1
 }
 # The last log line holding $1.
@@ -479,13 +482,8 @@ case $case_name in
     click_until 1040 422 "scene load (5)" || fail "no load screen" # ロード
     sleep 2
     click_until 640 186 "scene map (3)" || fail "the seeded save did not load"
-    # The season's report lines end on a click each (the sea under the message window).
-    deadline=$((SECONDS + 120))
-    while [ $SECONDS -le $deadline ] && [ "$(count_log "commands shown: military")" -eq 0 ]; do
-      xdotool mousemove 640 560 click 1 sleep 0.5
-    done
-    wait_log "commands shown: military" 1 || fail "the military phase's commands did not show after the load"
-    sleep 1
+    # The season's report lines end on a click each.
+    click_to_military_commands "the military phase's commands did not show after the load"
     maps=$(count_log "scene map (3)")
     click_until 1090 621 "scene scene (10)" || fail "徴兵 asked nothing"
     click_until 530 434 "scene map (3)" $((maps + 1)) || fail "はい was not taken"
