@@ -245,23 +245,6 @@ save_story_in_007() {
   sleep 2
 }
 
-# A new strategy game from the title (戦略から始める, the first clan, はい, 加増なし), its opening
-# scenes and the season's reports clicked away (on the sea in the map's corner) until the military
-# phase's commands show.
-new_strategy_game() {
-  to_title_menu
-  click_until 640 492 "scene map (3)" || fail "the strategy map did not come" # 戦略から始める
-  local deadline=$((SECONDS + 90))
-  while [ $SECONDS -le $deadline ] && [ "$(count_log "dialog opened: start options")" -eq 0 ]; do
-    click 1070 181 # the first clan
-    sleep 0.5
-    xdotool mousemove 476 628 click 1 # はい
-    wait_log "dialog opened: start options" 3
-  done
-  wait_log "dialog opened: start options" 1 || fail "no start bonus question"
-  click_until 640 391 "dialog closed: start options" || fail "加増なし was not taken"
-  click_to_military_commands "the military phase's commands did not show"
-}
 # Clicks every half second until the military phase's commands show (fails with $1): a report line
 # ends on a click; the sea in the map's corner lies under a story scene's message window.
 click_to_military_commands() {
