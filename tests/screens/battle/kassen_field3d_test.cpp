@@ -105,6 +105,24 @@ class KassenField3DTest : public ::testing::Test {
       field_->Update(ms, false);
     }
   }
+  // A new field on g_Battle, settled, its camera at `preset` (the unit of markSide >= 0 marked
+  // acting first).
+  void ShowField(int preset, int markSide = -1, int markLane = 0) {
+    field_ = std::make_unique<KassenField3D>(mgr_);
+    field_->Setup(0, g_Battle, 1);
+    Run(2);
+    if (markSide >= 0) field_->MarkActor(markSide, markLane);
+    field_->MoveCamera(preset, 0);
+    Run(1);
+  }
+  // The field drawn alone and read back; empty when drawing or reading fails.
+  std::vector<uint8_t> DrawnField() {
+    field_->Draw();
+    mgr_->SwapRenderQueues();
+    std::vector<uint8_t> px;
+    if (!mgr_->RenderFrame() || !mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px)) px.clear();
+    return px;
+  }
   // Frames until the field stops presenting (bounded).
   int Settle() {
     int n = 0;
@@ -433,15 +451,8 @@ TEST_F(KassenField3DTest, NeighbouringLanesFiguresStandApartInTheOverviewOnRealG
         ClearBattleUnit(g_Battle.sides[side].units[i]);
         g_Battle.slots[side][i] = BattleFieldSlot{255, 255, 0, 0};
       }
-    field_ = std::make_unique<KassenField3D>(mgr_);
-    field_->Setup(0, g_Battle, 1);
-    Run(2);
-    field_->MoveCamera(preset, 0);
-    Run(1);
-    field_->Draw();
-    mgr_->SwapRenderQueues();
-    std::vector<uint8_t> px;
-    if (!mgr_->RenderFrame() || !mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px)) px.clear();
+    ShowField(preset);
+    const std::vector<uint8_t> px = DrawnField();
     if (lane == kAllLanes) {
       plat::Canvas c(1280, 720);
       c.pixels() = px;
@@ -506,17 +517,8 @@ TEST_F(KassenField3DTest, TheRestingViewsKeepEveryActingUnitClearOfThePanelsOnRe
         ClearBattleUnit(g_Battle.sides[s].units[i]);
         g_Battle.slots[s][i] = BattleFieldSlot{255, 255, 0, 0};
       }
-    field_ = std::make_unique<KassenField3D>(mgr_);
-    field_->Setup(0, g_Battle, 1);
-    Run(2);
-    if (side >= 0) field_->MarkActor(side, lane);
-    field_->MoveCamera(preset, 0);
-    Run(1);
-    field_->Draw();
-    mgr_->SwapRenderQueues();
-    std::vector<uint8_t> px;
-    if (!mgr_->RenderFrame() || !mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &px)) px.clear();
-    return px;
+    ShowField(preset, side, lane);
+    return DrawnField();
   };
   for (int preset : {1, 2})
     for (int size = 0; size < 3; ++size) {
@@ -526,14 +528,9 @@ TEST_F(KassenField3DTest, TheRestingViewsKeepEveryActingUnitClearOfThePanelsOnRe
       if (dump) {
         PlaceArmies(size, lanes);
         plat::Canvas c(1280, 720);
-        field_ = std::make_unique<KassenField3D>(mgr_);
-        field_->Setup(0, g_Battle, 1);
-        Run(2);
-        field_->MoveCamera(preset, 0);
-        Run(1);
-        field_->Draw();
-        mgr_->SwapRenderQueues();
-        if (mgr_->RenderFrame() && mgr_->Device()->ReadBackBuffer(plat::Rect{0, 0, 1280, 720}, &c.pixels()))
+        ShowField(preset);
+        c.pixels() = DrawnField();
+        if (!c.pixels().empty())
           plat::WriteCanvasPng(
               (std::string(dump) + std::to_string(preset) + "_" + std::to_string(lanes) + ".png").c_str(), c, nullptr);
       }
@@ -973,11 +970,7 @@ TEST_F(KassenField3DTest, DamageFiguresShowOverThePanelsAndApartOnRealGl) {
   board->Release();
   for (int preset : {1, 2}) {
     PlaceArmies(2, 5);
-    field_ = std::make_unique<KassenField3D>(mgr_);
-    field_->Setup(0, g_Battle, 1);
-    Run(2);
-    field_->MoveCamera(preset, 0);
-    Run(1);
+    ShowField(preset);
     for (int side = 0; side < 2; ++side)
       for (int lane = 0; lane < 5; ++lane) field_->ShowDamage(side, lane, -(lane + 1) * 11, side == 1, true);
     Run(1);
