@@ -90,6 +90,17 @@ class SlgBattleMap : public SlgPlay {
       for (int i = 0; i < kSiroListLen; ++i) n += list[i].slot != kNoSlot && list[i].force == PlayerDaimyoId;
     return n;
   }
+  // How many of the map's listed generals stand in the castle, in either of its lists, for its owner.
+  int ListedHolders(int siro) {
+    int n = 0;
+    const auto& list = Map()->BusyoList();
+    for (int32_t i = 0; i < list.Count(); ++i)
+      for (const SiroBusyoRef* l : {SiroTable[siro].list1, SiroTable[siro].list2})
+        for (int k = 0; k < kSiroListLen; ++k)
+          n += l[k].slot != kNoSlot && l[k].force == SiroTable[siro].owner &&
+               GetForceSlotBusyo(l[k].force, l[k].slot) == list.At(i);
+    return n;
+  }
   int HeaderGenerals() {
     auto* t = dynamic_cast<CVMenuText*>(Map()->ClanPanel()->FindChild(kWidgetText, 4));
     const std::string text = t && t->Text() ? t->Text() : "";
@@ -230,6 +241,10 @@ void SlgBattleMap::TakeCastle(bool accept) {
           Driver().Ticks(3);
           EXPECT_EQ(IconHolders(m.target), PlayersInCastle(m.target)) << "asked about " << asked.back();
           EXPECT_EQ(HeaderGenerals(), CountDaimyoBusyo(clan)) << "asked about " << asked.back();
+          // The province's list, open on the castle's province, names whoever the icon counts
+          // (the winners included, who move in only with the results).
+          ASSERT_EQ(CurrentKuniId, SiroTable[m.target].kuni);
+          EXPECT_EQ(ListedHolders(m.target), IconHolders(m.target)) << "asked about " << asked.back();
         }
         ClickShown(sikan, accept ? 1000 : 1001);
         continue;
