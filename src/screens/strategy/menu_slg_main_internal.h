@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/widgets/widget_base.h"
+#include "world/record_lists.h"
 
 namespace slgmain {
 
@@ -27,5 +28,10 @@ inline std::string Num(const char* pattern, int v) {
 
 // Whether a fade of the province view's layer is still under way (menu_slg_main_map.cpp).
 bool LayerFading(CVMenuBase* w, int32_t n, const CVMenuBase* skip);
+
+// Between a castle's fall and the end of its battle the winners still stand in its second list;
+// these add them to a castle's or a province's list of generals (menu_slg_main_lists.cpp).
+void AppendTakenCastleWinners(uint32_t siro, uint8_t force, ::CTenkaList_Busyo& ids);
+void AppendKuniTakenCastleWinners(int32_t kuni, uint8_t force, ::CTenkaList_Busyo& ids);
 
 }  // namespace slgmain

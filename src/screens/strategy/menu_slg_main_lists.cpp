@@ -33,10 +33,13 @@ float ReadingMs() { return static_cast<float>(GameSpeedParams[4] * 3 / 2) * kTic
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// Between a castle's fall and the end of its battle the winners still stand in its second list
-// (they move in with the results). The list shows them with the castle's holders, as its icon
-// counts them, so the two agree while the fates are told. Outside a battle the list is empty.
-void AppendTakenCastleWinners(uint32_t siro, uint8_t force, ::CTenkaList_Busyo& ids) {
+}  // namespace
+
+// ---- general list ----
+
+// The winners move in only with the results; until then the list names them with the castle's
+// holders, as its icon counts them. Outside a battle the second list is empty.
+void slgmain::AppendTakenCastleWinners(uint32_t siro, uint8_t force, ::CTenkaList_Busyo& ids) {
   if (siro >= kSiroSlots) return;
   const SiroRecord& s = SiroTable[siro];
   if (!s.name[0] || s.kuni == kNoKuni || (force != kNoDaimyo && s.owner != force)) return;
@@ -47,9 +50,10 @@ void AppendTakenCastleWinners(uint32_t siro, uint8_t force, ::CTenkaList_Busyo& 
   }
 }
 
-}  // namespace
-
-// ---- general list ----
+void slgmain::AppendKuniTakenCastleWinners(int32_t kuni, uint8_t force, ::CTenkaList_Busyo& ids) {
+  for (uint32_t s = 0; s < kSiroSlots; ++s)
+    if (IsSiroInUse(s) && SiroTable[s].kuni == kuni) AppendTakenCastleWinners(s, force, ids);
+}
 
 void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
   ::CTenkaList_Busyo ids;
@@ -65,15 +69,14 @@ void CVMenuSLGMain::FillBusyoList(int32_t kuni, int32_t siro, int32_t clan) {
       const uint8_t force =
           clan >= 0 ? static_cast<uint8_t>(clan) : (viewed ? kNoDaimyo : static_cast<uint8_t>(CurrentDaimyo()));
       ListKuniBusyo(static_cast<uint32_t>(kuni), force, ids);
-      for (uint32_t s = 0; s < kSiroSlots; ++s)
-        if (IsSiroInUse(s) && SiroTable[s].kuni == kuni) AppendTakenCastleWinners(s, force, ids);
+      slgmain::AppendKuniTakenCastleWinners(kuni, force, ids);
     }
   } else if (clan < 0) {
     ListSiroBusyoAll(static_cast<uint32_t>(siro), ids);
-    AppendTakenCastleWinners(static_cast<uint32_t>(siro), kNoDaimyo, ids);
+    slgmain::AppendTakenCastleWinners(static_cast<uint32_t>(siro), kNoDaimyo, ids);
   } else {
     ListSiroBusyo(static_cast<uint32_t>(siro), static_cast<uint8_t>(clan), ids);
-    AppendTakenCastleWinners(static_cast<uint32_t>(siro), static_cast<uint8_t>(clan), ids);
+    slgmain::AppendTakenCastleWinners(static_cast<uint32_t>(siro), static_cast<uint8_t>(clan), ids);
   }
   list_.Assign(ids);
   if (sortButton_ >= 0)

@@ -120,6 +120,7 @@ void CVMenuSLGMain::ShowKuniTooltip(int32_t kuni, int32_t x, int32_t y) {
   SetText(kuniTip_, 1, kRegions[KuniTable[kuni].region % 10]);
   ::CTenkaList_Busyo own;
   ListKuniBusyo(static_cast<uint32_t>(kuni), static_cast<uint8_t>(CurrentDaimyo()), own);
+  slgmain::AppendKuniTakenCastleWinners(kuni, static_cast<uint8_t>(CurrentDaimyo()), own);
   int others = 0;
   for (int g = 0; g < NullBusyoId; ++g) {
     if (BusyoTable[g].siro >= kSiroCount || SiroTable[BusyoTable[g].siro].kuni != kuni) continue;
