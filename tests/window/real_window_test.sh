@@ -577,16 +577,24 @@ case $case_name in
     # lay 108 rows low, a black band over it and its foot cut off.
     start_game
     to_title_menu
-    sleep 3
     id=$(game_window)
     read -r w h <<<"$(xwininfo -id "$id" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')"
     [ "$w" -lt 1280 ] && [ "$h" -lt 720 ] || fail "the window was not made smaller (${w}x$h)"
-    xwd -id "$id" -silent >"$tmp/shot.xwd" || fail "no picture of the window"
     # The title's gold frame runs round the picture 18 of 720 rows from the top: the top tenth of
-    # the window is not black, nor the bottom tenth (the frame's foot and the version).
-    for band in "0" "$((h - h / 10))"; do
-      lit=$(convert "xwd:$tmp/shot.xwd" -crop "${w}x$((h / 10))+0+$band" -colorspace gray -format '%[fx:int(1000*mean)]' info:)
-      [ "$lit" -gt 20 ] || fail "rows $band.. of the ${w}x$h window are black (mean $lit per mille)"
+    # the window is not black, nor the bottom tenth (the frame's foot and the version). The title
+    # fades in, slower on a loaded machine, so the picture is looked at until both bands are lit;
+    # the band the fault leaves stays black however long it is looked at.
+    deadline=$((SECONDS + 20))
+    while :; do
+      xwd -id "$id" -silent >"$tmp/shot.xwd" || fail "no picture of the window"
+      dark=""
+      for band in "0" "$((h - h / 10))"; do
+        lit=$(convert "xwd:$tmp/shot.xwd" -crop "${w}x$((h / 10))+0+$band" -colorspace gray -format '%[fx:int(1000*mean)]' info:)
+        [ "$lit" -gt 20 ] || dark="rows $band.. of the ${w}x$h window are black (mean $lit per mille)"
+      done
+      [ -z "$dark" ] && break
+      [ $SECONDS -le $deadline ] || fail "$dark"
+      sleep 0.5
     done
     kill -TERM "$pid"
     expect_clean_exit
