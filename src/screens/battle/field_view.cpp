@@ -283,18 +283,41 @@ void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3]) {
   hi[0] = first.along + kKassenFigureHalf, hi[1] = kKassenFigureTop, hi[2] = last.across + kKassenFigureHalf;
 }
 
+namespace {
+
+// The resting views' angles: from low as from a hill; the overview at the pitch at which a figure's
+// top stays below the feet of the one in the lane behind it.
+KassenCameraKey RestingFit(bool overview, const float (&lo)[3], const float (&hi)[3]) {
+  return overview ? KassenFitKey(38.0f, 0.0f, 18.5f, lo, hi, kKassenOverviewFrame)
+                  : KassenFitKey(17.0f, 0.0f, 16.8f, lo, hi, kKassenOverviewFrame);
+}
+
+}  // namespace
+
 KassenCameraKey KassenFieldViewKey(int sizeClass) {
   float lo[3], hi[3];
   KassenFieldUnitsBox(sizeClass, lo, hi);
-  return KassenFitKey(17.0f, 0.0f, 16.8f, lo, hi, kKassenOverviewFrame);
+  return RestingFit(false, lo, hi);
 }
 
 KassenCameraKey KassenOverviewKey(int sizeClass) {
-  // The pitch at which a figure's top stays below the feet of the one in the lane behind it.
-  constexpr float kPitch = 38.0f, kFov = 18.5f;
   float lo[3], hi[3];
   KassenFieldUnitsBox(sizeClass, lo, hi);
-  return KassenFitKey(kPitch, 0.0f, kFov, lo, hi, kKassenOverviewFrame);
+  return RestingFit(true, lo, hi);
+}
+
+KassenCameraKey KassenCloseUpKey(int sizeClass, bool overview, float firstAlong, float lastAlong) {
+  float lo[3], hi[3];
+  KassenFieldUnitsBox(sizeClass, lo, hi);
+  if (firstAlong > lastAlong) std::swap(firstAlong, lastAlong);
+  // Two columns at least: a lone unit is not blown up to fill the frame.
+  const float widen = std::max(0.0f, kColumnSpacing - (lastAlong - firstAlong)) / 2.0f;
+  lo[0] = std::max(lo[0], firstAlong - widen - kKassenFigureHalf);
+  hi[0] = std::min(hi[0], lastAlong + widen + kKassenFigureHalf);
+  // From lower than the resting views: the lanes crowd together in depth and the columns take the
+  // frame's width, so the armies close in show nearer.
+  return overview ? KassenFitKey(20.0f, 0.0f, 28.3f, lo, hi, kKassenOverviewFrame)
+                  : KassenFitKey(12.0f, 0.0f, 28.3f, lo, hi, kKassenOverviewFrame);
 }
 
 float KassenCastleAlong(int attackerSide) { return attackerSide == 0 ? -8.6f * kColumnSpacing : 1.6f * kColumnSpacing; }

@@ -71,8 +71,9 @@ struct KassenScreenRect {
 };
 inline constexpr KassenScreenRect kKassenOverviewFrame{272.0f, 244.0f, 888.0f, 532.0f};
 // A unit's figure as the overview frames it: half its size along and across the lanes, with its
-// actor's mark, and its height with its banner.
-inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 120.0f;
+// actor's mark, and its height with its banner (the pole's tip: 110 model units at the figure's
+// scale of 0.65 on the field's 2.2).
+inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 158.0f;
 // The box (field space) that holds every lane's units of a field of the size in every column, with
 // their figures' size and banners.
 void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3]);
@@ -83,6 +84,10 @@ KassenCameraKey KassenFieldViewKey(int sizeClass);
 // The overview of a field of the size: looking down steeply enough that the figures of neighbouring
 // lanes stand apart, from as near as keeps every lane and column inside kKassenOverviewFrame.
 KassenCameraKey KassenOverviewKey(int sizeClass);
+// The close-up of the resting views (接近): the box the units stand in (every lane across, at least
+// two columns along) from the angle of the view the overview button chooses, from as near as keeps
+// it inside kKassenOverviewFrame. Nearer than the whole field as the armies close in.
+KassenCameraKey KassenCloseUpKey(int sizeClass, bool overview, float firstAlong, float lastAlong);
 // A unit's body as the field draws it: half its width along and across the lanes and the height of
 // its helmet's tip (the banner above it left out).
 inline constexpr float kKassenBodyHalf = 30.0f, kKassenBodyTop = 92.0f;

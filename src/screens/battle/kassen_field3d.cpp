@@ -508,6 +508,8 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
       siegeKeyFitted_[overview][close] = true;
     }
     k = siegeKeys_[overview][close];
+  } else if (closeUp_ && (preset == 3 || preset == 4)) {
+    k = CloseUpKey(preset == 4);
   } else if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k)) {
     return;
   }
@@ -515,6 +517,22 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
     track_.Jump(k);
   else
     track_.Append(k, static_cast<float>(durationMs));
+}
+
+KassenCameraKey KassenField3D::CloseUpKey(bool overview) const {
+  // Where the units shown will stand (a walk under way counts at its end): the view stays on them.
+  float first = 0.0f, last = 0.0f;
+  bool any = false;
+  for (int side = 0; side < 2; ++side)
+    for (int place = 0; place < kPlaces; ++place) {
+      if (!PlaceShown(side, place)) continue;
+      const float along = figures3d_[side * kPlaces + place]->to.along;
+      first = any ? std::min(first, along) : along;
+      last = any ? std::max(last, along) : along;
+      any = true;
+    }
+  if (!any) first = -7.0f * kColumnSpacing, last = 0.0f;
+  return KassenCloseUpKey(sizeClass_, overview, first, last);
 }
 
 int KassenField3D::RestingPreset() const {

@@ -207,6 +207,8 @@ class KassenField3D {
   // The screen box of a place's body (kKassenBodyHalf, kKassenBodyTop; its top the head's tip)
   // under the camera on show; false when part of it lies behind the eye.
   bool BodyOnScreen(const Figure& f, KassenScreenRect& body) const;
+  // The resting view's close-up on the units shown (俯瞰 入: from the overview's angle).
+  KassenCameraKey CloseUpKey(bool overview) const;
   void PoseFigure(Figure& f);
   bool Seen(const BattleState& b, int side, int unit) const;
   void KeepGenerals(const BattleState& b);

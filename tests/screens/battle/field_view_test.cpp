@@ -214,6 +214,62 @@ TEST(KassenFieldView, RestingViewsKeepEveryLaneInTheFreeFrame) {
   }
 }
 
+// The close-up (接近) of the resting views: the armies where they stand, every lane's units of the
+// columns held inside the free frame, from the angle the overview button names; nearer than the
+// whole field once the armies have closed in, and never a lone unit blown up to fill the frame; the
+// overview button looks down more steeply there too.
+TEST(KassenFieldView, CloseUpViewsKeepTheArmiesInTheFreeFrameAndComeNearer) {
+  const KassenScreenRect& f = kKassenOverviewFrame;
+  // Pixels one column spans at the field's middle lane under the key.
+  auto columnWidth = [](const KassenCameraKey& k, int size) {
+    const FieldPoint a = KassenFieldPosition(size, 2, 3, FieldPoint{0, 0});
+    const FieldPoint b = KassenFieldPosition(size, 2, 4, FieldPoint{0, 0});
+    float xa = 0, ya = 0, xb = 0, yb = 0;
+    KassenProjectKey(k, a.along, 0, a.across, xa, ya);
+    KassenProjectKey(k, b.along, 0, b.across, xb, yb);
+    return std::fabs(xb - xa);
+  };
+  struct Span {
+    int first, last;
+    bool nearer;  // than the whole field's view
+  } spans[] = {{3, 4, true}, {2, 5, true}, {0, 7, false}, {0, 0, true}, {6, 7, true}};
+  for (int size = 0; size < 3; ++size) {
+    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+    for (bool overview : {false, true}) {
+      const KassenCameraKey whole = overview ? KassenOverviewKey(size) : KassenFieldViewKey(size);
+      for (const Span& sp : spans) {
+        SCOPED_TRACE(testing::Message() << lanes << " lanes, overview " << overview << ", columns " << sp.first << ".."
+                                        << sp.last);
+        const KassenCameraKey k =
+            KassenCloseUpKey(size, overview, KassenFieldPosition(size, 1, sp.first, FieldPoint{0, 0}).along,
+                             KassenFieldPosition(size, 1, sp.last, FieldPoint{0, 0}).along);
+        for (int lane = 1; lane <= lanes; ++lane)
+          for (int column : {sp.first, sp.last}) {
+            const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});
+            for (int corner = 0; corner < 8; ++corner) {
+              float x = 0, y = 0;
+              ASSERT_TRUE(KassenProjectKey(k, p.along + (corner & 1 ? kKassenFigureHalf : -kKassenFigureHalf),
+                                           corner & 2 ? kKassenFigureTop : 0.0f,
+                                           p.across + (corner & 4 ? kKassenFigureHalf : -kKassenFigureHalf), x, y));
+              EXPECT_TRUE(x >= f.left - 1 && x <= f.right + 1 && y >= f.top - 1 && y <= f.bottom + 1)
+                  << "lane " << lane << ", column " << column << ", corner " << corner << " at " << x << "," << y;
+            }
+          }
+        const float near = columnWidth(k, size), far = columnWidth(whole, size);
+        if (sp.nearer)
+          EXPECT_GT(near, far * 1.3f) << "nearer than the whole field";
+        else
+          EXPECT_TRUE(near > far * 0.85f && near < far * 1.3f) << "the armies apart: about the whole field";
+        // A lone column is framed with its neighbour's room, not more than two columns' width.
+        EXPECT_LT(near * 2.0f, f.right - f.left + 1.0f);
+      }
+    }
+    const float first = KassenFieldPosition(size, 1, 3, FieldPoint{0, 0}).along;
+    const float last = KassenFieldPosition(size, 1, 4, FieldPoint{0, 0}).along;
+    EXPECT_GT(KassenCloseUpKey(size, true, first, last).pitch, KassenCloseUpKey(size, false, first, last).pitch + 6.0f);
+  }
+}
+
 // The siege's views, for every field size, either attacking side and every castle: the castle (with
 // its gate open and its fire) and the attacking army stand inside the frame the screen's panels leave
 // free, and the whole-field views hold every lane's ends as well. The view buttons change what they
