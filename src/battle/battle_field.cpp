@@ -209,11 +209,20 @@ bool MoraleCollapse(int side) {
 void MergeSameGeneral() {
   for (BattleSide& s : B().sides) {
     for (int i = 0; i < kBattleUnits; ++i) {
-      BattleUnit& a = s.units[i];
-      if (a.general == kNoUnitGeneral) continue;
-      for (int j = i + 1; j < kBattleUnits; ++j) {
+      if (s.units[i].general == kNoUnitGeneral) continue;
+      // The copies join their general's own unit. The units stand in lane order, so a copy placed
+      // in a lower lane came first: joined into it, his own unit (his name, skills and commander
+      // mark) was emptied, and the results, which pass over copies, wrote none of his men back.
+      int keep = i;
+      for (int j = i; j < kBattleUnits; ++j)
+        if (s.units[j].general == s.units[i].general && s.units[j].copyMark == 0) {
+          keep = j;
+          break;
+        }
+      BattleUnit& a = s.units[keep];
+      for (int j = i; j < kBattleUnits; ++j) {
         BattleUnit& c = s.units[j];
-        if (c.general != a.general) continue;
+        if (j == keep || c.general != a.general) continue;
         a.soldiers = static_cast<uint8_t>(std::min(255, a.soldiers + c.soldiers));
         a.guns = static_cast<uint8_t>(std::min(255, a.guns + c.guns));
         if (c.lost == 1) a.lost = 1;
@@ -221,6 +230,8 @@ void MergeSameGeneral() {
         c.firstGeneral = kNoUnitGeneral;
         c.soldiers = c.guns = 0;
       }
+      // What is left holds all his men: his own unit, even when only copies were left.
+      a.copyMark = 0;
     }
     for (BattleUnit& u : s.units)
       if (u.lost == 1) u.soldiers = u.guns = 0;

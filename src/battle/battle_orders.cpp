@@ -143,6 +143,10 @@ int KassenSkillList(int side, KassenSkillRow* out, int maxRows) {
 int KassenOrderQueue(int* out, int maxEntries, int* numbers) {
   const BattleState& b = B();
   int n = 0;
+  // Once a side is out (routed, beaten, holding the castle or withdrawn) the field battle is over
+  // and nobody takes another turn in it: the row stood with the units of the broken-off round,
+  // those merged away without a name, over the questions and lines that follow.
+  if (b.sides[0].status != 0 || b.sides[1].status != 0) return 0;
   for (const BattleOrderEntry& e : b.order) {
     if (n >= maxEntries || !out) break;
     if (e.side > 1 || e.unit >= kBattleUnits) continue;

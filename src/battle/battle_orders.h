@@ -32,7 +32,7 @@ inline constexpr int kKassenSkillRows = 5;
 // The first rows of a side's skill list, fewest rounds left first; the number of rows.
 int KassenSkillList(int side, KassenSkillRow* out, int maxRows);
 // The units still to act this round (side * 6 + unit), in order of action, the detached force
-// included; the number written. With numbers, each one's turn in the round: the turns already
+// included (none once a side is out); the number written. With numbers, each one's turn in the round: the turns already
 // taken, then one after the other without a gap.
 int KassenOrderQueue(int* out, int maxEntries, int* numbers = nullptr);
 

@@ -207,6 +207,44 @@ TEST(BattleField, MergeSameGeneralRestoresTheTotals) {
   EXPECT_EQ(g_Battle.sides[0].units[0].guns, 4);
 }
 
+// The units stand in lane order, so a copy placed in a lower lane comes before its general: the
+// copies still join his own unit, which keeps his commander mark, skills, morale and lane, and
+// what is left holds all his men (no copy mark: the results write his men back to him).
+TEST(BattleField, CopiesAheadOfTheirGeneralJoinHisOwnUnit) {
+  FieldBuilder f(3);
+  BattleUnit& own = f.Unit(0, -1, 0, 10, 9, 3, 50);
+  own.skills[0] = 5;
+  own.commander = 1;
+  f.Unit(0, -1, 0, 11, 4, 0, 50);
+  SplitUnits();  // units 0 (his own) and 2 (his copy) hold general 10
+  BattleSide& s = g_Battle.sides[0];
+  ASSERT_EQ(s.units[2].general, 10);
+  ASSERT_NE(s.units[2].copyMark, 0u);
+  s.units[2].lane = 0;
+  s.units[1].lane = 1;
+  s.units[0].lane = 2;
+  s.units[0].morale = 0;  // his own unit was routed; the copy still stands
+  s.units[2].morale = 40;
+  RefreshBattlePlacement();
+  ASSERT_EQ(s.units[0].general, 10);
+  ASSERT_NE(s.units[0].copyMark, 0u) << "the copy comes first";
+  MergeSameGeneral();
+  int holders = 0;
+  for (const BattleUnit& u : s.units) {
+    if (u.general != 10) continue;
+    ++holders;
+    EXPECT_EQ(u.copyMark, 0u);
+    EXPECT_EQ(u.commander, 1);
+    EXPECT_EQ(u.skills[0], 5);
+    EXPECT_EQ(u.morale, 0) << "his own unit's morale: the commander routed";
+    EXPECT_EQ(u.lane, 2);
+    EXPECT_EQ(u.soldiers, 9);
+    EXPECT_EQ(u.guns, 3);
+  }
+  EXPECT_EQ(holders, 1);
+  EXPECT_EQ(CommanderUnit(0) >= 0 ? s.units[CommanderUnit(0)].general : kNoUnitGeneral, 10);
+}
+
 TEST(BattleField, PlacementSortsByLaneWithReservesLast) {
   FieldBuilder f(3);
   f.Unit(0, -1, 0, 10, 10, 0, 0);  // reserve, routed (morale 0)

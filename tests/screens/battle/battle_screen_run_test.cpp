@@ -279,6 +279,12 @@ class BattleScreenRun : public BattleWorldTest {
           if (side.units[i].general != kNoUnitGeneral && ClickButton(2000 + i)) return;
         break;
       case 7: {
+        // The copies made to fill the lanes may go in before their generals.
+        if (copiesFirst_)
+          for (int i = 0; i < kBattleUnits; ++i)
+            if (side.units[i].general != kNoUnitGeneral && side.units[i].copyMark != 0 &&
+                side.units[i].lane == kNoLane && ClickButton(2000 + i))
+              return;
         int cmd = CommanderUnit(0);
         if (cmd >= 0 && side.units[cmd].lane == kNoLane && ClickButton(2000 + cmd)) return;
         for (int i = 0; i < kBattleUnits; ++i)
@@ -358,6 +364,7 @@ class BattleScreenRun : public BattleWorldTest {
   int watched_ = 0;  // frames the player waited for the field
   bool tryAll_ = false;
   bool holdsCastle_ = false;
+  bool copiesFirst_ = false;  // the deployment puts the copies in the first lanes
   int staleCommands_ = 0;
   bool waits_ =
       false;  // the player has every unit wait  // order-menu buttons whose state the enable table no longer gives
@@ -2431,5 +2438,89 @@ TEST_P(ByHand, TheUnitShownActingIsOneUnit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AttackOrDefence, ByHand, testing::Bool());
+
+// The player defends by hand with the copies made to fill the lanes ahead of their generals, and is
+// beaten. The units stand in lane order, so a copy comes before its general: the copies join their
+// general's own unit again (his name, his commander mark), and from the line that tells the beaten
+// side's loss each general's record holds what his men came to, as the map's header counts them.
+// The field battle's turn order goes with the field battle, the siege names the generals and shows
+// the player's commander, and the fallen castle leaves every defender who still serves one hundred
+// men.
+TEST_F(BattleScreenRun, CopiesAheadOfTheirGeneralsGiveThemTheirMenBack) {
+  ASSERT_TRUE(Start(false));
+  Build({40, 40, 40}, {6, 5});
+  SiroTable[target].level = 0;                            // it falls in the siege whatever the attackers do
+  SiroTable[refuge].owner = static_cast<uint8_t>(clanP);  // nowhere to flee: the defenders stay
+  BeginPlayerBattle();
+  PlayerDaimyoId = static_cast<uint8_t>(clanD);
+  copiesFirst_ = true;
+  waits_ = true;
+  StepMap map;
+  worldServices.Change([&](WorldServices& sv) { sv.slgScene = &map; });
+  std::string beaten = ForceName(clanD);
+  beaten.erase(0, beaten.find_first_not_of(' '));
+  beaten += "は敗れて兵";
+  const Led before = LedBy(def, clanD);
+  bool copyAhead = false, lossTold = false, siegeShown = false;
+  int lossFigure = -1, ledAtTheLoss = 0, rowAfterTheField = 0, siegeWithoutCommander = 0;
+  std::vector<std::string> wrong;
+  std::set<std::string> siegeNames;
+  for (int i = 0; i < 40000 && !g_battleDone; ++i) {
+    Play();
+    CVSceneKassen* s = Scene();
+    if (!s || GetSceneMgr().GetCurrentSceneId() != 8) continue;
+    const BattleSide& side = g_Battle.sides[0];
+    for (int a = 0; a < kBattleUnits; ++a)
+      for (int b = a + 1; b < kBattleUnits; ++b)
+        copyAhead |= side.units[a].general != kNoUnitGeneral && side.units[a].general == side.units[b].general &&
+                     side.units[a].copyMark != 0 && side.units[b].copyMark == 0 &&
+                     side.units[a].lane < side.units[b].lane;
+    const std::string m = s->Message();
+    if (!lossTold && m.rfind(beaten, 0) == 0) {
+      lossTold = true;
+      lossFigure = NumberAfter(m, "兵");
+      for (int g : def) {
+        int led = 0;
+        for (const BattleUnit& u : side.units) led += u.firstGeneral == g ? u.soldiers : 0;
+        ledAtTheLoss += led;
+        if (BusyoTable[g].soldiers != led)
+          wrong.push_back(GetBusyoName(g) + std::string(" leads ") + std::to_string(BusyoTable[g].soldiers) +
+                          ", his units " + std::to_string(led));
+      }
+    }
+    // Once a side is out nobody takes another turn in the field: once the last attack has been
+    // shown, no icon of its order shows.
+    if ((g_Battle.sides[0].status != 0 || g_Battle.sides[1].status != 0) && !g_Battle.siegeUnderWay &&
+        !s->IsActionPlaying()) {
+      CVMenuBase* icon = s->FindMenu(0)->FirstChild()->NextSibling()->NextSibling()->FindChild(kWidgetSprite, 0);
+      if (icon && icon->IsShown()) ++rowAfterTheField;
+    }
+    if (g_Battle.siegeUnderWay && s->DisplayMode() == 3 && !s->IsActionPlaying()) {
+      siegeShown = true;
+      for (int u = 0; u < kBattleUnits; ++u)
+        if (CVMenuBtn* panel = s->FindMenu(0)->FindButtonById(2000 + u); panel && panel->TestFlag(kWfShown))
+          siegeNames.insert(TextIn(panel, 0));
+      CVMenuBase* own = s->DuelPanel(0);
+      if (!own || !own->IsShown() || TextIn(own, 0).find(GetBusyoName(def[0])) == std::string::npos)
+        ++siegeWithoutCommander;
+    }
+  }
+  ASSERT_TRUE(g_battleDone);
+  ASSERT_TRUE(copyAhead) << "the deployment put a copy ahead of its general";
+  ASSERT_TRUE(lossTold) << "the beaten side's loss was told";
+  EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+  EXPECT_EQ(rowAfterTheField, 0) << "frames showing the broken-off field battle's turn order";
+  ASSERT_TRUE(siegeShown);
+  for (const std::string& n : siegeNames) EXPECT_EQ(n.find("分隊"), std::string::npos) << n;
+  EXPECT_EQ(siegeWithoutCommander, 0) << "siege frames whose first duel panel is not the player's commander";
+  ASSERT_EQ(g_Battle.outcome, 1) << "the castle fell";
+  for (int g : def)
+    if (GetBusyoDaimyo(g) < kDaimyoInPlay) {
+      EXPECT_EQ(BusyoTable[g].soldiers, 1) << GetBusyoName(g) << " of clan " << GetBusyoDaimyo(g);
+      EXPECT_EQ(BusyoTable[g].guns, 0) << GetBusyoName(g);
+    }
+  EXPECT_EQ(lossFigure, (before.soldiers - ledAtTheLoss) * 100) << "the loss told is what the generals lost";
+  ExpectClean();
+}
 
 }  // namespace
