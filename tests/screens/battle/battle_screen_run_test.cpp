@@ -541,13 +541,19 @@ TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
   }
   for (size_t i = 1; i < map.messages.size(); ++i)
     EXPECT_NE(map.messages[i].step, map.messages[i - 1].step) << map.messages[i].text << " / " << told;
-  // A fallen castle is told on the map before the first fate of its defenders.
+  // A fallen castle is told on the map before the first fate of its defenders. A fate names the
+  // general and goes on with は or が: the clan is named after its head ("一郎軍は、…"), which is no
+  // fate of his.
   if (g_Battle.outcome == 1) {
     size_t fall = map.messages.size(), firstFate = map.messages.size();
+    auto isFate = [](const std::string& text, int g) {
+      const std::string name = GetBusyoName(g);
+      return text.rfind(name + "は", 0) == 0 || text.rfind(name + "が", 0) == 0;
+    };
     for (size_t i = 0; i < map.messages.size(); ++i) {
       if (fall == map.messages.size() && map.messages[i].text.find("落城しました") != std::string::npos) fall = i;
       for (int g : def)
-        if (firstFate == map.messages.size() && map.messages[i].text.find(GetBusyoName(g)) == 0) firstFate = i;
+        if (firstFate == map.messages.size() && isFate(map.messages[i].text, g)) firstFate = i;
     }
     EXPECT_LT(fall, firstFate) << told;
   }
