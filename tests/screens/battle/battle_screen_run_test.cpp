@@ -1981,6 +1981,30 @@ TEST_F(BattleScreenRun, DeploymentRefusalsSayWhy) {
       << TextIn(Scene()->FindMenu(0)->FirstChild(), 8);
 }
 
+// A formation picked, then back from the commander question to hold the castle: the round counter's
+// place names no formation (it kept the one picked before, as if the defenders took the field).
+TEST_F(BattleScreenRun, HoldingAfterGoingBackNamesNoFormation) {
+  ASSERT_TRUE(Start(false));
+  Build({40, 40, 40, 30}, {10, 10});
+  SiroTable[target].level = 20;
+  SiroTable[refuge].owner = static_cast<uint8_t>(clanP);
+  BeginPlayerBattle();
+  PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player defends
+  // His clan's head is not in the castle, so he names the commander himself.
+  DaimyoTable[clanD].head = static_cast<uint16_t>(kBusyoCount - 1);
+  auto phase = [&] { return Scene() ? Scene()->GetPhase() : -1; };
+  ASSERT_TRUE(driver_->TicksUntil(5000, [&] { return phase() == 5 && !Scene()->IsActionPlaying(); }));
+  ASSERT_TRUE(ClickExactly(14));
+  ASSERT_TRUE(driver_->TicksUntil(500, [&] { return phase() == 8; }));
+  CVMenuBase* frame = Scene()->FindMenu(0)->FirstChild();
+  EXPECT_EQ(TextIn(frame, 8), "左雁");
+  ASSERT_TRUE(ClickExactly(1));  // 戻る, read as back
+  ASSERT_TRUE(driver_->TicksUntil(500, [&] { return phase() == 5; }));
+  ASSERT_TRUE(ClickExactly(40));
+  ASSERT_TRUE(driver_->TicksUntil(300, [&] { return GetSceneMgr().GetCurrentSceneId() == 10; }));
+  EXPECT_EQ(TextIn(frame, 8), "") << "the hold question stands under a formation nobody took";
+}
+
 // The player's detached force says in its panel what it waits for: the rounds until it can strike
 // with the commander's attack, that it can strike now, that it has struck.
 TEST_F(BattleScreenRun, TheDetachedForceTellsWhatItWaitsFor) {
