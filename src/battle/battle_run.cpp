@@ -330,8 +330,9 @@ bool BattleDeploy(int& stage) {
     RefreshBattlePlacement();
   }
   if (def.status != 0 && b.mode != 0) {
-    std::snprintf(text, sizeof text, def.status == 1 ? "%sは、篭城しました" : "%8sは、退却しました",
-                  ForceName(def.clan));
+    // The clan named as in every other line: the padded name read as an indent before it.
+    std::snprintf(text, sizeof text, def.status == 1 ? "%sは、篭城しました" : "%sは、退却しました",
+                  BattleForceName(def.clan));
     BattleResultMessage(text);
     BattleWait();
   }

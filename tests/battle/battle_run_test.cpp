@@ -306,6 +306,30 @@ TEST_F(BattleShownTest, ABattleInThePlayersCountryIsShownOnTheMapWithWaits) {
   EXPECT_STREQ(port.BattleResolverName(), "lane battles: field battle, siege and results");
 }
 
+// Defenders who shut themselves in at the deployment are named as every other line names a clan:
+// the padded name for the fixed-width announcement stood as an indent before the line.
+TEST_F(BattleShownTest, DefendersWhoHoldTheCastleAreNamedWithoutPadding) {
+  Build({50, 50, 50}, {2});
+  // Their only neighbour is the player's: no room to withdraw to, so they hold the castle.
+  SiroTable[refuge].owner = static_cast<uint8_t>(clanP);
+  RulesBattlePort port;
+  ScopedServices<WorldServices> scopedWorld([&](WorldServices& sv) { sv.battle = &port; });
+  RecordingMap map;
+  ScopedServices<WorldServices> scopedWorld2([&](WorldServices& sv) { sv.slgScene = &map; });
+  StepReset();
+  SetGameRandState(99);
+  int frames = 0;
+  while (!Frame()) ASSERT_LT(++frames, 2000);
+  ASSERT_EQ(g_Battle.mode, 1);
+  const std::string expected = std::string(BattleForceName(clanD)) + "は、篭城しました";
+  ASSERT_NE(std::string(ForceName(static_cast<uint32_t>(clanD))), BattleForceName(clanD))
+      << "the fixture's clan name is padded, so the case shows the fault";
+  bool told = false;
+  for (const std::string& m : map.messages) told |= m == expected;
+  EXPECT_TRUE(told) << "no line reads " << expected;
+  ExpectClean();
+}
+
 // The map as the item found in a taken castle meets it: the dialog the battle opens, and the
 // player's acknowledgement, which the battle asks for every step until it comes.
 class ItemMap : public SlgScenePort, public PlayerQuestions {

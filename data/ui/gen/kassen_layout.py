@@ -46,9 +46,17 @@ HEADER = """// Battle scene (scene 8, menu 0, type 90). Made by data/ui/gen/kass
 // See docs/layouts.md."""
 
 
-def text(i, x, y, w, h, size=22, col="255,240,210,255", align="0,1"):
-    return ["[Text#%d]" % i, "{", ":pos %d,%d,0" % (x, y), ":area %d,%d" % (w, h), ":col %s" % col,
-            ":size %d,0,0" % size, ':text ""', ":align %s" % align, "}"]
+def text(i, x, y, w, h, size=22, col="255,240,210,255", align="0,1", frame=None):
+    out = ["[Text#%d]" % i, "{", ":pos %d,%d,0" % (x, y), ":area %d,%d" % (w, h), ":col %s" % col,
+           ":size %d,0,0" % size, ':text ""', ":align %s" % align]
+    if frame is not None:  # an outline: width, then its colour
+        out.append(":frame %s" % frame)
+    return out + ["}"]
+
+
+# The lines that stand over the sky (the message line, the rounds left) carry a dark outline: the
+# drifting clouds are as pale as the letters, which vanished where a cloud passed behind them.
+SKY_TEXT_FRAME = "2,20,16,10,255"
 
 
 def window(i, x, y, sprite, w=None, h=None, state=0, z=0, kids=()):
@@ -92,11 +100,11 @@ def layout():
     n += 1
     out += button(n, 1000, 900, 522, 10, text(0, 0, 0, 160, 48, 22, align="1,1"))
     n += 1
-    out += text(0, 40, 20, 1200, 48, 26)
+    out += text(0, 40, 20, 1200, 48, 26, frame=SKY_TEXT_FRAME)
     for i in range(6):
         out += text(i + 1, 900, 120 + i * 56, 360, 48, 20, "255,200,190,255")
     out += text(7, 40, 496, 840, 36, 20, "240,220,150,255")
-    out += text(8, 1080, 20, 160, 48, 22, "255,240,210,255", "2,1")
+    out += text(8, 1080, 20, 160, 48, 22, "255,240,210,255", "2,1", SKY_TEXT_FRAME)
     out += ["}"]
     # The field: twelve unit figures (side 0's units 0..5, then side 1's), placed by the scene.
     out += ["[Window#1]", "{", ":pos 0,0,50"]

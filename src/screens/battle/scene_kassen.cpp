@@ -422,9 +422,10 @@ int32_t CVSceneKassen::UpdateMainMenu(int32_t x, int32_t y, int32_t leftClick, i
   if (lastHit != -1 && !browsing) {
     int r = ResultOfHit(lastHit);
     if (r != -1) result_ = r;
-    // The formation picked stays in view beside the rounds left.
-    if (phase == 5 && r >= 10 && r <= 14) {
-      formation_ = r - 10;
+    // The formation picked stays in view beside the rounds left; holding the castle or retreating
+    // from the formation question takes none (the one picked before going back read as taken).
+    if (phase == 5 && r >= 10) {
+      formation_ = r <= 14 ? r - 10 : -1;
       RefreshPanels();
     }
   }

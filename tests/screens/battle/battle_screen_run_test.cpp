@@ -548,13 +548,19 @@ TEST_P(HoldingTheCastle, AtDeploymentGoesOnToTheSiege) {
   }
   for (size_t i = 1; i < map.messages.size(); ++i)
     EXPECT_NE(map.messages[i].step, map.messages[i - 1].step) << map.messages[i].text << " / " << told;
-  // A fallen castle is told on the map before the first fate of its defenders.
+  // A fallen castle is told on the map before the first fate of its defenders. A fate names the
+  // general and goes on with は or が: the clan is named after its head ("一郎軍は、…"), which is no
+  // fate of his.
   if (g_Battle.outcome == 1) {
     size_t fall = map.messages.size(), firstFate = map.messages.size();
+    auto isFate = [](const std::string& text, int g) {
+      const std::string name = GetBusyoName(g);
+      return text.rfind(name + "は", 0) == 0 || text.rfind(name + "が", 0) == 0;
+    };
     for (size_t i = 0; i < map.messages.size(); ++i) {
       if (fall == map.messages.size() && map.messages[i].text.find("落城しました") != std::string::npos) fall = i;
       for (int g : def)
-        if (firstFate == map.messages.size() && map.messages[i].text.find(GetBusyoName(g)) == 0) firstFate = i;
+        if (firstFate == map.messages.size() && isFate(map.messages[i].text, g)) firstFate = i;
     }
     EXPECT_LT(fall, firstFate) << told;
   }
@@ -1980,6 +1986,30 @@ TEST_F(BattleScreenRun, DeploymentRefusalsSayWhy) {
   ASSERT_TRUE(driver_->TicksUntil(3000, [&] { return phase() == 12; }));
   EXPECT_EQ(TextIn(Scene()->FindMenu(0)->FirstChild(), 8).rfind("鶴翼 残り", 0), 0u)
       << TextIn(Scene()->FindMenu(0)->FirstChild(), 8);
+}
+
+// A formation picked, then back from the commander question to hold the castle: the round counter's
+// place names no formation (it kept the one picked before, as if the defenders took the field).
+TEST_F(BattleScreenRun, HoldingAfterGoingBackNamesNoFormation) {
+  ASSERT_TRUE(Start(false));
+  Build({40, 40, 40, 30}, {10, 10});
+  SiroTable[target].level = 20;
+  SiroTable[refuge].owner = static_cast<uint8_t>(clanP);
+  BeginPlayerBattle();
+  PlayerDaimyoId = static_cast<uint8_t>(clanD);  // the player defends
+  // His clan's head is not in the castle, so he names the commander himself.
+  DaimyoTable[clanD].head = static_cast<uint16_t>(kBusyoCount - 1);
+  auto phase = [&] { return Scene() ? Scene()->GetPhase() : -1; };
+  ASSERT_TRUE(driver_->TicksUntil(5000, [&] { return phase() == 5 && !Scene()->IsActionPlaying(); }));
+  ASSERT_TRUE(ClickExactly(14));
+  ASSERT_TRUE(driver_->TicksUntil(500, [&] { return phase() == 8; }));
+  CVMenuBase* frame = Scene()->FindMenu(0)->FirstChild();
+  EXPECT_EQ(TextIn(frame, 8), "左雁");
+  ASSERT_TRUE(ClickExactly(1));  // 戻る, read as back
+  ASSERT_TRUE(driver_->TicksUntil(500, [&] { return phase() == 5; }));
+  ASSERT_TRUE(ClickExactly(40));
+  ASSERT_TRUE(driver_->TicksUntil(300, [&] { return GetSceneMgr().GetCurrentSceneId() == 10; }));
+  EXPECT_EQ(TextIn(frame, 8), "") << "the hold question stands under a formation nobody took";
 }
 
 // The player's detached force says in its panel what it waits for: the rounds until it can strike
