@@ -522,7 +522,7 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
 KassenCameraKey KassenField3D::CloseUpKey(bool overview) const {
   // Where the units shown will stand (a walk under way counts at its end): the view stays on them.
   float first = 0.0f, last = 0.0f;
-  bool any = false;
+  bool any = false, reserve = false;
   for (int side = 0; side < 2; ++side)
     for (int place = 0; place < kPlaces; ++place) {
       if (!PlaceShown(side, place)) continue;
@@ -530,9 +530,10 @@ KassenCameraKey KassenField3D::CloseUpKey(bool overview) const {
       first = any ? std::min(first, along) : along;
       last = any ? std::max(last, along) : along;
       any = true;
+      reserve = reserve || place == laneCount_;
     }
   if (!any) first = -7.0f * kColumnSpacing, last = 0.0f;
-  return KassenCloseUpKey(sizeClass_, overview, first, last);
+  return KassenCloseUpKey(sizeClass_, overview, first, last, reserve);
 }
 
 int KassenField3D::RestingPreset() const {
