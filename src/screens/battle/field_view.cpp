@@ -306,9 +306,15 @@ KassenCameraKey KassenOverviewKey(int sizeClass) {
   return RestingFit(true, lo, hi);
 }
 
-KassenCameraKey KassenCloseUpKey(int sizeClass, bool overview, float firstAlong, float lastAlong) {
+KassenCameraKey KassenCloseUpKey(int sizeClass, bool overview, float firstAlong, float lastAlong, bool reserve) {
   float lo[3], hi[3];
   KassenFieldUnitsBox(sizeClass, lo, hi);
+  if (reserve) {
+    // The waiting detached unit stands a lane beyond the field: from above it fell under the commands.
+    const int size = std::clamp(sizeClass, 0, 2);
+    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+    hi[2] = KassenFieldPosition(size, lanes + 1, 0, FieldPoint{0, 0}).across + kKassenFigureHalf;
+  }
   if (firstAlong > lastAlong) std::swap(firstAlong, lastAlong);
   // Two columns at least: a lone unit is not blown up to fill the frame.
   const float widen = std::max(0.0f, kColumnSpacing - (lastAlong - firstAlong)) / 2.0f;

@@ -86,8 +86,9 @@ KassenCameraKey KassenFieldViewKey(int sizeClass);
 KassenCameraKey KassenOverviewKey(int sizeClass);
 // The close-up of the resting views (接近): the box the units stand in (every lane across, at least
 // two columns along) from the angle of the view the overview button chooses, from as near as keeps
-// it inside kKassenOverviewFrame. Nearer than the whole field as the armies close in.
-KassenCameraKey KassenCloseUpKey(int sizeClass, bool overview, float firstAlong, float lastAlong);
+// it inside kKassenOverviewFrame. Nearer than the whole field as the armies close in. With `reserve`
+// the lane beyond the last (where a detached unit waits) is framed too.
+KassenCameraKey KassenCloseUpKey(int sizeClass, bool overview, float firstAlong, float lastAlong, bool reserve = false);
 // A unit's body as the field draws it: half its width along and across the lanes and the height of
 // its helmet's tip (the banner above it left out).
 inline constexpr float kKassenBodyHalf = 30.0f, kKassenBodyTop = 92.0f;

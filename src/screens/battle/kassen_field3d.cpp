@@ -331,6 +331,11 @@ void KassenField3D::Sync(const BattleState& b) {
       f.visible = Seen(b, side, unit);
     }
   }
+  // Without presentations the camera never returns to rest after a move: the close-up follows the
+  // units once they have moved (a unit come out of the reserve, a walk), so none ends under a panel.
+  if (closeUp_ && !siege_ && preset_ == RestingPreset() && step_ == 0 && pending_.empty() &&
+      !(UnitsSpan() == closeUpSpan_))
+    MoveCamera(preset_, 300);
   for (int i = 0; i < kBattleUnits; ++i) {
     const BattleUnit& u = b.sides[0].units[i];
     const int column = u.lane < b.laneCount ? b.slots[0][u.lane].column : 0;
@@ -509,6 +514,7 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
     }
     k = siegeKeys_[overview][close];
   } else if (closeUp_ && (preset == 3 || preset == 4)) {
+    closeUpSpan_ = UnitsSpan();
     k = CloseUpKey(preset == 4);
   } else if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k)) {
     return;
@@ -519,20 +525,26 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
     track_.Append(k, static_cast<float>(durationMs));
 }
 
-KassenCameraKey KassenField3D::CloseUpKey(bool overview) const {
+KassenField3D::CloseUpSpan KassenField3D::UnitsSpan() const {
   // Where the units shown will stand (a walk under way counts at its end): the view stays on them.
-  float first = 0.0f, last = 0.0f;
+  CloseUpSpan span;
   bool any = false;
   for (int side = 0; side < 2; ++side)
     for (int place = 0; place < kPlaces; ++place) {
       if (!PlaceShown(side, place)) continue;
       const float along = figures3d_[side * kPlaces + place]->to.along;
-      first = any ? std::min(first, along) : along;
-      last = any ? std::max(last, along) : along;
+      span.first = any ? std::min(span.first, along) : along;
+      span.last = any ? std::max(span.last, along) : along;
       any = true;
+      span.reserve = span.reserve || place == laneCount_;
     }
-  if (!any) first = -7.0f * kColumnSpacing, last = 0.0f;
-  return KassenCloseUpKey(sizeClass_, overview, first, last);
+  if (!any) span.first = -7.0f * kColumnSpacing, span.last = 0.0f;
+  return span;
+}
+
+KassenCameraKey KassenField3D::CloseUpKey(bool overview) const {
+  const CloseUpSpan span = UnitsSpan();
+  return KassenCloseUpKey(sizeClass_, overview, span.first, span.last, span.reserve);
 }
 
 int KassenField3D::RestingPreset() const {

@@ -209,6 +209,13 @@ class KassenField3D {
   bool BodyOnScreen(const Figure& f, KassenScreenRect& body) const;
   // The resting view's close-up on the units shown (俯瞰 入: from the overview's angle).
   KassenCameraKey CloseUpKey(bool overview) const;
+  // What the close-up frames: the columns the units shown will stand in, and the waiting detached unit.
+  struct CloseUpSpan {
+    float first = 0, last = 0;
+    bool reserve = false;
+    bool operator==(const CloseUpSpan&) const = default;
+  };
+  CloseUpSpan UnitsSpan() const;
   void PoseFigure(Figure& f);
   bool Seen(const BattleState& b, int side, int unit) const;
   void KeepGenerals(const BattleState& b);
@@ -248,6 +255,7 @@ class KassenField3D {
   bool presentation_ = true;
   bool overview_ = false;
   bool closeUp_ = false;
+  CloseUpSpan closeUpSpan_;  // the span the close-up on show was fitted to
   int markSide_ = -1, markPlace_ = -1;
   // The generals of the units as last seen (the cut-in's face).
   uint16_t generals_[2][6] = {};

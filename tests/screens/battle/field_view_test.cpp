@@ -270,6 +270,35 @@ TEST(KassenFieldView, CloseUpViewsKeepTheArmiesInTheFreeFrameAndComeNearer) {
   }
 }
 
+// A detached unit waiting beside the field (the lane beyond the last) is one of the units shown: the
+// close-up frames it with the lanes, from either angle, however far apart the armies stand.
+TEST(KassenFieldView, CloseUpKeepsTheWaitingDetachedUnitInTheFreeFrame) {
+  const KassenScreenRect& f = kKassenOverviewFrame;
+  for (int size = 0; size < 3; ++size) {
+    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
+    for (bool overview : {false, true})
+      for (int firstColumn : {0, 3, 6}) {
+        const int lastColumn = 7;
+        SCOPED_TRACE(testing::Message() << lanes << " lanes, overview " << overview << ", columns " << firstColumn
+                                        << ".." << lastColumn);
+        const KassenCameraKey k = KassenCloseUpKey(size, overview, KassenFieldPosition(size, 1, firstColumn, {}).along,
+                                                   KassenFieldPosition(size, 1, lastColumn, {}).along, true);
+        for (int lane : {1, lanes, lanes + 1})
+          for (int column : {firstColumn, lastColumn}) {
+            const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});
+            for (int corner = 0; corner < 8; ++corner) {
+              float x = 0, y = 0;
+              ASSERT_TRUE(KassenProjectKey(k, p.along + (corner & 1 ? kKassenFigureHalf : -kKassenFigureHalf),
+                                           corner & 2 ? kKassenFigureTop : 0.0f,
+                                           p.across + (corner & 4 ? kKassenFigureHalf : -kKassenFigureHalf), x, y));
+              EXPECT_TRUE(x >= f.left - 1 && x <= f.right + 1 && y >= f.top - 1 && y <= f.bottom + 1)
+                  << "lane " << lane << ", column " << column << ", corner " << corner << " at " << x << "," << y;
+            }
+          }
+      }
+  }
+}
+
 // The siege's views, for every field size, either attacking side and every castle: the castle (with
 // its gate open and its fire) and the attacking army stand inside the frame the screen's panels leave
 // free, and the whole-field views hold every lane's ends as well. The view buttons change what they

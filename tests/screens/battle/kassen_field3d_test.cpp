@@ -204,6 +204,34 @@ TEST_F(KassenField3DTest, UnitsWalkWhenTheyMoveAndOnlyThen) {
   EXPECT_EQ(field_->PlaceModel(0, 2), 402);
 }
 
+// Without presentations nothing returns the camera to rest, so the close-up follows the units when
+// their places change (a walk, a unit come out of the reserve) and stands still while they do not.
+TEST_F(KassenField3DTest, TheCloseUpFollowsTheUnitsWithoutPresentations) {
+  ASSERT_TRUE(StartNull());
+  field_ = std::make_unique<KassenField3D>(mgr_);
+  field_->Setup(0, g_Battle, 1);
+  Run(1);
+  field_->SetCloseUp(true);
+  Run(40);
+  const bool overview = field_->CameraPreset() == 4;
+  ASSERT_EQ(field_->CameraPreset(), field_->RestingPreset());
+  auto expectAt = [&](int firstColumn, int lastColumn) {
+    const KassenCameraKey want =
+        KassenCloseUpKey(2, overview, -firstColumn * kColumnSpacing, -lastColumn * kColumnSpacing, false);
+    EXPECT_NEAR(field_->Camera().distance, want.distance, 0.5f);
+    EXPECT_NEAR(field_->Camera().target[0], want.target[0], 0.5f);
+    EXPECT_NEAR(field_->Camera().target[2], want.target[2], 0.5f);
+  };
+  expectAt(3, 4);
+  const float before = field_->Camera().distance;
+  g_Battle.slots[1][2].column = 7;  // a unit falls back to the far end
+  Run(60);
+  expectAt(3, 7);
+  EXPECT_GT(field_->Camera().distance, before) << "drawn back to take the unit in";
+  Run(10);
+  expectAt(3, 7);
+}
+
 TEST_F(KassenField3DTest, FogHidesUnseenEnemiesWhileTheyStillMove) {
   ASSERT_TRUE(StartNull());
   PlaceArmies(2, 5);
