@@ -274,11 +274,12 @@ KassenCameraKey KassenFitKey(float pitch, float yaw, float fov, const float (&lo
   return k;
 }
 
-void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3]) {
+void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3], bool reserve) {
   const int size = std::clamp(sizeClass, 0, 2);
   const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
   const FieldPoint first = KassenFieldPosition(size, 1, 0, FieldPoint{0, 0});
-  const FieldPoint last = KassenFieldPosition(size, lanes, 7, FieldPoint{0, 0});
+  // The waiting detached unit stands a lane beyond the field: from above it fell under the commands.
+  const FieldPoint last = KassenFieldPosition(size, reserve ? lanes + 1 : lanes, 7, FieldPoint{0, 0});
   lo[0] = last.along - kKassenFigureHalf, lo[1] = 0.0f, lo[2] = first.across - kKassenFigureHalf;
   hi[0] = first.along + kKassenFigureHalf, hi[1] = kKassenFigureTop, hi[2] = last.across + kKassenFigureHalf;
 }
@@ -294,27 +295,21 @@ KassenCameraKey RestingFit(bool overview, const float (&lo)[3], const float (&hi
 
 }  // namespace
 
-KassenCameraKey KassenFieldViewKey(int sizeClass) {
+KassenCameraKey KassenFieldViewKey(int sizeClass, bool reserve) {
   float lo[3], hi[3];
-  KassenFieldUnitsBox(sizeClass, lo, hi);
+  KassenFieldUnitsBox(sizeClass, lo, hi, reserve);
   return RestingFit(false, lo, hi);
 }
 
-KassenCameraKey KassenOverviewKey(int sizeClass) {
+KassenCameraKey KassenOverviewKey(int sizeClass, bool reserve) {
   float lo[3], hi[3];
-  KassenFieldUnitsBox(sizeClass, lo, hi);
+  KassenFieldUnitsBox(sizeClass, lo, hi, reserve);
   return RestingFit(true, lo, hi);
 }
 
 KassenCameraKey KassenCloseUpKey(int sizeClass, bool overview, float firstAlong, float lastAlong, bool reserve) {
   float lo[3], hi[3];
-  KassenFieldUnitsBox(sizeClass, lo, hi);
-  if (reserve) {
-    // The waiting detached unit stands a lane beyond the field: from above it fell under the commands.
-    const int size = std::clamp(sizeClass, 0, 2);
-    const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
-    hi[2] = KassenFieldPosition(size, lanes + 1, 0, FieldPoint{0, 0}).across + kKassenFigureHalf;
-  }
+  KassenFieldUnitsBox(sizeClass, lo, hi, reserve);
   if (firstAlong > lastAlong) std::swap(firstAlong, lastAlong);
   // Two columns at least: a lone unit is not blown up to fill the frame.
   const float widen = std::max(0.0f, kColumnSpacing - (lastAlong - firstAlong)) / 2.0f;

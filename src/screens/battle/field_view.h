@@ -76,14 +76,14 @@ inline constexpr KassenScreenRect kKassenOverviewFrame{272.0f, 244.0f, 888.0f, 5
 inline constexpr float kKassenFigureHalf = 72.0f, kKassenFigureTop = 158.0f;
 // The box (field space) that holds every lane's units of a field of the size in every column, with
 // their figures' size and banners.
-void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3]);
+void KassenFieldUnitsBox(int sizeClass, float (&lo)[3], float (&hi)[3], bool reserve = false);
 // The resting view with the overview camera off (preset 1): the whole field from low, as seen from a
 // hill (figures behind one another), from as near as keeps every lane and column inside
 // kKassenOverviewFrame, clear of the side lists and the panels.
-KassenCameraKey KassenFieldViewKey(int sizeClass);
+KassenCameraKey KassenFieldViewKey(int sizeClass, bool reserve = false);
 // The overview of a field of the size: looking down steeply enough that the figures of neighbouring
 // lanes stand apart, from as near as keeps every lane and column inside kKassenOverviewFrame.
-KassenCameraKey KassenOverviewKey(int sizeClass);
+KassenCameraKey KassenOverviewKey(int sizeClass, bool reserve = false);
 // The close-up of the resting views (接近): the box the units stand in (every lane across, at least
 // two columns along) from the angle of the view the overview button chooses, from as near as keeps
 // it inside kKassenOverviewFrame. Nearer than the whole field as the armies close in. With `reserve`

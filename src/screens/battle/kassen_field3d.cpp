@@ -332,10 +332,12 @@ void KassenField3D::Sync(const BattleState& b) {
     }
   }
   // Without presentations the camera never returns to rest after a move: the close-up follows the
-  // units once they have moved (a unit come out of the reserve, a walk), so none ends under a panel.
-  if (closeUp_ && !siege_ && preset_ == RestingPreset() && step_ == 0 && pending_.empty() &&
-      !(UnitsSpan() == closeUpSpan_))
-    MoveCamera(preset_, 300);
+  // units once they have moved (a unit come out of the reserve, a walk), so none ends under a panel;
+  // the whole field's views make room for a detached unit come to wait beside the field, or give it back.
+  if (!siege_ && preset_ == RestingPreset() && step_ == 0 && pending_.empty()) {
+    const CloseUpSpan now = UnitsSpan();
+    if (closeUp_ ? !(now == fittedSpan_) : now.reserve != fittedSpan_.reserve) MoveCamera(preset_, 300);
+  }
   for (int i = 0; i < kBattleUnits; ++i) {
     const BattleUnit& u = b.sides[0].units[i];
     const int column = u.lane < b.laneCount ? b.slots[0][u.lane].column : 0;
@@ -514,8 +516,12 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
     }
     k = siegeKeys_[overview][close];
   } else if (closeUp_ && (preset == 3 || preset == 4)) {
-    closeUpSpan_ = UnitsSpan();
+    fittedSpan_ = UnitsSpan();
     k = CloseUpKey(preset == 4);
+  } else if (preset == 1 || preset == 2) {
+    fittedSpan_ = UnitsSpan();
+    k = preset == 1 ? KassenFieldViewKey(sizeClass_, fittedSpan_.reserve)
+                    : KassenOverviewKey(sizeClass_, fittedSpan_.reserve);
   } else if (!KassenCameraPreset(preset, closeUp_, sizeClass_, panelUnits_, k)) {
     return;
   }

@@ -255,7 +255,7 @@ class KassenField3D {
   bool presentation_ = true;
   bool overview_ = false;
   bool closeUp_ = false;
-  CloseUpSpan closeUpSpan_;  // the span the close-up on show was fitted to
+  CloseUpSpan fittedSpan_;  // the span the resting view on show was fitted to
   int markSide_ = -1, markPlace_ = -1;
   // The generals of the units as last seen (the cut-in's face).
   uint16_t generals_[2][6] = {};

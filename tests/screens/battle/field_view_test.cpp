@@ -271,18 +271,24 @@ TEST(KassenFieldView, CloseUpViewsKeepTheArmiesInTheFreeFrameAndComeNearer) {
 }
 
 // A detached unit waiting beside the field (the lane beyond the last) is one of the units shown: the
-// close-up frames it with the lanes, from either angle, however far apart the armies stand.
-TEST(KassenFieldView, CloseUpKeepsTheWaitingDetachedUnitInTheFreeFrame) {
+// close-up frames it with the lanes, from either angle, however far apart the armies stand, and so do
+// the whole field's views (with the overview it stood under the commands).
+TEST(KassenFieldView, RestingViewsKeepTheWaitingDetachedUnitInTheFreeFrame) {
   const KassenScreenRect& f = kKassenOverviewFrame;
   for (int size = 0; size < 3; ++size) {
     const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
     for (bool overview : {false, true})
-      for (int firstColumn : {0, 3, 6}) {
+      for (int firstColumn : {-1, 0, 3, 6}) {
+        // -1: the whole field's view (preset 1 or 2), every column.
+        const bool whole = firstColumn < 0;
         const int lastColumn = 7;
+        if (whole) firstColumn = 0;
         SCOPED_TRACE(testing::Message() << lanes << " lanes, overview " << overview << ", columns " << firstColumn
-                                        << ".." << lastColumn);
-        const KassenCameraKey k = KassenCloseUpKey(size, overview, KassenFieldPosition(size, 1, firstColumn, {}).along,
-                                                   KassenFieldPosition(size, 1, lastColumn, {}).along, true);
+                                        << ".." << lastColumn << (whole ? ", whole field" : ", close-up"));
+        const KassenCameraKey k =
+            whole ? (overview ? KassenOverviewKey(size, true) : KassenFieldViewKey(size, true))
+                  : KassenCloseUpKey(size, overview, KassenFieldPosition(size, 1, firstColumn, {}).along,
+                                     KassenFieldPosition(size, 1, lastColumn, {}).along, true);
         for (int lane : {1, lanes, lanes + 1})
           for (int column : {firstColumn, lastColumn}) {
             const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});

@@ -232,6 +232,32 @@ TEST_F(KassenField3DTest, TheCloseUpFollowsTheUnitsWithoutPresentations) {
   expectAt(3, 7);
 }
 
+// The whole field's view makes room for a detached unit come to wait beside the field, and gives it
+// back when the unit has gone.
+TEST_F(KassenField3DTest, TheWholeFieldsViewMakesRoomForTheWaitingDetachedUnit) {
+  ASSERT_TRUE(StartNull());
+  PlaceArmies(2, 3);
+  field_ = std::make_unique<KassenField3D>(mgr_);
+  field_->Setup(0, g_Battle, 1);
+  Run(40);
+  const int preset = field_->RestingPreset();
+  ASSERT_EQ(field_->CameraPreset(), preset);
+  auto expectView = [&](bool reserve) {
+    const KassenCameraKey want = preset == 2 ? KassenOverviewKey(2, reserve) : KassenFieldViewKey(2, reserve);
+    EXPECT_NEAR(field_->Camera().distance, want.distance, 0.5f) << "reserve " << reserve;
+    EXPECT_NEAR(field_->Camera().target[2], want.target[2], 0.5f) << "reserve " << reserve;
+  };
+  expectView(false);
+  // Side 1's fourth unit waits beside the three-lane field.
+  BattleUnit& u = g_Battle.sides[1].units[3];
+  u.general = 99, u.soldiers = 20, u.morale = 100, u.kind = 1, u.lane = 3;
+  Run(60);
+  expectView(true);
+  ClearBattleUnit(u);
+  Run(60);
+  expectView(false);
+}
+
 TEST_F(KassenField3DTest, FogHidesUnseenEnemiesWhileTheyStillMove) {
   ASSERT_TRUE(StartNull());
   PlaceArmies(2, 5);
