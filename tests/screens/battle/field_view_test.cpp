@@ -214,6 +214,21 @@ TEST(KassenFieldView, RestingViewsKeepEveryLaneInTheFreeFrame) {
   }
 }
 
+// Every corner of the figure's box (with its banner) in the lane and column stands inside the free
+// frame under the key.
+void ExpectFigureInFreeFrame(const KassenCameraKey& k, int size, int lane, int column) {
+  const KassenScreenRect& f = kKassenOverviewFrame;
+  const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});
+  for (int corner = 0; corner < 8; ++corner) {
+    float x = 0, y = 0;
+    ASSERT_TRUE(KassenProjectKey(k, p.along + (corner & 1 ? kKassenFigureHalf : -kKassenFigureHalf),
+                                 corner & 2 ? kKassenFigureTop : 0.0f,
+                                 p.across + (corner & 4 ? kKassenFigureHalf : -kKassenFigureHalf), x, y));
+    EXPECT_TRUE(x >= f.left - 1 && x <= f.right + 1 && y >= f.top - 1 && y <= f.bottom + 1)
+        << "lane " << lane << ", column " << column << ", corner " << corner << " at " << x << "," << y;
+  }
+}
+
 // The close-up (接近) of the resting views: the armies where they stand, every lane's units of the
 // columns held inside the free frame, from the angle the overview button names; nearer than the
 // whole field once the armies have closed in, and never a lone unit blown up to fill the frame; the
@@ -244,17 +259,7 @@ TEST(KassenFieldView, CloseUpViewsKeepTheArmiesInTheFreeFrameAndComeNearer) {
             KassenCloseUpKey(size, overview, KassenFieldPosition(size, 1, sp.first, FieldPoint{0, 0}).along,
                              KassenFieldPosition(size, 1, sp.last, FieldPoint{0, 0}).along);
         for (int lane = 1; lane <= lanes; ++lane)
-          for (int column : {sp.first, sp.last}) {
-            const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});
-            for (int corner = 0; corner < 8; ++corner) {
-              float x = 0, y = 0;
-              ASSERT_TRUE(KassenProjectKey(k, p.along + (corner & 1 ? kKassenFigureHalf : -kKassenFigureHalf),
-                                           corner & 2 ? kKassenFigureTop : 0.0f,
-                                           p.across + (corner & 4 ? kKassenFigureHalf : -kKassenFigureHalf), x, y));
-              EXPECT_TRUE(x >= f.left - 1 && x <= f.right + 1 && y >= f.top - 1 && y <= f.bottom + 1)
-                  << "lane " << lane << ", column " << column << ", corner " << corner << " at " << x << "," << y;
-            }
-          }
+          for (int column : {sp.first, sp.last}) ExpectFigureInFreeFrame(k, size, lane, column);
         const float near = columnWidth(k, size), far = columnWidth(whole, size);
         if (sp.nearer)
           EXPECT_GT(near, far * 1.3f) << "nearer than the whole field";
@@ -274,7 +279,6 @@ TEST(KassenFieldView, CloseUpViewsKeepTheArmiesInTheFreeFrameAndComeNearer) {
 // close-up frames it with the lanes, from either angle, however far apart the armies stand, and so do
 // the whole field's views (with the overview it stood under the commands).
 TEST(KassenFieldView, RestingViewsKeepTheWaitingDetachedUnitInTheFreeFrame) {
-  const KassenScreenRect& f = kKassenOverviewFrame;
   for (int size = 0; size < 3; ++size) {
     const int lanes = size == 0 ? 2 : size == 1 ? 3 : 5;
     for (bool overview : {false, true})
@@ -290,17 +294,7 @@ TEST(KassenFieldView, RestingViewsKeepTheWaitingDetachedUnitInTheFreeFrame) {
                   : KassenCloseUpKey(size, overview, KassenFieldPosition(size, 1, firstColumn, {}).along,
                                      KassenFieldPosition(size, 1, lastColumn, {}).along, true);
         for (int lane : {1, lanes, lanes + 1})
-          for (int column : {firstColumn, lastColumn}) {
-            const FieldPoint p = KassenFieldPosition(size, lane, column, FieldPoint{0, 0});
-            for (int corner = 0; corner < 8; ++corner) {
-              float x = 0, y = 0;
-              ASSERT_TRUE(KassenProjectKey(k, p.along + (corner & 1 ? kKassenFigureHalf : -kKassenFigureHalf),
-                                           corner & 2 ? kKassenFigureTop : 0.0f,
-                                           p.across + (corner & 4 ? kKassenFigureHalf : -kKassenFigureHalf), x, y));
-              EXPECT_TRUE(x >= f.left - 1 && x <= f.right + 1 && y >= f.top - 1 && y <= f.bottom + 1)
-                  << "lane " << lane << ", column " << column << ", corner " << corner << " at " << x << "," << y;
-            }
-          }
+          for (int column : {firstColumn, lastColumn}) ExpectFigureInFreeFrame(k, size, lane, column);
       }
   }
 }
