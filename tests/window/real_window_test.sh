@@ -261,10 +261,12 @@ last_line() { grep -a -- "$1" "$log" | tail -1; }
 money_of() { sed -n 's/.*(money \([0-9]*\),.*/\1/p' <<<"$1"; }
 # After the release of $1 over the open number dialog (its opening line in $line, the closed
 # count before in $closed): the dialog stays and nothing is carried out; the next whole click on
-# its 決定 is the dialog's and buys soldiers.
+# its 決定 is the dialog's and buys soldiers (with $2 = least, the least number: its − clicked
+# down to one).
 kept_then_bought() {
   ! wait_log "dialog closed: number" 3 $((closed + 1)) || fail "the release of $1 carried the command out"
   [[ $(last_line "dialog") == "$line" ]] || fail "something happened on the release of $1: $(last_line "dialog")"
+  [ "${2:-}" = least ] && xdotool mousemove 442 418 click --repeat 45 --delay 200 1 sleep 0.5
   xdotool mousemove 667 473 sleep 0.2 mousemove 670 473 sleep 0.2
   click_until 670 473 "dialog closed: number" $((closed + 1)) || fail "the dialog took no click after $1"
   [ "$(money_of "$(last_line "dialog closed: number")")" -lt "$(money_of "$line")" ] ||
@@ -456,8 +458,11 @@ case $case_name in
     # A command's next dialog that opens under a held button takes neither its release nor a click
     # from it, and takes the next whole click. 徴兵 (the country's first recruitment asks first): the
     # number dialog's 決定 lies over the table's third row. The world is a seeded save of the data
-    # tool's (a new game draws its figures): the home country has 78 applicants, the first three
-    # rows' generals room for 35, 42 and 35 soldiers, and the hire limit and money are far above.
+    # tool's (a new game draws its figures): the home country has 57 applicants, the first three
+    # rows' generals room for 35, 35 and 30 soldiers, and the hire limit and money are far above.
+    # Each pick is told and read before the dialog (more apply than he has room for), so the
+    # presses below come before the dialog however slow the frames are: the first two
+    # recruitments buy a few hundred and leave 49 or more.
     [ -n "$datatool" ] || fail "no data tool given"
     "$datatool" sim "$tmp/game" --turns 6 --seed 37 --save-slot 001 >"$tmp/sim.log" 2>&1 || fail "the seeded save was not made: $(cat "$tmp/sim.log")"
     start_game
@@ -484,7 +489,9 @@ case $case_name in
     [[ $line == *"button held"* ]] || { xdotool mouseup 1; fail "the press came after the dialog: $line"; }
     sleep 0.3
     xdotool mouseup 1
-    kept_then_bought "the press held across the opening"
+    kept_then_bought "the press held across the opening" least
+    [ $(($(money_of "$line") - $(money_of "$(last_line "dialog closed: number")"))) -eq 1 ] ||
+      fail "the first recruitment bought more than the least: $line / $(last_line "dialog closed: number")"
     # The second row's general likewise, decided: fewer applicants are left.
     opened=$(count_log "dialog opened: number")
     closed=$(count_log "dialog closed: number")
@@ -494,7 +501,7 @@ case $case_name in
     wait_log "dialog opened: number" 60 $((opened + 1)) || fail "no number dialog for the second row"
     sleep 0.5
     # A few hundred (− down to the least, one, then + three times): more applicants are left than
-    # the third row's general has room for (43 - 35 = 8 hundred to spare), so his pick is told too.
+    # the third row's general has room for, so his pick is told too.
     xdotool mousemove 442 418 click --repeat 50 --delay 250 1
     xdotool mousemove 828 418 click --repeat 3 --delay 400 1
     sleep 0.5
@@ -505,9 +512,9 @@ case $case_name in
       fail "the second recruitment bought $bought hundred, not a few: $line / $(last_line "dialog closed: number")"
     sleep 1
     # A double click on the third row whose second press is held: the first click picks him and the
-    # dialog opens under the second press (at once, or after his pick was read), let go over 決定. A
-    # second press the dialog saw open first is the dialog's: let go away from its buttons, go back
-    # (right click) and double click again.
+    # dialog opens under the second press after his pick was read, let go over 決定. A second press
+    # the dialog saw open first (it cannot, while the pick is told) is the dialog's: let go away from
+    # its buttons, go back (right click) and double click again.
     held=""
     for attempt in 1 2 3; do
       opened=$(count_log "dialog opened: number")
