@@ -675,8 +675,7 @@ static void AfterTurnChecks() {
       if (!UnitPresent(u) || u.lane == kNoLane || u.morale + u.pendingMorale >= 1) continue;
       if (u.commander) {
         if (s.status == 0 || s.status == 4) s.status = 3;
-        BattleMessage("大将が敗走しました");
-        BattleWait();
+        BattleMessageAfterAction("大将が敗走しました");
         continue;
       }
       if (u.lane < kBattleUnits && b.slots[side][u.lane].unit == i) {

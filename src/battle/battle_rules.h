@@ -171,5 +171,8 @@ std::string PlayersLossLine();
 // The wait after a told line: the read wait (two seconds at the normal speed), in the battle scene
 // and on the map alike (fast mode shortens it with the announcement's). A click ends it.
 void BattleWait();
+// A line and its wait that tell what the action the scene now plays did: held until the field has
+// shown the action, then told (at once where nothing plays).
+void BattleMessageAfterAction(const char* text);
 // The battle scene has been left: later messages of the battle go to the map.
 void BattleSceneLeft();

@@ -37,6 +37,8 @@ bool g_mapLineWaited = false;
 bool g_mapLineConfirmed = false;
 // The battle's end on the map waits for the player's confirm (not when he has read that line).
 bool g_aftermathHold = true;
+// A line held until the action the scene plays has shown (told with its wait then).
+std::string g_afterAction;
 
 void TellOnMap(const std::string& text) {
   SlgScene().ShowMessage(text.c_str(), 7, false);
@@ -139,6 +141,15 @@ void BattleWait() {
   // the map holds a refusal or a help text to be read.
   SetFrameWait(AnnounceWaitParam() / 2, WaitFor::kReading);
   g_mapLineWaited = true;
+}
+
+void BattleMessageAfterAction(const char* text) {
+  if (B().mode == 2 && g_inScene && BattleScreen().IsActionPlaying()) {
+    g_afterAction = text ? text : "";
+    return;
+  }
+  BattleMessage(text);
+  BattleWait();
 }
 
 // ---- Set-up ----
@@ -593,6 +604,7 @@ int BattleRun(int castle) {
   BattleState& b = B();
   if (StepCheckDone()) return 0;
   if (StepBegin()) {
+    g_afterAction.clear();
     BattleScreen().BeginBattle();
     Setup(castle);
     return kStepRunning;
@@ -605,12 +617,20 @@ int BattleRun(int castle) {
     g_deployed = false;
     // The lines told before the load were another battle's.
     g_resultText.clear();
+    g_afterAction.clear();
     // No save is taken once deployment has begun, so a loaded battle always deploys from the start,
     // and every later routine starts afresh too, whatever the battle it replaced had reached.
     b.stages = BattleStages{};
   }
   // A hand-fought battle takes its next step once the scene has shown the last one.
   if (b.mode == 2 && g_inScene && BattleScreen().IsActionPlaying()) return kStepRunning;
+  if (!g_afterAction.empty()) {
+    const std::string line = std::move(g_afterAction);
+    g_afterAction.clear();
+    BattleMessage(line.c_str());
+    BattleWait();
+    return kStepRunning;
+  }
   for (;;) {
     bool done = false;
     switch (StepGet()) {

@@ -2469,6 +2469,34 @@ TEST_P(ByHand, TheUnitShownActingIsOneUnit) {
 
 INSTANTIATE_TEST_SUITE_P(AttackOrDefence, ByHand, testing::Bool());
 
+// The player's commander leads a handful of men against a strong enemy and is routed by an attack:
+// his rout is told once the field has shown that attack (it came as the attack began to play, above
+// the figures still to come), and the line stands the read wait from there.
+TEST_F(BattleScreenRun, TheCommandersRoutIsToldOnceTheAttackHasShown) {
+  ASSERT_TRUE(Start(false));
+  Build({3, 40, 40}, {40, 40, 40});
+  BeginPlayerBattle();
+  waits_ = true;
+  int told = 0;
+  std::vector<std::string> wrong;
+  std::string last;
+  for (int i = 0; i < 40000 && !g_battleDone; ++i) {
+    Play();
+    CVSceneKassen* scene = Scene();
+    if (!scene || GetSceneMgr().GetCurrentSceneId() != 8) continue;
+    const std::string m = scene->Message();
+    if (m == "大将が敗走しました" && last != m) {
+      ++told;
+      if (scene->IsActionPlaying()) wrong.push_back("told while the field still shows an action");
+      if (g_FrameWaitCounter.load() <= 0) wrong.push_back("told with no read wait");
+    }
+    last = m;
+  }
+  ASSERT_TRUE(g_battleDone);
+  EXPECT_EQ(told, 1) << "the commander's rout is told once";
+  EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+}
+
 // The player defends by hand with the copies made to fill the lanes ahead of their generals, and is
 // beaten. The units stand in lane order, so a copy comes before its general: the copies join their
 // general's own unit again (his name, his commander mark), and from the line that tells the beaten
