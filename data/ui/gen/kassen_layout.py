@@ -54,9 +54,11 @@ def text(i, x, y, w, h, size=22, col="255,240,210,255", align="0,1", frame=None)
     return out + ["}"]
 
 
-# The lines that stand over the sky (the message line, the rounds left) carry a dark outline: the
-# drifting clouds are as pale as the letters, which vanished where a cloud passed behind them.
+# The texts that stand over the sky (the message line, the rounds left, the enemy's list, the names
+# under the order icons) carry a dark outline: the drifting clouds are as pale as the letters, which
+# vanished where a cloud passed behind them.
 SKY_TEXT_FRAME = "2,20,16,10,255"
+SKY_SMALL_TEXT_FRAME = "1,20,16,10,255"  # for small letters, which a wider outline fills in
 
 
 def window(i, x, y, sprite, w=None, h=None, state=0, z=0, kids=()):
@@ -102,7 +104,7 @@ def layout():
     n += 1
     out += text(0, 40, 20, 1200, 48, 26, frame=SKY_TEXT_FRAME)
     for i in range(6):
-        out += text(i + 1, 900, 120 + i * 56, 360, 48, 20, "255,200,190,255")
+        out += text(i + 1, 900, 120 + i * 56, 360, 48, 20, "255,200,190,255", frame=SKY_TEXT_FRAME)
     out += text(7, 40, 496, 840, 36, 20, "240,220,150,255")
     out += text(8, 1080, 20, 160, 48, 22, "255,240,210,255", "2,1", SKY_TEXT_FRAME)
     out += ["}"]
@@ -114,10 +116,13 @@ def layout():
                 ":rot 0,%d,0" % (90 if i < 6 else -90), ":col %s" % col, "}"]
     out += ["}"]
     # The order of action: ten icons, filled from the left with the units still to act.
-    out += ["[Window#2]", "{", ":pos 280,70,100"]
+    # The row stands between the message line and the duel panels (y 124): each name below its
+    # icon's point (44), clear of the panels.
+    out += ["[Window#2]", "{", ":pos 280,64,100"]
     for i in range(10):
         out += window(i, i * 56, 0, 8, None, None, 0, 0,
-                      text(0, 0, 0, 48, 34, 20, "255,255,255,255", "1,1") + text(1, -4, 40, 56, 20, 11, "255,240,210,255", "1,1"))
+                      text(0, 0, 0, 48, 34, 20, "255,255,255,255", "1,1") +
+                      text(1, -4, 44, 56, 16, 13, "255,240,210,255", "1,1", SKY_SMALL_TEXT_FRAME))
     out += ["}"]
     # The skill lists (shown while browsing): five rows per side.
     out += ["[Window#3]", "{", ":pos 360,120,110", ":sprite 0,9,0,-1"]

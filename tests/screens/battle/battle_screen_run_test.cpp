@@ -1480,6 +1480,42 @@ TEST_F(BattleScreenRun, OrderIconNamesFitTheirStep) {
   EXPECT_GT(measured, 100);
 }
 
+// The texts that stand over the sky, where drifting clouds are as pale as their letters, carry a dark
+// outline: the message line, the rounds left, the enemy's list and the names under the order icons.
+// Those names stand below their icon's point and clear of the duel panels (they ran over both).
+TEST_F(BattleScreenRun, TheTextsOverTheSkyStayReadable) {
+  ASSERT_TRUE(Start(false));
+  ASSERT_TRUE(GetSceneMgr().ChangeScene(8, 1));
+  CVMenuBase* frame = Scene()->FindMenu(0)->FirstChild();
+  ASSERT_NE(frame, nullptr);
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 8}) {
+    auto* t = dynamic_cast<CVMenuText*>(frame->FindChild(kWidgetText, i));
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_GT(t->frameValue, 0) << "text " << i << " of the frame has no outline";
+  }
+  CVMenuBase* icons = frame->NextSibling() ? frame->NextSibling()->NextSibling() : nullptr;
+  ASSERT_NE(icons, nullptr);
+  CVMenuBase* panel = Scene()->DuelPanel(0);
+  ASSERT_NE(panel, nullptr);
+  Vector3 at;
+  panel->GetParentWorldPos(at);
+  const float panelTop = at.y + panel->position.y;
+  constexpr float kPoint = 44.0f;  // the icon picture's point, its lowest drawn row
+  int names = 0;
+  for (CVMenuBase* icon = icons->FindChild(kWidgetSprite, 0); icon; icon = icon->NextSibling(), ++names) {
+    auto* name = dynamic_cast<CVMenuText*>(icon->FindChild(kWidgetText, 1));
+    ASSERT_NE(name, nullptr);
+    EXPECT_GT(name->frameValue, 0) << "icon " << names;
+    Vector3 iconAt;
+    icon->GetParentWorldPos(iconAt);
+    const float iconTop = iconAt.y + icon->position.y;
+    EXPECT_GE(name->position.y, kPoint) << "icon " << names << ": the name runs over the point";
+    EXPECT_LE(iconTop + name->position.y + name->size.y, panelTop)
+        << "icon " << names << ": the name runs under the panel";
+  }
+  EXPECT_EQ(names, 10);
+}
+
 // The close-up of a volley (the attack presentation, display mode 2) changes the screen under the
 // cover, a veil that darkens it: no frame of the change is a whole black frame.
 TEST_F(BattleScreenRun, AVolleysCloseUpNeverFlashesABlackFrame) {
