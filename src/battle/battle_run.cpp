@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "battle/battle_rules.h"
 #include "battle/battle_screen_port.h"
@@ -625,8 +626,7 @@ int BattleRun(int castle) {
   // A hand-fought battle takes its next step once the scene has shown the last one.
   if (b.mode == 2 && g_inScene && BattleScreen().IsActionPlaying()) return kStepRunning;
   if (!g_afterAction.empty()) {
-    const std::string line = std::move(g_afterAction);
-    g_afterAction.clear();
+    const std::string line = std::exchange(g_afterAction, {});
     BattleMessage(line.c_str());
     BattleWait();
     return kStepRunning;

@@ -517,7 +517,7 @@ void KassenField3D::MoveCamera(int preset, int durationMs) {
     k = siegeKeys_[overview][close];
   } else if (closeUp_ && (preset == 3 || preset == 4)) {
     fittedSpan_ = UnitsSpan();
-    k = CloseUpKey(preset == 4);
+    k = KassenCloseUpKey(sizeClass_, preset == 4, fittedSpan_.first, fittedSpan_.last, fittedSpan_.reserve);
   } else if (preset == 1 || preset == 2) {
     fittedSpan_ = UnitsSpan();
     k = preset == 1 ? KassenFieldViewKey(sizeClass_, fittedSpan_.reserve)
@@ -546,11 +546,6 @@ KassenField3D::CloseUpSpan KassenField3D::UnitsSpan() const {
     }
   if (!any) span.first = -7.0f * kColumnSpacing, span.last = 0.0f;
   return span;
-}
-
-KassenCameraKey KassenField3D::CloseUpKey(bool overview) const {
-  const CloseUpSpan span = UnitsSpan();
-  return KassenCloseUpKey(sizeClass_, overview, span.first, span.last, span.reserve);
 }
 
 int KassenField3D::RestingPreset() const {

@@ -207,9 +207,8 @@ class KassenField3D {
   // The screen box of a place's body (kKassenBodyHalf, kKassenBodyTop; its top the head's tip)
   // under the camera on show; false when part of it lies behind the eye.
   bool BodyOnScreen(const Figure& f, KassenScreenRect& body) const;
-  // The resting view's close-up on the units shown (俯瞰 入: from the overview's angle).
-  KassenCameraKey CloseUpKey(bool overview) const;
-  // What the close-up frames: the columns the units shown will stand in, and the waiting detached unit.
+  // What the resting views frame: the columns the units shown will stand in (the close-up), and the
+  // waiting detached unit (every view).
   struct CloseUpSpan {
     float first = 0, last = 0;
     bool reserve = false;
