@@ -717,8 +717,13 @@ void AutoPlayer::WeighStrategy(std::vector<Action>& acts) {
         a.id != 2 && a.id != 3)
       ++dialogOthers;
   const double otherWeight = dialogOthers ? std::min(1.2, 6.0 / dialogOthers) : 0;
+  // A player who finds nothing to pick backs out of the command. The contact icons walk the view
+  // from province to province, and a walk can stay for hundreds of clicks where he has no general;
+  // after a quarter of the watchdog's steps without movement the right click weighs as much as the
+  // rows (a back that does not work still meets the watchdog).
+  const bool impatient = inCommand && steps_ - lastMoveStep_ > static_cast<uint64_t>(opt_.stuckSteps / 4);
   for (Action& a : acts) {
-    if (a.id == -3) a.weight = toTitle_ && inCommand ? 5 : inCommand || dialog ? 0.4 : 0.15;
+    if (a.id == -3) a.weight = toTitle_ && inCommand ? 5 : impatient ? 4 : inCommand || dialog ? 0.4 : 0.15;
     if (a.id < 0) continue;
     if (dialog && a.command < 0 && !(a.id == 2 || a.id == 3)) {
       a.weight = a.id == 1000 ? 4 : a.id == 1001 ? 1 : a.id == 200 || a.id == 5000 ? 3 : otherWeight;
@@ -947,10 +952,23 @@ std::string AutoPlayer::Dump() {
     for (uint32_t i = 0; i < kStepLevels && (i <= g_StepMachine.depth || g_StepMachine.step[i] != kStepIdle); ++i)
       s << ' ' << g_StepMachine.step[i] << '/' << g_StepMachine.subStep[i] << '/' << int{g_StepMachine.state[i]};
     s << "\n";
-    if (CVMenuSLGMain* m = MapNow())
+    if (CVMenuSLGMain* m = MapNow()) {
       s << "  map state " << m->MapState() << " flags 0x" << std::hex << m->StateFlags() << std::dec << " command "
         << m->CommandInProgress() << " table " << m->CurrentTable() << " focused " << m->IsKuniFocused()
         << " message \"" << Utf8(m->MessageText()) << "\"\n";
+      // The general table as it stands: which castle and country it lists, and what is marked.
+      std::vector<int32_t> marked;
+      m->GetMarkedBusyoList(marked);
+      s << "  table kuni " << m->SelectedKuni() << " castle " << m->ListedCastle() << " selection 0x" << std::hex
+        << m->SelMask() << std::dec << " listed " << m->BusyoList().Count() << " marked";
+      for (int32_t g : marked) s << ' ' << g;
+      s << " clan shown " << m->CurrentDaimyo() << "\n  castle icons (castle:owner)";
+      for (int i = 0; i < CVMenuSLGMain::kCastleIcons; ++i) {
+        const int32_t c = m->CastleIconValue(i);
+        if (c >= 0 && c < kSiroSlots) s << ' ' << c << ':' << int{SiroTable[c].owner};
+      }
+      s << "\n";
+    }
     if (CVSceneSLG* sc = SlgSceneNow(); sc && sc->DialogMenu())
       s << "  command dialog id " << sc->DialogMenu()->GetDialogId() << " state " << sc->DialogMenu()->GetState()
         << " shown " << sc->DialogMenu()->IsShown() << "\n";
