@@ -301,6 +301,8 @@ CVSceneKassen::~CVSceneKassen() = default;
 bool CVSceneKassen::OnStart() {
   menu_ = FindMenu(0);
   if (!menu_) return false;
+  for (int i = 0; i < kBattleUnits; ++i)
+    if (CVMenuBtn* panel = menu_->FindButtonById(2000 + i)) panelPlaces_[i] = {panel->position.x, panel->position.y};
   // The field in perspective replaces the layout's flat field window. Its variant number comes
   // from the battle's place, so the game's own random sequence is left as it is.
   field_ = std::make_unique<KassenField3D>(GetDGManager());
@@ -661,6 +663,7 @@ void CVSceneKassen::RefreshUnitLists() {
   // before the field has shown what it did.
   const int acting = ShownActor();
   const int actor = acting >= 0 && acting < kBattleUnits ? acting : -1;
+  int row = 0;
   for (int i = 0; i < kBattleUnits; ++i) {
     const BattleUnit& u = b.sides[0].units[i];
     CVMenuBtn* panel = menu_->FindButtonById(2000 + i);
@@ -669,6 +672,8 @@ void CVSceneKassen::RefreshUnitLists() {
     // The attack presentation leaves the screen to the field and the duel.
     panel->SetFlagAll(kWfShown, has && modes_.Mode() != 2);
     if (!has) continue;
+    panel->SetPosXY(panelPlaces_[row][0], panelPlaces_[row][1]);
+    ++row;
     const bool pick = PanelSelectable(i);
     const bool choosing = ChoosingPhase(GetPhase());
     panel->SetFlagAll(kWfNoHit, !pick);
@@ -691,19 +696,23 @@ void CVSceneKassen::RefreshUnitLists() {
     // lane out of the panel.
     SetLabel(panel, text);
   }
-  // Side 1's units: the texts after the message line.
+  // Side 1's units: the texts after the message line, the units there in order (no gap for an
+  // empty slot) and the texts left over emptied.
   CVMenuBase* t = MessageLine(menu_);
-  for (int i = 0; i < kBattleUnits && t; ++i) {
+  auto nextText = [&t]() -> CVMenuText* {
+    if (!t) return nullptr;
     t = t->NextSibling();
     while (t && t->widgetType != kWidgetText) t = t->NextSibling();
-    auto* text1 = dynamic_cast<CVMenuText*>(t);
-    if (!text1) break;
+    return dynamic_cast<CVMenuText*>(t);
+  };
+  int listed = 0;
+  for (int i = 0; i < kBattleUnits; ++i) {
     const BattleUnit& u = b.sides[1].units[i];
+    if (u.general == kNoUnitGeneral) continue;
+    CVMenuText* text1 = nextText();
+    if (!text1) break;
+    ++listed;
     text1->SetColour(acting == kBattleUnits + i ? kActing : kEnemyListed);
-    if (u.general == kNoUnitGeneral) {
-      text1->SetText("", true);
-      continue;
-    }
     bool seen = b.weather != 2 || (u.lane < b.laneCount &&
                                    (EnemyAhead(1, u.lane) || EnemyBehindLane(1, u.lane) || EnemyNextLane(1, u.lane)));
     if (InFieldLane(u))
@@ -717,6 +726,8 @@ void CVSceneKassen::RefreshUnitLists() {
                     PlaceLabel(1, u).c_str());
     text1->SetText(text, true);
   }
+  for (int i = listed; i < kBattleUnits; ++i)
+    if (CVMenuText* rest = nextText()) rest->SetText("", true);
 }
 
 bool CVSceneKassen::PanelSelectable(int unit) const {

@@ -11,6 +11,7 @@
 
 #include "battle/battle_orders.h"
 #include "battle/battle_screen_port.h"
+#include "battle/battle_state.h"
 #include "ui/scenes/cv_scene.h"
 
 class CVSceneMgr;
@@ -187,6 +188,9 @@ class CVSceneKassen : public CVScene, public KassenSceneLink {
   std::array<int, kShownFigures> shownFigures_ = {};
   // The side-0 unit panels and side 1's list (ShowDuelPanels refreshes them with the duel).
   void RefreshUnitLists();
+  // The layout's places of side 0's unit panels: the units shown take them in order, so the empty
+  // slots the copies leave when they rejoin their generals make no gap in the list.
+  std::array<std::array<float, 2>, kBattleUnits> panelPlaces_ = {};
   std::array<int, 3> duelGauge_[2] = {};  // the unit and morale each duel gauge shows
   float duelHome_[2][2] = {};
   bool duelHomeKept_ = false;

@@ -2333,8 +2333,11 @@ class ByHand : public BattleScreenRun, public testing::WithParamInterface<bool> 
   }
   // A unit's soldiers and morale as the lists show them (side 1's list shows no morale: -1).
   static std::pair<int, int> Listed(CVSceneKassen& s, int side, int unit) {
+    // The enemy's list names the units there in order, with no line for an empty slot.
+    int line = 0;
+    for (int i = 0; i < unit; ++i) line += g_Battle.sides[1].units[i].general != kNoUnitGeneral;
     const std::string text =
-        side == 0 ? TextIn(s.FindMenu(0)->FindButtonById(2000 + unit), 0) : TextIn(Frame(s), 1 + unit);
+        side == 0 ? TextIn(s.FindMenu(0)->FindButtonById(2000 + unit), 0) : TextIn(Frame(s), 1 + line);
     return {NumberAfter(text, "兵"), side == 0 ? NumberAfter(text, "士") : -1};
   }
 };
@@ -2556,7 +2559,7 @@ TEST_F(BattleScreenRun, CopiesAheadOfTheirGeneralsGiveThemTheirMenBack) {
   beaten += "は敗れて兵";
   const Led before = LedBy(def, clanD);
   bool copyAhead = false, lossTold = false, siegeShown = false;
-  int lossFigure = -1, ledAtTheLoss = 0, rowAfterTheField = 0, siegeWithoutCommander = 0;
+  int lossFigure = -1, ledAtTheLoss = 0, rowAfterTheField = 0, siegeWithoutCommander = 0, panelGaps = 0, listGaps = 0;
   std::vector<std::string> wrong;
   std::set<std::string> siegeNames;
   for (int i = 0; i < 40000 && !g_battleDone; ++i) {
@@ -2591,9 +2594,23 @@ TEST_F(BattleScreenRun, CopiesAheadOfTheirGeneralsGiveThemTheirMenBack) {
     }
     if (g_Battle.siegeUnderWay && s->DisplayMode() == 3 && !s->IsActionPlaying()) {
       siegeShown = true;
+      // The copies' slots are empty now: the panels and the enemy's lines left stand together from
+      // the top (the layout's panel places are 62 px apart from y 110), with no gap.
+      std::vector<int> ys;
       for (int u = 0; u < kBattleUnits; ++u)
-        if (CVMenuBtn* panel = s->FindMenu(0)->FindButtonById(2000 + u); panel && panel->TestFlag(kWfShown))
+        if (CVMenuBtn* panel = s->FindMenu(0)->FindButtonById(2000 + u); panel && panel->TestFlag(kWfShown)) {
           siegeNames.insert(TextIn(panel, 0));
+          ys.push_back(static_cast<int>(panel->position.y));
+        }
+      std::sort(ys.begin(), ys.end());
+      for (size_t place = 0; place < ys.size(); ++place)
+        if (ys[place] != 110 + 62 * static_cast<int>(place)) ++panelGaps;
+      bool emptyLine = false;
+      for (int line = 1; line <= kBattleUnits; ++line) {
+        const bool empty = TextIn(s->FindMenu(0)->FirstChild(), line).empty();
+        if (!empty && emptyLine) ++listGaps;
+        emptyLine |= empty;
+      }
       CVMenuBase* own = s->DuelPanel(0);
       if (!own || !own->IsShown() || TextIn(own, 0).find(GetBusyoName(def[0])) == std::string::npos)
         ++siegeWithoutCommander;
@@ -2607,6 +2624,8 @@ TEST_F(BattleScreenRun, CopiesAheadOfTheirGeneralsGiveThemTheirMenBack) {
   ASSERT_TRUE(siegeShown);
   for (const std::string& n : siegeNames) EXPECT_EQ(n.find("分隊"), std::string::npos) << n;
   EXPECT_EQ(siegeWithoutCommander, 0) << "siege frames whose first duel panel is not the player's commander";
+  EXPECT_EQ(panelGaps, 0) << "siege frames' unit panels out of their places in order";
+  EXPECT_EQ(listGaps, 0) << "siege frames whose enemy list has an empty line before a unit";
   ASSERT_EQ(g_Battle.outcome, 1) << "the castle fell";
   for (int g : def)
     if (GetBusyoDaimyo(g) < kDaimyoInPlay) {
