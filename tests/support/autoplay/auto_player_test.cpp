@@ -296,13 +296,22 @@ TEST(TruthCheck, ACommandMustDoWhatItsDialogShowed) {
        {kCmdRecruit, 0, 1, 42, 42, {kA, kB}},
        soldiers(kA, 42, 42),
        "more than one general highlighted"},
-      {"guns at the price of one gun times the number",
-       {kCmdGuns, 3, 2, 12, 5, {kC}},
+      // The guns' dialog shows the money for the count chosen: five at 12 each show 60. A late
+      // year's lot of several guns met the rule that took the figure for one gun's price.
+      {"guns at the money shown for the count chosen",
+       {kCmdGuns, 3, 0, 60, 5, {kC}},
        [](v4play::WorldFigures& w) {
          w.generals[kC].guns = 5;
          w.money[0] -= 60;
        },
        ""},
+      {"guns charging the figure shown for each gun",
+       {kCmdGuns, 3, 0, 60, 5, {kC}},
+       [](v4play::WorldFigures& w) {
+         w.generals[kC].guns = 5;
+         w.money[0] -= 300;
+       },
+       "money charged differs from the cost shown"},
       {"reward charging the large price after showing the small one",
        {kCmdReward, 2, 0, 5, 1, {kA}},
        [](v4play::WorldFigures& w) {

@@ -162,9 +162,9 @@ std::string CheckCommandChange(const ShownFigures& shown, const WorldChange& cha
         cpOk = cpFell == 0;
         moneyOk = moneyFell == v;
         break;
-      case kCmdGuns:  // the second figure is the price of one gun
+      case kCmdGuns:  // the second figure is the money for the count chosen (what 決定 costs)
         cpOk = cpFell == 0;
-        moneyOk = moneyFell == n1 * v;
+        moneyOk = moneyFell == n1;
         break;
       case kCmdReward:
         cpOk = cpFell == 0;
