@@ -280,6 +280,12 @@ TEST(TruthCheck, ACommandMustDoWhatItsDialogShowed) {
       w.money[0] = static_cast<uint16_t>(w.money[0] - money);
     };
   };
+  auto guns = [](int g, int n, int money) {
+    return [=](v4play::WorldFigures& w) {
+      w.generals[g].guns = static_cast<uint8_t>(n);
+      w.money[0] = static_cast<uint16_t>(w.money[0] - money);
+    };
+  };
   const Case cases[] = {
       {"recruit as shown", {kCmdRecruit, 0, 1, 42, 42, {kA}}, soldiers(kA, 42, 42), ""},
       // The recruit's fault: the dialog priced the first general picked while the table highlights
@@ -298,19 +304,10 @@ TEST(TruthCheck, ACommandMustDoWhatItsDialogShowed) {
        "more than one general highlighted"},
       // The guns' dialog shows the money for the count chosen: five at 12 each show 60. A late
       // year's lot of several guns met the rule that took the figure for one gun's price.
-      {"guns at the money shown for the count chosen",
-       {kCmdGuns, 3, 0, 60, 5, {kC}},
-       [](v4play::WorldFigures& w) {
-         w.generals[kC].guns = 5;
-         w.money[0] -= 60;
-       },
-       ""},
+      {"guns at the money shown for the count chosen", {kCmdGuns, 3, 0, 60, 5, {kC}}, guns(kC, 5, 60), ""},
       {"guns charging the figure shown for each gun",
        {kCmdGuns, 3, 0, 60, 5, {kC}},
-       [](v4play::WorldFigures& w) {
-         w.generals[kC].guns = 5;
-         w.money[0] -= 300;
-       },
+       guns(kC, 5, 300),
        "money charged differs from the cost shown"},
       {"reward charging the large price after showing the small one",
        {kCmdReward, 2, 0, 5, 1, {kA}},
