@@ -719,8 +719,8 @@ void AutoPlayer::WeighStrategy(std::vector<Action>& acts) {
   const double otherWeight = dialogOthers ? std::min(1.2, 6.0 / dialogOthers) : 0;
   // A player who finds nothing to pick backs out of the command. The contact icons walk the view
   // from province to province, and a walk can stay for hundreds of clicks where he has no general;
-  // after a quarter of the watchdog's steps without movement the right click weighs as much as the
-  // rows (a back that does not work still meets the watchdog).
+  // after a quarter of the watchdog's steps without movement the right click weighs more than any
+  // row (a back that does not work still meets the watchdog).
   const bool impatient = inCommand && steps_ - lastMoveStep_ > static_cast<uint64_t>(opt_.stuckSteps / 4);
   for (Action& a : acts) {
     if (a.id == -3) a.weight = toTitle_ && inCommand ? 5 : impatient ? 4 : inCommand || dialog ? 0.4 : 0.15;
